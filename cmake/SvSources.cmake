@@ -1,0 +1,62 @@
+# Source lists are gathered per folder so that adding a file needs no edit
+# of the build files.
+
+# sv_glob_sources(<out-var> <dir>...): every .cpp under the folders.
+function(sv_glob_sources out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# sv_add_gtest(<name> DIR <dir> LIBS <libs...>)
+# Builds the GoogleTest executables of one library from the *_test.cpp files
+# under DIR: <name> (label "unit"), <name>_corpus from *_corpus_test.cpp
+# (label "corpus"), <name>_gui from *_gui_test.cpp (label "gui") and
+# <name>_slow from *_slow_test.cpp (label "slow"). Other .cpp files under
+# DIR are shared test helpers linked into each of them.
+function(sv_add_gtest name)
+  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+  set(unit) 
+  set(corpus)
+  set(gui)
+  set(slow)
+  set(helpers)
+  foreach(f IN LISTS all)
+    if(f MATCHES "_corpus_test\\.cpp$")
+      list(APPEND corpus ${f})
+    elseif(f MATCHES "_gui_test\\.cpp$")
+      list(APPEND gui ${f})
+    elseif(f MATCHES "_slow_test\\.cpp$")
+      list(APPEND slow ${f})
+    elseif(f MATCHES "_test\\.cpp$")
+      list(APPEND unit ${f})
+    elseif(NOT f MATCHES "/fuzz/")
+      list(APPEND helpers ${f})
+    endif()
+  endforeach()
+  foreach(kind unit corpus gui slow)
+    if(NOT ${kind})
+      continue()
+    endif()
+    if(kind STREQUAL "unit")
+      set(exe ${name})
+    else()
+      set(exe ${name}_${kind})
+    endif()
+    add_executable(${exe} ${${kind}} ${helpers})
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+    target_compile_definitions(${exe} PRIVATE
+      SV_FIXTURES_DIR="${SV_FIXTURES_DIR}"
+      SV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      SV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${kind} TIMEOUT 120
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
+endfunction()
