@@ -6,11 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-// Orientation of the thumbnail strip; stored in the settings as its ordinal.
-enum TStampView : int {
-  tsvVert = 0,   // one column at the right of the viewer
-  tsvHoriz = 1,  // one row below the viewer
-};
+#include "foundation/types.h"
 
 // The window whose placement the settings keep. The main window implements
 // it; the settings read and change it through these calls only.

@@ -13,10 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-// Progress of one piece of work identified by ProgressID, Pos out of Max,
-// with a text. Always invoked on the main thread.
-using TProgressEvent = std::function<void(QObject* Sender, const int32_t ProgressID, const int32_t Pos,
-                                          const int32_t Max, const QString& Msg)>;
+#include "foundation/types.h"
 
 enum TSearchFileOption : uint8_t {
   sfoRecurse = 0,  // search for files in all subfolders too
