@@ -24,6 +24,9 @@ const char kRegisterFailed[] = "Could not register SHChangeNotify";
 // the recursion whatever the file system holds.
 constexpr int kMaxWatchDepth = 128;
 
+// Files waiting for the end of their first write.
+constexpr qsizetype kMaxCreating = 65536;
+
 // What every watched folder reports: enough to tell creations (complete
 // files), deletions, renames and the folder's own end.
 constexpr uint32_t kBaseMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
@@ -221,7 +224,17 @@ void TSHChangeNotify::HandleEvent(int wd, uint32_t mask, uint32_t cookie, const 
       Notify(SHCNE_MKDIR, path);
       AddWatchTree(path, true, 1);
     } else {
-      FCreating.insert(path);
+      struct stat st {};
+      if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A link is complete as soon as it exists; no write will follow.
+        Notify(SHCNE_CREATE, path);
+      } else {
+        // Files created and never written (hard links, special files) would
+        // pile up here; past the cap they are forgotten, and reported as
+        // updated if they are ever closed after writing.
+        if (FCreating.size() >= kMaxCreating) FCreating.clear();
+        FCreating.insert(path);
+      }
     }
   } else if (mask & IN_CLOSE_WRITE) {
     Notify(FCreating.remove(path) ? SHCNE_CREATE : SHCNE_UPDATEITEM, path);

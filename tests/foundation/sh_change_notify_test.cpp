@@ -249,3 +249,14 @@ TEST_F(WatchTest, OnlyHandledEventsAreWatchedAndTheRulesOfSetUpHold) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WatchTest, LinkIsReportedAsSoonAsItIsMade) {
+  Start();
+  ASSERT_EQ(0, ::symlink("elsewhere.cbz", QFile::encodeName(P("link.cbz")).constData()));
+  ASSERT_TRUE(WaitCalls(1));
+  EXPECT_EQ(QStringList{"create 2 <root>/link.cbz"}, FCalls);
+}
+
+}  // namespace
