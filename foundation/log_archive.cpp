@@ -56,6 +56,37 @@ bool IsHeld(const QString& path) {
   return held;
 }
 
+// Holds an exclusive lock on the archive folder, so that two instances
+// sharing the folder never write one archive, or prune, at the same time.
+class TArchiveFolderLock {
+ public:
+  explicit TArchiveFolderLock(const QString& folder) {
+    const QByteArray native = QFile::encodeName(folder);
+    FFd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FFd < 0) return;
+    for (int i = 0; i < kLockTries; ++i) {
+      if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) {
+        FLocked = true;
+        return;
+      }
+      RetryPause();
+    }
+  }
+  ~TArchiveFolderLock() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TArchiveFolderLock(const TArchiveFolderLock&) = delete;
+  TArchiveFolderLock& operator=(const TArchiveFolderLock&) = delete;
+  bool Locked() const { return FLocked; }
+
+ private:
+  // Another instance archives a handful of files at most; past these tries
+  // something is stuck and the work waits for a later turn.
+  static constexpr int kLockTries = 20;
+  int FFd = -1;
+  bool FLocked = false;
+};
+
 }  // namespace
 
 QString ArchiveFolder(const QString& baseName) { return FolderOf(baseName) + QStringLiteral("/Archives"); }
@@ -99,6 +130,8 @@ int ArchiveLogFiles(const QString& baseName, const QStringList& files, const QDa
   try {
     const QString archive = ArchiveName(baseName, day);
     QDir().mkpath(ArchiveFolder(baseName));
+    const TArchiveFolderLock folderLock(ArchiveFolder(baseName));
+    if (!folderLock.Locked()) return 0;
     TZipFile zip;
     zip.Open(archive, QFileInfo::exists(archive) ? zmReadWrite : zmWrite);
     for (const QString& file : ready) {
@@ -125,6 +158,9 @@ int ArchiveLogFiles(const QString& baseName, const QStringList& files, const QDa
 
 void PruneArchives(const QString& baseName) {
   const QString folder = ArchiveFolder(baseName);
+  if (!QFileInfo(folder).isDir()) return;
+  const TArchiveFolderLock folderLock(folder);
+  if (!folderLock.Locked()) return;
   for (;;) {
     const QStringList archives =
         ListMatching(folder, [&](const QString& n) { return IsArchiveName(baseName, n); });

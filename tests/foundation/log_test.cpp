@@ -354,3 +354,20 @@ TEST_F(LogTest, BufferIsCappedWhileTheFileCannotBeWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LogTest, ArchiveFolderBusyWithAnotherInstanceLeavesTheFilesForLater) {
+  const QString file = F(QStringLiteral("2019-03-01 08-00-00 - Stripvault.log"));
+  WriteAll(file, "a");
+  ASSERT_TRUE(QDir().mkpath(Archives()));
+  const int other = ::open(QFile::encodeName(Archives()).constData(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(0, ::flock(other, LOCK_EX));
+  EXPECT_EQ(0, LogFiles::ArchiveLogFiles(FBase, {file}, QDate(2019, 3, 4)));
+  EXPECT_TRUE(QFile::exists(file));
+  ::close(other);
+  EXPECT_EQ(1, LogFiles::ArchiveLogFiles(FBase, {file}, QDate(2019, 3, 4)));
+  EXPECT_FALSE(QFile::exists(file));
+}
+
+}  // namespace
