@@ -9,6 +9,10 @@ ToolResult RunTool(const QString& Program, const QStringList& Arguments, const Q
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   if (!WorkDir.isEmpty()) p.setWorkingDirectory(WorkDir);
+  // Tools print names in UTF-8 whatever the caller's locale.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  p.setProcessEnvironment(env);
   p.start(Program, Arguments);
   if (!p.waitForStarted(10000)) return r;
   p.closeWriteChannel();
@@ -21,7 +25,10 @@ ToolResult RunTool(const QString& Program, const QStringList& Arguments, const Q
 bool HaveTool(const QString& Program) { return !QStandardPaths::findExecutable(Program).isEmpty(); }
 
 ToolResult RunPython(const QString& Script, const QStringList& Arguments) {
-  return RunTool(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), Script} + Arguments);
+  // Debian's interpreter starts fastest; any other on PATH will do.
+  const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                          : QStringLiteral("python3");
+  return RunTool(python, QStringList{QStringLiteral("-c"), Script} + Arguments);
 }
 
 QByteArray ReadWholeFile(const QString& Path) {
