@@ -85,10 +85,10 @@ void TSHChangeNotify::Execute() {
   if (handlers == 0) return;
   FWatchMask = kBaseMask | ((handlers & SHCNE_ATTRIBUTES) ? IN_ATTRIB : 0u);
 
-  QByteArray root = QFile::encodeName(FRootPath);
-  while (root.size() > 1 && root.endsWith('/')) root.chop(1);
+  FRoot = QFile::encodeName(FRootPath);
+  while (FRoot.size() > 1 && FRoot.endsWith('/')) FRoot.chop(1);
   FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (root.isEmpty() || FFd < 0 || !AddWatchTree(root, false, 0)) {
+  if (FRoot.isEmpty() || FFd < 0 || !AddWatchTree(FRoot, false, 0)) {
     Stop();
     throw ESHChangeNotify(QString::fromLatin1(kRegisterFailed));
   }
@@ -201,7 +201,7 @@ void TSHChangeNotify::HandleEvent(int wd, uint32_t mask, uint32_t cookie, const 
   if (mask & IN_Q_OVERFLOW) {
     // Events were lost: what the owner knows of the tree may be wrong.
     FPendingMoves.clear();
-    Notify(SHCNE_UPDATEDIR, QFile::encodeName(FRootPath));
+    Notify(SHCNE_UPDATEDIR, FRoot);
     return;
   }
   if (mask & IN_IGNORED) {
@@ -216,7 +216,7 @@ void TSHChangeNotify::HandleEvent(int wd, uint32_t mask, uint32_t cookie, const 
   if (mask & IN_DELETE_SELF) {
     // Only the root reports its own end: the end of any other folder is
     // reported by its parent.
-    if (folder.value() == QFile::encodeName(FRootPath)) Notify(SHCNE_RMDIR, path);
+    if (folder.value() == FRoot) Notify(SHCNE_RMDIR, path);
     return;
   }
   if (mask & IN_CREATE) {
