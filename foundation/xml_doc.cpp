@@ -139,6 +139,8 @@ void TXmlDoc::LoadFromFile(const QString& aFileName) {
   QFile file(aFileName);
   if (!file.open(QIODevice::ReadOnly))
     throw EXmlError(QStringLiteral("Cannot open file \"%1\". %2").arg(aFileName, file.errorString()));
+  if (file.size() > kMaxXmlInputBytes)
+    throw EXmlError(QStringLiteral("File \"%1\" is larger than %2 bytes").arg(aFileName).arg(kMaxXmlInputBytes));
   const QByteArray bytes = ReadBounded(file, QStringLiteral("File \"%1\"").arg(aFileName));
   Load(&bytes, nullptr, TLoadKind::File, DetectEncoding(bytes));
   if (GetIsEmpty()) throw EXmlError(QStringLiteral("Invalid XML File !"));
