@@ -109,6 +109,8 @@ TEST(XmlElementAttributes, TypedBoolIntDate) {
   e.SetAttributeDate(QStringLiteral("d"), -1.25);  // the day before, 06:00
   EXPECT_EQ(e.GetAttribute(QStringLiteral("d")), QStringLiteral("1899-12-29T06:00:00.000"));
   EXPECT_DOUBLE_EQ(e.GetAttributeDate(QStringLiteral("d")), -1.25);
+  EXPECT_THROW(e.SetAttributeDate(QStringLiteral("d"), 1e300), EXmlConvertError);
+  EXPECT_THROW(e.SetAttributeDate(QStringLiteral("d"), std::nan("")), EXmlConvertError);
 }
 
 TEST(XmlElementAttributes, TypedFloatHexBase64) {

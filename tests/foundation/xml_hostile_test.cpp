@@ -79,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"external_public",
                     "<!DOCTYPE r [<!ENTITY ext PUBLIC \"-//x//y\" \"http://example.invalid/x\">]><r>&ext;</r>",
                     "External entity"},
+        HostileCase{"external_parameter",
+                    "<!DOCTYPE r [<!ENTITY % pe SYSTEM \"file:///etc/passwd\"> %pe;]><r/>", "External entity"},
+        HostileCase{"parameter_laughs",
+                    "<!DOCTYPE r [<!ENTITY % a \"lol\"><!ENTITY % b \"%a;%a;%a;%a;\"><!ENTITY c \"%b;\">]><r>&c;</r>",
+                    "line 1"},
+        HostileCase{"unparsed_entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"x\" NDATA gif>]><r/>", "External entity"},
         HostileCase{"recursive", "<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><r>&a;</r>", "refers to itself"},
         HostileCase{"deep_10000", Deep(10000), "nested deeper than 256"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
