@@ -115,3 +115,27 @@ TEST(XmlHostileLimits, OversizedInputRefusedBeforeParsing) {
     EXPECT_TRUE(e.Message().contains(QStringLiteral("larger than"))) << e.Message().toStdString();
   }
 }
+
+namespace {
+
+// A stream that never ends.
+class EndlessDevice : public QIODevice {
+ public:
+  bool isSequential() const override { return true; }
+
+ protected:
+  qint64 readData(char* aData, qint64 aMaxSize) override {
+    std::fill(aData, aData + aMaxSize, '<');
+    return aMaxSize;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+}  // namespace
+
+TEST(XmlHostileLimits, EndlessStreamIsCutOff) {
+  EndlessDevice device;
+  device.open(QIODevice::ReadOnly);
+  IXMLDoc doc = CreateXMLDoc();
+  EXPECT_THROW(doc->LoadFromStream(device), EXmlError);
+}
