@@ -135,7 +135,7 @@ class EndlessDevice : public QIODevice {
 
 TEST(XmlHostileLimits, EndlessStreamIsCutOff) {
   EndlessDevice device;
-  device.open(QIODevice::ReadOnly);
+  device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
   IXMLDoc doc = CreateXMLDoc();
   EXPECT_THROW(doc->LoadFromStream(device), EXmlError);
 }
