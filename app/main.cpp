@@ -1,21 +1,25 @@
 // Stripvault: the desktop comic-book archive manager.
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <memory>
 
+#include "app/main_form.h"
+#include "app/stripvault_application.h"
+#include "app/user_prompts.h"
 #include "version_info.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Stripvault");
-  QApplication::setApplicationVersion(SV_VERSION_STRING);
+  TStripvaultApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Stripvault"));
+  QApplication::setApplicationVersion(QStringLiteral(SV_VERSION_STRING));
+  QApplication::setDesktopFileName(QStringLiteral("stripvault"));
 
-  QMainWindow window;
-  window.setWindowTitle("Stripvault");
-  auto* label = new QLabel(QStringLiteral("Stripvault %1").arg(SV_VERSION_STRING), &window);
-  label->setAlignment(Qt::AlignCenter);
-  window.setCentralWidget(label);
-  window.resize(1024, 768);
-  window.show();
-  return app.exec();
+  TDialogPrompts prompts;
+  int rc = 0;
+  {
+    TMainForm form(&prompts);
+    app.SetExceptionHandler([&form](const QString& message) { form.AppException(message); });
+    form.show();
+    rc = app.exec();
+    app.SetExceptionHandler(nullptr);
+  }
+  return rc;
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class IUserPrompts;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+
+// The modal dialog that edits the filename cleaner's rules file: four
+// options and a list of words to remove. OK writes the file through the
+// XML layer (which replaces it safely); Cancel writes nothing.
+// Reading a rules or language file that the XML layer refuses throws the
+// layer's error out of the constructor; a failed save throws out of
+// btnOkClick.
+class TFormFilenameCleanerConfig : public QDialog {
+  Q_OBJECT
+ public:
+  // `RulesFile`: the cleaner's rules file; `Prompts` (borrowed) asks for
+  // new words.
+  TFormFilenameCleanerConfig(QWidget* Owner, const QString& RulesFile, IUserPrompts* Prompts);
+
+  void LoadLanguageFile(const QString& FileName);
+  void btnAddClick();
+  void btnRemoveClick();
+  void lbKeywordsClick();
+  void btnOkClick();
+  void btnSaveStringsClick();
+
+  QCheckBox* cbRmDots = nullptr;
+  QCheckBox* cbRmDashes = nullptr;
+  QCheckBox* cbRmUnderscores = nullptr;
+  QCheckBox* cbRmParenthesis = nullptr;
+  QLabel* lblKeywords = nullptr;
+  QListWidget* lbKeywords = nullptr;
+  QToolButton* btnAdd = nullptr;
+  QToolButton* btnRemove = nullptr;
+  QPushButton* btnOk = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QPushButton* btnSaveStrings = nullptr;  // never shown
+
+  QString FLngFile;
+
+ private:
+  void FormCreate();
+  void SetCaption(const QString& Name, const QString& Text);
+  QString Caption(const QString& Name) const;
+
+  QString FRulesFile;
+  IUserPrompts* FPrompts;
+};

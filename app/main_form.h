@@ -1,0 +1,328 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include "foundation/config.h"
+#include "foundation/types.h"
+
+class ILog;
+class IUserPrompts;
+class QAction;
+class QActionGroup;
+class QGraphicsView;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTableWidget;
+class QTimer;
+class QVBoxLayout;
+class TFormWait;
+class TSHChangeNotify;
+class TThreadSearchFiles;
+class TMainForm;
+
+// One progress strip at the bottom of the window: a label, a bar and, for
+// tasks that can be cancelled, a Cancel button. The strip owns the others.
+struct TProgressRec {
+  QWidget* FPanel = nullptr;
+  QLabel* FLabel = nullptr;
+  QProgressBar* FProgressBar = nullptr;
+  QPushButton* FButton = nullptr;
+};
+
+// A node of the folder tree; siblings sort in natural order of their texts.
+class TTreeNode : public QTreeWidgetItem {
+ public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  bool operator<(const QTreeWidgetItem& other) const override;
+};
+
+// The folder tree: a QTreeWidget whose drops of a book onto a folder are
+// decided and carried out by the main window.
+class TFolderTree : public QTreeWidget {
+ public:
+  explicit TFolderTree(TMainForm* Form);
+
+ protected:
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  TMainForm* FForm;
+};
+
+// A book waiting in the conversion queue of a window that has no job pool.
+struct TPendingJob {
+  QString Filename;
+  TArcType arcType = arcUnknown;
+  TImgOperations Operations;
+};
+
+// The main window: owns the settings, the log, the shell watch, the folder
+// search, the conversion machinery and the viewer book; shows the folder
+// tree, the queue with its statistics, the progress strips and the results.
+// Lives on the main thread; background threads reach it only through
+// queued calls. Every question to the user goes through the IUserPrompts
+// given at creation (borrowed, must outlive the window).
+class TMainForm : public QMainWindow, public IFormPlacement {
+  Q_OBJECT
+  friend class TFolderTree;
+
+ public:
+  explicit TMainForm(IUserPrompts* Prompts, QWidget* Parent = nullptr);
+  ~TMainForm() override;
+
+  // IFormPlacement
+  QRect Bounds() const override;
+  void SetBounds(const QRect& bounds) override;
+  bool IsMaximized() const override;
+  void Maximize() override;
+
+  // Life cycle and caption.
+  void AppException(const QString& Message);
+  void UpdateCaption();
+  int64_t FreeSpaceTemp() const;
+  void CreateWorkerThreads();
+  void StopWorkerThreads(int Count);
+  void QueueBigClick();
+  void QueueNormalClick();
+  void QueueSmallClick();
+  // Runs `Action` as the user's command: exceptions end in AppException.
+  void RunAction(const std::function<void()>& Action);
+
+  // Folder tree.
+  void FillTree(const QString& Path);
+  void FillTreeDone();
+  QTreeWidgetItem* AddFileToTree(const QString& Filename, bool IsNew);
+  QTreeWidgetItem* FindFolderNode(const QString& Path);
+  QTreeWidgetItem* AddFolderPath(const QString& Path);
+  void ExpandToNode(QTreeWidgetItem* Node);
+  QTreeWidgetItem* FindFileNode(const QString& Path);
+  bool IsInOperations(const QString& Path) const;
+  QString NodePath(const QTreeWidgetItem* Node) const;
+  void StartWatch();
+  void StopWatch();
+  QString WatchedFolder(const QString& Path) const;
+  void OnWatchFolderChanged(const QString& Path);
+  void OnWatchFileCreated(const QString& Path);
+  void OnWatchFileDeleted(const QString& Path);
+  void btnSearchClick();
+  bool TreeView1DragOver(QTreeWidgetItem* Target) const;
+  void TreeView1DragDrop(QTreeWidgetItem* Target);
+  void ActionChooseFolderExecute();
+  void ActionSetDefaultPathExecute();
+  void ActionRefreshExecute();
+  void ActionCollapsenodesExecute();
+  void ActionExpandNodesExecute();
+  void ActionCreateFolderExecute();
+  void ActionDeleteFileExecute();
+  void CloseView();
+  void UpdateActionStates();
+
+  // Queue, statistics, strips, results.
+  void WorkerProgress(QObject* Sender, int32_t ProgressID, int32_t Pos, int32_t Max, const QString& Msg);
+  TProgressRec* GetProgressRec(int32_t ProgressID, QObject* Sender);
+  void WorkerFileDone(const QString& Filename, bool IsNew);
+  void ShowReportPanel(QObject* Sender);
+  void ShowStatsPanel(bool Visible);
+  void TimerStatsTimer();
+  void PopupMenuQueuePopup();
+  void Removefromlist1Click();
+  void Addtoqueue1Click();
+  void PopupMenuReportPopup();
+  void AddJob(const QString& Filename, TArcType arcType, TImgOperations Operations);
+  bool FileInQueue(const QString& Filename) const;
+  QStringList JobFilenames() const;
+
+  // Options and language files.
+  void LoadLanguageFile(const QString& Ext);
+  void FitButtonWidth(QWidget* Control, const QFont& Font, const QString& Text);
+  void ApplyOptionsFromConfig();
+  void AutoConvertPdf1Click();
+  void Moveoriginaltotrash1Click();
+  void CleanFilenames1Click();
+  void WatchFileSystem1Click();
+  void Logtofile1Click();
+  void ShowStats1Click();
+  void Showconversionresults1Click();
+  void PerfChangeClick();
+  void ActionCleanFilenameConfigExecute();
+  void ActionCwebpParametersExecute();
+  void SetTempFolder1Click();
+  void About1Click();
+
+  // Update check.
+  void CheckForUpdate();
+  bool UpdateCheckRunning() const { return FUpdateReply != nullptr; }
+
+  // Read access for the program's tests and tools.
+  TConfig* Config() const { return FConfig.get(); }
+  const QString& Path() const { return FPath; }
+  const QString& TempPath() const { return FTempPath; }
+  bool InFill() const { return FInFill; }
+  bool Closing() const { return FClosing; }
+  int FillCount() const { return FFillCount; }
+  int WorkerCount() const;
+  int EncodingThreadCount() const;
+  int ProgressCount() const { return int(FProgress.size()); }
+  const QHash<int32_t, TProgressRec>& Progress() const { return FProgress; }
+  bool WatchRunning() const { return FNotifier != nullptr; }
+  bool IgnoringNotifications() const { return FIgnoreNotifications; }
+  const QStringList& Ignores() const { return FIgnores; }
+  TSHChangeNotify* Notifier() const { return FNotifier.get(); }
+
+  // Components addressed by name (also by the language files).
+  QSplitter* Splitter1 = nullptr;
+  QWidget* pnlTreeView = nullptr;
+  QWidget* Panel3 = nullptr;
+  QLineEdit* edtSearch = nullptr;
+  QPushButton* btnSearch = nullptr;
+  TFolderTree* TreeView1 = nullptr;
+  QWidget* pnlStats = nullptr;
+  QLabel* lblFilesInQueue = nullptr;
+  QLabel* Label1 = nullptr;
+  QListWidget* lbQueue = nullptr;
+  QListWidget* lbConvThreads = nullptr;
+  QWidget* Panel2 = nullptr;
+  QLabel* pnlimgName = nullptr;
+  QTableWidget* DrawGrid1 = nullptr;
+  QWidget* Panel4 = nullptr;
+  QGraphicsView* ImageEnView1 = nullptr;
+  QWidget* pnlReport = nullptr;
+  QPlainTextEdit* MemoReport = nullptr;
+  QWidget* pnlProgress = nullptr;  // holds the progress strips
+  QVBoxLayout* FProgressLayout = nullptr;
+
+  QMenu* PopupMenuTreeView = nullptr;
+  QMenu* PopupMenuQueue = nullptr;
+  QMenu* PopupMenuReport = nullptr;
+
+  QAction* ActionChooseFolder = nullptr;
+  QAction* ActionSetDefaultPath = nullptr;
+  QAction* ActionRefresh = nullptr;
+  QAction* ActionCollapsenodes = nullptr;
+  QAction* ActionExpandNodes = nullptr;
+  QAction* ActionCreateFolder = nullptr;
+  QAction* ActionDeleteFile = nullptr;
+  QAction* ActionCwebpParameters = nullptr;
+  QAction* ActionCleanFilenameConfig = nullptr;
+  QAction* Quit1 = nullptr;
+  QAction* Stats1 = nullptr;
+  QAction* Viewconversionresults1 = nullptr;
+  QAction* AutoConvertPdf1 = nullptr;
+  QAction* Moveoriginaltotrash1 = nullptr;
+  QAction* CleanFilenames1 = nullptr;
+  QAction* WatchFileSystem1 = nullptr;
+  QAction* Logtofile1 = nullptr;
+  QAction* ShowStats1 = nullptr;
+  QAction* Showconversionresults1 = nullptr;
+  QAction* High1 = nullptr;
+  QAction* Normal1 = nullptr;
+  QAction* QueueBig = nullptr;
+  QAction* QueueNormal = nullptr;
+  QAction* QueueSmall = nullptr;
+  QAction* SetTempFolder1 = nullptr;
+  QAction* About1 = nullptr;
+  QAction* Removefromlist1 = nullptr;
+  QAction* Addtoqueue1 = nullptr;
+  QAction* Clear1 = nullptr;
+  QAction* Copy1 = nullptr;
+
+  QTimer* TimerCaption = nullptr;
+  QTimer* TimerStats = nullptr;
+  QTimer* TimerCheckVersion = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Marks the watch's notifications as the program's own and shows the
+  // hourglass for the life of the scope; both are restored on the way out,
+  // also when an exception passes. Watch events that the program's own
+  // writes queued are drained while still ignored.
+  class TFileWriteScope {
+   public:
+    explicit TFileWriteScope(TMainForm* Form);
+    ~TFileWriteScope();
+    TFileWriteScope(const TFileWriteScope&) = delete;
+    TFileWriteScope& operator=(const TFileWriteScope&) = delete;
+
+   private:
+    TMainForm* FForm;
+    bool FPrevious;
+  };
+
+  void BuildLayout();
+  void BuildMenus();
+  void BuildStatsPanel(QWidget* Parent);
+  QAction* NewAction(const char* Name, const QString& Caption, const std::function<void()>& Handler);
+  QAction* NewCheckItem(const char* Name, const QString& Caption, const std::function<void()>& Handler);
+  void FormCreate();
+  void FormShow();
+  bool FormCloseQuery();
+  void FormClose();
+  void FormDestroy();
+  void WMFillTree();
+  void WMCheckVersion();
+  void CreatePools();
+  void FreePools();
+  void ReleaseSearchThread();
+  void UpdateCheckFinished(QNetworkReply* Reply);
+  void SetFPath(const QString& Path);
+  // What a strip's Cancel button calls for this reporter; empty when the
+  // reporter cannot be cancelled.
+  std::function<void(QPushButton*)> CancelHandlerFor(QObject* Sender) const;
+  void SetEngineSwitches();
+  void SetPerfs(bool HighPerf);
+
+  IUserPrompts* FPrompts;  // borrowed
+
+  bool FClosing = false;
+  std::shared_ptr<ILog> FLog;
+  std::unique_ptr<TConfig> FConfig;
+  QString FPath;
+  QHash<QString, QTreeWidgetItem*> FTreeViewPaths;  // folder path -> node
+  QStringList FIgnores;
+  bool FBusy = false;
+  bool FInFill = false;
+  std::vector<TPendingJob> FPendingJobs;  // the queue while no job pool exists
+  int FQueueCount = 0;                    // book workers that would run
+  QHash<int32_t, TProgressRec> FProgress;
+  bool FProgressAlive = false;            // false once FormDestroy freed the strips
+  std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;
+  std::unique_ptr<TThreadSearchFiles> FFinishedSearch;  // released from a queued call
+  QElapsedTimer FLastUPdate;
+  int FprogressHeight = 0;
+  std::unique_ptr<TSHChangeNotify> FNotifier;
+  bool FIgnoreNotifications = false;
+  QString FTempPath;
+  bool FWatchFS = true;
+  bool FShown = false;
+  int FFillCount = 0;
+  QString FLastFolderAnswer;  // kept for the next "Create Folder"
+  QPointer<TFormWait> FFormWait;
+  QString FUpdateUrl;    // base address of the update server; empty: no check
+  QString FDownloadUrl;  // page opened when the user accepts an update
+  QNetworkAccessManager* FNetwork = nullptr;
+  QNetworkReply* FUpdateReply = nullptr;  // the check in flight, or none
+};

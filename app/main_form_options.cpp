@@ -1,0 +1,153 @@
+// The "Options" menu of the main window, its commands, the language file
+// that retitles the window, and the small dialogs it opens.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include "app/form_about.h"
+#include "app/form_filename_cleaner_config.h"
+#include "app/language_files.h"
+#include "app/main_form.h"
+#include "app/main_form_internal.h"
+#include "app/user_prompts.h"
+#include "foundation/app_folders.h"
+#include "foundation/files.h"
+#include "foundation/log.h"
+#include "foundation/ui_strings.h"
+#include "foundation/xml_doc.h"
+
+namespace {
+const QString kMakerUrl = QStringLiteral("https://stripvault.example.org/");
+const QString kMakerYears = QStringLiteral("Stripvault developers 2019-2026");
+}  // namespace
+
+QString CleanCwebpParameters(QString Text) {
+  if (Text.contains(QStringLiteral("-mt"))) Text.remove(QStringLiteral("-mt"));
+  Text.remove(QStringLiteral("-quiet"));
+  auto blank = [](QChar c) { return c.unicode() <= 32; };
+  qsizetype b = 0, e = Text.size();
+  while (b < e && blank(Text[b])) ++b;
+  while (e > b && blank(Text[e - 1])) --e;
+  return Text.mid(b, e - b);
+}
+
+// ---------------------------------------------------------------------------
+// Settings shown in the menu.
+
+void TMainForm::ApplyOptionsFromConfig() {
+  AutoConvertPdf1->setChecked(FConfig->AutoConvertPdf);
+  Moveoriginaltotrash1->setChecked(FConfig->Moveoriginaltotrash);
+  CleanFilenames1->setChecked(FConfig->CleanFilenames);
+  WatchFileSystem1->setChecked(FConfig->WatchFS);
+  Logtofile1->setChecked(FConfig->LogToFile);
+  ShowStats1->setChecked(FConfig->ShowStats);
+  Showconversionresults1->setChecked(FConfig->ShowConvResult);
+  pnlReport->setVisible(FConfig->ShowConvResult);
+  High1->setChecked(FConfig->HighPerf);
+  Normal1->setChecked(!FConfig->HighPerf);
+  QueueSmall->setChecked(FConfig->QueueSize == 1);
+  QueueNormal->setChecked(FConfig->QueueSize == 2);
+  QueueBig->setChecked(FConfig->QueueSize == 3);
+  SetEngineSwitches();
+}
+
+void TMainForm::AutoConvertPdf1Click() { FConfig->AutoConvertPdf = AutoConvertPdf1->isChecked(); }
+
+void TMainForm::Moveoriginaltotrash1Click() { FConfig->Moveoriginaltotrash = Moveoriginaltotrash1->isChecked(); }
+
+void TMainForm::CleanFilenames1Click() {
+  FConfig->CleanFilenames = CleanFilenames1->isChecked();
+  SetEngineSwitches();
+}
+
+void TMainForm::WatchFileSystem1Click() {
+  FConfig->WatchFS = WatchFileSystem1->isChecked();
+  if (FConfig->WatchFS) StartWatch();
+  else StopWatch();
+}
+
+void TMainForm::Logtofile1Click() {
+  FConfig->LogToFile = Logtofile1->isChecked();
+  FLog->SetActive(FConfig->LogToFile);
+}
+
+void TMainForm::ShowStats1Click() {
+  FConfig->ShowStats = ShowStats1->isChecked();
+  ShowStatsPanel(FConfig->ShowStats);
+}
+
+void TMainForm::Showconversionresults1Click() {
+  FConfig->ShowConvResult = Showconversionresults1->isChecked();
+  pnlReport->setVisible(FConfig->ShowConvResult);
+}
+
+void TMainForm::PerfChangeClick() {
+  FConfig->HighPerf = High1->isChecked();
+  SetPerfs(FConfig->HighPerf);
+  UpdateCaption();
+}
+
+void TMainForm::ActionCleanFilenameConfigExecute() {
+  TFormFilenameCleanerConfig dialog(this, CleanerRulesFile(), FPrompts);
+  if (FPrompts) FPrompts->ExecDialog(&dialog);
+}
+
+void TMainForm::ActionCwebpParametersExecute() {
+  QString value = FConfig->CwebpParameters;
+  if (!FPrompts || !FPrompts->InputQuery(this, SCwebpCaption, SCwebpPrompt, value)) return;
+  FConfig->CwebpParameters = CleanCwebpParameters(value);
+  SetEngineSwitches();
+}
+
+void TMainForm::SetTempFolder1Click() {
+  QString folder = FConfig->TempPath;
+  if (!FPrompts || !FPrompts->SelectFolder(this, QStringLiteral("Choose Temporary folder"), folder)) return;
+  FConfig->TempPath = folder;
+  // The viewer book works in the new folder at once; the conversion
+  // machinery keeps the folder it was started with until the next start.
+  FTempPath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  UpdateCaption();
+}
+
+void TMainForm::About1Click() {
+  TFormAbout about(this, FilenameWithoutExt(QCoreApplication::applicationFilePath()), kMakerUrl, kMakerYears,
+                   FPrompts);
+  if (FPrompts) FPrompts->ExecDialog(&about);
+}
+
+// ---------------------------------------------------------------------------
+// Language file.
+
+void TMainForm::LoadLanguageFile(const QString& Ext) {
+  const QString file = LanguageFileName(QStringLiteral("TMainForm"), Ext);
+  if (!QFileInfo(file).isFile()) return;
+  IXMLDoc doc = CreateXMLDoc();
+  doc->LoadFromFile(file);
+  IXMLElement root = doc->GetDocumentElement();
+  if (!root) return;
+  for (const IXMLElement& child : root->Children()) {
+    if (child->TokenType() != rtOpenElement) continue;
+    const QString name = child->GetTagName();
+    const QString text = child->GetAttribute(QStringLiteral("Value"));
+    // Labels, buttons, actions and menu items are retitled; anything else
+    // of that name (a panel, a list) is left alone.
+    if (auto* button = findChild<QAbstractButton*>(name)) {
+      button->setText(text);
+      FitButtonWidth(button, button->font(), text);
+    } else if (auto* label = findChild<QLabel*>(name)) {
+      label->setText(text);
+    } else if (auto* action = findChild<QAction*>(name)) {
+      action->setText(text);
+    }
+  }
+}
+
+void TMainForm::FitButtonWidth(QWidget* Control, const QFont& Font, const QString& Text) {
+  Control->setFixedWidth(QFontMetrics(Font).horizontalAdvance(Text) + 16);
+}

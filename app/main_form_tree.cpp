@@ -1,0 +1,542 @@
+// The folder tree of the main window: the fill through the folder search,
+// the decision taken for every file, the watch handlers, the search box,
+// drag and drop of books onto folders and the tree's own actions.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+
+#include "app/frm_report.h"
+#include "app/main_form.h"
+#include "app/main_form_internal.h"
+#include "app/user_prompts.h"
+#include "foundation/files.h"
+#include "foundation/log.h"
+#include "foundation/sh_change_notify.h"
+#include "foundation/thread_search_files.h"
+#include "foundation/ui_strings.h"
+#include "foundation/zip_file.h"
+
+namespace {
+
+const QString kBookMasks = QStringLiteral("*.cbz;*.cbr;*.zip;*.rar;*.pdf");
+// The comment that the program writes into its books starts with this.
+const QString kConvertedComment = QStringLiteral("Created using Stripvault");
+constexpr int kNewFlagRole = Qt::UserRole;
+
+// Moves a file without ever replacing an existing one; copies and deletes
+// across file systems. Throws std::runtime_error with the reason.
+void MoveFileNoReplace(const QString& From, const QString& To) {
+  const QByteArray from = QFile::encodeName(From);
+  const QByteArray to = QFile::encodeName(To);
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return;
+  const int err = errno;
+  if (err == EXDEV) {
+    if (QFileInfo::exists(To)) throw std::runtime_error(("Cannot move to " + To + " : the file exists").toStdString());
+    if (!QFile::copy(From, To)) throw std::runtime_error(("Cannot copy " + From + " to " + To).toStdString());
+    if (!QFile::remove(From)) {
+      QFile::remove(To);
+      throw std::runtime_error(("Cannot remove " + From).toStdString());
+    }
+    return;
+  }
+  throw std::runtime_error(
+      (QStringLiteral("Cannot move ") + From + QStringLiteral(" to ") + To + QStringLiteral(" : ") +
+       QString::fromLocal8Bit(std::strerror(err)))
+          .toStdString());
+}
+
+bool MatchesBookMask(const QString& Path) {
+  const QString name = QFileInfo(Path).fileName();
+  for (const QString& mask : kBookMasks.split(QLatin1Char(';')))
+    if (TThreadSearchFiles::MatchesMask(name, mask)) return true;
+  return false;
+}
+
+QString StripTrailingSlashes(QString Path) {
+  while (Path.size() > 1 && Path.endsWith(QLatin1Char('/'))) Path.chop(1);
+  return Path;
+}
+
+QString AsciiUpper(const QString& Text) {
+  QString out = Text;
+  for (QChar& c : out)
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
+  return out;
+}
+
+void SetNewFlag(QTreeWidgetItem* Node, bool IsNew) {
+  Node->setData(0, kNewFlagRole, IsNew);
+  QFont f = Node->font(0);
+  f.setBold(IsNew);
+  Node->setFont(0, f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tree widget and nodes.
+
+bool TTreeNode::operator<(const QTreeWidgetItem& other) const {
+  return CompareLogical(text(0), other.text(0)) < 0;
+}
+
+TFolderTree::TFolderTree(TMainForm* Form) : QTreeWidget(Form), FForm(Form) {
+  setObjectName(QStringLiteral("TreeView1"));
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDefaultDropAction(Qt::MoveAction);
+  setUniformRowHeights(true);
+  setAnimated(false);
+}
+
+void TFolderTree::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->source() == this && FForm->TreeView1DragOver(itemAt(event->position().toPoint()))) {
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TFolderTree::dropEvent(QDropEvent* event) {
+  QTreeWidgetItem* target = itemAt(event->position().toPoint());
+  // The window moves the file and rebuilds the node itself; the view must
+  // not move items on its own.
+  event->setDropAction(Qt::IgnoreAction);
+  event->accept();
+  if (event->source() == this && FForm->TreeView1DragOver(target))
+    FForm->RunAction([this, target] { FForm->TreeView1DragDrop(target); });
+}
+
+void TFolderTree::mousePressEvent(QMouseEvent* event) {
+  // Any button makes the node under the mouse the selection (a right click
+  // on a node outside the selection too), so the popup acts on it.
+  if (event->button() == Qt::RightButton) {
+    QTreeWidgetItem* node = itemAt(event->position().toPoint());
+    if (node && !node->isSelected()) setCurrentItem(node);
+  }
+  QTreeWidget::mousePressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Fill.
+
+void TMainForm::FillTree(const QString& Path) {
+  if (FInFill) return;
+  FInFill = true;
+  ++FFillCount;
+  ActionChooseFolder->setEnabled(false);
+  FTreeViewPaths.clear();
+  FLastUPdate.start();
+  MemoReport->clear();
+  TreeView1->setEnabled(false);
+  TreeView1->setSortingEnabled(false);
+  TreeView1->setUpdatesEnabled(false);
+  FIgnores.clear();
+  TreeView1->clear();
+  CloseView();
+  FThreadSearchFiles = StartSearchFiles(
+      Path, kBookMasks, [this](const QString& Filename, bool) { AddFileToTree(Filename, false); },
+      [this](QObject*) { FillTreeDone(); },
+      [this](QObject* Sender, int32_t Id, int32_t Pos, int32_t Max, const QString& Msg) {
+        WorkerProgress(Sender, Id, Pos, Max, Msg);
+      },
+      SScanningFolder, {sfoRecurse, sfoFolders});
+}
+
+void TMainForm::FillTreeDone() {
+  if (!FClosing) {
+    ActionChooseFolder->setEnabled(true);
+    if (QTreeWidgetItem* first = TreeView1->topLevelItem(0)) {
+      TreeView1->expandRecursively(TreeView1->indexFromItem(first));
+      TreeView1->setCurrentItem(first);
+      TreeView1->scrollToItem(first);
+    }
+    TreeView1->sortItems(0, Qt::AscendingOrder);
+    TreeView1->setUpdatesEnabled(true);
+    TreeView1->setEnabled(true);
+    TreeView1->viewport()->update();
+    if (!FIgnores.isEmpty()) {
+      const QStringList ignored = FIgnores;
+      FIgnores.clear();
+      TfrmReport report(this, ignored);
+      report.Label1->setVisible(true);
+      if (FPrompts) FPrompts->ExecDialog(&report);
+    }
+    UpdateActionStates();
+  }
+  FInFill = false;
+  // The search object may not be destroyed inside its own callback.
+  FFinishedSearch = std::move(FThreadSearchFiles);
+  QMetaObject::invokeMethod(this, [this] { ReleaseSearchThread(); }, Qt::QueuedConnection);
+}
+
+void TMainForm::ReleaseSearchThread() {
+  if (FFinishedSearch) {
+    FFinishedSearch->WaitFor();
+    FFinishedSearch.reset();
+  }
+  if (FThreadSearchFiles && FThreadSearchFiles->Finished()) FThreadSearchFiles.reset();
+}
+
+// ---------------------------------------------------------------------------
+// The decision for one file.
+
+QTreeWidgetItem* TMainForm::AddFileToTree(const QString& Filename, bool IsNew) {
+  const QFileInfo info(Filename);
+  if (!info.isFile()) {
+    // A folder gets its nodes; a path that is neither (gone meanwhile)
+    // gets none.
+    return info.isDir() ? FindFolderNode(Filename) : nullptr;
+  }
+  if (QTreeWidgetItem* node = FindFileNode(Filename)) return node;
+
+  const TArcType kind = ArcTypeOfFile(Filename);
+  const bool listed = FileInQueue(Filename) || IsInOperations(Filename);
+  switch (kind) {
+    case arc7Zip:
+    case arcRar:
+    case arcPdf:
+      AddJob(Filename, kind,
+             FConfig->Moveoriginaltotrash ? TImgOperations{opConvert, opDeleteFile} : TImgOperations{opConvert});
+      return nullptr;
+    case arcUnknown:
+      if (!listed && !FIgnores.contains(Filename)) FIgnores.append(Filename);
+      return nullptr;
+    case arcZip:
+      break;
+  }
+  if (listed) return nullptr;
+
+  TZipFile zip;
+  try {
+    zip.Open(Filename, zmRead);
+  } catch (const std::exception& e) {
+    FLog->Log(QStringLiteral("Error reading file :") + QString::fromUtf8(e.what()));
+    return nullptr;
+  }
+  bool converted = true;
+  try {
+    converted = IsConvertedBook(zip);
+  } catch (...) {
+    // A book whose comment or names cannot be read is shown as it is.
+    converted = true;
+  }
+  zip.Close();
+  if (!converted) {
+    AddJob(Filename, arcZip,
+           FConfig->Moveoriginaltotrash ? TImgOperations{opConvert, opDeleteFile} : TImgOperations{opConvert});
+    return nullptr;
+  }
+
+  QTreeWidgetItem* folder = FindFolderNode(Filename);
+  if (!folder) return nullptr;
+  QTreeWidgetItem* node = FindFileNode(Filename);
+  if (!node) {
+    node = new TTreeNode(folder, {info.fileName()});
+    SetNewFlag(node, IsNew);
+    if (IsNew) TreeView1->sortItems(0, Qt::AscendingOrder);
+  }
+  ExpandToNode(node->parent());
+  return node;
+}
+
+bool IsConvertedBook(TZipFile& Zip) {
+  const int count = Zip.FileCount();
+  if (count == 0) return true;  // an empty book is shown as it is
+  if (Zip.Comment().left(kConvertedComment.size()) != kConvertedComment) return false;
+  QString first = Zip.GetFileName(0);
+  first = first.mid(qMax(first.lastIndexOf(QLatin1Char('/')), first.lastIndexOf(QLatin1Char('\\'))) + 1);
+  if (!first.toLower().endsWith(QStringLiteral(".webp"))) return false;
+  const int digits = int(QString::number(count).size());
+  return first == QStringLiteral("%1.webp").arg(1, digits, 10, QLatin1Char('0'));
+}
+
+TArcType ArcTypeOfFile(const QString& Filename) {
+  QFile f(Filename);
+  if (!f.open(QIODevice::ReadOnly)) return arcUnknown;
+  const QByteArray head = f.read(4);
+  if (head.startsWith("PK")) return arcZip;
+  if (head.startsWith("7z")) return arc7Zip;
+  if (head.startsWith("Rar!")) return arcRar;
+  if (head.startsWith("%PDF")) return arcPdf;
+  return arcUnknown;
+}
+
+// ---------------------------------------------------------------------------
+// Nodes and paths.
+
+QString TMainForm::NodePath(const QTreeWidgetItem* Node) const {
+  QStringList parts;
+  for (const QTreeWidgetItem* n = Node; n; n = n->parent()) parts.prepend(n->text(0));
+  if (parts.isEmpty()) return QString();
+  if (parts.first() == QLatin1String("/")) {
+    parts.removeFirst();
+    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+  }
+  return parts.join(QLatin1Char('/'));
+}
+
+QTreeWidgetItem* TMainForm::FindFolderNode(const QString& Path) {
+  QString folder = QFileInfo(Path).isDir() ? Path : QFileInfo(Path).path();
+  folder = StripTrailingSlashes(folder);
+  if (QTreeWidgetItem* node = FTreeViewPaths.value(folder)) return node;
+  try {
+    QTreeWidgetItem* node = AddFolderPath(folder);
+    ExpandToNode(node);
+    return node;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+QTreeWidgetItem* TMainForm::AddFolderPath(const QString& Path) {
+  QTreeWidgetItem* node = nullptr;
+  QString key;
+  const QStringList parts = Path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  auto step = [&](const QString& text) {
+    if (key.isEmpty()) key = text;
+    else if (key == QLatin1String("/")) key += text;
+    else key += QLatin1Char('/') + text;
+    QTreeWidgetItem* next = FTreeViewPaths.value(key);
+    if (!next) {
+      next = node ? new TTreeNode(node, {text}) : new TTreeNode(TreeView1, {text});
+      FTreeViewPaths.insert(key, next);
+    }
+    node = next;
+  };
+  if (Path.startsWith(QLatin1Char('/'))) step(QStringLiteral("/"));
+  for (const QString& part : parts) step(part);
+  return node;
+}
+
+void TMainForm::ExpandToNode(QTreeWidgetItem* Node) {
+  for (QTreeWidgetItem* n = Node; n; n = n->parent())
+    if (!n->isExpanded()) TreeView1->expandRecursively(TreeView1->indexFromItem(n));
+}
+
+QTreeWidgetItem* TMainForm::FindFileNode(const QString& Path) {
+  QTreeWidgetItem* folder = FindFolderNode(Path);
+  if (!folder) return nullptr;
+  for (int i = 0; i < folder->childCount(); ++i)
+    if (NodePath(folder->child(i)) == Path) return folder->child(i);
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Watch.
+
+void TMainForm::StartWatch() {
+  StopWatch();
+  if (FPath.isEmpty()) return;
+  try {
+    auto notifier = std::make_unique<TSHChangeNotify>(this);
+    notifier->SetRootPath(FPath);
+    notifier->OnUpdateDir = [this](QObject*, uint32_t, const QString& p) { OnWatchFolderChanged(p); };
+    notifier->OnMkDir = [this](QObject*, uint32_t, const QString& p) { OnWatchFolderChanged(p); };
+    notifier->OnRmDir = [this](QObject*, uint32_t, const QString& p) { OnWatchFolderChanged(p); };
+    notifier->OnCreate = [this](QObject*, uint32_t, const QString& p) {
+      RunAction([this, p] { OnWatchFileCreated(p); });
+    };
+    notifier->OnDelete = [this](QObject*, uint32_t, const QString& p) { OnWatchFileDeleted(p); };
+    notifier->Execute();
+    FNotifier = std::move(notifier);
+  } catch (const std::exception& e) {
+    FLog->Log(QStringLiteral("TMainForm.Create : ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void TMainForm::StopWatch() {
+  if (!FNotifier) return;
+  FNotifier->Stop();
+  // A handler may be running further up the stack: release it later.
+  FNotifier.release()->deleteLater();
+}
+
+QString TMainForm::WatchedFolder(const QString& Path) const {
+  if (FIgnoreNotifications || FPath.isEmpty()) return QString();
+  QString folder;
+  const QFileInfo info(Path);
+  if (info.isDir()) folder = Path;
+  else if (QFileInfo(info.path()).isDir()) folder = info.path() + QLatin1Char('/');
+  else return QString();
+  return folder.startsWith(FPath) ? folder : QString();
+}
+
+void TMainForm::OnWatchFolderChanged(const QString& Path) {
+  if (!WatchedFolder(Path).isEmpty()) FillTree(FPath);
+}
+
+void TMainForm::OnWatchFileCreated(const QString& Path) {
+  // Only names the fill would look at: a document or an archive of another
+  // kind dropped into the tree is neither queued nor reported.
+  if (!WatchedFolder(Path).isEmpty() && QFileInfo(Path).isFile() && MatchesBookMask(Path))
+    AddFileToTree(Path, false);
+}
+
+void TMainForm::OnWatchFileDeleted(const QString& Path) {
+  if (WatchedFolder(Path).isEmpty() || FInFill) return;
+  if (QTreeWidgetItem* node = FindFileNode(Path))
+    if (!QFileInfo::exists(Path)) delete node;
+}
+
+// ---------------------------------------------------------------------------
+// Search box, drag and drop.
+
+void TMainForm::btnSearchClick() {
+  const QString wanted = AsciiUpper(edtSearch->text());
+  for (auto it = FTreeViewPaths.cbegin(); it != FTreeViewPaths.cend(); ++it) {
+    if (QLocale().toUpper(it.key()).contains(wanted)) {
+      TreeView1->clearSelection();
+      TreeView1->setCurrentItem(it.value());
+      TreeView1->scrollToItem(it.value());
+      return;
+    }
+  }
+}
+
+bool TMainForm::TreeView1DragOver(QTreeWidgetItem* Target) const {
+  QTreeWidgetItem* selected = TreeView1->currentItem();
+  if (!selected || !selected->parent() || selected->childCount() > 0) return false;
+  if (!Target || Target == selected || Target == selected->parent()) return false;
+  return QFileInfo(NodePath(Target)).isDir();
+}
+
+void TMainForm::TreeView1DragDrop(QTreeWidgetItem* Target) {
+  QTreeWidgetItem* selected = TreeView1->currentItem();
+  if (!selected || !Target) return;
+  TFileWriteScope scope(this);
+  CloseView();
+  const QString source = NodePath(selected);
+  const QString target = NodePath(Target) + QLatin1Char('/') + QFileInfo(source).fileName();
+  MoveFileNoReplace(source, target);
+  delete selected;
+  if (QTreeWidgetItem* node = AddFileToTree(target, false)) TreeView1->setCurrentItem(node);
+}
+
+// ---------------------------------------------------------------------------
+// Tree actions.
+
+void TMainForm::ActionChooseFolderExecute() {
+  QString folder = FPath;
+  if (!FPrompts || !FPrompts->SelectFolder(this, QStringLiteral("Choose folder..."), folder)) return;
+  SetFPath(folder);
+  if (TreeView1->selectedItems().size() == 1) CloseView();
+  if (FConfig->WatchFS) StartWatch();
+  FillTree(FPath);
+  ActionSetDefaultPath->setEnabled(true);
+  UpdateCaption();
+}
+
+void TMainForm::ActionSetDefaultPathExecute() { FConfig->DefaultPath = FPath; }
+
+void TMainForm::ActionRefreshExecute() { FillTree(FPath); }
+
+void TMainForm::ActionCollapsenodesExecute() {
+  QTreeWidgetItem* node = TreeView1->currentItem();
+  if (!node) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TreeView1->collapseItem(node);
+  std::function<void(QTreeWidgetItem*)> collapse = [&](QTreeWidgetItem* n) {
+    for (int i = 0; i < n->childCount(); ++i) {
+      n->child(i)->setExpanded(false);
+      collapse(n->child(i));
+    }
+  };
+  collapse(node);
+  node->setExpanded(true);
+  QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::ActionExpandNodesExecute() {
+  QTreeWidgetItem* node = TreeView1->currentItem();
+  if (!node) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TreeView1->expandRecursively(TreeView1->indexFromItem(node));
+  QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::ActionCreateFolderExecute() {
+  QTreeWidgetItem* parent = TreeView1->currentItem();
+  if (!parent || !FPrompts) return;
+  const QString base = NodePath(parent);
+  QString answer = FLastFolderAnswer;
+  QString path;
+  for (;;) {
+    if (!FPrompts->InputQuery(this, SCreateFolder, SEnterFolderName, answer)) return;
+    FLastFolderAnswer = answer;
+    const QString name = answer.trimmed();
+    // One new folder inside the selected one: no separators, no way up.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
+        name == QLatin1String(".."))
+      continue;
+    path = base + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(path)) break;
+  }
+  TFileWriteScope scope(this);
+  if (!QDir().mkpath(path)) throw std::runtime_error(("Cannot create the folder " + path).toStdString());
+  auto* node = new TTreeNode(parent, {QFileInfo(path).fileName()});
+  FTreeViewPaths.insert(StripTrailingSlashes(path), node);
+  parent->setExpanded(true);
+}
+
+void TMainForm::ActionDeleteFileExecute() {
+  QTreeWidgetItem* node = TreeView1->currentItem();
+  if (!node || node->childCount() > 0 || !FPrompts) return;
+  const QString path = NodePath(node);
+  if (!QFileInfo(path).isFile()) return;
+  if (!FPrompts->AskYesNo(this, QStringLiteral("Delete \"") + QFileInfo(path).fileName() + QStringLiteral("\" ?")))
+    return;
+  TFileWriteScope scope(this);
+  if (node->parent()) TreeView1->setCurrentItem(node->parent());
+  CloseView();
+  if (!QFile::moveToTrash(path)) throw std::runtime_error(("Cannot move " + path + " to the trash").toStdString());
+  delete node;
+  // Folders left empty go too, up to the first one that still holds nodes.
+  for (QTreeWidgetItem* current = TreeView1->currentItem(); current && current->childCount() == 0;
+       current = TreeView1->currentItem()) {
+    QTreeWidgetItem* up = current->parent();
+    FTreeViewPaths.remove(FTreeViewPaths.key(current));
+    delete current;
+    if (up) TreeView1->setCurrentItem(up);
+    else break;
+  }
+}
+
+void TMainForm::CloseView() {
+  pnlimgName->clear();
+  UpdateActionStates();
+}
+
+void TMainForm::UpdateActionStates() {
+  QTreeWidgetItem* node = TreeView1->currentItem();
+  const bool hasChildren = node && node->childCount() > 0;
+  ActionChooseFolder->setEnabled(!FInFill);
+  ActionSetDefaultPath->setEnabled(!FPath.isEmpty());
+  ActionRefresh->setEnabled(!FPath.isEmpty() && !FInFill);
+  ActionCollapsenodes->setEnabled(hasChildren);
+  ActionExpandNodes->setEnabled(hasChildren);
+  ActionDeleteFile->setEnabled(node && !hasChildren);
+  ActionCreateFolder->setEnabled(node && QFileInfo(NodePath(node)).isDir());
+}
