@@ -86,7 +86,21 @@ TUserData InitUserData(std::vector<int32_t> Indexes, bool SaveStamps, TSaveStamp
   return u;
 }
 
+namespace {
+std::mutex gRecycleLock;
+std::function<bool(const QString&)> gRecycleHook;
+}  // namespace
+
+void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook) {
+  std::lock_guard<std::mutex> lock(gRecycleLock);
+  gRecycleHook = std::move(Hook);
+}
+
 bool SendToRecycleBin(const QString& Filename) {
+  {
+    std::lock_guard<std::mutex> lock(gRecycleLock);
+    if (gRecycleHook) return gRecycleHook(Filename);
+  }
   const QString full = QFileInfo(Filename).absoluteFilePath();
   if (!QFileInfo(full).isFile()) return false;
   QFile f(full);

@@ -79,6 +79,8 @@ void SetCwebpParams(const QString& Value);
 // Moves a file to the freedesktop trash; false when the file is missing or
 // cannot be moved. Never throws.
 bool SendToRecycleBin(const QString& Filename);
+// Test hook: replaces the trash (an empty function restores it).
+void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook);
 
 // Moves a file without ever replacing an existing target (copy and delete
 // across file systems). Throws std::runtime_error with the system's text.
