@@ -40,6 +40,14 @@ struct Timings {
   // shown the progress; after an added item, wait while the conversion
   // threads have enough pending work.
   int ReaderStepSleepMs = 50;
+  // Thumbnail thread: pause after each step of its pass, and after each
+  // thumbnail made (taken without holding the book's lock).
+  int StampStepSleepMs = 25;
+  int StampMadeSleepMs = 50;
+  // Page-operations thread: sleep while its list is empty, and pause after
+  // each page it changed.
+  int OperationsIdleSleepMs = 1000;
+  int OperationsPageSleepMs = 50;
 };
 
 // The one set of timings used by the program.
