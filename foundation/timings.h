@@ -17,6 +17,37 @@ struct Timings {
   // Shell watch: how long a "moved from" event waits for its "moved to"
   // partner before it is taken as a deletion (the item left the tree).
   int WatchMovePairMs = 50;
+
+  // Conversion pipeline. Each value bounds a wait on a condition variable
+  // that ends as soon as what is waited for arrives.
+  // Book worker: look at the job pool while no job waits.
+  int WorkerIdleSleepMs = 1000;
+  // Book worker: wait for the next result of its queue.
+  int WorkerResultSleepMs = 500;
+  // Book worker: after a written page, wait for the main thread to have
+  // shown the progress.
+  int WorkerPageSleepMs = 100;
+  // Book worker: after a finished book, wait for the main thread to have
+  // taken it.
+  int WorkerDoneSleepMs = 50;
+  // Conversion thread: wait for work after a sweep of the queues found none.
+  int ConvertVisitSleepMs = 500;
+  // Conversion thread: pause after a page rendered by the page renderer.
+  int ConvertPdfPageSleepMs = 50;
+  // Conversion thread: pause between two tries to remove a work folder.
+  int ConvertRemoveRetryMs = 200;
+  // Reader threads: after a tested entry, wait for the main thread to have
+  // shown the progress; after an added item, wait while the conversion
+  // threads have enough pending work.
+  int ReaderStepSleepMs = 50;
+  // Thumbnail thread: pause after each step of its pass, and after each
+  // thumbnail made (taken without holding the book's lock).
+  int StampStepSleepMs = 25;
+  int StampMadeSleepMs = 50;
+  // Page-operations thread: sleep while its list is empty, and pause after
+  // each page it changed.
+  int OperationsIdleSleepMs = 1000;
+  int OperationsPageSleepMs = 50;
 };
 
 // The one set of timings used by the program.
