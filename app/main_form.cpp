@@ -33,6 +33,10 @@
 #include "app/form_wait.h"
 #include "app/ui_format.h"
 #include "app/user_prompts.h"
+#include "engine/cbz_worker_thread.h"
+#include "engine/job_pool.h"
+#include "engine/main_thread_call.h"
+#include "engine/thread_data_pool.h"
 #include "foundation/app_folders.h"
 #include "foundation/files.h"
 #include "foundation/ini_file.h"
@@ -203,6 +207,7 @@ TMainForm::~TMainForm() {
   if (!FClosing) FormClose();
   ReleaseSearchThread();
   FormDestroy();
+  SetMainThreadContext(nullptr);
   FLog->Log(QStringLiteral("Stripvault Stopped.."));
   FLog.reset();
   delete FFormWait.data();

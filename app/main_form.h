@@ -34,7 +34,10 @@ class QSplitter;
 class QTableWidget;
 class QTimer;
 class QVBoxLayout;
+class TCbzWorkerThread;
 class TFormWait;
+class TJobPool;
+class TThreadDataPool;
 class TSHChangeNotify;
 class TThreadSearchFiles;
 class TMainForm;
@@ -68,13 +71,6 @@ class TFolderTree : public QTreeWidget {
 
  private:
   TMainForm* FForm;
-};
-
-// A book waiting in the conversion queue of a window that has no job pool.
-struct TPendingJob {
-  QString Filename;
-  TArcType arcType = arcUnknown;
-  TImgOperations Operations;
 };
 
 // The main window: owns the settings, the log, the shell watch, the folder
@@ -189,6 +185,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   bool IgnoringNotifications() const { return FIgnoreNotifications; }
   const QStringList& Ignores() const { return FIgnores; }
   TSHChangeNotify* Notifier() const { return FNotifier.get(); }
+  TJobPool* Jobpool() const { return FJobpool.get(); }
 
   // Components addressed by name (also by the language files).
   QSplitter* Splitter1 = nullptr;
@@ -305,8 +302,10 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   QStringList FIgnores;
   bool FBusy = false;
   bool FInFill = false;
-  std::vector<TPendingJob> FPendingJobs;  // the queue while no job pool exists
-  int FQueueCount = 0;                    // book workers that would run
+  // Destruction order: the workers use the queues and the job list.
+  std::unique_ptr<TJobPool> FJobpool;
+  std::unique_ptr<TThreadDataPool> FThreadDataPool;
+  std::vector<std::unique_ptr<TCbzWorkerThread>> FWorkerThreads;  // worker i uses queue i
   QHash<int32_t, TProgressRec> FProgress;
   bool FProgressAlive = false;            // false once FormDestroy freed the strips
   std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;

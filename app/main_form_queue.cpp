@@ -1,7 +1,9 @@
 // The conversion side of the main window: the job list, the book workers
 // and their queues, the statistics panel, the progress strips and the
 // conversion results.
-#include <thread>
+#include <stdexcept>
+
+#include <QPointer>
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +21,12 @@
 #include "app/main_form_internal.h"
 #include "app/ui_format.h"
 #include "app/user_prompts.h"
-#include "foundation/app_folders.h"
+#include "engine/cbz.h"
+#include "engine/cbz_worker_thread.h"
+#include "engine/job_pool.h"
+#include "engine/main_thread_call.h"
+#include "engine/thread_data_item.h"
+#include "engine/thread_data_pool.h"
 #include "foundation/log.h"
 #include "foundation/ui_strings.h"
 
@@ -32,66 +39,94 @@ constexpr qint64 kFileDonePumpMs = 3000;
 // Job list.
 
 void TMainForm::AddJob(const QString& Filename, TArcType arcType, TImgOperations Operations) {
-  if (FileInQueue(Filename)) return;
-  FLog->Log(QStringLiteral("TJobPool Job added : ") + Filename);
-  FPendingJobs.push_back({Filename, arcType, Operations});
+  if (FJobpool) FJobpool->AddJob(Filename, arcType, Operations);
 }
 
-bool TMainForm::FileInQueue(const QString& Filename) const {
-  for (const TPendingJob& job : FPendingJobs)
-    if (job.Filename == Filename) return true;
-  return false;
-}
+bool TMainForm::FileInQueue(const QString& Filename) const { return FJobpool && FJobpool->FileInQueue(Filename); }
 
-QStringList TMainForm::JobFilenames() const {
-  QStringList out;
-  for (const TPendingJob& job : FPendingJobs) out << job.Filename;
-  return out;
-}
+QStringList TMainForm::JobFilenames() const { return FJobpool ? FJobpool->JobFilenames() : QStringList(); }
 
+// Books waiting for the page-operations thread are left alone by the tree.
 bool TMainForm::IsInOperations(const QString& Path) const { return false; }
 
 // ---------------------------------------------------------------------------
 // Pools and workers.
 
 void TMainForm::CreatePools() {
-  FQueueCount = 0;
+  // The pipeline's threads post their calls to this window.
+  SetMainThreadContext(this);
+  FJobpool = std::make_unique<TJobPool>(FLog);
+  FThreadDataPool = std::make_unique<TThreadDataPool>(FTempPath, FConfig->QueueSize, FLog, FConfig->HighPerf);
   CreateWorkerThreads();
 }
 
-void TMainForm::FreePools() { StopWorkerThreads(0); }
-
-int TMainForm::WorkerCount() const { return FQueueCount; }
-
-int TMainForm::EncodingThreadCount() const {
-  int n = int(std::thread::hardware_concurrency());
-  if (FConfig && !FConfig->HighPerf) n /= 2;
-  return n == 0 ? 2 : n;
+void TMainForm::FreePools() {
+  if (FThreadDataPool) FThreadDataPool->Stop();
+  for (size_t i = 0; i < FWorkerThreads.size(); ++i) {
+    FLog->Log(QStringLiteral("TCbzWorkerThread Stopping WorkerThread ") + QString::number(i + 1));
+    FWorkerThreads[i]->Terminate();
+  }
+  // The workers post their calls without waiting for them, so waiting for
+  // them here cannot deadlock; calls they left queued find no receiver
+  // once the window is gone.
+  for (auto& worker : FWorkerThreads) worker->WaitFor();
+  FWorkerThreads.clear();
+  FThreadDataPool.reset();  // stops the conversion threads, kills their programs
+  FJobpool.reset();
 }
 
+int TMainForm::WorkerCount() const { return int(FWorkerThreads.size()); }
+
+int TMainForm::EncodingThreadCount() const { return FThreadDataPool ? FThreadDataPool->NbWorkers() : 0; }
+
 void TMainForm::CreateWorkerThreads() {
-  while (FQueueCount < FConfig->QueueSize) {
-    ++FQueueCount;
-    FLog->Log(QStringLiteral("TMainForm Creating WorkerThread ") + QString::number(FQueueCount));
+  if (!FJobpool || !FThreadDataPool) return;
+  while (int(FWorkerThreads.size()) < FConfig->QueueSize) {
+    const int n = int(FWorkerThreads.size()) + 1;
+    FLog->Log(QStringLiteral("TMainForm Creating WorkerThread ") + QString::number(n));
+    while (FThreadDataPool->PoolSize() < n) FThreadDataPool->AddPool();
+    FWorkerThreads.push_back(std::make_unique<TCbzWorkerThread>(
+        FJobpool.get(), FThreadDataPool->GetPool(n - 1), FTempPath,
+        [this](QObject* Sender, int32_t Id, int32_t Pos, int32_t Max, const QString& Msg) {
+          WorkerProgress(Sender, Id, Pos, Max, Msg);
+        },
+        [this](const QString& Filename, bool IsNew) { RunAction([&] { WorkerFileDone(Filename, IsNew); }); },
+        FLog, [this](const QString& Line) { MemoReport->appendPlainText(Line); },
+        [this](QObject* Sender) { ShowReportPanel(Sender); }));
   }
 }
 
 void TMainForm::StopWorkerThreads(int Count) {
-  while (FQueueCount > Count) {
-    FLog->Log(QStringLiteral("TCbzWorkerThread Stopping WorkerThread ") + QString::number(FQueueCount));
-    --FQueueCount;
+  while (int(FWorkerThreads.size()) > Count) {
+    const int index = int(FWorkerThreads.size()) - 1;
+    TCbzWorkerThread* worker = FWorkerThreads.back().get();
+    const TJobPoolRec job = worker->CurJob();
+    const bool requeue = job.Status == jsProcessing && !job.Filename.isEmpty();
+    FLog->Log(QStringLiteral("TCbzWorkerThread Stopping WorkerThread ") + QString::number(index + 1));
+    worker->Terminate();
+    worker->WaitFor();
+    FWorkerThreads.pop_back();
+    if (TThreadDataItem* queue = FThreadDataPool->GetPool(index)) queue->Disable();
+    // The interrupted book starts again with another worker (a move to the
+    // trash it asked for is not carried over).
+    if (requeue) FJobpool->AddJob(job.Filename, job.arcType, {opConvert});
   }
 }
 
 void TMainForm::QueueBigClick() {
   FConfig->QueueSize = 3;
+  while (FThreadDataPool->PoolSize() < 3) FThreadDataPool->AddPool();
   CreateWorkerThreads();
 }
 
 void TMainForm::QueueNormalClick() {
   FConfig->QueueSize = 2;
-  if (WorkerCount() < 3) CreateWorkerThreads();
-  else StopWorkerThreads(2);
+  if (WorkerCount() < 3) {
+    while (FThreadDataPool->PoolSize() < 2) FThreadDataPool->AddPool();
+    CreateWorkerThreads();
+  } else {
+    StopWorkerThreads(2);
+  }
 }
 
 void TMainForm::QueueSmallClick() {
@@ -162,7 +197,18 @@ TProgressRec* TMainForm::GetProgressRec(int32_t ProgressID, QObject* Sender) {
   return &FProgress.insert(ProgressID, rec).value();
 }
 
-std::function<void(QPushButton*)> TMainForm::CancelHandlerFor(QObject* Sender) const { return {}; }
+std::function<void(QPushButton*)> TMainForm::CancelHandlerFor(QObject* Sender) const {
+  for (const auto& worker : FWorkerThreads) {
+    if (worker.get() != Sender) continue;
+    // The strip may outlive the worker (a queue-size change): never call a
+    // worker that is gone.
+    QPointer<TCbzWorkerThread> alive(worker.get());
+    return [alive](QPushButton* Button) {
+      if (alive) alive->Cancel(Button);
+    };
+  }
+  return {};
+}
 
 // ---------------------------------------------------------------------------
 // Finished books, results, statistics.
@@ -188,15 +234,12 @@ void TMainForm::ShowStatsPanel(bool Visible) {
 }
 
 void TMainForm::TimerStatsTimer() {
+  if (!FJobpool || !FThreadDataPool) return;
   int nbZip = 0, nbRar = 0, nbPdf = 0;
-  for (const TPendingJob& job : FPendingJobs) {
-    if (job.arcType == arcZip) ++nbZip;
-    else if (job.arcType == arcRar) ++nbRar;
-    else if (job.arcType == arcPdf) ++nbPdf;
-  }
+  FJobpool->Stats(nbZip, nbRar, nbPdf);
   lblFilesInQueue->setText(UiFormat(SFilesToProcess, {nbZip, nbRar, nbPdf}));
 
-  const int count = int(FPendingJobs.size());
+  const int count = FJobpool->Count();
   if (lbQueue->count() != count) {
     lbQueue->setUpdatesEnabled(false);
     lbQueue->clear();
@@ -205,20 +248,31 @@ void TMainForm::TimerStatsTimer() {
   }
   lbConvThreads->setUpdatesEnabled(false);
   lbConvThreads->clear();
-  for (int i = 0; i < WorkerCount(); ++i) lbConvThreads->addItem(UiFormat(SImagesAwaiting, {i + 1, 0}));
+  for (int i = 0; i < FThreadDataPool->PoolSize(); ++i) {
+    int nbIn = 0, nbOut = 0;
+    if (TThreadDataItem* queue = FThreadDataPool->GetPool(i)) queue->Stats(nbIn, nbOut);
+    lbConvThreads->addItem(UiFormat(SImagesAwaiting, {i + 1, nbIn}));
+  }
   lbConvThreads->setUpdatesEnabled(true);
 }
 
 void TMainForm::PopupMenuQueuePopup() {
   const int row = lbQueue->currentRow();
-  Removefromlist1->setEnabled(row >= 0 && row < int(FPendingJobs.size()));
+  bool waiting = false;
+  if (FJobpool && row >= 0) {
+    try {
+      waiting = FJobpool->GetJobStatus(row) == jsWaiting;
+    } catch (const std::out_of_range&) {
+      waiting = false;  // the list changed since the last refresh
+    }
+  }
+  Removefromlist1->setEnabled(waiting);
 }
 
 void TMainForm::Removefromlist1Click() {
   QListWidgetItem* item = lbQueue->currentItem();
   if (!item) return;
-  const QString name = item->text();
-  std::erase_if(FPendingJobs, [&](const TPendingJob& j) { return j.Filename == name; });
+  if (FJobpool) FJobpool->DeleteJob(item->text());
 }
 
 void TMainForm::Addtoqueue1Click() {
@@ -239,8 +293,13 @@ void TMainForm::PopupMenuReportPopup() {
 // ---------------------------------------------------------------------------
 // Settings the book engine reads.
 
-void TMainForm::SetEngineSwitches() {}
+void TMainForm::SetEngineSwitches() {
+  SetCleanFilenamesOn(FConfig->CleanFilenames);
+  SetCwebpParams(FConfig->CwebpParameters);
+}
 
-void TMainForm::SetPerfs(bool HighPerf) {}
+void TMainForm::SetPerfs(bool HighPerf) {
+  if (FThreadDataPool) FThreadDataPool->SetPerfs(HighPerf);
+}
 
-QString CleanerRulesFile() { return ConfigFolder() + QStringLiteral("/FilenameCleaningConfig.xml"); }
+QString CleanerRulesFile() { return TCbz::FilenameCleaningConfigFile(); }

@@ -1,10 +1,6 @@
 // The folder tree of the main window: the fill through the folder search,
 // the decision taken for every file, the watch handlers, the search box,
 // drag and drop of books onto folders and the tree's own actions.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 
 #include <QAction>
@@ -24,6 +20,7 @@
 #include "app/main_form.h"
 #include "app/main_form_internal.h"
 #include "app/user_prompts.h"
+#include "engine/cbz.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/sh_change_notify.h"
@@ -35,30 +32,7 @@ namespace {
 
 const QString kBookMasks = QStringLiteral("*.cbz;*.cbr;*.zip;*.rar;*.pdf");
 // The comment that the program writes into its books starts with this.
-const QString kConvertedComment = QStringLiteral("Created using Stripvault");
 constexpr int kNewFlagRole = Qt::UserRole;
-
-// Moves a file without ever replacing an existing one; copies and deletes
-// across file systems. Throws std::runtime_error with the reason.
-void MoveFileNoReplace(const QString& From, const QString& To) {
-  const QByteArray from = QFile::encodeName(From);
-  const QByteArray to = QFile::encodeName(To);
-  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return;
-  const int err = errno;
-  if (err == EXDEV) {
-    if (QFileInfo::exists(To)) throw std::runtime_error(("Cannot move to " + To + " : the file exists").toStdString());
-    if (!QFile::copy(From, To)) throw std::runtime_error(("Cannot copy " + From + " to " + To).toStdString());
-    if (!QFile::remove(From)) {
-      QFile::remove(To);
-      throw std::runtime_error(("Cannot remove " + From).toStdString());
-    }
-    return;
-  }
-  throw std::runtime_error(
-      (QStringLiteral("Cannot move ") + From + QStringLiteral(" to ") + To + QStringLiteral(" : ") +
-       QString::fromLocal8Bit(std::strerror(err)))
-          .toStdString());
-}
 
 bool MatchesBookMask(const QString& Path) {
   const QString name = QFileInfo(Path).fileName();
@@ -238,7 +212,8 @@ QTreeWidgetItem* TMainForm::AddFileToTree(const QString& Filename, bool IsNew) {
   }
   bool converted = true;
   try {
-    converted = IsConvertedBook(zip);
+    // A book without entries is shown as it is.
+    converted = zip.FileCount() == 0 || TCbz::IsConvertedBook(zip);
   } catch (...) {
     // A book whose comment or names cannot be read is shown as it is.
     converted = true;
@@ -262,26 +237,12 @@ QTreeWidgetItem* TMainForm::AddFileToTree(const QString& Filename, bool IsNew) {
   return node;
 }
 
-bool IsConvertedBook(TZipFile& Zip) {
-  const int count = Zip.FileCount();
-  if (count == 0) return true;  // an empty book is shown as it is
-  if (Zip.Comment().left(kConvertedComment.size()) != kConvertedComment) return false;
-  QString first = Zip.GetFileName(0);
-  first = first.mid(qMax(first.lastIndexOf(QLatin1Char('/')), first.lastIndexOf(QLatin1Char('\\'))) + 1);
-  if (!first.toLower().endsWith(QStringLiteral(".webp"))) return false;
-  const int digits = int(QString::number(count).size());
-  return first == QStringLiteral("%1.webp").arg(1, digits, 10, QLatin1Char('0'));
-}
-
 TArcType ArcTypeOfFile(const QString& Filename) {
-  QFile f(Filename);
-  if (!f.open(QIODevice::ReadOnly)) return arcUnknown;
-  const QByteArray head = f.read(4);
-  if (head.startsWith("PK")) return arcZip;
-  if (head.startsWith("7z")) return arc7Zip;
-  if (head.startsWith("Rar!")) return arcRar;
-  if (head.startsWith("%PDF")) return arcPdf;
-  return arcUnknown;
+  try {
+    return TCbz::GetArcType(Filename);
+  } catch (const std::exception&) {
+    return arcUnknown;  // unreadable: nothing to convert
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -511,7 +472,7 @@ void TMainForm::ActionDeleteFileExecute() {
   TFileWriteScope scope(this);
   if (node->parent()) TreeView1->setCurrentItem(node->parent());
   CloseView();
-  if (!QFile::moveToTrash(path)) throw std::runtime_error(("Cannot move " + path + " to the trash").toStdString());
+  if (!SendToRecycleBin(path)) throw std::runtime_error(("Cannot move " + path + " to the trash").toStdString());
   delete node;
   // Folders left empty go too, up to the first one that still holds nodes.
   for (QTreeWidgetItem* current = TreeView1->currentItem(); current && current->childCount() == 0;

@@ -24,11 +24,11 @@ void EnsureGuiApplication() {
     app = std::make_unique<QApplication>(argc, argv);
   }
   InitUiStringsFor(QStringLiteral("C"));
+  // Every polling sleep and pause at 1 ms (the struct holds ints only).
   Timings& t = GlobalTimings();
-  t.LogIdleSleepMs = 1;
-  t.LogRetryPauseMs = 1;
-  t.SearchItemSleepMs = 1;
-  t.WatchMovePairMs = 1;
+  static_assert(sizeof(Timings) % sizeof(int) == 0);
+  int* values = reinterpret_cast<int*>(&t);
+  for (size_t i = 0; i < sizeof(Timings) / sizeof(int); ++i) values[i] = 1;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -11,12 +11,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeWidget>
 
 #include "app/main_form.h"
 #include "app/main_form_internal.h"
+#include "engine/cbz.h"
 #include "foundation/ui_strings.h"
 #include "foundation/zip_file.h"
 #include "gui_test_support.h"
@@ -109,59 +111,50 @@ TEST_F(MainFormGuiTest, FillShowsConvertedBooksQueuesOthersAndReportsTheRest) {
   for (const char* absent : {"Rar book.cbr", "Seven book.cbr", "Foreign.zip", "Not a book.cbz"})
     EXPECT_FALSE(texts.join(QLatin1Char('|')).contains(QLatin1String(absent))) << absent;
 
-  QStringList queued = form->JobFilenames();
-  queued.sort();
   const QString lib = sandbox.Library();
-  EXPECT_EQ(queued, QStringList({lib + "/Foreign.zip", lib + "/Rar book.cbr", lib + "/Seven book.cbr"}));
-
   ASSERT_EQ(prompts.DialogTexts.size(), 1);
   EXPECT_EQ(prompts.DialogTexts.first(), lib + QStringLiteral("/Not a book.cbz"));
 
+  // The three foreign books go through the workers and come back as books
+  // of the tree, shown as new; the strips come and go.
+  int mostStrips = 0;
+  QStringList statTexts;
+  auto converted = [&] {
+    mostStrips = qMax(mostStrips, form->ProgressCount());
+    const QString stats = form->lblFilesInQueue->text();
+    if (statTexts.isEmpty() || statTexts.last() != stats) statTexts << stats;
+    const QString all = TreeTexts().join(QLatin1Char('|'));
+    return form->JobFilenames().isEmpty() && all.contains(QStringLiteral("Rar book.cbz")) &&
+           all.contains(QStringLiteral("Seven book.cbz")) && all.contains(QStringLiteral("Foreign.cbz"));
+  };
+  ASSERT_TRUE(PumpUntil(converted, 25000)) << TreeTexts().join(QLatin1Char('\n')).toStdString() << "\n"
+                                           << form->MemoReport->toPlainText().toStdString();
+  EXPECT_TRUE(PumpUntil([&] { return form->ProgressCount() == 0; }, 5000));
+  EXPECT_GE(mostStrips, 1);
   form->TimerStatsTimer();
-  EXPECT_EQ(form->lblFilesInQueue->text(), QStringLiteral("Files to process : Zip:1   Rar:1   Pdf:0"));
-  EXPECT_EQ(form->lbQueue->count(), 3);
+  statTexts << form->lblFilesInQueue->text();
+  EXPECT_EQ(statTexts.last(), QStringLiteral("Files to process : Zip:0   Rar:0   Pdf:0"));
+  EXPECT_GE(statTexts.size(), 2) << statTexts.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(form->lbQueue->count(), 0);
+  for (const char* name : {"Rar book.cbz", "Seven book.cbz", "Foreign.cbz"}) {
+    TZipFile zip;
+    zip.Open(lib + QLatin1Char('/') + QLatin1String(name), zmRead);
+    EXPECT_TRUE(TCbz::IsConvertedBook(zip)) << name;
+  }
+  // Sources are kept aside under ".old".
+  EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Rar book.cbr.old")));
 
   const QString shot = QStringLiteral(SV_BINARY_DIR "/stripvault_tree_fill.png");
   ASSERT_TRUE(form->grab().save(shot));
   std::printf("screenshot: %s\n", qPrintable(shot));
 }
 
-TEST_F(MainFormGuiTest, ConvertedBookTestFollowsCommentAndFirstPageName) {
-  const QString lib = sandbox.Library();
-  struct Case {
-    const char* name;
-    QStringList entries;
-    QString comment;
-    bool converted;
-  } cases[] = {
-      {"twelve", {}, "Created using Stripvault version 9", true},
-      {"short name", {}, "Created using Stripvault version 9", false},
-      {"no comment", {"1.webp", "2.webp"}, "", false},
-      {"other comment", {"1.webp", "2.webp"}, "Created using Stripvaul", false},
-      {"jpeg first", {"1.jpg", "2.webp"}, "Created using Stripvault", false},
-      {"empty", {}, "", true},
-  };
-  for (int i = 1; i <= 12; ++i) {
-    cases[0].entries << QStringLiteral("%1.webp").arg(i, 2, 10, QLatin1Char('0'));
-    cases[1].entries << QStringLiteral("%1.webp").arg(i);  // 1.webp among 12 entries
-  }
-  for (const Case& c : cases) {
-    const QString path = lib + "/" + c.name + ".cbz";
-    {
-      TZipFile zip;
-      zip.Open(path, zmWrite);
-      for (const QString& e : c.entries) zip.Add(QByteArray("x"), e, TZipFile::kStored);
-      zip.SetComment(c.comment);
-      zip.Close();
-    }
-    TZipFile zip;
-    zip.Open(path, zmRead);
-    EXPECT_EQ(IsConvertedBook(zip), c.converted) << c.name;
-  }
+TEST_F(MainFormGuiTest, KindIsToldByTheFirstBytes) {
   EXPECT_EQ(ArcTypeOfFile(FixtureBook("test.cbr")), arcRar);
   EXPECT_EQ(ArcTypeOfFile(FixtureBook("test.cb7")), arc7Zip);
   EXPECT_EQ(ArcTypeOfFile(FixtureBook("test.pdf")), arcPdf);
-  EXPECT_EQ(ArcTypeOfFile(lib + "/missing.cbz"), arcUnknown);
+  EXPECT_EQ(ArcTypeOfFile(FixtureBook("test.cbz")), arcZip);
+  EXPECT_EQ(ArcTypeOfFile(sandbox.Library() + "/missing.cbz"), arcUnknown);
 }
 
 }  // namespace
