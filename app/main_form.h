@@ -186,6 +186,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   const QStringList& Ignores() const { return FIgnores; }
   TSHChangeNotify* Notifier() const { return FNotifier.get(); }
   TJobPool* Jobpool() const { return FJobpool.get(); }
+  TCbzWorkerThread* WorkerThread(int Index) const;
 
   // Components addressed by name (also by the language files).
   QSplitter* Splitter1 = nullptr;

@@ -77,6 +77,10 @@ void TMainForm::FreePools() {
 
 int TMainForm::WorkerCount() const { return int(FWorkerThreads.size()); }
 
+TCbzWorkerThread* TMainForm::WorkerThread(int Index) const {
+  return Index >= 0 && Index < WorkerCount() ? FWorkerThreads[size_t(Index)].get() : nullptr;
+}
+
 int TMainForm::EncodingThreadCount() const { return FThreadDataPool ? FThreadDataPool->NbWorkers() : 0; }
 
 void TMainForm::CreateWorkerThreads() {

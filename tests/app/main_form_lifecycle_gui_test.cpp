@@ -1,0 +1,313 @@
+// Workers and queues as the queue size changes, closing while books are
+// converted or the folder is still searched, and the watch marking of the
+// window's own file writes.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPushButton>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QTreeWidget>
+
+#include "app/main_form.h"
+#include "engine/cbz.h"
+#include "engine/cbz_worker_thread.h"
+#include "foundation/zip_file.h"
+#include "gui_test_support.h"
+
+namespace {
+
+QByteArray Md5(const QString& Path) {
+  QFile f(Path);
+  f.open(QIODevice::ReadOnly);
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
+}
+
+// A foreign book whose pages take the encoder a while: noisy JPEG pages.
+void WriteHeavyBook(const QString& Path, int Pages) {
+  TZipFile zip;
+  zip.Open(Path, zmWrite);
+  QRandomGenerator rng(42);
+  for (int p = 0; p < Pages; ++p) {
+    QImage img(900, 1300, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < img.width(); ++x) line[x] = rng.generate() | 0xFF000000u;
+    }
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG", 95);
+    zip.Add(bytes, QStringLiteral("%1.jpg").arg(p, 3, 10, QLatin1Char('0')), TZipFile::kStored);
+  }
+  zip.Close();
+}
+
+QStringList FilesUnder(const QString& Dir) {
+  QStringList out;
+  QDirIterator it(Dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) out << it.next();
+  out.sort();
+  return out;
+}
+
+class LifecycleGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureGuiApplication(); }
+  void TearDown() override {
+    form.reset();
+    SetRecycleBinHook({});
+  }
+
+  void StartForm(const QStringList& Ini) {
+    sandbox.WriteIni(Ini);
+    form = std::make_unique<TMainForm>(&prompts);
+    form->show();
+  }
+  void StartOnLibrary(const QStringList& Extra = {}) {
+    StartForm(QStringList{QStringLiteral("DefaultPath=") + sandbox.Library()} + Extra);
+    ASSERT_TRUE(PumpUntil([&] { return form->FillCount() >= 1 && !form->InFill(); }));
+  }
+  QString TreeText() {
+    QStringList out;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* n) {
+      out << form->NodePath(n);
+      for (int i = 0; i < n->childCount(); ++i) walk(n->child(i));
+    };
+    for (int i = 0; i < form->TreeView1->topLevelItemCount(); ++i) walk(form->TreeView1->topLevelItem(i));
+    return out.join(QLatin1Char('|'));
+  }
+
+  TGuiSandbox sandbox;
+  TFakePrompts prompts;
+  std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(LifecycleGuiTest, QueueSizeChangesAddAndStopWorkers) {
+  StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=2")});
+  EXPECT_EQ(form->WorkerCount(), 2);
+  EXPECT_TRUE(form->QueueNormal->isChecked());
+  TCbzWorkerThread* first = form->WorkerThread(0);
+
+  form->QueueBig->trigger();
+  EXPECT_EQ(form->WorkerCount(), 3);
+  EXPECT_EQ(form->Config()->QueueSize, 3);
+  form->QueueSmall->trigger();
+  EXPECT_EQ(form->WorkerCount(), 1);
+  EXPECT_EQ(form->WorkerThread(0), first);  // the surplus ones go, last first
+  form->QueueNormal->trigger();
+  EXPECT_EQ(form->WorkerCount(), 2);
+  form->QueueBig->trigger();
+  form->QueueNormal->trigger();
+  EXPECT_EQ(form->WorkerCount(), 2);
+
+  // The caption names the conversion threads of the pool.
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("%1 Encoding threads").arg(form->EncodingThreadCount())));
+  form.reset();
+  QFile ini(sandbox.ConfigDir() + QStringLiteral("/Stripvault.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(ini.readAll().contains("QueueSize=2"));
+}
+
+TEST_F(LifecycleGuiTest, StoppingABusyWorkerQueuesItsBookAgain) {
+  const QString lib = sandbox.Library();
+  WriteHeavyBook(lib + QStringLiteral("/Heavy A.zip"), 6);
+  WriteHeavyBook(lib + QStringLiteral("/Heavy B.zip"), 6);
+  StartOnLibrary({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=2")});
+  // Both workers busy, then the queue shrinks to one.
+  ASSERT_TRUE(PumpUntil([&] {
+    return form->WorkerThread(1) && form->WorkerThread(1)->CurJob().Status == jsProcessing;
+  }, 10000));
+  form->QueueSmall->trigger();
+  EXPECT_EQ(form->WorkerCount(), 1);
+  ASSERT_TRUE(PumpUntil([&] {
+    return QFileInfo::exists(lib + "/Heavy A.cbz") && QFileInfo::exists(lib + "/Heavy B.cbz") &&
+           form->JobFilenames().isEmpty();
+  }, 25000)) << form->JobFilenames().join(QLatin1Char(',')).toStdString();
+  TZipFile zip;
+  zip.Open(lib + "/Heavy B.cbz", zmRead);
+  EXPECT_EQ(zip.FileCount(), 6);
+}
+
+TEST_F(LifecycleGuiTest, ClosingDuringAConversionKeepsTheSourceAndNoTemporaryFile) {
+  const QString lib = sandbox.Library();
+  const QString book = lib + QStringLiteral("/Heavy.zip");
+  WriteHeavyBook(book, 12);
+  const QByteArray before = Md5(book);
+  StartOnLibrary({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=1")});
+  ASSERT_TRUE(PumpUntil([&] { return form->ProgressCount() > 0; }, 10000));
+  const QString temp = form->TempPath();
+
+  QElapsedTimer clock;
+  clock.start();
+  form->close();
+  form.reset();
+  EXPECT_LT(clock.elapsed(), 10000);
+
+  EXPECT_EQ(FilesUnder(lib), QStringList{book});
+  EXPECT_EQ(Md5(book), before);
+  EXPECT_EQ(FilesUnder(temp), QStringList());
+}
+
+TEST_F(LifecycleGuiTest, ClosingDuringTheFolderSearchJoinsIt) {
+  const QString lib = sandbox.Library();
+  for (int i = 0; i < 400; ++i) {
+    QDir(lib).mkpath(QStringLiteral("d%1").arg(i % 20));
+    QFile f(lib + QStringLiteral("/d%1/n%2.cbz").arg(i % 20).arg(i));
+    f.open(QIODevice::WriteOnly);
+    f.write("not a book");
+  }
+  StartForm({QStringLiteral("DefaultPath=") + lib, QStringLiteral("WatchFS=0")});
+  ASSERT_TRUE(PumpUntil([&] { return form->InFill(); }, 5000));
+  PumpFor(20);
+  ASSERT_TRUE(form->InFill());
+  form->close();
+  form.reset();
+  // Nothing of the search may reach the destroyed window.
+  PumpFor(100);
+  EXPECT_TRUE(prompts.DialogTexts.isEmpty());
+}
+
+TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
+  const QString lib = sandbox.Library();
+  QDir(lib).mkpath(QStringLiteral("Shelf"));
+  WriteConvertedBook(lib + QStringLiteral("/Shelf/Book.cbz"), 2);
+  WriteConvertedBook(lib + QStringLiteral("/Other.cbz"), 2);
+  StartOnLibrary({QStringLiteral("WatchFS=1")});
+  ASSERT_TRUE(form->WatchRunning());
+  const int fills = form->FillCount();
+
+  // A folder made by the window: no refill.
+  form->TreeView1->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Shelf")));
+  prompts.InputAnswers = {QStringLiteral("New")};
+  form->ActionCreateFolder->trigger();
+  ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/Shelf/New")).isDir());
+  PumpFor(300);
+  EXPECT_EQ(form->FillCount(), fills);
+  EXPECT_FALSE(form->IgnoringNotifications());
+  EXPECT_TRUE(TreeText().contains(lib + QStringLiteral("/Shelf/New")));
+
+  // A move that fails (the name is taken) is reported and restores both
+  // the flag and the cursor.
+  WriteConvertedBook(lib + QStringLiteral("/Shelf/Other.cbz"), 3);
+  PumpFor(200);
+  const int fillsBefore = form->FillCount();
+  QTreeWidgetItem* other = form->FindFileNode(lib + QStringLiteral("/Other.cbz"));
+  ASSERT_NE(other, nullptr) << TreeText().toStdString();
+  form->TreeView1->setCurrentItem(other);
+  QTreeWidgetItem* shelf = form->FindFolderNode(lib + QStringLiteral("/Shelf"));
+  ASSERT_TRUE(form->TreeView1DragOver(shelf));
+  form->RunAction([&] { form->TreeView1DragDrop(shelf); });
+  EXPECT_EQ(prompts.Infos.size(), 1);
+  EXPECT_FALSE(form->IgnoringNotifications());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Other.cbz")));
+
+  // The same kind of change made by someone else does refill the tree.
+  QDir(lib).mkpath(QStringLiteral("Shelf/Outside"));
+  EXPECT_TRUE(PumpUntil([&] { return form->FillCount() > fillsBefore; }, 3000));
+}
+
+TEST_F(LifecycleGuiTest, DroppedBookMovesAndDeletedBookTakesItsEmptyFolders) {
+  const QString lib = sandbox.Library();
+  QDir(lib).mkpath(QStringLiteral("A/B"));
+  QDir(lib).mkpath(QStringLiteral("Target"));
+  WriteConvertedBook(lib + QStringLiteral("/A/B/Only.cbz"), 2);
+  WriteConvertedBook(lib + QStringLiteral("/A/Keep.cbz"), 2);
+  WriteConvertedBook(lib + QStringLiteral("/Mover.cbz"), 2);
+  WriteConvertedBook(lib + QStringLiteral("/Target/Stay.cbz"), 2);
+  StartOnLibrary({QStringLiteral("WatchFS=1")});
+
+  form->TreeView1->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
+  QTreeWidgetItem* target = form->FindFolderNode(lib + QStringLiteral("/Target"));
+  ASSERT_TRUE(form->TreeView1DragOver(target));
+  EXPECT_FALSE(form->TreeView1DragOver(form->FindFolderNode(lib)));  // its own folder
+  form->TreeView1DragDrop(target);
+  EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Target/Mover.cbz")));
+  EXPECT_EQ(form->NodePath(form->TreeView1->currentItem()), lib + QStringLiteral("/Target/Mover.cbz"));
+
+  QStringList trashed;
+  SetRecycleBinHook([&](const QString& f) {
+    trashed << f;
+    return QFile::remove(f);
+  });
+  form->TreeView1->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/A/B/Only.cbz")));
+  prompts.YesAnswer = true;
+  form->ActionDeleteFile->trigger();
+  EXPECT_EQ(prompts.Questions.last(), QStringLiteral("Delete \"Only.cbz\" ?"));
+  EXPECT_EQ(trashed, QStringList{lib + QStringLiteral("/A/B/Only.cbz")});
+  const QString tree = TreeText();
+  EXPECT_FALSE(tree.contains(lib + QStringLiteral("/A/B"))) << tree.toStdString();
+  EXPECT_TRUE(tree.contains(lib + QStringLiteral("/A/Keep.cbz")));
+  EXPECT_EQ(form->NodePath(form->TreeView1->currentItem()), lib + QStringLiteral("/A"));
+  PumpFor(200);
+  EXPECT_EQ(form->FillCount(), 1);
+}
+
+TEST_F(LifecycleGuiTest, WatchAddsNewBooksAndQueuesForeignOnes) {
+  const QString lib = sandbox.Library();
+  WriteConvertedBook(lib + QStringLiteral("/First.cbz"), 2);
+  StartOnLibrary({QStringLiteral("WatchFS=1")});
+
+  WriteConvertedBook(lib + QStringLiteral("/Arrived.cbz"), 2);
+  EXPECT_TRUE(PumpUntil([&] { return form->FindFileNode(lib + QStringLiteral("/Arrived.cbz")) != nullptr; }, 3000));
+  {
+    QFile f(lib + QStringLiteral("/readme.txt"));
+    f.open(QIODevice::WriteOnly);
+    f.write("PK not a book at all");  // ZIP magic, but not a book name
+  }
+  {
+    QFile f(lib + QStringLiteral("/broken.cbz"));
+    f.open(QIODevice::WriteOnly);
+    f.write("garbage");
+  }
+  WriteForeignBook(lib + QStringLiteral("/Foreign.zip"), 2);
+  EXPECT_TRUE(PumpUntil([&] { return form->FindFileNode(lib + QStringLiteral("/Foreign.cbz")) != nullptr; }, 10000));
+  EXPECT_EQ(form->Ignores(), QStringList{lib + QStringLiteral("/broken.cbz")});
+  EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/readme.txt")));
+
+  QFile::remove(lib + QStringLiteral("/Arrived.cbz"));
+  EXPECT_TRUE(PumpUntil([&] { return form->FindFileNode(lib + QStringLiteral("/Arrived.cbz")) == nullptr; }, 3000));
+}
+
+TEST_F(LifecycleGuiTest, ProgressStripsFollowTheirReports) {
+  StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=1")});
+  form->WorkerProgress(form.get(), 77, 0, 0, QString());
+  EXPECT_EQ(form->ProgressCount(), 0);
+  form->WorkerProgress(form.get(), 77, 0, 5, QStringLiteral("Scanning"));
+  ASSERT_EQ(form->ProgressCount(), 1);
+  const TProgressRec& plain = form->Progress()[77];
+  EXPECT_EQ(plain.FProgressBar->value(), 0);
+  EXPECT_EQ(plain.FProgressBar->maximum(), 5);
+  EXPECT_EQ(plain.FButton, nullptr);
+
+  TCbzWorkerThread* worker = form->WorkerThread(0);
+  form->WorkerProgress(worker, 78, 0, 1, QStringLiteral("Book"));
+  ASSERT_EQ(form->ProgressCount(), 2);
+  QPushButton* cancel = form->Progress()[78].FButton;
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+  cancel->click();
+  EXPECT_TRUE(PumpUntil([&] { return !cancel->isEnabled(); }, 2000));
+  form->WorkerProgress(worker, 78, 3, 10, QStringLiteral("Book"));
+  EXPECT_FALSE(cancel->isEnabled());
+  form->WorkerProgress(worker, 78, 0, 1, QStringLiteral("Next book"));
+  EXPECT_TRUE(cancel->isEnabled());
+
+  form->WorkerProgress(form.get(), 77, 0, 0, QString());
+  form->WorkerProgress(worker, 78, 0, 0, QString());
+  EXPECT_EQ(form->ProgressCount(), 0);
+}
+
+}  // namespace
