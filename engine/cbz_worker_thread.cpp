@@ -40,7 +40,7 @@ TCbzWorkerThread::TCbzWorkerThread(TJobPool* Jobpool, TThreadDataItem* PoolData,
   // The identifier is known once the thread runs; wait for it briefly so
   // that the creation line carries it.
   for (int i = 0; i < 100 && FThreadID.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
-  Log(QStringLiteral("TCbzWorkerThread Worker thread ID : ") + QString::number(FThreadID.load()) +
+  this->Log(QStringLiteral("TCbzWorkerThread Worker thread ID : ") + QString::number(FThreadID.load()) +
       QStringLiteral(" created."));
 }
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/image_type.h"
+#include "engine/cbz.h"
 #include "engine/work_signal.h"
 
 TThreadDataItem::TThreadDataItem() : FAbandoned(std::make_shared<std::atomic<bool>>(false)) {}
@@ -45,7 +45,7 @@ void TThreadDataItem::AddItem(std::optional<QByteArray> Value, int32_t Index, co
                               TImgOperations Operations, TDataType DataType, int32_t ImgType,
                               const QString& Filename) {
   // The format is told outside the lock: it only reads the item's bytes.
-  if (ImgType == -1 && DataType == dtImage && Value) ImgType = GetImageTypeOf(*Value);
+  if (ImgType == -1 && DataType == dtImage && Value) ImgType = TCbz::GetImageType(*Value);
   std::shared_ptr<TWorkSignal> signal;
   {
     std::lock_guard lock(FLock);
