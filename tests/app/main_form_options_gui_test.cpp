@@ -1,0 +1,180 @@
+// The options menu, the settings it writes, the UI language and the
+// language file of the main window.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/main_form.h"
+#include "app/main_form_internal.h"
+#include "engine/cbz.h"
+#include "engine/thread_data_pool.h"
+#include "foundation/ui_strings.h"
+#include "gui_test_support.h"
+
+namespace {
+
+class OptionsGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureGuiApplication(); }
+  void TearDown() override {
+    form.reset();
+    InitUiStringsFor(QStringLiteral("C"));
+  }
+  void StartForm(const QStringList& Ini) {
+    sandbox.WriteIni(Ini);
+    form = std::make_unique<TMainForm>(&prompts);
+    form->show();
+    PumpFor(20);
+  }
+  QByteArray IniText() {
+    QFile f(sandbox.ConfigDir() + QStringLiteral("/Stripvault.ini"));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }
+
+  TGuiSandbox sandbox;
+  TFakePrompts prompts;
+  std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(OptionsGuiTest, CwebpParametersLoseTheOptionsTheProgramAddsItself) {
+  const struct {
+    const char* typed;
+    const char* stored;
+  } cases[] = {
+      {"-q 80 -mt -quiet", "-q 80"},
+      {"  -m 6\t", "-m 6"},
+      {"-quiet", ""},
+      {"-Quiet -q 90", "-Quiet -q 90"},  // exact case only
+      {"-mtx -q 1", "x -q 1"},            // every occurrence of the text goes
+  };
+  for (const auto& c : cases) EXPECT_EQ(CleanCwebpParameters(QLatin1String(c.typed)), QLatin1String(c.stored)) << c.typed;
+
+  StartForm({QStringLiteral("WatchFS=0")});
+  EXPECT_EQ(CwebpParams(), QStringLiteral("-q 75"));
+  prompts.InputAnswers = {QStringLiteral("-q 80 -mt -quiet")};
+  form->ActionCwebpParameters->trigger();
+  EXPECT_EQ(form->Config()->CwebpParameters, QStringLiteral("-q 80"));
+  EXPECT_EQ(CwebpParams(), QStringLiteral("-q 80"));
+  form->ActionCwebpParameters->trigger();  // cancelled: nothing changes
+  EXPECT_EQ(form->Config()->CwebpParameters, QStringLiteral("-q 80"));
+  form.reset();
+  EXPECT_TRUE(IniText().contains("CwebpParam=-q 80"));
+  SetCwebpParams(QStringLiteral("-q 75"));
+}
+
+TEST_F(OptionsGuiTest, MenuItemsMirrorAndChangeTheSettings) {
+  StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("ShowStats=0"), QStringLiteral("CleanFilenames=1"),
+             QStringLiteral("HighPerf=1"), QStringLiteral("Moveoriginaltotrash=1")});
+  EXPECT_TRUE(form->CleanFilenames1->isChecked());
+  EXPECT_TRUE(CleanFilenamesOn());
+  EXPECT_TRUE(form->Moveoriginaltotrash1->isChecked());
+  EXPECT_TRUE(form->High1->isChecked());
+  EXPECT_FALSE(form->pnlStats->isVisible());
+  EXPECT_FALSE(form->TimerStats->isActive());
+
+  form->ShowStats1->trigger();
+  EXPECT_TRUE(form->pnlStats->isVisible());
+  EXPECT_TRUE(form->TimerStats->isActive());
+  form->CleanFilenames1->trigger();
+  EXPECT_FALSE(CleanFilenamesOn());
+  form->Showconversionresults1->trigger();
+  EXPECT_TRUE(form->pnlReport->isVisible());
+  form->Viewconversionresults1->trigger();  // the view item leaves the setting alone
+  EXPECT_FALSE(form->pnlReport->isVisible());
+  EXPECT_TRUE(form->Config()->ShowConvResult);
+
+  const int processors = int(std::thread::hardware_concurrency());
+  EXPECT_EQ(form->EncodingThreadCount(), TThreadDataPool::WantedThreads(true, processors));
+  form->Normal1->trigger();
+  EXPECT_FALSE(form->Config()->HighPerf);
+  EXPECT_EQ(form->EncodingThreadCount(), TThreadDataPool::WantedThreads(false, processors));
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("%1 Encoding threads").arg(form->EncodingThreadCount())));
+
+  form.reset();
+  const QByteArray ini = IniText();
+  EXPECT_TRUE(ini.contains("ShowStats=1"));
+  EXPECT_TRUE(ini.contains("CleanFilenames=0"));
+  EXPECT_TRUE(ini.contains("HighPerf=0"));
+  SetCleanFilenamesOn(false);
+}
+
+TEST_F(OptionsGuiTest, WatchOptionStartsAndStopsTheWatch) {
+  StartForm({QStringLiteral("DefaultPath=") + sandbox.Library(), QStringLiteral("WatchFS=0")});
+  EXPECT_FALSE(form->WatchRunning());
+  form->WatchFileSystem1->trigger();
+  EXPECT_TRUE(form->WatchRunning());
+  form->WatchFileSystem1->trigger();
+  EXPECT_FALSE(form->WatchRunning());
+}
+
+TEST_F(OptionsGuiTest, TemporaryFolderThatCannotBeMadeIsDropped) {
+  StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("TempPath=/proc/stripvault-cannot-exist")});
+  EXPECT_TRUE(form->Config()->TempPath.isEmpty());
+  EXPECT_FALSE(form->TempPath().startsWith(QStringLiteral("/proc")));
+
+  QTemporaryDir chosen;
+  prompts.FolderAnswer = chosen.path();
+  form->SetTempFolder1->trigger();
+  EXPECT_EQ(prompts.FolderTitles.last(), QStringLiteral("Choose Temporary folder"));
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("Temp : \"") + chosen.path() + QStringLiteral("/\"")))
+      << form->windowTitle().toStdString();
+  form.reset();
+  EXPECT_TRUE(IniText().contains(("TempPath=" + chosen.path()).toUtf8()));
+}
+
+TEST_F(OptionsGuiTest, FrenchTextsAndALanguageFileRetitleTheWindow) {
+  InitUiStringsFor(QStringLiteral("fr_FR.UTF-8"));
+  ASSERT_EQ(SLanguageAbbrev, QStringLiteral("FRA"));
+  QFile lng(sandbox.ConfigDir() + QStringLiteral("/TMainForm.FRA.xml"));
+  ASSERT_TRUE(lng.open(QIODevice::WriteOnly));
+  lng.write(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XmlDoc>\n"
+      "  <btnSearch Value=\"Chercher\"/>\n"
+      "  <pnlTreeView Value=\"ignored panel\"/>\n"
+      "  <ActionRefresh Value=\"Actualiser\"/>\n"
+      "  <Label1 Value=\"Fichiers en attente :\"/>\n"
+      "  <NoSuchThing Value=\"x\"/>\n"
+      "  <ShowStats1/>\n"
+      "</XmlDoc>\n");
+  lng.close();
+  StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("ShowStats=1")});
+
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("(Dossier : \"\" - Temporaire : \"")))
+      << form->windowTitle().toStdString();
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("Threads d'encodage)")));
+  EXPECT_EQ(form->lblFilesInQueue->text(), QStringLiteral("Fichiers à traiter : Zip:0   Rar:0   Pdf:0"));
+  EXPECT_EQ(form->btnSearch->text(), QStringLiteral("Chercher"));
+  EXPECT_EQ(form->btnSearch->width(), QFontMetrics(form->btnSearch->font()).horizontalAdvance("Chercher") + 16);
+  EXPECT_EQ(form->ActionRefresh->text(), QStringLiteral("Actualiser"));
+  EXPECT_EQ(form->Label1->text(), QStringLiteral("Fichiers en attente :"));
+  EXPECT_EQ(form->ShowStats1->text(), QString());  // no attribute: empty caption
+
+  const QString shot = QStringLiteral(SV_BINARY_DIR "/stripvault_french.png");
+  ASSERT_TRUE(form->grab().save(shot));
+  std::printf("screenshot: %s\n", qPrintable(shot));
+}
+
+TEST_F(OptionsGuiTest, EnglishWithoutALanguageFileKeepsTheDesignedCaptions) {
+  StartForm({QStringLiteral("WatchFS=0")});
+  EXPECT_EQ(form->btnSearch->text(), QStringLiteral("Search"));
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("(Path : \"\" - Temp : \"")));
+}
+
+TEST_F(OptionsGuiTest, ExceptionsOfActionsEndInTheInformationBox) {
+  StartForm({QStringLiteral("WatchFS=0")});
+  form->RunAction([] { throw std::runtime_error("disk on fire"); });
+  ASSERT_EQ(prompts.Infos.size(), 1);
+  EXPECT_EQ(prompts.Infos.first(), QStringLiteral("An error has occured : \r\ndisk on fire"));
+}
+
+}  // namespace
