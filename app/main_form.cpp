@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -363,7 +364,9 @@ void TMainForm::BuildLayout() {
   auto* viewSplit = new QSplitter(Qt::Vertical, Panel4);
   ImageEnView1 = new QGraphicsView(viewSplit);
   ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
-  ImageEnView1->setBackgroundBrush(palette().color(QPalette::Dark));
+  ImageEnView1->setBackgroundBrush(QColor(0x3c, 0x3c, 0x3c));  // pages stand out on a neutral grey
+  ImageEnView1->setFrameShape(QFrame::StyledPanel);
+  ImageEnView1->setScene(new QGraphicsScene(ImageEnView1));
   pnlReport = new QWidget(viewSplit);
   pnlReport->setObjectName(QStringLiteral("pnlReport"));
   auto* reportLayout = new QVBoxLayout(pnlReport);

@@ -10,6 +10,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -51,6 +53,12 @@ QString AsciiUpper(const QString& Text) {
   for (QChar& c : out)
     if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
   return out;
+}
+
+QIcon FolderIcon() { return QApplication::style()->standardIcon(QStyle::SP_DirIcon); }
+QIcon BookIcon() {
+  return QIcon::fromTheme(QStringLiteral("application-vnd.comicbook+zip"),
+                          QApplication::style()->standardIcon(QStyle::SP_FileIcon));
 }
 
 void SetNewFlag(QTreeWidgetItem* Node, bool IsNew) {
@@ -230,6 +238,7 @@ QTreeWidgetItem* TMainForm::AddFileToTree(const QString& Filename, bool IsNew) {
   QTreeWidgetItem* node = FindFileNode(Filename);
   if (!node) {
     node = new TTreeNode(folder, {info.fileName()});
+    node->setIcon(0, BookIcon());
     SetNewFlag(node, IsNew);
     if (IsNew) TreeView1->sortItems(0, Qt::AscendingOrder);
   }
@@ -283,6 +292,7 @@ QTreeWidgetItem* TMainForm::AddFolderPath(const QString& Path) {
     QTreeWidgetItem* next = FTreeViewPaths.value(key);
     if (!next) {
       next = node ? new TTreeNode(node, {text}) : new TTreeNode(TreeView1, {text});
+      next->setIcon(0, FolderIcon());
       FTreeViewPaths.insert(key, next);
     }
     node = next;
@@ -458,6 +468,7 @@ void TMainForm::ActionCreateFolderExecute() {
   TFileWriteScope scope(this);
   if (!QDir().mkpath(path)) throw std::runtime_error(("Cannot create the folder " + path).toStdString());
   auto* node = new TTreeNode(parent, {QFileInfo(path).fileName()});
+  node->setIcon(0, FolderIcon());
   FTreeViewPaths.insert(StripTrailingSlashes(path), node);
   parent->setExpanded(true);
 }
