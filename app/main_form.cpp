@@ -34,6 +34,7 @@
 #include "app/form_wait.h"
 #include "app/ui_format.h"
 #include "app/user_prompts.h"
+#include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
 #include "engine/job_pool.h"
 #include "engine/main_thread_call.h"
@@ -54,6 +55,8 @@ constexpr int kCheckVersionIntervalMs = 900000;  // 15 minutes
 constexpr int kLogRotationMb = 10;
 constexpr int kTreeViewWidth = 358;
 const QString kConfigSection = QStringLiteral("Config");
+constexpr int kStampCellWidth = 120;   // the stamp grid's column width
+constexpr int kStampCellHeight = 160;  // and row height
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -127,7 +130,14 @@ void TMainForm::FormCreate() {
   if (FWatchFS) StartWatch();
 
   TimerCaption->start();
+  CreateViewerBook();
   UpdateCaption();
+}
+
+void TMainForm::CreateViewerBook() {
+  // A stamp fits its grid cell with a small margin.
+  zf = std::make_unique<TCbz>(FLog, FTempPath, kStampCellWidth - 5, kStampCellHeight - 5,
+                              [this](int32_t ProgressID, int32_t Index) { StampReady(ProgressID, Index); });
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -189,6 +199,7 @@ void TMainForm::FormDestroy() {
   FProgressAlive = false;
   FProgress.clear();
   FTreeViewPaths.clear();
+  zf.reset();
   if (FConfig) {
     try {
       FConfig->Save(IniFilePath(), this);
@@ -386,7 +397,7 @@ void TMainForm::BuildLayout() {
   DrawGrid1->setColumnCount(1);
   DrawGrid1->horizontalHeader()->setVisible(false);
   DrawGrid1->verticalHeader()->setVisible(false);
-  DrawGrid1->setFixedWidth(120 + 5 + DrawGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  DrawGrid1->setFixedWidth(kStampCellWidth + 5 + DrawGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   DrawGrid1->setVisible(false);
   viewRow->setStretchFactor(0, 1);
   rightLayout->addWidget(viewRow, 1);

@@ -34,6 +34,7 @@ class QSplitter;
 class QTableWidget;
 class QTimer;
 class QVBoxLayout;
+class TCbz;
 class TCbzWorkerThread;
 class TFormWait;
 class TJobPool;
@@ -132,6 +133,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void ActionCreateFolderExecute();
   void ActionDeleteFileExecute();
   void CloseView();
+  void StampReady(int32_t ProgressID, int32_t Index);
   void UpdateActionStates();
 
   // Queue, statistics, strips, results.
@@ -186,6 +188,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   const QStringList& Ignores() const { return FIgnores; }
   TSHChangeNotify* Notifier() const { return FNotifier.get(); }
   TJobPool* Jobpool() const { return FJobpool.get(); }
+  TCbz* ViewerBook() const { return zf.get(); }
   TCbzWorkerThread* WorkerThread(int Index) const;
 
   // Components addressed by name (also by the language files).
@@ -292,6 +295,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   std::function<void(QPushButton*)> CancelHandlerFor(QObject* Sender) const;
   void SetEngineSwitches();
   void SetPerfs(bool HighPerf);
+  void CreateViewerBook();
 
   IUserPrompts* FPrompts;  // borrowed
 
@@ -299,6 +303,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   std::shared_ptr<ILog> FLog;
   std::unique_ptr<TConfig> FConfig;
   QString FPath;
+  std::unique_ptr<TCbz> zf;  // the viewer book
   QHash<QString, QTreeWidgetItem*> FTreeViewPaths;  // folder path -> node
   QStringList FIgnores;
   bool FBusy = false;

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 
 #include "app/frm_report.h"
 #include "app/main_form.h"
@@ -497,8 +498,19 @@ void TMainForm::ActionDeleteFileExecute() {
 }
 
 void TMainForm::CloseView() {
+  if (zf) zf->Close();
   pnlimgName->clear();
   UpdateActionStates();
+}
+
+void TMainForm::StampReady(int32_t ProgressID, int32_t Index) {
+  if (FClosing) return;
+  if (Index < 0) {
+    WorkerProgress(this, ProgressID, 0, 0, QString());
+    return;
+  }
+  if (zf) WorkerProgress(this, ProgressID, zf->StampCount(), zf->ImageCount(), SCreatingThumbnails);
+  DrawGrid1->viewport()->update();
 }
 
 void TMainForm::UpdateActionStates() {

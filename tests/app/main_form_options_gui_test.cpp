@@ -126,6 +126,8 @@ TEST_F(OptionsGuiTest, TemporaryFolderThatCannotBeMadeIsDropped) {
   prompts.FolderAnswer = chosen.path();
   form->SetTempFolder1->trigger();
   EXPECT_EQ(prompts.FolderTitles.last(), QStringLiteral("Choose Temporary folder"));
+  ASSERT_NE(form->ViewerBook(), nullptr);
+  EXPECT_EQ(form->ViewerBook()->TempFolder(), chosen.path() + QStringLiteral("/"));
   EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("Temp : \"") + chosen.path() + QStringLiteral("/\"")))
       << form->windowTitle().toStdString();
   form.reset();
