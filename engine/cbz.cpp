@@ -107,6 +107,13 @@ bool SendToRecycleBin(const QString& Filename) {
   return f.moveToTrash();
 }
 
+QString SafeChildPath(const QString& Folder, const QString& Name) {
+  if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..") || Name.contains(QLatin1Char('/')) ||
+      Name.contains(QChar(0)))
+    throw std::invalid_argument(QStringLiteral("\"%1\" is not a file name").arg(Name).toStdString());
+  return Folder.endsWith(QLatin1Char('/')) ? Folder + Name : Folder + QLatin1Char('/') + Name;
+}
+
 void MoveFileNoReplace(const QString& Source, const QString& Target) {
   const QByteArray src = QFile::encodeName(Source);
   const QByteArray dst = QFile::encodeName(Target);
@@ -234,6 +241,8 @@ QByteArray TCbz::GetStream(int Index) {
   LogLine(QStringLiteral("TCbz GetStream. %1").arg(Index));
   if (GetFileInfo(Index).UncompressedSize > kMaxPageBytes)
     throw EZipException(QStringLiteral("Entry %1 is too large").arg(Index));
+  // The book's lock: the thumbnail thread may be reading the archive.
+  std::lock_guard<std::recursive_mutex> lock(FStampSync);
   QByteArray bytes;
   Read(Index, bytes);
   return bytes;
