@@ -409,7 +409,12 @@ void TCbz::FinishRewrite(TCbz& Target, const QString& TempName, TStampCache* Sta
     Open(TempName, zmRead, Stamps);
     throw std::runtime_error(error.toStdString());
   }
-  if (!replaced) QFile::remove(TempName);
+  if (!replaced) {
+    // The book is unchanged: the kept thumbnails were renumbered for the
+    // edit, so they are dropped and made again.
+    QFile::remove(TempName);
+    Open(FFilename, zmRead, nullptr);
+    throw std::runtime_error(error.toStdString());
+  }
   Open(FFilename, zmRead, Stamps);
-  if (!replaced) throw std::runtime_error(error.toStdString());
 }

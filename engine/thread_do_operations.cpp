@@ -131,13 +131,14 @@ void TThreadDoOperations::Execute() {
                                                     std::chrono::steady_clock::now().time_since_epoch())
                                                     .count()) +
                                        uint32_t(gettid()));
+    bool removed = false;
     try {
-      Process(rec, progressId);
+      Process(rec, progressId, removed);
     } catch (const std::exception& e) {
       // One book fails alone: say so and go on with the next request.
       const QString message = QString::fromUtf8(e.what());
       if (FLog) FLog->Log(QStringLiteral("TThreadDoOperations Error :  ") + message);
-      FOpList->RemoveFirst();
+      if (!removed) FOpList->RemoveFirst();
       Report(progressId, 0, 0, QString());
       TOperationErrorEvent onError;
       {
@@ -150,7 +151,7 @@ void TThreadDoOperations::Execute() {
   }
 }
 
-void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID) {
+void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID, bool& Removed) {
   QElapsedTimer clock;
   clock.start();
   const bool split = Rec.Operations.Contains(opSplit);
@@ -199,6 +200,7 @@ void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID) 
   target.reset();  // closing writes the comment
   source.reset();
   FOpList->RemoveFirst();
+  Removed = true;
 
   if (!stopped) {
     QString backup;

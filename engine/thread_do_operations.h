@@ -77,7 +77,8 @@ class TThreadDoOperations : public QObject {
 
  private:
   void Execute();
-  void Process(const TOperationRec& Rec, int32_t ProgressID);
+  // Removed: set once the request has left the list.
+  void Process(const TOperationRec& Rec, int32_t ProgressID, bool& Removed);
   bool IsCanceled();
   void SetCanceled(bool Value);
   bool Stopped();  // terminated or canceled

@@ -126,6 +126,24 @@ TEST_F(OperationsTest, FailingRequestIsReportedAndTheNextOneRuns) {
   EXPECT_EQ(EntryNames(FDir.Path(QStringLiteral("ok.cbz"))).size(), 4);
 }
 
+TEST_F(OperationsTest, FailureAfterTheBookIsWrittenKeepsTheNextRequest) {
+  MakeImageBook(FDir.Path(QStringLiteral("D.cbz")), 2, 20, 20);
+  MakeImageBook(FDir.Path(QStringLiteral("E.cbz")), 2, 20, 20);
+  // The trash refuses D: D stays as it was, E is still processed.
+  SetRecycleBinHook([](const QString& f) { return !f.endsWith(QStringLiteral("D.cbz")); });
+  FList.Add({FDir.Path(QStringLiteral("D.cbz")), {opSplit, opDeleteFile}});
+  FList.Add({FDir.Path(QStringLiteral("E.cbz")), {opSplit}});
+  Start();
+  ASSERT_TRUE(WaitFor(2));
+  SetRecycleBinHook(nullptr);
+  ASSERT_EQ(FFound.Errors.size(), 1u);
+  EXPECT_EQ(FFound.Errors[0].first, FDir.Path(QStringLiteral("D.cbz")));
+  ASSERT_EQ(FFound.Files.size(), 1u);
+  EXPECT_EQ(FFound.Files[0].first, FDir.Path(QStringLiteral("E.cbz")));
+  EXPECT_EQ(EntryNames(FDir.Path(QStringLiteral("D.cbz"))).size(), 3);
+  EXPECT_EQ(EntryNames(FDir.Path(QStringLiteral("E.cbz"))).size(), 4);
+}
+
 TEST_F(OperationsTest, CancelLeavesTheSourceUntouched) {
   QDir().mkpath(FDir.Path(QStringLiteral("tmp")));
   MakeImageBook(FDir.Path(QStringLiteral("C.cbz")), 30, 20, 20);
