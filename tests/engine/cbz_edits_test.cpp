@@ -167,6 +167,7 @@ TEST_F(EditTest, SwapPages) {
   Open(4);
   FBook->Invert(1, 2, nullptr);
   EXPECT_EQ(Seeds(), (std::vector<int>{0, 2, 1, 3}));
+  CheckOnDisk();
   FBook->Invert(3, 3, nullptr);
   EXPECT_EQ(Seeds(), (std::vector<int>{0, 2, 1, 3}));
   FBook->Undo(nullptr);
@@ -181,6 +182,7 @@ TEST_F(EditTest, InsertPastTheEndInsertsNothingAndRecordsNothing) {
   EXPECT_FALSE(FBook->CanUndo());
   FBook->Insert(std::vector<QByteArray>{PngBytes(TestImage(8, 8, 50))}, 3, nullptr);  // after the last
   EXPECT_EQ(Seeds(), (std::vector<int>{0, 1, 2, 50}));
+  CheckOnDisk();
 }
 
 TEST_F(EditTest, FailedInsertPushesNoStepAndUndoKeepsOriginalPages) {
