@@ -131,6 +131,12 @@ TvnPDObjectPtr TvnPDParser::ReadDictionary(const std::string& AKey, TvnCryptAlgo
     std::string key = static_cast<TvnPDName&>(*FBufObject1).GetValue();
     Shift();
     if (FBufObject1->IsEOF() || FBufObject1->IsError()) break;
+    if (FBufObject1->IsCommand(">>")) {
+      // A key without a value before the end: null, and the dictionary
+      // ends here rather than running on into what follows it.
+      dict->GetDict()->Add(key, std::make_unique<TvnPDNull>());
+      break;
+    }
     dict->GetDict()->Add(key, GetObject(AKey, AAlg, AKeyLen, AObj, AGen));
   }
   if (FAllowStreams && FBufObject1->IsCommand(">>") && FBufObject2->IsCommand("stream")) {
