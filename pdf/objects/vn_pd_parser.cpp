@@ -167,9 +167,11 @@ int64_t TvnPDParser::ResolveLength(TvnPDDictionary& ADict) {
 }
 
 int64_t TvnPDParser::FindEndStream(int64_t AStart) {
-  if (FXRef) return FXRef->FindEndStream(AStart);
   auto* base = dynamic_cast<TvnBaseStream*>(FLexer->GetStream()->GetBaseStream());
   if (!base || !base->GetTStream()) return 0;
+  // The table remembers its searches of the file; other stores are searched directly.
+  if (FXRef && FXRef->GetStream() && FXRef->GetStream()->GetTStream() == base->GetTStream())
+    return FXRef->FindEndStream(AStart);
   return vnMethods::FindTextInStream(*base->GetTStream(), "endstream", AStart);
 }
 
