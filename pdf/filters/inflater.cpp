@@ -324,6 +324,7 @@ void Inflater::DecodeHuffman() {
       continue;
     }
     if (e.op & kHuffBase) {
+      if (e.op == kHuffBaseUnused) FError = true;  // still copied, as length 258
       unsigned extra = e.op & 15;
       unsigned length = e.value + static_cast<unsigned>(FBitBuf & ((1u << extra) - 1));
       DropBits(extra);
