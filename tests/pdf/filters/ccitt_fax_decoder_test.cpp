@@ -106,7 +106,7 @@ TEST(CcittFaxDecoder, OneDimensionalBasics) {
       {"black is 1", k0b, "10011 0000110111", {{0x00}}},
       {"starts black", k0, "00110101 000101", {{0x00}}},
       {"white 3 black 5", k0, "1000 0011", {{0xE0}}},
-      {"rows limit", two, "10011 0000110111 10011 0000110111 0111 11", {{0xFF}, {0xFF}}},
+      {"rows limit", two, "10011 10011 0111 11", {{0xFF}, {0xFF}}},
       {"columns 0 is 1", zero_cols, "0111", {{0x80}}},
       // 1792 (extended make-up) + 64 (make-up) + 7 = 1863 white, 137 black
       {"make-up sums", wide, "00000001000 11011 1111 000011001000 000100", {}},

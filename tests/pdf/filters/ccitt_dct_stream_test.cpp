@@ -1,0 +1,86 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/filters/ccitt_stream.h"
+#include "pdf/filters/dct_stream.h"
+#include "pdf/filters/filter_test_util.h"
+#include "pdf/filters/jpeg_test_util.h"
+#include "pdf/objects/stream_exceptions.h"
+#include "pdf/objects/vn_base_stream.h"
+
+namespace {
+
+RefPtr<TvnStream> Source(const std::vector<uint8_t>& bytes) {
+  return TvnMemoryStream::Create(std::string(bytes.begin(), bytes.end()));
+}
+
+std::vector<uint8_t> ReadAllChars(TvnStream& s) {
+  std::vector<uint8_t> out;
+  for (int c = s.GetChar(); c >= 0; c = s.GetChar()) out.push_back(static_cast<uint8_t>(c));
+  return out;
+}
+
+TEST(TvnCCITTStream, DeliversRowsBytewiseAndRewinds) {
+  // K 0, Columns 8: white 8 (the row ends at the width), twice; then white
+  // 3 black 5.
+  auto data = pdf::test::PackBits("10011 10011 1000 0011");
+  for (bool black : {false, true}) {
+    TvnCCITTStream s(Source(data), 0, false, false, 8, 3, false, black, true);
+    EXPECT_EQ(s.GetType(), stCCITTFax);
+    EXPECT_EQ(s.GetSize(), 0u);
+    int first = s.LookChar();
+    EXPECT_EQ(s.LookChar(), first);  // a look does not consume
+    std::vector<uint8_t> want = black ? std::vector<uint8_t>{0x00, 0x00, 0x1F} : std::vector<uint8_t>{0xFF, 0xFF, 0xE0};
+    EXPECT_EQ(ReadAllChars(s), want);
+    EXPECT_EQ(s.GetChar(), -1);
+    s.Reset();
+    EXPECT_EQ(ReadAllChars(s), want);
+  }
+}
+
+TEST(TvnCCITTStream, MissingSourceRaises) {
+  TvnCCITTStream s(nullptr, 0, false, false, 8, 0, true, false, false);
+  EXPECT_THROW(s.GetChar(), StreamExceptions::ExInvalidStream);
+}
+
+TEST(TvnDCTStream, DecodesInterleavedJpegAndKeepsSource) {
+  pdf::test::JpegSpec spec;  // 16 x 16, 4:2:0
+  auto jpeg = pdf::test::EncodeJpeg(spec);
+  auto want = pdf::test::DecodeWithLibjpeg(jpeg);
+  auto src = Source(jpeg);
+  TvnDCTStream s(src, true, -1);
+  EXPECT_EQ(s.GetType(), stDCT);
+  EXPECT_EQ(s.Stream(), src.get());
+  s.Reset();
+  auto got = ReadAllChars(s);
+  ASSERT_EQ(got.size(), 768u);
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want.samples[i], 2) << i;
+  // The bulk read gives the same bytes after a reset.
+  s.Reset();
+  std::vector<uint8_t> bulk(1000);
+  EXPECT_EQ(s.Read(bulk.data(), bulk.size()), 768u);
+  bulk.resize(768);
+  EXPECT_EQ(bulk, got);
+}
+
+TEST(TvnDCTStream, UnsupportedFrameGivesNoBytes) {
+  pdf::test::JpegSpec spec;
+  auto jpeg = pdf::test::EncodeJpeg(spec);
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 1] = 0xC9;  // arithmetic coding
+      break;
+    }
+  TvnDCTStream s(Source(jpeg), true, -1);
+  EXPECT_EQ(s.LookChar(), -1);
+  EXPECT_EQ(s.GetChar(), -1);
+}
+
+TEST(TvnDCTStream, MissingSourceRaises) {
+  TvnDCTStream s(nullptr, false, -1);
+  EXPECT_THROW(s.Reset(), StreamExceptions::ExInvalidStream);
+}
+
+}  // namespace
