@@ -505,6 +505,7 @@ bool DctImageDecoder::HandleRestart() {
 
 // T.81, F.2.2: one sequential block (coefficients in natural order).
 bool DctImageDecoder::DecodeBlock(Component& c, int16_t* block) {
+  ac_seen_ = false;
   int s = DecodeHuff(dc_tables_[c.dc_table]);
   if (s < 0 || s > 15) return false;
   int diff = s ? Extend(GetBits(s), s) : 0;
@@ -518,7 +519,10 @@ bool DctImageDecoder::DecodeBlock(Component& c, int16_t* block) {
     if (size != 0) {
       k += r;
       int v = Extend(GetBits(size), size);
-      if (k < 64) block[kDctZigZag[k]] = static_cast<int16_t>(v);
+      if (k < 64) {
+        block[kDctZigZag[k]] = static_cast<int16_t>(v);
+        ac_seen_ = true;
+      }
       ++k;
     } else {
       if (r != 15) break;  // end of block
@@ -665,7 +669,10 @@ bool DctImageDecoder::ReadMcuRow() {
           std::fill_n(block, 64, int16_t{0});
           if (!DecodeBlock(c, block)) return false;
           uint8_t* out = &c.samples[static_cast<size_t>(by) * 8 * c.stride + (static_cast<size_t>(mx) * c.h + bx) * 8];
-          DctTransformDataUnit(quant_[c.tq].data(), block, out, static_cast<int>(c.stride));
+          if (ac_seen_)
+            DctTransformDataUnit(quant_[c.tq].data(), block, out, static_cast<int>(c.stride));
+          else
+            DctTransformDcOnly(quant_[c.tq].data(), block[0], out, static_cast<int>(c.stride));
         }
     }
   }
@@ -680,7 +687,12 @@ void DctImageDecoder::TransformMcuRow(int mcu_row) {
       for (int bx = 0; bx < c.blocks_w; ++bx) {
         const int16_t* block = &c.coefs[(row * c.blocks_w + bx) * 64];
         uint8_t* out = &c.samples[static_cast<size_t>(by) * 8 * c.stride + static_cast<size_t>(bx) * 8];
-        DctTransformDataUnit(quant_[c.tq].data(), block, out, static_cast<int>(c.stride));
+        int ac = 0;
+        for (int i = 1; i < 64; ++i) ac |= block[i];
+        if (ac != 0)
+          DctTransformDataUnit(quant_[c.tq].data(), block, out, static_cast<int>(c.stride));
+        else
+          DctTransformDcOnly(quant_[c.tq].data(), block[0], out, static_cast<int>(c.stride));
       }
     }
   }
@@ -697,6 +709,15 @@ void DctImageDecoder::EmitRow(int dy, uint8_t* out) {
     return;
   }
   const uint8_t* rows[4];
+  // The usual 4:2:0 and 4:2:2 layouts convert straight from the half-width
+  // chroma rows.
+  if (color_xform_ != 0 && num_comps_ == 3 && comps_[0].hsub == 1 && comps_[1].hsub == 2 &&
+      comps_[2].hsub == 2) {
+    for (int i = 0; i < 3; ++i)
+      rows[i] = comps_[i].samples.data() + static_cast<size_t>(dy / comps_[i].vsub) * comps_[i].stride;
+    DctConvertRow(rows[0], rows[1], rows[2], nullptr, 2, w, out);
+    return;
+  }
   for (int i = 0; i < num_comps_; ++i) {
     const Component& c = comps_[i];
     const uint8_t* src = c.samples.data() + static_cast<size_t>(dy / c.vsub) * c.stride;
@@ -714,31 +735,7 @@ void DctImageDecoder::EmitRow(int dy, uint8_t* out) {
   }
   const int n = num_comps_;
   if (color_xform_ != 0 && n >= 3) {
-    uint8_t rgb[3][256];
-    for (int x0 = 0; x0 < w; x0 += 256) {
-      int count = std::min(256, w - x0);
-      std::memcpy(rgb[0], rows[0] + x0, static_cast<size_t>(count));
-      std::memcpy(rgb[1], rows[1] + x0, static_cast<size_t>(count));
-      std::memcpy(rgb[2], rows[2] + x0, static_cast<size_t>(count));
-      DctYCbCrToRgb(rgb[0], rgb[1], rgb[2], count);
-      uint8_t* o = out + static_cast<size_t>(x0) * n;
-      if (n == 3) {
-        for (int x = 0; x < count; ++x, o += 3) {
-          o[0] = rgb[0][x];
-          o[1] = rgb[1][x];
-          o[2] = rgb[2][x];
-        }
-      } else {
-        // YCCK: the converted values inverted, K as it is.
-        const uint8_t* k = rows[3] + x0;
-        for (int x = 0; x < count; ++x, o += 4) {
-          o[0] = static_cast<uint8_t>(255 - rgb[0][x]);
-          o[1] = static_cast<uint8_t>(255 - rgb[1][x]);
-          o[2] = static_cast<uint8_t>(255 - rgb[2][x]);
-          o[3] = k[x];
-        }
-      }
-    }
+    DctConvertRow(rows[0], rows[1], rows[2], n == 4 ? rows[3] : nullptr, 1, w, out);
     return;
   }
   for (int x = 0; x < w; ++x)

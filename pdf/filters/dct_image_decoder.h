@@ -145,6 +145,7 @@ class DctImageDecoder {
   int restart_ctr_ = 0;
   int restart_marker_ = 0xD0;
   int eob_run_ = 0;
+  bool ac_seen_ = false;  // the last sequential block had an AC coefficient
 
   std::array<std::array<uint16_t, 64>, 4> quant_ = {};
   std::array<bool, 4> quant_defined_ = {};

@@ -19,6 +19,16 @@ extern const uint8_t kDctZigZag[80];
 // them into 8 x 8 samples written `stride` bytes apart.
 void DctTransformDataUnit(const uint16_t* quant, const int16_t* coefs, uint8_t* out, int stride);
 
+// The same for a block whose only non-zero coefficient is the DC one: all
+// 64 samples are equal.
+void DctTransformDcOnly(const uint16_t* quant, int16_t dc, uint8_t* out, int stride);
+
+// Converts one row of Y, Cb, Cr samples into interleaved R, G, B (or, with
+// `ycck`, into inverted values followed by the K sample of `k`). Chroma
+// samples are `chroma_sub` (1 or 2) pixels wide.
+void DctConvertRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* k, int chroma_sub,
+                   int count, uint8_t* out);
+
 // Converts `count` pixels of planes Y, Cb, Cr in place into R, G, B.
 void DctYCbCrToRgb(uint8_t* y, uint8_t* cb, uint8_t* cr, int count);
 
