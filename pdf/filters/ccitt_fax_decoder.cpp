@@ -135,9 +135,11 @@ int CcittFaxDecoder::GetRun(bool black) {
 }
 
 // Appends a change, keeping the row ordered and within the width. A row
-// holds at most columns + 1 changes; more end it.
+// holds at most columns + 1 changes; more end it. Once a change reaches the
+// width the row is complete and further changes are dropped.
 void CcittFaxDecoder::AddChange(int64_t pos) {
   int32_t last = coding_[a0i_];
+  if (last >= columns_) return;
   if (pos > columns_) pos = columns_;
   if (pos < last) pos = last;
   if (a0i_ + 1 >= static_cast<int32_t>(coding_.size()) - 1 && pos < columns_) {

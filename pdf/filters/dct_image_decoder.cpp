@@ -27,6 +27,7 @@ bool BuildHuffTable(DctHuffTable& t, const uint8_t counts[17], const uint8_t* sy
       t.maxcode[len] = -1;
     } else {
       for (int i = 0; i < counts[len]; ++i, ++code, ++k) {
+        if (code >= (1 << len)) return false;  // more codes than the length holds
         if (len <= DctHuffTable::kLookBits) {
           int shift = DctHuffTable::kLookBits - len;
           for (int j = 0; j < (1 << shift); ++j) {
@@ -36,7 +37,6 @@ bool BuildHuffTable(DctHuffTable& t, const uint8_t counts[17], const uint8_t* sy
           }
         }
       }
-      if (code > (1 << len)) return false;
       t.maxcode[len] = code - 1;
     }
     code <<= 1;

@@ -221,6 +221,17 @@ TEST(CcittFaxDecoder, RandomDataEndsCleanly) {
   }
 }
 
+// One column, mixed coding: a horizontal code whose first run fills the row
+// must not add a change past the row's capacity.
+TEST(CcittFaxDecoder, FullRowTakesNoMoreChanges) {
+  CcittParams p;
+  p.k = 2;
+  p.columns = 1;
+  p.end_of_block = false;
+  auto rows = DecodeAll(p, {0x3d, 0x08, 0x99, 0x00});
+  for (const auto& r : rows) EXPECT_EQ(r.size(), 1u);
+}
+
 TEST(CcittFaxDecoder, HugeColumnsGiveNoOutput) {
   CcittParams p;
   p.columns = 2147483643;
