@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,8 +38,14 @@ struct ImageInfo {
 };
 
 // The images pdfimages lists (not inline ones: they have no object).
+// Files that never name either filter are passed over unopened.
 std::vector<ImageInfo> ListImages(const fs::path& pdf) {
   std::vector<ImageInfo> out;
+  auto bytes = pdf::test::ReadFileBytes(pdf);
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.find("/DCT") == std::string_view::npos && text.find("/CCF") == std::string_view::npos &&
+      text.find("/CCITTFax") == std::string_view::npos)
+    return out;
   std::istringstream in(Capture("timeout 30 pdfimages -list " + Quote(pdf.string()) + " 2>/dev/null"));
   std::string line;
   int n = 0;
