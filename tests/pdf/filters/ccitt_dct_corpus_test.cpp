@@ -1,7 +1,7 @@
 // Every DCT and CCITT image of the shared PDF corpus, decoded through the
-// filter chain (pdf_probe stream), against the reference decoders: djpeg
-// (integer DCT, no fancy upsampling) on the same JPEG data, and the bitmap
-// pdfimages extracts.
+// filter factory from the stream's dictionary and raw data, against the
+// reference decoders: djpeg (integer DCT, no fancy upsampling) on the same
+// JPEG data, and the bitmap pdfimages extracts.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf/filters/filter_test_util.h"
+#include "pdf/filters/ccitt_dct_test_util.h"
+#include "pdf/filters/vn_pd_filter_manager.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_reader.h"
+#include "pdf/objects/vn_pd_stream.h"
 
 namespace {
 
@@ -87,23 +91,39 @@ bool ReadPnm(const std::vector<uint8_t>& f, char& kind, int& w, int& h, std::vec
   return true;
 }
 
+// The raw data of stream object `num` and the same data decoded by the
+// filter factory from the stream's own dictionary.
+bool RawAndDecoded(const fs::path& pdf, int num, std::vector<uint8_t>& raw, std::vector<uint8_t>& decoded) {
+  TvnPDReader reader(nullptr);
+  if (!reader.LoadFromFile(pdf)) return false;
+  TvnPDObjectPtr o = reader.Fetch(static_cast<uint32_t>(num));
+  if (!o || !o->IsStream()) return false;
+  auto& s = static_cast<TvnPDStream&>(*o);
+  TvnStream* window = s.GetStream() ? s.GetStream()->GetBaseStream() : nullptr;
+  if (!window || !s.GetDict()) return false;
+  std::string bytes;
+  window->Reset();
+  window->ReadAll(bytes);
+  raw.assign(bytes.begin(), bytes.end());
+  TvnPDObjectPtr d = s.GetDict()->Clone();
+  std::unique_ptr<TvnPDDictionary> dict(static_cast<TvnPDDictionary*>(d.release()));
+  auto chain = TvnPDFilterManager::GetFilter(std::move(dict), RefPtr<TvnStream>(window));
+  if (!chain) return false;
+  std::string out = chain->ReadAllData();
+  decoded.assign(out.begin(), out.end());
+  return true;
+}
+
 class CcittDctCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
     corpus_ = fs::path(SV_FIXTURES_DIR) / "pdf" / "corpus";
-    probe_ = fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe";
     if (!fs::is_directory(corpus_)) GTEST_SKIP() << "fixtures folder absent: " << corpus_;
-    if (!fs::exists(probe_)) GTEST_SKIP() << "pdf_probe is not built";
     if (!pdf::test::ToolExists("pdfimages") || !pdf::test::ToolExists("djpeg"))
       GTEST_SKIP() << "pdfimages or djpeg missing";
   }
-  std::string Probe(const fs::path& pdf, int object, bool raw, const fs::path& out) {
-    std::string cmd = "timeout 60 " + Quote(probe_.string()) + " stream " + Quote(pdf.string()) + " " +
-                      std::to_string(object) + (raw ? " --raw" : "") + " > " + Quote(out.string());
-    return std::system(cmd.c_str()) == 0 ? "" : "pdf_probe failed: " + cmd;
-  }
 
-  fs::path corpus_, probe_;
+  fs::path corpus_;
   pdf::test::TempDir dir_;
 };
 
@@ -114,12 +134,11 @@ TEST_F(CcittDctCorpus, DctImagesMatchDjpeg) {
     for (const auto& img : ListImages(entry.path())) {
       if (img.enc != "jpeg") continue;
       SCOPED_TRACE(entry.path().filename().string() + " object " + std::to_string(img.object));
-      auto raw = dir_.path() / "raw.jpg";
-      auto ours = dir_.path() / "ours.bin";
-      ASSERT_EQ(Probe(entry.path(), img.object, true, raw), "");
-      auto jpeg = pdf::test::ReadFileBytes(raw);
+      std::vector<uint8_t> jpeg, got;
+      ASSERT_TRUE(RawAndDecoded(entry.path(), img.object, jpeg, got));
       if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) continue;  // other filters first
-      ASSERT_EQ(Probe(entry.path(), img.object, false, ours), "");
+      auto raw = dir_.path() / "raw.jpg";
+      pdf::test::WriteFileBytes(raw, jpeg);
       auto pnm = dir_.path() / "ref.pnm";
       std::string cmd = "djpeg -dct int -nosmooth -pnm " + Quote(raw.string()) + " > " + Quote(pnm.string()) +
                         " 2>/dev/null";
@@ -129,7 +148,6 @@ TEST_F(CcittDctCorpus, DctImagesMatchDjpeg) {
       std::vector<uint8_t> ref;
       ASSERT_TRUE(ReadPnm(pdf::test::ReadFileBytes(pnm), kind, w, h, ref));
       if (img.comps == 4) continue;  // djpeg writes no CMYK PNM
-      auto got = pdf::test::ReadFileBytes(ours);
       ASSERT_EQ(got.size(), ref.size());
       int worst = 0;
       for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - ref[i]));
@@ -147,8 +165,8 @@ TEST_F(CcittDctCorpus, CcittImagesMatchPdfimages) {
     for (const auto& img : ListImages(entry.path())) {
       if (img.enc != "ccitt") continue;
       SCOPED_TRACE(entry.path().filename().string() + " object " + std::to_string(img.object));
-      auto ours = dir_.path() / "ours.bin";
-      ASSERT_EQ(Probe(entry.path(), img.object, false, ours), "");
+      std::vector<uint8_t> coded, got;
+      ASSERT_TRUE(RawAndDecoded(entry.path(), img.object, coded, got));
       auto prefix = dir_.path() / "img";
       std::string cmd = "pdfimages -f " + std::to_string(img.page) + " -l " + std::to_string(img.page) + " " +
                         Quote(entry.path().string()) + " " + Quote(prefix.string()) + " 2>/dev/null";
@@ -168,7 +186,6 @@ TEST_F(CcittDctCorpus, CcittImagesMatchPdfimages) {
       for (const auto& f : fs::directory_iterator(dir_.path()))
         if (f.path().filename().string().rfind("img-", 0) == 0) fs::remove(f.path());
       ASSERT_FALSE(ref.empty()) << "no bitmap from pdfimages";
-      auto got = pdf::test::ReadFileBytes(ours);
       size_t row_bytes = (static_cast<size_t>(img.width) + 7) / 8;
       ASSERT_GE(got.size(), row_bytes * img.height);
       ASSERT_GE(ref.size(), row_bytes * img.height);

@@ -5,10 +5,13 @@
 
 #include "pdf/filters/ccitt_stream.h"
 #include "pdf/filters/dct_stream.h"
-#include "pdf/filters/filter_test_util.h"
+#include "pdf/filters/ccitt_dct_test_util.h"
 #include "pdf/filters/jpeg_test_util.h"
+#include "pdf/filters/vn_pd_filter_manager.h"
 #include "pdf/objects/stream_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
 
 namespace {
 
@@ -81,6 +84,47 @@ TEST(TvnDCTStream, UnsupportedFrameGivesNoBytes) {
 TEST(TvnDCTStream, MissingSourceRaises) {
   TvnDCTStream s(nullptr, false, -1);
   EXPECT_THROW(s.Reset(), StreamExceptions::ExInvalidStream);
+}
+
+// The factory makes both streams, with their parameters, under the full and
+// the inline-image names.
+TEST(TvnCCITTStream, MadeByTheFactoryWithItsParameters) {
+  for (const char* name : {"CCITTFaxDecode", "CCF"}) {
+    auto dict = std::make_unique<TvnPDDictionary>(nullptr);
+    dict->Add("Filter", std::make_unique<TvnPDName>(name));
+    auto parms = std::make_unique<TvnPDDictionary>(nullptr);
+    parms->Add("Columns", std::make_unique<TvnPDInteger>(8));
+    parms->Add("BlackIs1", std::make_unique<TvnPDBoolean>(true));
+    parms->Add("EndOfBlock", std::make_unique<TvnPDBoolean>(false));
+    parms->Add("Rows", std::make_unique<TvnPDInteger>(1));
+    dict->Add("DecodeParms", std::move(parms));
+    auto s = TvnPDFilterManager::GetFilter(std::move(dict), Source(pdf::test::PackBits("1000 0011 1111")));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetStream()->GetType(), stCCITTFax);
+    EXPECT_EQ(ReadAllChars(*s->GetStream()), std::vector<uint8_t>{0x1F}) << name;
+  }
+}
+
+TEST(TvnDCTStream, MadeByTheFactoryWithColorTransform) {
+  pdf::test::JpegSpec spec;
+  spec.h0 = spec.v0 = 1;
+  auto jpeg = pdf::test::EncodeJpeg(spec);
+  for (int transform : {0, 1}) {
+    auto dict = std::make_unique<TvnPDDictionary>(nullptr);
+    dict->Add("Filter", std::make_unique<TvnPDName>("DCT"));
+    auto parms = std::make_unique<TvnPDDictionary>(nullptr);
+    parms->Add("ColorTransform", std::make_unique<TvnPDInteger>(transform));
+    dict->Add("DecodeParms", std::move(parms));
+    auto s = TvnPDFilterManager::GetFilter(std::move(dict), Source(jpeg));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetStream()->GetType(), stDCT);
+    auto got = ReadAllChars(*s->GetStream());
+    ASSERT_EQ(got.size(), 768u);
+    if (transform == 1) {
+      auto want = pdf::test::DecodeWithLibjpeg(jpeg);
+      for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want.samples[i], 2) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <tiffio.h>
 
 #include "pdf/filters/ccitt_code_tables.h"
-#include "pdf/filters/filter_test_util.h"
+#include "pdf/filters/ccitt_dct_test_util.h"
 
 namespace pdf {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/filters/dct_transform.h"
-#include "pdf/filters/filter_test_util.h"
+#include "pdf/filters/ccitt_dct_test_util.h"
 #include "pdf/filters/jpeg_test_util.h"
 
 namespace pdf {

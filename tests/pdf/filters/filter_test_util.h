@@ -1,46 +1,70 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "pdf/filters/ccitt_fax_decoder.h"
+#include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_base_object.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_stream.h"
 
-namespace pdf::test {
+// Test helpers for the filter streams.
+namespace filters_test {
 
-// A reader over a byte vector, in chunks of `chunk` bytes (to exercise the
-// refill paths of the decoders).
-inline CcittFaxDecoder::ReadFn SpanReader(const std::vector<uint8_t>& data, size_t chunk = 4096) {
-  auto pos = std::make_shared<size_t>(0);
-  return [&data, pos, chunk](uint8_t* buf, size_t cap) -> size_t {
-    size_t n = std::min({cap, chunk, data.size() - *pos});
-    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(*pos), n, buf);
-    *pos += n;
-    return n;
-  };
+inline RefPtr<TvnStream> Mem(const std::string& data) { return RefPtr<TvnStream>(TvnMemoryStream::Create(data)); }
+inline RefPtr<TvnStream> Mem(const std::vector<uint8_t>& data) { return Mem(std::string(data.begin(), data.end())); }
+
+// Reads a stream to its end with GetChar (or, with bulk, with Read).
+inline std::string ReadAll(TvnStream& s, bool bulk = false) {
+  std::string out;
+  if (bulk) {
+    s.ReadAll(out);
+    return out;
+  }
+  for (int c; (c = s.GetChar()) >= 0;) out.push_back(static_cast<char>(c));
+  return out;
 }
 
-// Packs a string of '0'/'1' (other characters ignored) into bytes, padded
-// with zero bits.
-std::vector<uint8_t> PackBits(const std::string& bits);
+inline std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
-// A temporary folder removed with the object.
+inline std::unique_ptr<TvnPDName> Name(const char* n) { return std::make_unique<TvnPDName>(n); }
+inline std::unique_ptr<TvnPDInteger> Int(int v) { return std::make_unique<TvnPDInteger>(v); }
+
+inline std::unique_ptr<TvnPDDictionary> Dict() { return std::make_unique<TvnPDDictionary>(nullptr); }
+inline std::unique_ptr<TvnPDArray> Array() { return std::make_unique<TvnPDArray>(nullptr); }
+
+// Runs a shell command; answers its exit status.
+inline int Run(const std::string& cmd) { return std::system(cmd.c_str()); }
+inline bool HaveTool(const std::string& tool) { return Run("command -v " + tool + " >/dev/null 2>&1") == 0; }
+
+inline std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+inline void WriteFile(const std::filesystem::path& p, const std::string& data) {
+  std::ofstream f(p, std::ios::binary);
+  f.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+// A fresh temporary folder, removed with the object.
 class TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
+  TempDir() {
+    char tmpl[] = "/tmp/svfiltersXXXXXX";
+    FPath = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::filesystem::remove_all(FPath); }
+  const std::filesystem::path& Path() const { return FPath; }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path FPath;
 };
 
-bool ToolExists(const char* name);
-std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& p);
-void WriteFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& data);
-
-}  // namespace pdf::test
+}  // namespace filters_test

@@ -1,4 +1,4 @@
-#include "filter_test_util.h"
+#include "ccitt_dct_test_util.h"
 
 #include <fstream>
 #include <iterator>
