@@ -107,7 +107,7 @@ const uint8_t kDctZigZag[80] = {
 // A separable 8-point inverse DCT (Loeffler, Ligtenberg and Moschytz, 1989,
 // with 13-bit constants): columns first, keeping 2 extra bits, then rows,
 // then the level shift of T.81, A.3.1. No input can overflow it.
-void DctTransformDataUnit(const uint16_t* quant, const int16_t* coefs, uint8_t* out, int stride) {
+void DctTransformDataUnitGeneral(const uint16_t* quant, const int16_t* coefs, uint8_t* out, int stride) {
   // Dequantised coefficients of 8-bit images stay far below 2^14; holding
   // them there keeps the column pass inside 32 bits.
   int32_t d[64];
@@ -146,6 +146,79 @@ void DctTransformDataUnit(const uint16_t* quant, const int16_t* coefs, uint8_t* 
       for (int i = 0; i < 8; ++i)
         o[i] = DctClamp(static_cast<int32_t>(std::clamp<int64_t>(128 + Descale(t.o[i], kShift), -1, 256)));
     }
+  }
+}
+
+namespace {
+
+// One 8-point inverse DCT on each of 8 lanes: in[k][lane] is input k of
+// that lane. The lanes are independent, so the compiler runs them as
+// vector operations.
+void IdctLanes(const int32_t (*__restrict in)[8], int32_t (*__restrict out)[8], int shift) {
+  const int32_t round = 1 << (shift - 1);
+  for (int l = 0; l < 8; ++l) {
+    int32_t z2 = in[2][l], z3 = in[6][l];
+    int32_t z1 = (z2 + z3) * int32_t{k0_541196100};
+    int32_t tmp2 = z1 - z3 * int32_t{k1_847759065};
+    int32_t tmp3 = z1 + z2 * int32_t{k0_765366865};
+    int32_t tmp0 = (in[0][l] + in[4][l]) * (1 << kConstBits);
+    int32_t tmp1 = (in[0][l] - in[4][l]) * (1 << kConstBits);
+    int32_t t10 = tmp0 + tmp3, t13 = tmp0 - tmp3, t11 = tmp1 + tmp2, t12 = tmp1 - tmp2;
+    int32_t a0 = in[7][l], a1 = in[5][l], a2 = in[3][l], a3 = in[1][l];
+    int32_t y1 = a0 + a3, y2 = a1 + a2, y3 = a0 + a2, y4 = a1 + a3;
+    int32_t y5 = (y3 + y4) * int32_t{k1_175875602};
+    a0 *= int32_t{k0_298631336};
+    a1 *= int32_t{k2_053119869};
+    a2 *= int32_t{k3_072711026};
+    a3 *= int32_t{k1_501321110};
+    y1 *= int32_t{-k0_899976223};
+    y2 *= int32_t{-k2_562915447};
+    y3 = y3 * int32_t{-k1_961570560} + y5;
+    y4 = y4 * int32_t{-k0_390180644} + y5;
+    a0 += y1 + y3;
+    a1 += y2 + y4;
+    a2 += y2 + y3;
+    a3 += y1 + y4;
+    out[0][l] = (t10 + a3 + round) >> shift;
+    out[7][l] = (t10 - a3 + round) >> shift;
+    out[1][l] = (t11 + a2 + round) >> shift;
+    out[6][l] = (t11 - a2 + round) >> shift;
+    out[2][l] = (t12 + a1 + round) >> shift;
+    out[5][l] = (t12 - a1 + round) >> shift;
+    out[3][l] = (t13 + a0 + round) >> shift;
+    out[4][l] = (t13 - a0 + round) >> shift;
+  }
+}
+
+}  // namespace
+
+// The same transform, all eight columns (then rows) at once. Bit for bit
+// the result of the general path: it runs in 32 bits while the values
+// between the passes fit, else the general path takes the block.
+void DctTransformDataUnit(const uint16_t* quant, const int16_t* coefs, uint8_t* out, int stride) {
+  alignas(32) int32_t d[8][8];
+  int32_t* flat = &d[0][0];
+  for (int i = 0; i < 64; ++i) flat[i] = std::clamp<int32_t>(int32_t{coefs[i]} * quant[i], -kSafe32, kSafe32);
+  // Columns: lane = column, input k = row k.
+  alignas(32) int32_t ws[8][8];
+  IdctLanes(d, ws, kConstBits - kPass1Bits);
+  // Rows: lane = row, input k = column k.
+  alignas(32) int32_t wt[8][8];
+  int32_t big = 0;
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) {
+      wt[c][r] = ws[r][c];
+      big |= (ws[r][c] > kSafe32) | (ws[r][c] < -kSafe32);
+    }
+  if (big) {
+    DctTransformDataUnitGeneral(quant, coefs, out, stride);
+    return;
+  }
+  alignas(32) int32_t px[8][8];
+  IdctLanes(wt, px, kConstBits + kPass1Bits + 3);
+  for (int r = 0; r < 8; ++r) {
+    uint8_t* o = out + static_cast<ptrdiff_t>(r) * stride;
+    for (int c = 0; c < 8; ++c) o[c] = DctClamp(128 + px[c][r]);
   }
 }
 

@@ -18,6 +18,9 @@ extern const uint8_t kDctZigZag[80];
 // Dequantises 64 coefficients (natural order) with `quant` and transforms
 // them into 8 x 8 samples written `stride` bytes apart.
 void DctTransformDataUnit(const uint16_t* quant, const int16_t* coefs, uint8_t* out, int stride);
+// The general path of the same transform (row by row, 64-bit where values
+// grow large); DctTransformDataUnit falls back on it and gives equal results.
+void DctTransformDataUnitGeneral(const uint16_t* quant, const int16_t* coefs, uint8_t* out, int stride);
 
 // The same for a block whose only non-zero coefficient is the DC one: all
 // 64 samples are equal.

@@ -1,6 +1,7 @@
 #include "pdf/filters/dct_image_decoder.h"
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,31 @@ TEST(DctTransform, DcOnlyAndZeroBlocks) {
   std::fill_n(coefs, 64, int16_t{32767});
   std::fill_n(quant, 64, uint16_t{65535});
   DctTransformDataUnit(quant, coefs, out, 8);
+}
+
+// The eight-lane path and the general path agree bit for bit, on ordinary
+// blocks and on blocks large enough to send the fast path to the general.
+TEST(DctTransform, FastAndGeneralPathsAgree) {
+  std::mt19937 rng(11);
+  for (int iter = 0; iter < 2000; ++iter) {
+    uint16_t quant[64];
+    int16_t coefs[64] = {};
+    int spread = iter % 4 == 0 ? 32767 : iter % 4 == 1 ? 2047 : 63;
+    for (int i = 0; i < 64; ++i) {
+      quant[i] = static_cast<uint16_t>(1 + rng() % (iter % 3 == 0 ? 255 : 16));
+      if (rng() % 3 == 0) coefs[i] = static_cast<int16_t>(static_cast<int>(rng() % (2 * spread + 1)) - spread);
+    }
+    uint8_t fast[64], general[64];
+    DctTransformDataUnit(quant, coefs, fast, 8);
+    DctTransformDataUnitGeneral(quant, coefs, general, 8);
+    ASSERT_EQ(std::vector<uint8_t>(fast, fast + 64), std::vector<uint8_t>(general, general + 64)) << iter;
+    // A block with only its DC coefficient takes the flat shortcut.
+    int16_t dc_only[64] = {coefs[0]};
+    uint8_t flat[64];
+    DctTransformDataUnit(quant, dc_only, fast, 8);
+    DctTransformDcOnly(quant, coefs[0], flat, 8);
+    ASSERT_EQ(std::vector<uint8_t>(fast, fast + 64), std::vector<uint8_t>(flat, flat + 64)) << iter;
+  }
 }
 
 TEST(DctTransform, ColourConversionClamps) {
