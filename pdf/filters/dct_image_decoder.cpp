@@ -411,12 +411,12 @@ bool DctImageDecoder::Start(ReadFn source) {
   }
   if (row_mode_) {
     restart_marker_ = 0xD0;
-    RestartState();
+    Restart();
     return true;
   }
   do {
     restart_marker_ = 0xD0;
-    RestartState();
+    Restart();
     ReadScan();
   } while (ReadHeader());
   return true;
@@ -454,7 +454,7 @@ void DctImageDecoder::FillBits() {
   }
 }
 
-int DctImageDecoder::DecodeHuff(const DctHuffTable& t) {
+int DctImageDecoder::ReadHuffSym(const DctHuffTable& t) {
   if (bits_ < 32) FillBits();
   int look = static_cast<int>(acc_ >> (bits_ - DctHuffTable::kLookBits)) & ((1 << DctHuffTable::kLookBits) - 1);
   int len = t.look_len[look];
@@ -480,7 +480,7 @@ int DctImageDecoder::GetBits(int n) {
   return static_cast<int>(acc_ >> bits_) & ((1 << n) - 1);
 }
 
-void DctImageDecoder::RestartState() {
+void DctImageDecoder::Restart() {
   acc_ = 0;
   bits_ = pad_bits_ = 0;
   restart_ctr_ = restart_interval_;
@@ -497,23 +497,23 @@ bool DctImageDecoder::HandleRestart() {
     bits_ = pad_bits_ = 0;
     if (ReadMarker() != restart_marker_) return false;
     restart_marker_ = restart_marker_ == 0xD7 ? 0xD0 : restart_marker_ + 1;
-    RestartState();
+    Restart();
   }
   --restart_ctr_;
   return true;
 }
 
 // T.81, F.2.2: one sequential block (coefficients in natural order).
-bool DctImageDecoder::DecodeBlock(Component& c, int16_t* block) {
+bool DctImageDecoder::ReadDataUnit(Component& c, int16_t* block) {
   ac_seen_ = false;
-  int s = DecodeHuff(dc_tables_[c.dc_table]);
+  int s = ReadHuffSym(dc_tables_[c.dc_table]);
   if (s < 0 || s > 15) return false;
   int diff = s ? Extend(GetBits(s), s) : 0;
   c.dc_pred = Clamp16(c.dc_pred + diff);
   block[0] = static_cast<int16_t>(c.dc_pred);
   const DctHuffTable& ac = ac_tables_[c.ac_table];
   for (int k = 1; k < 64;) {
-    int sym = DecodeHuff(ac);
+    int sym = ReadHuffSym(ac);
     if (sym < 0) return false;
     int r = sym >> 4, size = sym & 15;
     if (size != 0) {
@@ -534,7 +534,7 @@ bool DctImageDecoder::DecodeBlock(Component& c, int16_t* block) {
 
 // T.81, G.1.2.1: first DC scan and DC refinement.
 bool DctImageDecoder::DecodeDcFirst(Component& c, int16_t* block) {
-  int s = DecodeHuff(dc_tables_[c.dc_table]);
+  int s = ReadHuffSym(dc_tables_[c.dc_table]);
   if (s < 0 || s > 15) return false;
   int diff = s ? Extend(GetBits(s), s) : 0;
   c.dc_pred = Clamp16(c.dc_pred + diff);
@@ -555,7 +555,7 @@ bool DctImageDecoder::DecodeAcFirst(const Component& c, int16_t* block) {
   }
   const DctHuffTable& ac = ac_tables_[c.ac_table];
   for (int k = scan_.ss; k <= scan_.se; ++k) {
-    int sym = DecodeHuff(ac);
+    int sym = ReadHuffSym(ac);
     if (sym < 0) return false;
     int r = sym >> 4, s = sym & 15;
     if (s != 0) {
@@ -585,7 +585,7 @@ bool DctImageDecoder::DecodeAcRefine(const Component& c, int16_t* block) {
   int k = scan_.ss;
   if (eob_run_ == 0) {
     for (; k <= scan_.se; ++k) {
-      int sym = DecodeHuff(ac);
+      int sym = ReadHuffSym(ac);
       if (sym < 0) return false;
       int r = sym >> 4, s = sym & 15;
       int value = 0;
@@ -622,7 +622,7 @@ bool DctImageDecoder::DecodeAcRefine(const Component& c, int16_t* block) {
 bool DctImageDecoder::DecodeScanBlock(Component& c, int16_t* block) {
   if (!progressive_) {
     std::fill_n(block, 64, int16_t{0});
-    return DecodeBlock(c, block);
+    return ReadDataUnit(c, block);
   }
   if (scan_.ss == 0) return scan_.ah == 0 ? DecodeDcFirst(c, block) : DecodeDcRefine(block);
   return scan_.ah == 0 ? DecodeAcFirst(c, block) : DecodeAcRefine(c, block);
@@ -658,7 +658,7 @@ void DctImageDecoder::ReadScan() {
 }
 
 // Interleaved sequential mode: decodes and transforms the next MCU row.
-bool DctImageDecoder::ReadMcuRow() {
+bool DctImageDecoder::ReadMCURow() {
   int16_t block[64];
   for (int mx = 0; mx < mcus_x_; ++mx) {
     if (!HandleRestart()) return false;
@@ -667,7 +667,7 @@ bool DctImageDecoder::ReadMcuRow() {
       for (int by = 0; by < c.v; ++by)
         for (int bx = 0; bx < c.h; ++bx) {
           std::fill_n(block, 64, int16_t{0});
-          if (!DecodeBlock(c, block)) return false;
+          if (!ReadDataUnit(c, block)) return false;
           uint8_t* out = &c.samples[static_cast<size_t>(by) * 8 * c.stride + (static_cast<size_t>(mx) * c.h + bx) * 8];
           if (ac_seen_)
             DctTransformDataUnit(quant_[c.tq].data(), block, out, static_cast<int>(c.stride));
@@ -747,7 +747,7 @@ bool DctImageDecoder::ReadRow(uint8_t* out) {
   int my = out_y_ / mcu_h_;
   if (my != mcu_row_) {
     if (row_mode_) {
-      if (!ReadMcuRow()) {
+      if (!ReadMCURow()) {
         failed_ = true;
         return false;
       }

@@ -100,20 +100,20 @@ class DctImageDecoder {
 
   // Entropy-coded data.
   void FillBits();
-  int DecodeHuff(const DctHuffTable& t);
+  int ReadHuffSym(const DctHuffTable& t);
   int GetBits(int n);
   static int Extend(int v, int n) { return v < (1 << (n - 1)) ? v - (1 << n) + 1 : v; }
   bool Overrun() const { return bits_ < pad_bits_; }
-  void RestartState();
+  void Restart();
   bool HandleRestart();
-  bool DecodeBlock(Component& c, int16_t* block);
+  bool ReadDataUnit(Component& c, int16_t* block);
   bool DecodeDcFirst(Component& c, int16_t* block);
   bool DecodeDcRefine(int16_t* block);
   bool DecodeAcFirst(const Component& c, int16_t* block);
   bool DecodeAcRefine(const Component& c, int16_t* block);
   bool DecodeScanBlock(Component& c, int16_t* block);
   void ReadScan();
-  bool ReadMcuRow();
+  bool ReadMCURow();
   void TransformMcuRow(int mcu_row);
   void EmitRow(int dy, uint8_t* out);
 
