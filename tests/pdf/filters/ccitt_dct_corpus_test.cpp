@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "pdf/filters/ccitt_dct_test_util.h"
 #include "pdf/filters/vn_pd_filter_manager.h"
@@ -91,6 +92,25 @@ bool ReadPnm(const std::vector<uint8_t>& f, char& kind, int& w, int& h, std::vec
   return true;
 }
 
+// zlib data inflated (empty when damaged).
+std::vector<uint8_t> Inflate(const std::vector<uint8_t>& in) {
+  std::vector<uint8_t> out;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return out;
+  z.next_in = const_cast<Bytef*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  uint8_t buf[65536];
+  int rc;
+  do {
+    z.next_out = buf;
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.insert(out.end(), buf, buf + (sizeof buf - z.avail_out));
+  } while (rc == Z_OK);
+  inflateEnd(&z);
+  return out;
+}
+
 // The raw data of stream object `num` and the same data decoded by the
 // filter factory from the stream's own dictionary.
 bool RawAndDecoded(const fs::path& pdf, int num, std::vector<uint8_t>& raw, std::vector<uint8_t>& decoded) {
@@ -136,6 +156,7 @@ TEST_F(CcittDctCorpus, DctImagesMatchDjpeg) {
       SCOPED_TRACE(entry.path().filename().string() + " object " + std::to_string(img.object));
       std::vector<uint8_t> jpeg, got;
       ASSERT_TRUE(RawAndDecoded(entry.path(), img.object, jpeg, got));
+      if (jpeg.size() >= 2 && jpeg[0] == 0x78) jpeg = Inflate(jpeg);  // FlateDecode first
       if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) continue;  // other filters first
       auto raw = dir_.path() / "raw.jpg";
       pdf::test::WriteFileBytes(raw, jpeg);
