@@ -89,7 +89,7 @@ void DecodeLibjpeg(const std::vector<uint8_t>& data, std::vector<uint8_t>& row) 
 }
 
 size_t DecodeOurs(const std::vector<uint8_t>& data, std::vector<uint8_t>& row) {
-  pdf::DctImageDecoder dec;
+  pdf_filters::DctImageDecoder dec;
   size_t pos = 0;
   dec.Start([&](uint8_t* buf, size_t cap) {
     size_t n = std::min(cap, data.size() - pos);
@@ -178,11 +178,11 @@ void BM_G4_Libtiff(benchmark::State& st) {
 void BM_G4_Ours(benchmark::State& st) {
   const G4Page& p = Page();
   for (auto _ : st) {
-    pdf::CcittParams params;
+    pdf_filters::CcittParams params;
     params.k = -1;
     params.columns = p.w;
     params.rows = p.h;
-    pdf::CcittFaxDecoder dec(params);
+    pdf_filters::CcittFaxDecoder dec(params);
     size_t pos = 0;
     dec.Reset([&](uint8_t* buf, size_t cap) {
       size_t n = std::min(cap, p.strip.size() - pos);

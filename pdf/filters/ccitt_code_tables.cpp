@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace pdf {
+namespace pdf_filters {
 namespace {
 
 struct CodeDef {
@@ -118,4 +118,4 @@ const CcittCodeTables& CcittCodeTables::Get() {
   return tables;
 }
 
-}  // namespace pdf
+}  // namespace pdf_filters

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace pdf {
+namespace pdf_filters {
 
 // Values of the two-dimensional mode codes (ITU-T T.4, 4.2.1.3.3; T.6).
 enum CcittMode : int8_t {
@@ -38,4 +38,4 @@ struct CcittCodeTables {
   static const CcittCodeTables& Get();
 };
 
-}  // namespace pdf
+}  // namespace pdf_filters

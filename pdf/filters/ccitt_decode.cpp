@@ -8,7 +8,7 @@
 TvnCCITTDecode::TvnCCITTDecode(TvnStream* AStream, int32_t AEncoding, bool AEndOfLine, bool AByteAlign,
                                int32_t AColumns, int32_t ARows, bool AEndOfBlock, bool ABlack)
     : FStream(AStream) {
-  pdf::CcittParams params;
+  pdf_filters::CcittParams params;
   params.k = AEncoding;
   params.end_of_line = AEndOfLine;
   params.byte_align = AByteAlign;
@@ -17,7 +17,7 @@ TvnCCITTDecode::TvnCCITTDecode(TvnStream* AStream, int32_t AEncoding, bool AEndO
   params.end_of_block = AEndOfBlock;
   params.black_is_1 = ABlack;
   try {
-    FCore = std::make_unique<pdf::CcittFaxDecoder>(params);
+    FCore = std::make_unique<pdf_filters::CcittFaxDecoder>(params);
   } catch (const std::bad_alloc&) {
     throw StreamExceptions::ExOutofMemory("Out of Memory");
   }

@@ -28,6 +28,6 @@ class TvnCCITTDecode : public TvnDecode {
   void Start();
 
   TvnStream* FStream;  // the source, borrowed
-  std::unique_ptr<pdf::CcittFaxDecoder> FCore;
+  std::unique_ptr<pdf_filters::CcittFaxDecoder> FCore;
   bool FStarted = false;  // FCore has been reset onto the source
 };

@@ -5,7 +5,7 @@
 
 #include "pdf/filters/ccitt_code_tables.h"
 
-namespace pdf {
+namespace pdf_filters {
 namespace {
 
 constexpr size_t kInputChunk = 4096;
@@ -363,4 +363,4 @@ bool CcittFaxDecoder::NextRow() {
   return true;
 }
 
-}  // namespace pdf
+}  // namespace pdf_filters

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace pdf {
+namespace pdf_filters {
 
 // Widest row the decoder accepts. Fax and scanned pages stay far below
 // (A0 at 1200 dpi is about 40,000 pixels); wider rows are damage and give
@@ -96,4 +96,4 @@ class CcittFaxDecoder {
   std::vector<uint8_t> row_;
 };
 
-}  // namespace pdf
+}  // namespace pdf_filters

@@ -11,7 +11,7 @@ void TvnDCTDecode::Start() {
   if (!FStream) throw StreamExceptions::ExInvalidStream("Invalid Stream");
   TvnStream* source = FStream;
   try {
-    FCore = std::make_unique<pdf::DctImageDecoder>(FColorXForm);
+    FCore = std::make_unique<pdf_filters::DctImageDecoder>(FColorXForm);
     if (FCore->Start([source](uint8_t* buf, size_t cap) { return source->Read(buf, cap); }))
       FRow.assign(FCore->RowBytes(), 0);
   } catch (const std::bad_alloc&) {

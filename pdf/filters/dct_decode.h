@@ -34,7 +34,7 @@ class TvnDCTDecode : public TvnDecode {
 
   TvnStream* FStream;  // the source, borrowed
   int32_t FColorXForm;
-  std::unique_ptr<pdf::DctImageDecoder> FCore;
+  std::unique_ptr<pdf_filters::DctImageDecoder> FCore;
   bool FStarted = false;
   std::vector<uint8_t> FRow;  // the row being delivered
 };

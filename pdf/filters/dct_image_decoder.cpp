@@ -6,7 +6,7 @@
 
 #include "pdf/filters/dct_transform.h"
 
-namespace pdf {
+namespace pdf_filters {
 namespace {
 
 constexpr size_t kInputChunk = 16384;
@@ -761,4 +761,4 @@ bool DctImageDecoder::ReadRow(uint8_t* out) {
   return true;
 }
 
-}  // namespace pdf
+}  // namespace pdf_filters

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace pdf {
+namespace pdf_filters {
 
 // Largest frame decoded, in pixels. A progressive frame keeps 2 bytes per
 // coefficient of every component, so this bounds memory at about 2 GiB for
@@ -159,4 +159,4 @@ class DctImageDecoder {
   std::vector<uint8_t> row_planes_;  // per component one upsampled row
 };
 
-}  // namespace pdf
+}  // namespace pdf_filters

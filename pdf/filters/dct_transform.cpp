@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace pdf {
+namespace pdf_filters {
 namespace {
 
 // Fixed-point constants of the Loeffler-Ligtenberg-Moschytz factorisation,
@@ -292,4 +292,4 @@ void DctYCbCrToRgb(uint8_t* y, uint8_t* cb, uint8_t* cr, int count) {
   }
 }
 
-}  // namespace pdf
+}  // namespace pdf_filters

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace pdf {
+namespace pdf_filters {
 
 // The sample side of the JPEG decoder: the fixed-point inverse DCT, sample
 // clamping and the YCbCr colour conversion (ITU-T T.81, A.3.3; JFIF 1.02).
@@ -35,4 +35,4 @@ void DctConvertRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const
 // Converts `count` pixels of planes Y, Cb, Cr in place into R, G, B.
 void DctYCbCrToRgb(uint8_t* y, uint8_t* cb, uint8_t* cr, int count);
 
-}  // namespace pdf
+}  // namespace pdf_filters

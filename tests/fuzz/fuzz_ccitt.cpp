@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4 || size > (1u << 18)) return 0;  // input cap
   // Four bytes of parameters, then the coded data.
-  pdf::CcittParams p;
+  pdf_filters::CcittParams p;
   p.k = static_cast<int>(data[0] % 4) - 1;
   p.end_of_line = data[1] & 1;
   p.byte_align = data[1] & 2;
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.columns = ((data[2] << 8) | data[3]) % 5000;  // 0 is taken as 1
   const uint8_t* coded = data + 4;
   size_t len = size - 4;
-  pdf::CcittFaxDecoder dec(p);
+  pdf_filters::CcittFaxDecoder dec(p);
   size_t pos = 0;
   dec.Reset([&](uint8_t* buf, size_t cap) {
     size_t n = std::min(cap, len - pos);

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int transform = static_cast<int>(data[0] % 3) - 1;
   const uint8_t* jpeg = data + 1;
   size_t len = size - 1;
-  pdf::DctImageDecoder dec(transform);
+  pdf_filters::DctImageDecoder dec(transform);
   dec.set_max_pixels(1u << 22);  // keeps whole-frame coefficients small
   size_t pos = 0;
   auto source = [&](uint8_t* buf, size_t cap) {

@@ -46,7 +46,7 @@ struct ImageInfo {
 // Files that never name either filter are passed over unopened.
 std::vector<ImageInfo> ListImages(const fs::path& pdf) {
   std::vector<ImageInfo> out;
-  auto bytes = pdf::test::ReadFileBytes(pdf);
+  auto bytes = pdf_filters::test::ReadFileBytes(pdf);
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (text.find("/DCT") == std::string_view::npos && text.find("/CCF") == std::string_view::npos &&
       text.find("/CCITTFax") == std::string_view::npos)
@@ -139,12 +139,12 @@ class CcittDctCorpus : public ::testing::Test {
   void SetUp() override {
     corpus_ = fs::path(SV_FIXTURES_DIR) / "pdf" / "corpus";
     if (!fs::is_directory(corpus_)) GTEST_SKIP() << "fixtures folder absent: " << corpus_;
-    if (!pdf::test::ToolExists("pdfimages") || !pdf::test::ToolExists("djpeg"))
+    if (!pdf_filters::test::ToolExists("pdfimages") || !pdf_filters::test::ToolExists("djpeg"))
       GTEST_SKIP() << "pdfimages or djpeg missing";
   }
 
   fs::path corpus_;
-  pdf::test::TempDir dir_;
+  pdf_filters::test::TempDir dir_;
 };
 
 TEST_F(CcittDctCorpus, DctImagesMatchDjpeg) {
@@ -159,7 +159,7 @@ TEST_F(CcittDctCorpus, DctImagesMatchDjpeg) {
       if (jpeg.size() >= 2 && jpeg[0] == 0x78) jpeg = Inflate(jpeg);  // FlateDecode first
       if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) continue;  // other filters first
       auto raw = dir_.path() / "raw.jpg";
-      pdf::test::WriteFileBytes(raw, jpeg);
+      pdf_filters::test::WriteFileBytes(raw, jpeg);
       auto pnm = dir_.path() / "ref.pnm";
       std::string cmd = "djpeg -dct int -nosmooth -pnm " + Quote(raw.string()) + " > " + Quote(pnm.string()) +
                         " 2>/dev/null";
@@ -167,7 +167,7 @@ TEST_F(CcittDctCorpus, DctImagesMatchDjpeg) {
       char kind;
       int w, h;
       std::vector<uint8_t> ref;
-      ASSERT_TRUE(ReadPnm(pdf::test::ReadFileBytes(pnm), kind, w, h, ref));
+      ASSERT_TRUE(ReadPnm(pdf_filters::test::ReadFileBytes(pnm), kind, w, h, ref));
       if (img.comps == 4) continue;  // djpeg writes no CMYK PNM
       ASSERT_EQ(got.size(), ref.size());
       int worst = 0;
@@ -199,7 +199,7 @@ TEST_F(CcittDctCorpus, CcittImagesMatchPdfimages) {
       for (const auto& f : fs::directory_iterator(dir_.path())) {
         if (f.path().extension() != ".pbm") continue;
         std::vector<uint8_t> data;
-        if (ReadPnm(pdf::test::ReadFileBytes(f.path()), kind, w, h, data) && w == img.width && h == img.height) {
+        if (ReadPnm(pdf_filters::test::ReadFileBytes(f.path()), kind, w, h, data) && w == img.width && h == img.height) {
           ref = data;
           break;
         }

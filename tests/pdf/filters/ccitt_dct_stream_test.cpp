@@ -28,7 +28,7 @@ std::vector<uint8_t> ReadAllChars(TvnStream& s) {
 TEST(TvnCCITTStream, DeliversRowsBytewiseAndRewinds) {
   // K 0, Columns 8: white 8 (the row ends at the width), twice; then white
   // 3 black 5.
-  auto data = pdf::test::PackBits("10011 10011 1000 0011");
+  auto data = pdf_filters::test::PackBits("10011 10011 1000 0011");
   for (bool black : {false, true}) {
     TvnCCITTStream s(Source(data), 0, false, false, 8, 3, false, black, true);
     EXPECT_EQ(s.GetType(), stCCITTFax);
@@ -49,9 +49,9 @@ TEST(TvnCCITTStream, MissingSourceRaises) {
 }
 
 TEST(TvnDCTStream, DecodesInterleavedJpegAndKeepsSource) {
-  pdf::test::JpegSpec spec;  // 16 x 16, 4:2:0
-  auto jpeg = pdf::test::EncodeJpeg(spec);
-  auto want = pdf::test::DecodeWithLibjpeg(jpeg);
+  pdf_filters::test::JpegSpec spec;  // 16 x 16, 4:2:0
+  auto jpeg = pdf_filters::test::EncodeJpeg(spec);
+  auto want = pdf_filters::test::DecodeWithLibjpeg(jpeg);
   auto src = Source(jpeg);
   TvnDCTStream s(src, true, -1);
   EXPECT_EQ(s.GetType(), stDCT);
@@ -69,8 +69,8 @@ TEST(TvnDCTStream, DecodesInterleavedJpegAndKeepsSource) {
 }
 
 TEST(TvnDCTStream, UnsupportedFrameGivesNoBytes) {
-  pdf::test::JpegSpec spec;
-  auto jpeg = pdf::test::EncodeJpeg(spec);
+  pdf_filters::test::JpegSpec spec;
+  auto jpeg = pdf_filters::test::EncodeJpeg(spec);
   for (size_t i = 0; i + 1 < jpeg.size(); ++i)
     if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
       jpeg[i + 1] = 0xC9;  // arithmetic coding
@@ -98,7 +98,7 @@ TEST(TvnCCITTStream, MadeByTheFactoryWithItsParameters) {
     parms->Add("EndOfBlock", std::make_unique<TvnPDBoolean>(false));
     parms->Add("Rows", std::make_unique<TvnPDInteger>(1));
     dict->Add("DecodeParms", std::move(parms));
-    auto s = TvnPDFilterManager::GetFilter(std::move(dict), Source(pdf::test::PackBits("1000 0011 1111")));
+    auto s = TvnPDFilterManager::GetFilter(std::move(dict), Source(pdf_filters::test::PackBits("1000 0011 1111")));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->GetStream()->GetType(), stCCITTFax);
     EXPECT_EQ(ReadAllChars(*s->GetStream()), std::vector<uint8_t>{0x1F}) << name;
@@ -106,9 +106,9 @@ TEST(TvnCCITTStream, MadeByTheFactoryWithItsParameters) {
 }
 
 TEST(TvnDCTStream, MadeByTheFactoryWithColorTransform) {
-  pdf::test::JpegSpec spec;
+  pdf_filters::test::JpegSpec spec;
   spec.h0 = spec.v0 = 1;
-  auto jpeg = pdf::test::EncodeJpeg(spec);
+  auto jpeg = pdf_filters::test::EncodeJpeg(spec);
   for (int transform : {0, 1}) {
     auto dict = std::make_unique<TvnPDDictionary>(nullptr);
     dict->Add("Filter", std::make_unique<TvnPDName>("DCT"));
@@ -121,7 +121,7 @@ TEST(TvnDCTStream, MadeByTheFactoryWithColorTransform) {
     auto got = ReadAllChars(*s->GetStream());
     ASSERT_EQ(got.size(), 768u);
     if (transform == 1) {
-      auto want = pdf::test::DecodeWithLibjpeg(jpeg);
+      auto want = pdf_filters::test::DecodeWithLibjpeg(jpeg);
       for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want.samples[i], 2) << i;
     }
   }

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <random>
 
-namespace pdf::test {
+namespace pdf_filters::test {
 
 std::vector<uint8_t> PackBits(const std::string& bits) {
   std::vector<uint8_t> out;
@@ -45,4 +45,4 @@ void WriteFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& 
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-}  // namespace pdf::test
+}  // namespace pdf_filters::test

@@ -10,7 +10,7 @@
 
 #include "pdf/filters/ccitt_fax_decoder.h"
 
-namespace pdf::test {
+namespace pdf_filters::test {
 
 // A reader over a byte vector, in chunks of `chunk` bytes (to exercise the
 // refill paths of the decoders).
@@ -43,4 +43,4 @@ bool ToolExists(const char* name);
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& p);
 void WriteFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& data);
 
-}  // namespace pdf::test
+}  // namespace pdf_filters::test

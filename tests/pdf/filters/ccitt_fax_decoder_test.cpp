@@ -12,7 +12,7 @@
 #include "pdf/filters/ccitt_code_tables.h"
 #include "pdf/filters/ccitt_dct_test_util.h"
 
-namespace pdf {
+namespace pdf_filters {
 namespace {
 
 using test::PackBits;
@@ -387,4 +387,4 @@ TEST(CcittFaxDecoder, MatchesLibtiffStrips) {
 }
 
 }  // namespace
-}  // namespace pdf
+}  // namespace pdf_filters

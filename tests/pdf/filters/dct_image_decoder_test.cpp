@@ -11,7 +11,7 @@
 #include "pdf/filters/ccitt_dct_test_util.h"
 #include "pdf/filters/jpeg_test_util.h"
 
-namespace pdf {
+namespace pdf_filters {
 namespace {
 
 using test::Decoded;
@@ -320,4 +320,4 @@ TEST(DctImageDecoder, TruncatedDataEndsCleanly) {
 }
 
 }  // namespace
-}  // namespace pdf
+}  // namespace pdf_filters

@@ -8,7 +8,7 @@
 
 #include <jpeglib.h>
 
-namespace pdf::test {
+namespace pdf_filters::test {
 
 std::vector<uint8_t> MakePicture(int width, int height, int components, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -106,4 +106,4 @@ Decoded DecodeWithLibjpeg(const std::vector<uint8_t>& jpeg) {
   return d;
 }
 
-}  // namespace pdf::test
+}  // namespace pdf_filters::test

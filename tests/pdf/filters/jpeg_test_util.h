@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pdf::test {
+namespace pdf_filters::test {
 
 // What to make with libjpeg.
 struct JpegSpec {
@@ -34,4 +34,4 @@ struct Decoded {
 // colour output is RGB for three components and CMYK for four.
 Decoded DecodeWithLibjpeg(const std::vector<uint8_t>& jpeg);
 
-}  // namespace pdf::test
+}  // namespace pdf_filters::test
