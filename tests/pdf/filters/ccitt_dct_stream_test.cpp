@@ -49,8 +49,8 @@ TEST(TvnCCITTStream, MissingSourceRaises) {
 }
 
 TEST(TvnDCTStream, DecodesInterleavedJpegAndKeepsSource) {
-  pdf_filters::test::JpegSpec spec;  // 16 x 16, 4:2:0
-  auto jpeg = pdf_filters::test::EncodeJpeg(spec);
+  pdf_filters::test::JpegRecipe recipe;  // 16 x 16, 4:2:0
+  auto jpeg = pdf_filters::test::EncodeJpeg(recipe);
   auto want = pdf_filters::test::DecodeWithLibjpeg(jpeg);
   auto src = Source(jpeg);
   TvnDCTStream s(src, true, -1);
@@ -69,8 +69,8 @@ TEST(TvnDCTStream, DecodesInterleavedJpegAndKeepsSource) {
 }
 
 TEST(TvnDCTStream, UnsupportedFrameGivesNoBytes) {
-  pdf_filters::test::JpegSpec spec;
-  auto jpeg = pdf_filters::test::EncodeJpeg(spec);
+  pdf_filters::test::JpegRecipe recipe;
+  auto jpeg = pdf_filters::test::EncodeJpeg(recipe);
   for (size_t i = 0; i + 1 < jpeg.size(); ++i)
     if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
       jpeg[i + 1] = 0xC9;  // arithmetic coding
@@ -106,9 +106,9 @@ TEST(TvnCCITTStream, MadeByTheFactoryWithItsParameters) {
 }
 
 TEST(TvnDCTStream, MadeByTheFactoryWithColorTransform) {
-  pdf_filters::test::JpegSpec spec;
-  spec.h0 = spec.v0 = 1;
-  auto jpeg = pdf_filters::test::EncodeJpeg(spec);
+  pdf_filters::test::JpegRecipe recipe;
+  recipe.h0 = recipe.v0 = 1;
+  auto jpeg = pdf_filters::test::EncodeJpeg(recipe);
   for (int transform : {0, 1}) {
     auto dict = std::make_unique<TvnPDDictionary>(nullptr);
     dict->Add("Filter", std::make_unique<TvnPDName>("DCT"));

@@ -15,7 +15,7 @@ namespace pdf_filters {
 namespace {
 
 using test::Decoded;
-using test::JpegSpec;
+using test::JpegRecipe;
 
 Decoded DecodeOurs(const std::vector<uint8_t>& jpeg, int color_transform = -1, size_t chunk = 4096,
                    uint64_t max_pixels = kMaxDctPixels) {
@@ -101,10 +101,10 @@ TEST(DctTransform, ColourConversionClamps) {
 TEST(DctImageDecoder, MatchesLibjpeg) {
   struct Case {
     const char* name;
-    JpegSpec spec;
+    JpegRecipe recipe;
   };
-  auto spec = [](int w, int h, int comps, int cs, int h0, int v0) {
-    JpegSpec s;
+  auto recipe = [](int w, int h, int comps, int cs, int h0, int v0) {
+    JpegRecipe s;
     s.width = w;
     s.height = h;
     s.components = comps;
@@ -115,48 +115,48 @@ TEST(DctImageDecoder, MatchesLibjpeg) {
     return s;
   };
   std::vector<Case> cases = {
-      {"16x16 4:2:0", spec(16, 16, 3, 0, 2, 2)},
-      {"4:4:4", spec(40, 24, 3, 0, 1, 1)},
-      {"4:2:2", spec(50, 30, 3, 0, 2, 1)},
-      {"4:2:0 odd", spec(33, 9, 3, 0, 2, 2)},
-      {"17x17 4:2:0", spec(17, 17, 3, 0, 2, 2)},
-      {"grey", spec(17, 17, 1, 0, 1, 1)},
-      {"grey with 2x2 sampling", spec(33, 9, 1, 0, 2, 2)},
-      {"RGB ids", spec(20, 12, 3, 1, 1, 1)},
-      {"Adobe CMYK", spec(19, 21, 4, 2, 1, 1)},
-      {"YCCK", spec(19, 21, 4, 3, 2, 2)},
-      {"4x1 sampling", spec(70, 11, 3, 0, 4, 1)},
-      {"1x4 sampling", spec(11, 70, 3, 0, 1, 4)},
-      {"big", spec(301, 157, 3, 0, 2, 2)},
+      {"16x16 4:2:0", recipe(16, 16, 3, 0, 2, 2)},
+      {"4:4:4", recipe(40, 24, 3, 0, 1, 1)},
+      {"4:2:2", recipe(50, 30, 3, 0, 2, 1)},
+      {"4:2:0 odd", recipe(33, 9, 3, 0, 2, 2)},
+      {"17x17 4:2:0", recipe(17, 17, 3, 0, 2, 2)},
+      {"grey", recipe(17, 17, 1, 0, 1, 1)},
+      {"grey with 2x2 sampling", recipe(33, 9, 1, 0, 2, 2)},
+      {"RGB ids", recipe(20, 12, 3, 1, 1, 1)},
+      {"Adobe CMYK", recipe(19, 21, 4, 2, 1, 1)},
+      {"YCCK", recipe(19, 21, 4, 3, 2, 2)},
+      {"4x1 sampling", recipe(70, 11, 3, 0, 4, 1)},
+      {"1x4 sampling", recipe(11, 70, 3, 0, 1, 4)},
+      {"big", recipe(301, 157, 3, 0, 2, 2)},
   };
   std::vector<Case> all;
   for (auto c : cases) {
     all.push_back(c);
-    c.spec.progressive = true;
+    c.recipe.progressive = true;
     all.push_back(c);
-    c.spec.progressive = false;
-    c.spec.restart_mcus = 3;
+    c.recipe.progressive = false;
+    c.recipe.restart_mcus = 3;
     all.push_back(c);
-    c.spec.progressive = true;
+    c.recipe.progressive = true;
     all.push_back(c);
-    c.spec.progressive = false;
-    c.spec.restart_mcus = 0;
-    c.spec.separate_scans = true;
+    c.recipe.progressive = false;
+    c.recipe.restart_mcus = 0;
+    c.recipe.separate_scans = true;
     all.push_back(c);
   }
-  JpegSpec rows = spec(64, 64, 3, 0, 2, 2);
+  JpegRecipe rows = recipe(64, 64, 3, 0, 2, 2);
   rows.restart_rows = 1;  // wraps D7 -> D0
   all.push_back({"restart rows", rows});
-  JpegSpec q100 = spec(24, 24, 3, 0, 1, 1);
+  JpegRecipe q100 = recipe(24, 24, 3, 0, 1, 1);
   q100.quality = 100;
   all.push_back({"quality 100", q100});
   q100.progressive = true;
   all.push_back({"quality 100 progressive", q100});
 
   for (const auto& c : all) {
-    SCOPED_TRACE(std::string(c.name) + (c.spec.progressive ? " progressive" : "") +
-                 (c.spec.restart_mcus ? " restart" : "") + (c.spec.separate_scans ? " separate scans" : ""));
-    auto jpeg = test::EncodeJpeg(c.spec);
+    SCOPED_TRACE(std::string(c.name) + (c.recipe.progressive ? " progressive" : "") +
+                 (c.recipe.restart_mcus ? " restart" : "") + (c.recipe.separate_scans ? " separate scans" : ""));
+    auto jpeg = test::EncodeJpeg(c.recipe);
     auto want = test::DecodeWithLibjpeg(jpeg);
     auto got = DecodeOurs(jpeg, -1, 1 + jpeg.size() / 5);
     ASSERT_EQ(got.width, want.width);
@@ -168,7 +168,7 @@ TEST(DctImageDecoder, MatchesLibjpeg) {
 }
 
 TEST(DctImageDecoder, ColourTransformRules) {
-  JpegSpec s;
+  JpegRecipe s;
   s.width = s.height = 16;
   s.h0 = s.v0 = 1;
   auto ycc = test::EncodeJpeg(s);                 // JFIF, YCbCr
@@ -178,7 +178,7 @@ TEST(DctImageDecoder, ColourTransformRules) {
   EXPECT_LE(MaxDiff(rgb.samples, test::DecodeWithLibjpeg(ycc).samples), 2);
 
   // The Adobe marker's flag wins over the ColorTransform parameter.
-  JpegSpec y4 = s;
+  JpegRecipe y4 = s;
   y4.components = 4;
   y4.color_space = 3;  // YCCK, Adobe transform 2
   auto ycck = test::EncodeJpeg(y4);
@@ -187,7 +187,7 @@ TEST(DctImageDecoder, ColourTransformRules) {
 
   // 'R', 'G', 'B' ids without JFIF marker: not converted, whatever the
   // encoder's transform would be.
-  JpegSpec r = s;
+  JpegRecipe r = s;
   r.color_space = 1;
   auto rgbjpeg = test::EncodeJpeg(r);
   DctImageDecoder dec;
@@ -209,11 +209,11 @@ std::vector<uint8_t> InsertAfterSoi(std::vector<uint8_t> j, const std::vector<ui
 
 // Damaged and unsupported headers give no output at all, never garbage.
 TEST(DctImageDecoder, RefusedHeadersGiveEmptyOutput) {
-  JpegSpec s;
+  JpegRecipe s;
   s.width = 24;
   s.height = 16;
   auto base = test::EncodeJpeg(s);
-  JpegSpec ps = s;
+  JpegRecipe ps = s;
   ps.progressive = true;
   auto prog = test::EncodeJpeg(ps);
   ASSERT_GT(DecodeOurs(base).samples.size(), 0u);
@@ -286,7 +286,7 @@ TEST(DctImageDecoder, RefusedHeadersGiveEmptyOutput) {
 // A wrong restart marker ends the output where it stands; the rows before
 // it are delivered intact.
 TEST(DctImageDecoder, WrongRestartMarkerEndsOutput) {
-  JpegSpec s;
+  JpegRecipe s;
   s.width = 32;
   s.height = 64;
   s.restart_rows = 1;
@@ -302,7 +302,7 @@ TEST(DctImageDecoder, WrongRestartMarkerEndsOutput) {
 }
 
 TEST(DctImageDecoder, TruncatedDataEndsCleanly) {
-  JpegSpec s;
+  JpegRecipe s;
   s.width = 64;
   s.height = 64;
   for (bool prog : {false, true}) {

@@ -24,7 +24,7 @@ std::vector<uint8_t> MakePicture(int width, int height, int components, uint32_t
   return px;
 }
 
-std::vector<uint8_t> EncodeJpeg(const JpegSpec& s) {
+std::vector<uint8_t> EncodeJpeg(const JpegRecipe& s) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);

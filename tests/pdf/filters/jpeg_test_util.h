@@ -6,7 +6,7 @@
 namespace pdf_filters::test {
 
 // What to make with libjpeg.
-struct JpegSpec {
+struct JpegRecipe {
   int width = 16, height = 16;
   int components = 3;        // 1 grey, 3 colour, 4 CMYK
   int color_space = 0;       // 0: YCbCr (or grey); 1: RGB ids, no markers; 2: Adobe CMYK; 3: YCCK
@@ -23,7 +23,7 @@ struct JpegSpec {
 // A test picture: smooth gradients with noise and a few hard edges.
 std::vector<uint8_t> MakePicture(int width, int height, int components, uint32_t seed);
 
-std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec);
+std::vector<uint8_t> EncodeJpeg(const JpegRecipe& recipe);
 
 struct Decoded {
   int width = 0, height = 0, components = 0;
