@@ -161,6 +161,25 @@ TEST(CcittFaxDecoder, MixedRowsFollowTagBitsOrTheKCycle) {
   }
 }
 
+// EncodedByteAlign with EOLs: the fill zeros come before each EOL, so that
+// the EOL ends (and the row starts) on a byte boundary. Row 1 ends 3 bits
+// into a byte and only one fill bit follows: aligning right after the row
+// would cut into the EOL.
+TEST(CcittFaxDecoder, ByteAlignWithEolFillsBeforeTheEol) {
+  CcittParams p;
+  p.k = 0;
+  p.columns = 8;
+  p.end_of_line = true;
+  p.byte_align = true;
+  p.end_of_block = false;
+  p.rows = 2;
+  std::string bits = "0000 000000000001" "000111 00011" "0" "000000000001" "1000 0011";
+  auto rows = DecodeAll(p, PackBits(bits));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], std::vector<uint8_t>{0x80});
+  EXPECT_EQ(rows[1], std::vector<uint8_t>{0xE0});
+}
+
 // A damaged row with EOLs: the decoder resynchronises at the next EOL and
 // keeps the rows after it.
 TEST(CcittFaxDecoder, DamagedRowResynchronisesAtEol) {
