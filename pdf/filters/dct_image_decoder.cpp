@@ -377,6 +377,10 @@ bool DctImageDecoder::SetUpFrame() {
 
   row_mode_ = !progressive_ && scan_.num == num_comps_;
   if (!row_mode_) {
+    uint64_t bytes = 0;
+    for (int i = 0; i < num_comps_; ++i)
+      bytes += static_cast<uint64_t>(comps_[i].blocks_w) * static_cast<uint64_t>(comps_[i].blocks_h) * 64 * 2;
+    if (bytes > kMaxDctCoefficientBytes) return false;
     for (int i = 0; i < num_comps_; ++i) {
       Component& c = comps_[i];
       c.coefs.assign(static_cast<size_t>(c.blocks_w) * static_cast<size_t>(c.blocks_h) * 64, 0);

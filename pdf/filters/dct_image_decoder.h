@@ -13,6 +13,10 @@ namespace pdf_filters {
 // the worst (4 components, no subsampling) and far less for usual images.
 constexpr uint64_t kMaxDctPixels = 1ull << 28;
 
+// Largest whole-frame coefficient store (progressive and multi-scan
+// images): 1 GiB holds a 4:4:4 colour frame of 13,000 x 13,000 pixels.
+constexpr uint64_t kMaxDctCoefficientBytes = 1ull << 30;
+
 // Huffman table with a 9-bit look-ahead (ITU-T T.81, C and F.2.2.3).
 struct DctHuffTable {
   static constexpr int kLookBits = 9;
