@@ -14,60 +14,6 @@
 
 namespace {
 
-// Checks a converted book with Python's zipfile and dwebp: the entry
-// names in order, WebP pages stored and decodable, metadata deflated, the
-// program's comment. Prints "OK" or what is wrong.
-const char* kCheckScript = R"(
-import sys, zipfile, subprocess, tempfile, os
-path, expected = sys.argv[1], sys.argv[2].split(',') if sys.argv[2] else []
-z = zipfile.ZipFile(path)
-names = z.namelist()
-if names != expected: print('names', names); sys.exit(1)
-if not z.comment.startswith(b'Created using Stripvault version '): print('comment', z.comment); sys.exit(1)
-for i in z.infolist():
-    if i.filename.endswith('.webp'):
-        if i.compress_type != zipfile.ZIP_STORED: print('not stored', i.filename); sys.exit(1)
-        with tempfile.NamedTemporaryFile(suffix='.webp', delete=False) as f: f.write(z.read(i))
-        r = subprocess.run(['dwebp', '-quiet', f.name, '-ppm', '-o', os.devnull])
-        os.unlink(f.name)
-        if r.returncode != 0: print('dwebp failed', i.filename); sys.exit(1)
-    elif i.compress_type != zipfile.ZIP_DEFLATED: print('not deflated', i.filename); sys.exit(1)
-if z.testzip() is not None: print('crc'); sys.exit(1)
-print('OK')
-)";
-
-// The system's interpreter: it starts faster than a version-manager shim.
-QString Python() {
-  return QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-}
-
-QString CheckBook(const QString& file, const QStringList& names) {
-  QString out;
-  RunTool(Python(), {QStringLiteral("-c"), QString::fromLatin1(kCheckScript), file, names.join(',')},
-          &out);
-  return out.trimmed();
-}
-
-// The seeds of the pages of a converted book, in entry order.
-std::vector<int> Seeds(const QString& file) {
-  std::vector<int> seeds;
-  TZipFile zip;
-  zip.Open(file, zmRead);
-  for (int i = 0; i < zip.FileCount(); ++i) {
-    if (!zip.GetFileName(i).endsWith(".webp")) continue;
-    QByteArray bytes;
-    zip.Read(i, bytes);
-    seeds.push_back(PageSeed(bytes));
-  }
-  return seeds;
-}
-
-QByteArray ReadAll(const QString& file) {
-  QFile f(file);
-  f.open(QIODevice::ReadOnly);
-  return f.readAll();
-}
-
 bool HasLine(const QStringList& lines, const QString& part) {
   for (const QString& l : lines)
     if (l.contains(part)) return true;

@@ -35,6 +35,14 @@ void DamageStoredData(const QString& file, const QByteArray& data);
 // Runs a program; its exit code, with stdout+stderr in Output.
 int RunTool(const QString& program, const QStringList& args, QString* Output = nullptr);
 
+// Checks a converted book with Python's zipfile and dwebp: entry names in
+// order, WebP pages stored and decodable, metadata deflated, the program's
+// comment, CRCs. "OK" or what is wrong.
+QString CheckBook(const QString& file, const QStringList& names);
+// The seeds (TestImage) of the pages of a converted book, in entry order.
+std::vector<int> Seeds(const QString& file);
+QByteArray ReadAll(const QString& file);
+
 // A pipeline with `queues` book workers, writing temporary books into
 // Temp. Destroying it stops the pool and the workers like the main window.
 class TTestPipeline {
