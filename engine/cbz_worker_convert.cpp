@@ -94,7 +94,11 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
       for (;;) {
         // The reader's state first: once it has ended, every item is in.
         const bool readerWorking = reader->Working();
-        if (!readerWorking && FPoolData->Empty()) break;
+        if (!readerWorking && FPoolData->Empty()) {
+          // A failed reader has reported the book itself.
+          abandoned = Terminated() || FCanceled.load() || reader->HasError();
+          break;
+        }
         TDataRec rec;
         if (!FPoolData->GetOut(n, rec)) {
           if (Terminated() || FCanceled.load() || reader->HasError()) {
@@ -107,8 +111,10 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
             Fail(QStringLiteral("Item ") + QString::number(n) + QStringLiteral(" of ") + aFilename +
                  QStringLiteral(" was lost."));
           }
+          // Wakes on a result, a cancel, or the reader ending (then item n
+          // may be known to be lost).
           FPoolData->WaitForResult(n, waitMs, [&] {
-            return Terminated() || FCanceled.load() || !reader->Working();
+            return Terminated() || FCanceled.load() || (readerWorking && !reader->Working());
           });
           continue;
         }
