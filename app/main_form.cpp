@@ -176,6 +176,7 @@ bool TMainForm::FormCloseQuery() { return !FBusy; }
 void TMainForm::FormClose() {
   FClosing = true;
   FFormWait = new TFormWait(nullptr);
+  FFormWait->setAttribute(Qt::WA_QuitOnClose, false);
   FFormWait->show();
   FFormWait->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -192,6 +193,9 @@ void TMainForm::FormClose() {
   TimerStats->stop();
   TimerCaption->stop();
   TimerCheckVersion->stop();
+  // Everything has stopped: the box must not keep the application alive
+  // once the window is gone.
+  FFormWait->hide();
 }
 
 void TMainForm::FormDestroy() {
@@ -495,6 +499,8 @@ void TMainForm::BuildMenus() {
 
   QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
   edit->menuAction()->setObjectName(QStringLiteral("Edit1"));
+  // The page actions fill this menu; it stays out of the bar while empty.
+  edit->menuAction()->setVisible(!edit->isEmpty());
   connect(edit, &QMenu::aboutToShow, this, [this] { UpdateActionStates(); });
 
   QMenu* view = bar->addMenu(QStringLiteral("View"));

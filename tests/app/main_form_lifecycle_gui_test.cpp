@@ -155,6 +155,10 @@ TEST_F(LifecycleGuiTest, ClosingDuringAConversionKeepsTheSourceAndNoTemporaryFil
   QElapsedTimer clock;
   clock.start();
   form->close();
+  // The wait box was shown and is gone again: nothing keeps the program
+  // alive once the window is closed.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->isVisible() && w->testAttribute(Qt::WA_QuitOnClose)) << w->objectName().toStdString();
   form.reset();
   EXPECT_LT(clock.elapsed(), 10000);
 
