@@ -39,6 +39,7 @@
 #include "engine/job_pool.h"
 #include "engine/main_thread_call.h"
 #include "engine/thread_data_pool.h"
+#include "engine/thread_do_operations.h"
 #include "foundation/app_folders.h"
 #include "foundation/files.h"
 #include "foundation/ini_file.h"

@@ -40,6 +40,8 @@ class TFormWait;
 class TJobPool;
 class TThreadDataPool;
 class TSHChangeNotify;
+class TOperationList;
+class TThreadDoOperations;
 class TThreadSearchFiles;
 class TMainForm;
 
@@ -189,6 +191,8 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   TSHChangeNotify* Notifier() const { return FNotifier.get(); }
   TJobPool* Jobpool() const { return FJobpool.get(); }
   TCbz* ViewerBook() const { return zf.get(); }
+  TOperationList* OperationsList() const { return FOperationsList.get(); }
+  TThreadDoOperations* OperationThread() const { return FOperationThread.get(); }
   TCbzWorkerThread* WorkerThread(int Index) const;
 
   // Components addressed by name (also by the language files).
@@ -312,6 +316,9 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   std::unique_ptr<TJobPool> FJobpool;
   std::unique_ptr<TThreadDataPool> FThreadDataPool;
   std::vector<std::unique_ptr<TCbzWorkerThread>> FWorkerThreads;  // worker i uses queue i
+  // The list must outlive the thread that reads it.
+  std::unique_ptr<TOperationList> FOperationsList;
+  std::unique_ptr<TThreadDoOperations> FOperationThread;
   QHash<int32_t, TProgressRec> FProgress;
   bool FProgressAlive = false;            // false once FormDestroy freed the strips
   std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;
