@@ -150,8 +150,10 @@ TEST_F(LifecycleGuiTest, ClosingDuringAConversionKeepsTheSourceAndNoTemporaryFil
   WriteHeavyBook(book, 12);
   const QByteArray before = Md5(book);
   StartOnLibrary({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=1")});
-  ASSERT_TRUE(PumpUntil([&] { return form->ProgressCount() > 0; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return form->WorkerThread(0)->CurJob().Status == jsProcessing; }, 10000));
+  PumpFor(100);  // well into the book: pages in the encoder, a temporary book open
   const QString temp = form->TempPath();
+  std::printf("temporary files while converting: %d\n", int(FilesUnder(temp).size()));
 
   QElapsedTimer clock;
   clock.start();
