@@ -243,6 +243,13 @@ TEST_F(LifecycleGuiTest, DroppedBookMovesAndDeletedBookTakesItsEmptyFolders) {
   QTreeWidgetItem* target = form->FindFolderNode(lib + QStringLiteral("/Target"));
   ASSERT_TRUE(form->TreeView1DragOver(target));
   EXPECT_FALSE(form->TreeView1DragOver(form->FindFolderNode(lib)));  // its own folder
+  form->TreeView1->setCurrentItem(form->FindFolderNode(lib));
+  prompts.InputAnswers = {QStringLiteral("Empty")};
+  form->ActionCreateFolder->trigger();
+  form->TreeView1->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Empty")));
+  ASSERT_EQ(form->TreeView1->currentItem()->childCount(), 0);
+  EXPECT_FALSE(form->TreeView1DragOver(target));  // an empty folder is no book
+  form->TreeView1->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
   form->TreeView1DragDrop(target);
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Target/Mover.cbz")));
   EXPECT_EQ(form->NodePath(form->TreeView1->currentItem()), lib + QStringLiteral("/Target/Mover.cbz"));
