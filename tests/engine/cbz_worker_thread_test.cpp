@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -132,8 +133,9 @@ TEST_F(Pipeline, NestedArchiveOnlyBookGoesToTrash) {
 }
 
 TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
-  // A slow encoder keeps the book in progress while the pipeline stops.
-  scratch.Write("slowcwebp", "#!/bin/sh\nsleep 0.3\nexec cwebp \"$@\"\n");
+  // A hung encoder keeps the book in progress while the pipeline stops:
+  // it is killed, so the stop is quick.
+  scratch.Write("slowcwebp", "#!/bin/sh\nexec sleep 30\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
   TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
@@ -145,7 +147,10 @@ TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
     p.Add(Book("long.cbz"), arcZip);
     for (int i = 0; i < 400 && TempFiles().isEmpty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_FALSE(TempFiles().isEmpty());
+    QElapsedTimer clock;
+    clock.start();
     p.Shutdown();
+    EXPECT_LT(clock.elapsed(), 10000);
   }
   TCbz::SetCwebpPathOverride(std::nullopt);
   EXPECT_EQ(BookFiles(), QStringList({"long.cbz"}));
@@ -154,7 +159,12 @@ TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
 }
 
 TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
-  scratch.Write("slowcwebp", "#!/bin/sh\nsleep 0.2\nexec cwebp \"$@\"\n");
+  // The first page's encoder hangs: cancelling kills it.
+  // The encoder hangs while the marker exists: cancelling the first book
+  // must kill its encoders, or the second book waits for them.
+  scratch.Write("hang", "");
+  scratch.Write("slowcwebp", "#!/bin/sh\n[ -e \"" + scratch.Path("hang").toUtf8() +
+                                 "\" ] && exec sleep 30\nexec cwebp \"$@\"\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
   TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
@@ -165,9 +175,13 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   TTestPipeline p(scratch.Path("tmp"));
   p.Add(Book("first.cbz"), arcZip);
   for (int i = 0; i < 400 && TempFiles().isEmpty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  QElapsedTimer clock;
+  clock.start();
   p.workers[0]->Cancel(nullptr);
+  QFile::remove(scratch.Path("hang"));
   p.Add(Book("second.cbz"), arcZip);
   ASSERT_TRUE(p.WaitIdle());
+  EXPECT_LT(clock.elapsed(), 10000);
   TCbz::SetCwebpPathOverride(std::nullopt);
   EXPECT_EQ(ReadAll(Book("first.cbz")), first);
   // Late results of the abandoned book never land in the next one.
