@@ -11,7 +11,9 @@
 #include "engine/thread_convert.h"
 #include "engine/thread_pdf_extract.h"
 #include "foundation/zip_file.h"
+#include "foundation/ui_strings.h"
 #include "pipeline_test_support.h"
+#include "rar_test_support.h"
 
 namespace {
 
@@ -240,6 +242,34 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
             "OK");
   EXPECT_EQ(Seeds(Book("ten.cbz")), (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 9, 10}));
   EXPECT_TRUE(TCbz::IsConvertedBook(Book("ten.cbz")));
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Pipeline, RarBooksKeepNaturalOrderAndRefuseDamage) {
+  const std::vector<TRarTestEntry> entries = {{"page.jpg", JpegBytes(TestImage(16, 16, 2))},
+                                              {"back.jpg", JpegBytes(TestImage(16, 16, 1))},
+                                              {"cover.xml", "<ComicInfo/>"}};
+  scratch.Write("books/four.cbr", MakeRar4(entries));
+  scratch.Write("books/five.cbr", MakeRar5(entries));
+  TRarTestOptions damaged;
+  damaged.CorruptEntry = 0;
+  scratch.Write("books/bad.cbr", MakeRar4(entries, damaged));
+  const QByteArray bad = ReadAll(Book("bad.cbr"));
+  TTestPipeline p(scratch.Path("tmp"));
+  for (const char* name : {"four.cbr", "five.cbr", "bad.cbr"}) p.Add(Book(name), arcRar);
+  ASSERT_TRUE(p.WaitIdle());
+  for (const char* name : {"four.cbz", "five.cbz"}) {
+    EXPECT_EQ(CheckBook(Book(name), {"1.webp", "2.webp", "cover.xml"}), "OK") << name;
+    EXPECT_EQ(Seeds(Book(name)), (std::vector<int>{1, 2})) << name;
+  }
+  EXPECT_EQ(ReadAll(Book("bad.cbr")), bad);
+  EXPECT_TRUE(HasLine(p.Results(), "RarExtract " + SError + " : " + Book("bad.cbr") + " CRC error"));
+  EXPECT_TRUE(p.log->Contains("TThreadRarExtract Error :  CRC error"));
+  EXPECT_EQ(BookFiles(), QStringList({"bad.cbr", "five.cbr.old", "five.cbz", "four.cbr.old", "four.cbz"}));
   EXPECT_EQ(TempFiles(), QStringList());
 }
 
