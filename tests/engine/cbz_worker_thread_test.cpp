@@ -39,9 +39,12 @@ class Pipeline : public ::testing::Test {
 
 TEST_F(Pipeline, ConvertsZip7zAndRefusesDamagedBook) {
   // Pages 1, 2, 10 in scrambled container order; TIFF is no page type.
+  const QByteArray webp = WebpBytes(TestImage(40, 60, 10));
+  const QByteArray info = "<ComicInfo><Title>x</Title></ComicInfo>";
   MakeZip(Book("mixed.cbz"), {{"10.bmp", BmpBytes(TestImage(40, 60, 3))},
+                              {"11.webp", webp},
                               {"2.gif", GifBytes(TestImage(40, 60, 2))},
-                              {"ComicInfo.xml", "<ComicInfo><Title>x</Title></ComicInfo>"},
+                              {"ComicInfo.xml", info},
                               {"1.png", PngBytes(TestImage(40, 60, 1))},
                               {"3.tif", TiffBytes(TestImage(40, 60, 9))}});
   ASSERT_TRUE(Make7z(Book("folders.cb7"), {{"b/1.jpg", JpegBytes(TestImage(40, 60, 6))},
@@ -58,8 +61,17 @@ TEST_F(Pipeline, ConvertsZip7zAndRefusesDamagedBook) {
   p.Add(Book("folders.cb7"), arc7Zip);
   p.Add(Book("bad.cbz"), arcZip);
   ASSERT_TRUE(p.WaitIdle());
-  EXPECT_EQ(CheckBook(Book("mixed.cbz"), {"1.webp", "2.webp", "3.webp", "ComicInfo.xml"}), "OK");
-  EXPECT_EQ(Seeds(Book("mixed.cbz")), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(CheckBook(Book("mixed.cbz"), {"1.webp", "2.webp", "3.webp", "4.webp", "ComicInfo.xml"}), "OK");
+  EXPECT_EQ(Seeds(Book("mixed.cbz")), (std::vector<int>{1, 2, 3, 10}));
+  // WebP pages and metadata are copied byte for byte.
+  TZipFile made;
+  made.Open(Book("mixed.cbz"), zmRead);
+  QByteArray bytes;
+  made.Read("4.webp", bytes);
+  EXPECT_EQ(bytes, webp);
+  made.Read("ComicInfo.xml", bytes);
+  EXPECT_EQ(bytes, info);
+  made.Close();
   EXPECT_EQ(CheckBook(Book("folders.cbz"), {"1.webp", "2.webp", "3.webp", "4.webp"}), "OK");
   EXPECT_EQ(Seeds(Book("folders.cbz")), (std::vector<int>{4, 5, 7, 6}));  // a/1, a/2, a/10, b/1
   EXPECT_TRUE(TCbz::IsConvertedBook(Book("mixed.cbz")));
@@ -233,6 +245,13 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
     // Nine pages: names of one digit, so the book passes as converted.
     EXPECT_TRUE(HasLine(p.Results(), "(1 page(s) not converted)"));
     EXPECT_TRUE(p.log->Contains("TCbzWorkerThread ConvertImage 4 failed."));
+    // Without the renderer every page fails and the book is refused.
+    TThreadConvert::SetLeafpressPathOverride(scratch.Path("missing-leafpress"));
+    scratch.Write("books/norenderer.pdf", "%PDF-1.4 stand-in");
+    p.Add(Book("norenderer.pdf"), arcPdf);
+    ASSERT_TRUE(p.WaitIdle());
+    EXPECT_TRUE(HasLine(p.Results(), "File " + Book("norenderer.pdf") + " is empty."));
+    EXPECT_TRUE(QFileInfo::exists(Book("norenderer.pdf")));
   }
   SetPdfPageCounter(nullptr);
   TThreadConvert::SetLeafpressPathOverride(std::nullopt);
