@@ -9,6 +9,7 @@
 
 #include "engine/cbz.h"
 #include "engine/thread_convert.h"
+#include "engine/main_thread_call.h"
 #include "engine/thread_pdf_extract.h"
 #include "foundation/zip_file.h"
 #include "foundation/ui_strings.h"
@@ -290,6 +291,34 @@ TEST_F(Pipeline, RarBooksKeepNaturalOrderAndRefuseDamage) {
   EXPECT_TRUE(p.log->Contains("TThreadRarExtract Error :  CRC error"));
   EXPECT_EQ(BookFiles(), QStringList({"bad.cbr", "five.cbr.old", "five.cbz", "four.cbr.old", "four.cbz"}));
   EXPECT_EQ(TempFiles(), QStringList());
+}
+
+}  // namespace
+
+namespace {
+
+// With a main-thread context, results, progress and finished books arrive
+// as queued calls on the thread that runs the event loop.
+TEST_F(Pipeline, ReportsReachTheMainThreadThroughItsEventLoop) {
+  EnsureCoreApplication();
+  MakeZip(Book("queued.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}, {"2.png", PngBytes(TestImage(8, 8, 2))}});
+  QObject context;
+  SetMainThreadContext(&context);
+  const auto mainThread = std::this_thread::get_id();
+  std::atomic<int> progressCalls{0}, offThread{0};
+  {
+    TTestPipeline p(scratch.Path("tmp"), 1, [&](QObject*, int32_t, int32_t, int32_t, const QString&) {
+      ++progressCalls;
+      if (std::this_thread::get_id() != mainThread) ++offThread;
+    });
+    p.Add(Book("queued.cbz"), arcZip);
+    EXPECT_TRUE(PumpUntil([&] { return p.jobs.Count() == 0 && p.Added().size() == 1; }, 20000));
+    EXPECT_TRUE(HasLine(p.Results(), " Successfuly converted "));
+  }
+  SetMainThreadContext(nullptr);
+  EXPECT_GT(progressCalls.load(), 0);
+  EXPECT_EQ(offThread.load(), 0);
+  EXPECT_TRUE(TCbz::IsConvertedBook(Book("queued.cbz")));
 }
 
 }  // namespace
