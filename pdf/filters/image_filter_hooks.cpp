@@ -1,6 +1,7 @@
 #include "pdf/filters/image_filter_hooks.h"
 
 #include "pdf/filters/held_eof_stream.h"
+#include "pdf/filters/jbig2/vn_jbig2_stream.h"
 
 RefPtr<TvnStream> MakeCCITTFilterStream(RefPtr<TvnStream> ASource, const TvnCCITTParams& AParams) {
   // FIXME: TvnCCITTStream(ASource, K, EndOfLine, EncodedByteAlign, Columns, Rows, EndOfBlock, BlackIs1, true)
@@ -13,6 +14,5 @@ RefPtr<TvnStream> MakeDCTFilterStream(RefPtr<TvnStream> ASource, int AColorTrans
 }
 
 RefPtr<TvnStream> MakeJBIG2FilterStream(RefPtr<TvnStream> ASource, RefPtr<TvnStream> AGlobals, bool AIsWhiteHigh) {
-  // FIXME: TvnJBIG2Stream(ASource, AGlobals, AIsWhiteHigh, true)
-  return MakeRef<pdf_filters::HeldEOFStream>(std::move(ASource));
+  return MakeRef<TvnJBIG2Stream>(std::move(ASource), std::move(AGlobals), AIsWhiteHigh, true);
 }

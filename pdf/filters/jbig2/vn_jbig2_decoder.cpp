@@ -78,6 +78,15 @@ int TvnJBIG2Decoder::GetChar() {
   return FbyteArray[size_t(FBytePos++)];
 }
 
+bool TvnJBIG2Decoder::TakeBlock(const uint8_t*& APos, const uint8_t*& AEnd) {
+  DecodeOnce();
+  if (FBytePos >= int64_t(FbyteArray.size())) return false;
+  APos = FbyteArray.data() + FBytePos;
+  AEnd = FbyteArray.data() + FbyteArray.size();
+  FBytePos = int64_t(FbyteArray.size());
+  return true;
+}
+
 int TvnJBIG2Decoder::LookChar() {
   DecodeOnce();
   if (FBytePos >= int64_t(FbyteArray.size())) return -1;

@@ -55,6 +55,10 @@ public:
   // and never decodes again.
   int GetChar();
   int LookChar();
+  // Decodes if needed and hands out the rest of the page bytes at once:
+  // [APos, AEnd) stays valid for the decoder's life. False when nothing is
+  // left. Throws like GetChar.
+  bool TakeBlock(const uint8_t*& APos, const uint8_t*& AEnd);
   // Rewinds the delivery to the first byte without decoding again.
   void Reset() { FBytePos = 0; }
   int64_t GetPosition() const { return FBytePos; }
