@@ -2,11 +2,12 @@
 """Extracts the JBIG2 image stream (and its JBIG2Globals) of a PDF with qpdf,
 and decodes the same bytes with jbig2dec as the reference.
 
-usage: extract_jbig2.py PDF OUTDIR
+usage: extract_jbig2.py PDF OUTDIR, or extract_jbig2.py OUTROOT PDF... (in parallel)
 writes OUTDIR/stream.bin, OUTDIR/globals.bin (when present), OUTDIR/ref.pbm
 (jbig2dec's decoding, or poppler's image from pdfimages where jbig2dec
 cannot decode the feature) and prints one line:
 width height has_globals reference_tool."""
+import concurrent.futures
 import json
 import os
 import subprocess
@@ -18,8 +19,7 @@ def raw(pdf, num):
                           check=True, capture_output=True).stdout
 
 
-def main():
-    pdf, out = sys.argv[1], sys.argv[2]
+def extract(pdf, out):
     os.makedirs(out, exist_ok=True)
     doc = json.loads(subprocess.run(["qpdf", "--json=2", pdf], check=True,
                                     capture_output=True).stdout)
@@ -55,10 +55,28 @@ def main():
                 os.replace(prefix + "-000.pbm", ref)
             elif os.path.exists(ref):
                 os.remove(ref)
-        print(d.get("/Width"), d.get("/Height"), 1 if glob else 0, source)
-        return 0
-    print("no JBIG2 stream", file=sys.stderr)
-    return 1
+        return "%s %s %s %d %s" % (os.path.basename(pdf), d.get("/Width"), d.get("/Height"),
+                                   1 if glob else 0, source)
+    return None
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1].endswith(".pdf"):
+        jobs = [(sys.argv[1], sys.argv[2])]
+    else:
+        # Batch form: OUTROOT PDF...; each PDF goes to OUTROOT/<name without .pdf>.
+        root = sys.argv[1]
+        jobs = [(p, os.path.join(root, os.path.splitext(os.path.basename(p))[0])) for p in sys.argv[2:]]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        results = list(pool.map(lambda j: extract(*j), jobs))
+    ok = True
+    for (pdf, _), line in zip(jobs, results):
+        if line is None:
+            print("no JBIG2 stream in", pdf, file=sys.stderr)
+            ok = False
+        else:
+            print(line)
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":
