@@ -9,9 +9,12 @@ namespace jbig2 {
 // One bitmap (page, region, collective bitmap): 2^28 pixels = 32 MiB, far above
 // a 600 dpi A3 page (about 5.8e7 pixels).
 constexpr uint64_t kMaxBitmapPixels = uint64_t{1} << 28;
-// Pixels decoded one decision at a time in one document; bounds the time a
-// hostile stream can take when the arithmetic decoder runs past its data.
-constexpr uint64_t kMaxDecodedPixels = uint64_t{1} << 28;
+// Pixels decoded one decision at a time in one document (2^26: a 600 dpi A4
+// page is 3.5e7); bounds the time a hostile stream can take.
+constexpr uint64_t kMaxDecodedPixels = uint64_t{1} << 26;
+// Byte inputs of the arithmetic decoder past the end of its data (or at its
+// end marker). A coder's flush needs a few; more means the data is cut short.
+constexpr uint32_t kMaxArithmeticFill = 1u << 16;
 // Bytes combined by blits in one document (text instances, halftone cells).
 constexpr uint64_t kMaxBlitBytes = uint64_t{1} << 31;
 // Symbols of one dictionary, imported plus new; symbol IDs index this range.

@@ -1,5 +1,6 @@
 #include "pdf/filters/jbig2/vn_arithmetic_decoder.h"
 
+#include "pdf/filters/jbig2/limits.h"
 #include "pdf/filters/jbig2/vn_jbig2_exception.h"
 
 namespace jbig2 {
@@ -47,6 +48,7 @@ TvnArithmeticDecoder::TvnArithmeticDecoder(const TvnIOStream& Aiis)
 void TvnArithmeticDecoder::ByteIn() {
   // BYTEIN (E.3.4): a 0xFF followed by a byte above 0x8F is a marker; the
   // decoder then feeds 1 bits without moving.
+  if (FPos + 1 >= FEnd && ++FFill > kMaxArithmeticFill) Fail("JBIG2: arithmetic-coded data ends early");
   if (ByteAt(FPos) == 0xFF) {
     const uint8_t B1 = ByteAt(FPos + 1);
     if (B1 > 0x8F) {

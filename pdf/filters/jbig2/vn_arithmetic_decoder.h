@@ -70,6 +70,7 @@ private:
   int64_t FstreamPos0 = 0;
   const uint8_t* FBase = nullptr;
   int64_t FEnd = 0;
+  uint32_t FFill = 0;  // byte inputs at or past the end of the data
   TvnJBIG2Data* FData = nullptr;
 };
 

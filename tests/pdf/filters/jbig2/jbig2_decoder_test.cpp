@@ -119,6 +119,9 @@ TEST(JBIG2Decoder, HostileSegmentsFailQuickly) {
   const std::pair<const char*, Bytes> cases[] = {
       {"page size", bigPage},
       {"region size", bigRegion},
+      // 7.2e7 pixels to decode one by one from no data: past the work budget.
+      {"decoding work", Cat({Segment(0, 48, PageInfo(9000, 8000)),
+                             Segment(1, 38, Cat({RegionInfo(9000, 8000, 0, 0), Bytes{0x00, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE}}))})},
       {"referred-to count", manyRefs},
       {"symbol count", Cat({page, Segment(1, 0, manySymbols), Segment(2, 6, Cat({RegionInfo(8, 2, 0, 0), Bytes{0, 0, 0, 0, 0, 0}}), {1})})},
       {"symbols past SDNUMNEWSYMS", Cat({page, Segment(1, 0, twoSymbols), Segment(2, 6, Cat({RegionInfo(8, 2, 0, 0), Bytes{0, 0, 0, 0, 0, 0}}), {1})})},
