@@ -175,7 +175,6 @@ void TvnSymbolDictionary::Decode() {
       if (BmSize == kOOB || BmSize < 0) Fail("JBIG2: bad collective bitmap size");
       R.SkipBits();
       ReadCollectiveBitmap(int(HcFirst), int(TotWidth), int(HcHeight), BmSize);
-      (void)Widths;
       size_t k = 0;
       int X = 0;
       TvnImageBitmap* Collective = FNewSymbols.back().get();
