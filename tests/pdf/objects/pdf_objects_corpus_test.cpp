@@ -3,9 +3,9 @@
 // dump: the same in-use objects, of the same kinds, with the same contents.
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -347,12 +347,20 @@ void ForEachInUse(TvnPDXRef& xref, F&& f) {
 
 }  // namespace
 
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 TEST(PdfObjectsCorpus, EveryFixtureOpensOrFailsCleanly) {
   auto files = FixturePdfs();
   if (files.empty()) GTEST_SKIP() << "no PDF fixtures under " << SV_FIXTURES_DIR << "/pdf";
   for (const auto& f : files) {
     SCOPED_TRACE(f.string());
-    auto start = std::chrono::steady_clock::now();
+    // CPU time of this thread, so that a loaded machine does not fail the
+    // bound that a slow parse would.
+    const double start = ThreadCpuSeconds();
     LoadedFile lf = Open(f);
     if (lf.Error.empty()) {
       ForEachInUse(*lf.Reader->GetXRef(), [&](uint32_t num, uint32_t) {
@@ -360,14 +368,14 @@ TEST(PdfObjectsCorpus, EveryFixtureOpensOrFailsCleanly) {
         if (o && o->IsStream()) {
           try {
             static_cast<TvnPDStream&>(*o).ReadAllData();
-          } catch (const EQuillwork&) {
-            // A stream that cannot be decoded fails alone.
+          } catch (const std::exception&) {
+            // A stream that cannot be decoded fails alone (the JBIG2 decoder
+            // raises plain run-time errors, the rest EQuillwork).
           }
         }
       });
     }
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(secs, 5.0);
+    EXPECT_LT(ThreadCpuSeconds() - start, 5.0);
   }
 }
 
