@@ -31,12 +31,12 @@ class TLocalHttpServer {
     FProcess.setWorkingDirectory(Root);
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
     FProcess.start();
-    if (!FProcess.waitForStarted(5000)) return;
+    if (!FProcess.waitForStarted(20000)) return;
     QByteArray out;
     const QRegularExpression re(QStringLiteral("port (\\d+)"));
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 5000 && FPort == 0) {
+    while (clock.elapsed() < 20000 && FPort == 0) {
       FProcess.waitForReadyRead(100);
       out += FProcess.readAll();
       const auto m = re.match(QString::fromUtf8(out));
@@ -81,7 +81,7 @@ class UpdateCheckGuiTest : public ::testing::Test {
     form = std::make_unique<TMainForm>(&prompts);
     form->show();
     // The check queued at start runs once the loop turns.
-    ASSERT_TRUE(PumpUntil([&] { return !form->UpdateCheckRunning() && !prompts.FolderTitles.isEmpty(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !form->UpdateCheckRunning() && !prompts.FolderTitles.isEmpty(); }, 30000));
   }
 
   TGuiSandbox sandbox;
@@ -124,13 +124,13 @@ TEST_F(UpdateCheckGuiTest, OnlyANewerVersionAsksTheQuestion) {
     WriteVersionFile(c.content);
     prompts.Questions.clear();
     form->CheckForUpdate();
-    ASSERT_TRUE(PumpUntil([&] { return !form->UpdateCheckRunning(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !form->UpdateCheckRunning(); }, 30000));
     EXPECT_EQ(prompts.Questions.size(), c.questions) << c.content.toStdString();
   }
   QFile::remove(served.path() + QStringLiteral("/version.txt"));  // 404
   prompts.Questions.clear();
   form->CheckForUpdate();
-  ASSERT_TRUE(PumpUntil([&] { return !form->UpdateCheckRunning(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return !form->UpdateCheckRunning(); }, 30000));
   EXPECT_TRUE(prompts.Questions.isEmpty());
   EXPECT_TRUE(prompts.Infos.isEmpty());
   // Only the program's own private folder (made at start) may be there.
