@@ -125,3 +125,9 @@ void LoadEncryptSettings(TvnEncryptionSettings& ASettings, const TvnEncryptDictV
   ASettings.SetEncryptMetadata(AValues.EncryptMetadata.value_or(true));
   ASettings.SetFileID(AValues.FileID);
 }
+
+bool StreamNeedsDecryption(const TvnEncryptionSettings& ASettings, std::string_view AType) {
+  if (AType == "XRef") return false;
+  if (AType == "Metadata" && !ASettings.EncryptMetadata()) return false;
+  return true;
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pdf/objects/vn_types.h"
 
@@ -127,3 +128,8 @@ struct TvnEncryptDictValues {
 // anything outside the standard handler's revisions 2 to 4 with RC4 of 40
 // or 128 bits or AES-128, so that such files never report a wrong password.
 void LoadEncryptSettings(TvnEncryptionSettings& ASettings, const TvnEncryptDictValues& AValues);
+
+// Whether a stream of the given /Type is enciphered in a file with these
+// settings: cross-reference streams never are (ISO 32000-1, 7.5.8.2), and
+// the metadata stream is not when /EncryptMetadata is false (7.6.3.2).
+bool StreamNeedsDecryption(const TvnEncryptionSettings& ASettings, std::string_view AType);

@@ -1,6 +1,8 @@
 #include "pdf/objects/crypt_test_util.h"
 
 #include <array>
+#include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -121,12 +123,56 @@ std::string RawStreamData(const std::string& AFile, int ANum) {
   return object.substr(data, static_cast<size_t>(length));
 }
 
-std::map<std::string, std::string> RawHexStrings(const std::string& AObject) {
+std::map<std::string, std::string> RawStrings(const std::string& AObject) {
+  // Each "/Key" followed by a literal or hexadecimal string (ISO 32000-1,
+  // 7.3.4); enough of the syntax for the files qpdf writes.
   std::map<std::string, std::string> out;
-  static const std::regex kEntry(R"(/([A-Za-z0-9]+)\s*<([0-9A-Fa-f\s]*)>)");
-  for (auto it = std::sregex_iterator(AObject.begin(), AObject.end(), kEntry);
-       it != std::sregex_iterator(); ++it) {
-    out[(*it)[1]] = FromHex((*it)[2]);
+  size_t i = 0;
+  const size_t n = AObject.size();
+  while ((i = AObject.find('/', i)) != std::string::npos) {
+    size_t j = i + 1;
+    while (j < n && std::isalnum(static_cast<unsigned char>(AObject[j]))) ++j;
+    const std::string key = AObject.substr(i + 1, j - i - 1);
+    while (j < n && std::isspace(static_cast<unsigned char>(AObject[j]))) ++j;
+    i = j;
+    if (j >= n) break;
+    if (AObject[j] == '<' && j + 1 < n && AObject[j + 1] != '<') {
+      const size_t close = AObject.find('>', j);
+      out[key] = FromHex(AObject.substr(j + 1, close - j - 1));
+      i = close;
+    } else if (AObject[j] == '(') {
+      std::string value;
+      int depth = 1;
+      size_t k = j + 1;
+      for (; k < n && depth > 0; ++k) {
+        char c = AObject[k];
+        if (c == '\\' && k + 1 < n) {
+          char e = AObject[++k];
+          if (e >= '0' && e <= '7') {
+            int v = 0, digits = 0;
+            while (digits < 3 && k < n && AObject[k] >= '0' && AObject[k] <= '7') {
+              v = v * 8 + (AObject[k++] - '0');
+              ++digits;
+            }
+            --k;
+            value.push_back(static_cast<char>(v));
+          } else if (e == '\r' || e == '\n') {
+            if (e == '\r' && k + 1 < n && AObject[k + 1] == '\n') ++k;
+          } else {
+            const char* from = "nrtbf";
+            const char* to = "\n\r\t\b\f";
+            const char* hit = std::strchr(from, e);
+            value.push_back(hit ? to[hit - from] : e);
+          }
+          continue;
+        }
+        if (c == '(') ++depth;
+        if (c == ')' && --depth == 0) break;
+        value.push_back(c);
+      }
+      out[key] = value;
+      i = k;
+    }
   }
   return out;
 }

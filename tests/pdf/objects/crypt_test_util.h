@@ -33,8 +33,8 @@ std::string RawObject(const std::string& AFile, int ANum);
 // The enciphered data of stream object ANum (its /Length bytes after
 // "stream" and its end of line).
 std::string RawStreamData(const std::string& AFile, int ANum);
-// Every "/Key <hex>" string of a raw object, decoded: key -> bytes.
-std::map<std::string, std::string> RawHexStrings(const std::string& AObject);
+// Every "/Key (literal)" or "/Key <hex>" string of a raw object: key -> bytes.
+std::map<std::string, std::string> RawStrings(const std::string& AObject);
 // The integer after "/Key " in a text, or ADefault.
 long long RawInteger(const std::string& AText, const std::string& AKey, long long ADefault);
 
