@@ -47,6 +47,25 @@ void TvnEncryptionSettings::SetEncryptMetadata(bool AValue) {
   FEncryptMetadata = AValue;
 }
 
+TvnUserPermissions TvnEncryptionSettings::MergePermissions(TvnUserPermissions ARequested) {
+  struct Row {
+    uint32_t PBit;
+    TvnUserPermissionsType Right;
+    bool WideOnly;
+  };
+  static constexpr Row kRows[] = {
+      {4, AllowPrint, false},         {8, AllowModify, false},
+      {16, AllowCopy, false},         {32, AllowAnnotation, false},
+      {256, AllowFormFill, true},     {512, AllowAccessibility, true},
+      {1024, AllowDocAssembly, true}, {2048, AllowHighResPrint, true}};
+  const uint32_t p = static_cast<uint32_t>(FPermission);
+  for (const Row& r : kRows) {
+    if (r.WideOnly && FLevel == elRC4_40Bit) continue;
+    if ((p & r.PBit) != 0 || ARequested.Has(r.Right)) FUserPermissions.Include(r.Right);
+  }
+  return FUserPermissions;
+}
+
 void TvnEncryptionSettings::CacheFileKey(const std::array<uint8_t, 16>& AKey) {
   FFileKey = AKey;
   FHasFileKey = true;

@@ -81,6 +81,11 @@ class TvnEncryptionSettings {
   void SetEncryptMetadata(bool AValue);
   void SetIsOwner(bool AValue) { FIsOwner = AValue; }
 
+  // The document's permission query: adds to UserPermissions every right
+  // whose P bit is set or that ARequested holds (bits 9 to 12 only at the
+  // 128-bit levels, ISO 32000-1, 7.6.3.2), and answers the grown set.
+  TvnUserPermissions MergePermissions(TvnUserPermissions ARequested);
+
   // The file key found by the first successful password check over this
   // record; every setter that changes what the key depends on drops it.
   bool HasCachedFileKey() const { return FHasFileKey; }

@@ -330,3 +330,26 @@ TEST(SecurityDecrypt, LevelsFromTheDictionary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SecurityPermissions, MergeGrowsFromPBitsAndRequests) {
+  TvnEncryptionSettings s;
+  s.SetPermission(int32_t(0xFFFFF000u | 4u | 256u));  // print, form fill
+  s.SetLevel(elRC4_40Bit);
+  TvnUserPermissions asked;
+  asked.Include(AllowCopy);
+  asked.Include(AllowHighResPrint);
+  // At 40 bits bits 9 to 12 add nothing, even when asked for.
+  TvnUserPermissions got = s.MergePermissions(asked);
+  EXPECT_EQ(uint8_t(1u << AllowPrint | 1u << AllowCopy), got.Bits);
+  s.SetLevel(elAES_128Bit);
+  got = s.MergePermissions(asked);
+  EXPECT_EQ(uint8_t(1u << AllowPrint | 1u << AllowCopy | 1u << AllowFormFill | 1u << AllowHighResPrint),
+            got.Bits);
+  // The set only grows.
+  EXPECT_EQ(got, s.MergePermissions({}));
+  EXPECT_EQ(got, s.UserPermissions());
+}
+
+}  // namespace
