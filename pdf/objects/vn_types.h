@@ -34,3 +34,7 @@ enum TvnSigSubfilter { sfX509RsaSha1, sfPkcs7Detached, sfPkcs7Sha1 };
 enum TvnSigCertLevel { clNoChange, clFillFormFields, clInsertAnnots };
 enum TvnHAlignment { haLeft, haCenter, haRight };
 enum TvnVAlignment { vaTop, vaCenter, vaBottom };
+
+// Ciphers and key levels of the standard security handler.
+enum TvnCryptAlgorithm { cryptRC4, cryptAES };
+enum TvnPDFEncryptionLevel { elRC4_40Bit, elRC4_128Bit, elAES_128Bit };
