@@ -13,9 +13,8 @@
 SV_DECLARE_QUILLWORK_EXCEPTION(ExUnsupportedEncryption);
 
 // The security parameters of an encrypted document (ISO 32000-1, 7.6.3).
+// TvnPDFEncryptionLevel and TvnCryptAlgorithm come from vn_types.h.
 
-enum TvnPDFEncryptionLevel : uint8_t { elRC4_40Bit, elRC4_128Bit, elAES_128Bit };
-enum TvnCryptAlgorithm : uint8_t { cryptRC4, cryptAES };
 enum TvnUserPermissionsType : uint8_t {
   AllowCopy,
   AllowModify,
