@@ -31,17 +31,12 @@ const SecurityVariant kVariants[] = {
 
 class SecurityDocument : public ::testing::TestWithParam<SecurityVariant> {
  protected:
-  static void SetUpTestSuite() {
-    if (HaveQpdf()) FDir = std::make_unique<TempDir>();
-  }
-  static void TearDownTestSuite() {
-    FFixtures.clear();
-    FDir.reset();
-  }
+  static void SetUpTestSuite() { FHaveQpdf = HaveQpdf(); }
+  static void TearDownTestSuite() { FFixtures.clear(); }
   void SetUp() override {
-    if (!FDir) GTEST_SKIP() << "qpdf is not installed";
+    if (!FHaveQpdf) GTEST_SKIP() << "qpdf is not installed";
     auto& cached = FFixtures[GetParam().Name];
-    if (cached.File.empty()) cached = MakeSecurityFixture(FDir->Path(), SourcePdf(), GetParam());
+    if (cached.File.empty()) cached = MakeSecurityFixture(SecurityCacheDir(), SourcePdf(), GetParam());
     FFixture = cached;
   }
 
@@ -81,7 +76,7 @@ class SecurityDocument : public ::testing::TestWithParam<SecurityVariant> {
     EXPECT_GE(strings, 4);
   }
 
-  static inline std::unique_ptr<TempDir> FDir;
+  static inline bool FHaveQpdf = false;
   static inline std::map<std::string, SecurityFixture> FFixtures;
   SecurityFixture FFixture;
 };

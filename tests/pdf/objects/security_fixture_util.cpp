@@ -1,8 +1,12 @@
 #include "pdf/objects/security_fixture_util.h"
 
+#include <cstdio>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "pdf/objects/crypt_test_util.h"
 
@@ -69,26 +73,64 @@ std::string SourcePdf() {
       "/Root 1 0 R /Info 6 0 R");
 }
 
+namespace {
+
+std::string HashHex(const std::string& AText) {
+  char buf[20];
+  std::snprintf(buf, sizeof(buf), "%016zx", std::hash<std::string>{}(AText));
+  return buf;
+}
+
+// Writes a file under a temporary name and renames it into place, so that
+// test processes running at once never read a half-written file.
+void WriteAtomically(const std::filesystem::path& APath, const std::string& AData) {
+  const auto tmp = APath.string() + ".tmp" + std::to_string(::getpid());
+  WriteFileBytes(tmp, AData);
+  std::filesystem::rename(tmp, APath);
+}
+
+// The standard output of a command that depends only on its text and on
+// files named in it, kept in ADir between test processes.
+std::string CachedRun(const std::filesystem::path& ADir, const std::string& ACommand) {
+  const auto cached = ADir / (HashHex(ACommand) + ".out");
+  if (std::filesystem::exists(cached)) return ReadFileBytes(cached);
+  std::string out = RunCommand(ACommand);
+  WriteAtomically(cached, out);
+  return out;
+}
+
+}  // namespace
+
+std::filesystem::path SecurityCacheDir() {
+  const auto dir = std::filesystem::path(SV_BINARY_DIR) / "test-cache" / "security";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 SecurityFixture MakeSecurityFixture(const std::filesystem::path& ADir, const std::string& ASource,
                                     const SecurityVariant& AVariant) {
   SecurityFixture f;
-  const auto source = ADir / "source.pdf";
-  if (!std::filesystem::exists(source)) WriteFileBytes(source, ASource);
-  f.File = ADir / (std::string(AVariant.Name) + ".pdf");
-  int rc = -1;
-  RunCommand("qpdf --static-id --static-aes-iv --compress-streams=n " +
-                 std::string(AVariant.QpdfArgs) + " " + ShellQuote(source.string()) + " " +
-                 ShellQuote(f.File.string()) + " 2>&1",
-             &rc);
-  if (rc != 0 && rc != 3) throw std::runtime_error("qpdf failed for " + f.File.string());
+  const std::string key = HashHex(ASource + AVariant.QpdfArgs);
+  const auto source = ADir / ("source-" + HashHex(ASource) + ".pdf");
+  if (!std::filesystem::exists(source)) WriteAtomically(source, ASource);
+  f.File = ADir / (std::string(AVariant.Name) + "-" + key + ".pdf");
+  if (!std::filesystem::exists(f.File)) {
+    const std::string tmp = f.File.string() + ".tmp" + std::to_string(::getpid());
+    int rc = -1;
+    RunCommand("qpdf --static-id --static-aes-iv --compress-streams=n " + std::string(AVariant.QpdfArgs) +
+                   " " + ShellQuote(source.string()) + " " + ShellQuote(tmp) + " 2>&1",
+               &rc);
+    if (rc != 0 && rc != 3) throw std::runtime_error("qpdf failed for " + f.File.string());
+    std::filesystem::rename(tmp, f.File);
+  }
   f.Raw = ReadFileBytes(f.File);
 
-  const auto script = ADir / "flatten.py";
-  if (!std::filesystem::exists(script)) WriteFileBytes(script, kFlatten);
-  const std::string lines = RunCommand(
-      "qpdf --json --json-key=qpdf --json-stream-data=inline --decode-level=none --password=" +
-      ShellQuote(AVariant.User) + " " + ShellQuote(f.File.string()) + " | python3 " +
-      ShellQuote(script.string()));
+  const auto script = ADir / ("flatten-" + HashHex(kFlatten) + ".py");
+  if (!std::filesystem::exists(script)) WriteAtomically(script, kFlatten);
+  const std::string lines = CachedRun(
+      ADir, "qpdf --json --json-key=qpdf --json-stream-data=inline --decode-level=none --password=" +
+                ShellQuote(AVariant.User) + " " + ShellQuote(f.File.string()) + " | python3 " +
+                ShellQuote(script.string()));
 
   std::map<int, std::map<std::string, std::string>> names;
   std::map<int, std::map<std::string, long long>> ints;
@@ -146,12 +188,13 @@ SecurityFixture MakeSecurityFixture(const std::filesystem::path& ADir, const std
 
 QpdfOpening QpdfOpen(const std::filesystem::path& AFile, const std::string& APassword) {
   QpdfOpening o;
-  int rc = -1;
-  const std::string out = RunCommand("qpdf --show-encryption --show-encryption-key --password=" +
-                                         ShellQuote(APassword) + " " +
-                                         ShellQuote(AFile.string()) + " 2>/dev/null",
-                                     &rc);
-  if ((rc != 0 && rc != 3) || out.find("Incorrect password supplied") != std::string::npos) {
+  // qpdf prints the parameters even for a wrong password, after a line
+  // saying so; the exit status is not needed.
+  const std::string out = CachedRun(AFile.parent_path(),
+                                    "qpdf --show-encryption --show-encryption-key --password=" +
+                                        ShellQuote(APassword) + " " + ShellQuote(AFile.string()) +
+                                        " 2>/dev/null; echo");
+  if (out.find("Incorrect password supplied") != std::string::npos || out.find("R = ") == std::string::npos) {
     return o;
   }
   o.Opened = true;

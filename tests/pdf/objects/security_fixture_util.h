@@ -36,7 +36,11 @@ struct SecurityFixture {
 // information dictionary with literal, hexadecimal and UTF-16 strings.
 std::string SourcePdf();
 
-// Runs qpdf on ASource into ADir/<name>.pdf and reads it back.
+// The folder under the build tree where the fixtures and qpdf's answers are
+// kept between test processes (keyed by the source and the qpdf arguments).
+std::filesystem::path SecurityCacheDir();
+
+// Runs qpdf on ASource into ADir/<name>-<key>.pdf (once) and reads it back.
 SecurityFixture MakeSecurityFixture(const std::filesystem::path& ADir, const std::string& ASource,
                                     const SecurityVariant& AVariant);
 

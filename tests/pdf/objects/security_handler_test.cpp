@@ -33,19 +33,15 @@ const SecurityVariant kVariants[] = {
 class SecurityHandler : public ::testing::TestWithParam<SecurityVariant> {
  protected:
   static void SetUpTestSuite() {
-    if (!HaveQpdf()) return;
-    FDir = std::make_unique<TempDir>();
+    FHaveQpdf = HaveQpdf();
     FSource = SourcePdf();
   }
-  static void TearDownTestSuite() {
-    FFixtures.clear();
-    FDir.reset();
-  }
+  static void TearDownTestSuite() { FFixtures.clear(); }
 
   void SetUp() override {
-    if (!FDir) GTEST_SKIP() << "qpdf is not installed";
+    if (!FHaveQpdf) GTEST_SKIP() << "qpdf is not installed";
     auto& cached = FFixtures[GetParam().Name];
-    if (cached.File.empty()) cached = MakeSecurityFixture(FDir->Path(), FSource, GetParam());
+    if (cached.File.empty()) cached = MakeSecurityFixture(SecurityCacheDir(), FSource, GetParam());
     FFixture = cached;
     LoadEncryptSettings(FSettings, FFixture.Values);
   }
@@ -127,7 +123,7 @@ class SecurityHandler : public ::testing::TestWithParam<SecurityVariant> {
     return ToHex(probe.FileKey().data(), static_cast<size_t>(probe.KeyLength()));
   }
 
-  static inline std::unique_ptr<TempDir> FDir;
+  static inline bool FHaveQpdf = false;
   static inline std::string FSource;
   static inline std::map<std::string, SecurityFixture> FFixtures;
   SecurityFixture FFixture;
