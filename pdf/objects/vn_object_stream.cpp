@@ -23,7 +23,7 @@ TvnObjectStream::TvnObjectStream(TvnPDXRef& AXRef, uint32_t AObjStreamNum) : FOb
     std::vector<std::pair<uint32_t, int64_t>> header;
     {
       auto window = MakeRef<TvnEmbededStream>(data, first, true);
-      TvnPDParser parser(nullptr, std::make_unique<TvnPDLexer>(window, false), false);
+      TvnPDParser parser(&AXRef, std::make_unique<TvnPDLexer>(window, false), false);
       int64_t last = 0;
       for (int64_t i = 0; i < n; ++i) {
         TvnPDObjectPtr num = parser.GetObject();
@@ -54,7 +54,7 @@ TvnObjectStream::TvnObjectStream(TvnPDXRef& AXRef, uint32_t AObjStreamNum) : FOb
       const bool last = i + 1 == header.size();
       const int64_t len = last ? 0 : header[i + 1].second - header[i].second;
       auto window = MakeRef<TvnEmbededStream>(data, len, !last);
-      TvnPDParser parser(nullptr, std::make_unique<TvnPDLexer>(window, false), false);
+      TvnPDParser parser(&AXRef, std::make_unique<TvnPDLexer>(window, false), false);
       FPDFObjects.push_back(parser.GetObject());
       FObjNumbers.push_back(header[i].first);
       if (!last) {

@@ -133,6 +133,12 @@ TvnPDObjectPtr TvnPDParser::ReadDictionary(const std::string& AKey, TvnCryptAlgo
     std::string key = static_cast<TvnPDName&>(*FBufObject1).GetValue();
     Shift();
     if (FBufObject1->IsEOF() || FBufObject1->IsError()) break;
+    if (FBufObject1->IsCommand(">>")) {
+      // A key without a value before the end: null, and the dictionary
+      // ends here rather than running on into what follows it.
+      dict->GetDict()->Add(key, std::make_unique<TvnPDNull>());
+      break;
+    }
     dict->GetDict()->Add(key, GetObject(AKey, AAlg, AKeyLen, AObj, AGen));
   }
   if (FAllowStreams && FBufObject1->IsCommand(">>") && FBufObject2->IsCommand("stream")) {
@@ -163,9 +169,11 @@ int64_t TvnPDParser::ResolveLength(TvnPDDictionary& ADict) {
 }
 
 int64_t TvnPDParser::FindEndStream(int64_t AStart) {
-  if (FXRef) return FXRef->FindEndStream(AStart);
   auto* base = dynamic_cast<TvnBaseStream*>(FLexer->GetStream()->GetBaseStream());
   if (!base || !base->GetTStream()) return 0;
+  // The table remembers its searches of the file; other stores are searched directly.
+  if (FXRef && FXRef->GetStream() && FXRef->GetStream()->GetTStream() == base->GetTStream())
+    return FXRef->FindEndStream(AStart);
   return vnMethods::FindTextInStream(*base->GetTStream(), "endstream", AStart);
 }
 
