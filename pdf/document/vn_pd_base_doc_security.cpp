@@ -118,6 +118,9 @@ RefPtr<TvnStream> TvnPDBaseDoc::DecryptStream(RefPtr<TvnStream> AWindow, uint32_
 
 std::string TvnPDBaseDoc::DecryptString(std::string ABytes, uint32_t AObjNum, uint32_t AGenNum) {
   if (!FEncryptSettings || !FEncryptSettings->HasCachedFileKey()) return ABytes;
+  // The Encrypt dictionary's own strings are never enciphered (ISO 32000-1,
+  // 7.6.1), also when it is read again by number.
+  if (AObjNum == FEncryptNum) return ABytes;
   TvnDecrypt decrypt(std::string(), std::string(), FEncryptSettings.get(), FEncryptSettings->Algorithm(), 0,
                      static_cast<int32_t>(AObjNum), static_cast<int32_t>(AGenNum));
   std::string plain;

@@ -9,6 +9,7 @@
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/security_fixture_util.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_reader.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
 
@@ -185,6 +186,27 @@ TEST(SecurityDocumentUnsupported, LiteralFileIdentifierOpens) {
   const TvnPDBaseObject* title = info->LookUp("Title");
   ASSERT_TRUE(title && title->IsString());
   EXPECT_EQ("Secret title", static_cast<const TvnPDString*>(title)->GetString());
+}
+
+}  // namespace
+
+namespace {
+
+// Reading the Encrypt dictionary again through the reader leaves O and U
+// as the file holds them.
+TEST(SecurityDocumentEncryptDict, StringsAreNotDeciphered) {
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  const SecurityVariant v = {"doc_encrypt_dict", "--encrypt user owner 128 --use-aes=y --", "user", "owner",
+                             false};
+  const SecurityFixture f = MakeSecurityFixture(SecurityCacheDir(), SourcePdf(), v);
+  TvnPDBaseDoc doc;
+  doc.LoadDocument(f.File, "user");
+  TvnPDObjectPtr again = doc.GetReader()->Fetch(static_cast<uint32_t>(f.EncryptNum));
+  ASSERT_TRUE(again && again->IsDict());
+  const TvnPDBaseObject* o = static_cast<TvnPDDictionary&>(*again).LookUp("O");
+  ASSERT_TRUE(o && o->IsString());
+  const auto* s = static_cast<const TvnPDString*>(o);
+  EXPECT_EQ(ToHex(f.Values.O), ToHex(s->IsHexString() ? FromHex(s->GetString()) : s->GetString()));
 }
 
 }  // namespace
