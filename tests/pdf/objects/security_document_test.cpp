@@ -210,3 +210,36 @@ TEST(SecurityDocumentEncryptDict, StringsAreNotDeciphered) {
 }
 
 }  // namespace
+
+namespace {
+
+// An AES string too short to hold its initialisation vector reads as empty;
+// the rest of its object is still read.
+TEST(SecurityDocumentAes, ShortStringReadsEmpty) {
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  const SecurityVariant v = {"doc_aes_short", "--encrypt user owner 128 --use-aes=y --", "user", "owner",
+                             false};
+  const SecurityFixture f = MakeSecurityFixture(SecurityCacheDir(), SourcePdf(), v);
+  std::string raw = f.Raw;
+  const size_t title = raw.find("/Title <");
+  ASSERT_NE(std::string::npos, title);
+  const size_t open = title + 7;
+  const size_t close = raw.find('>', open);
+  std::string shorter = "<0011223344556677>";
+  shorter.resize(close - open + 1, ' ');
+  raw.replace(open, close - open + 1, shorter);
+  TempDir dir;
+  WriteFileBytes(dir.Path() / "short.pdf", raw);
+  TvnPDBaseDoc doc;
+  doc.LoadDocument(dir.Path() / "short.pdf", "user");
+  TvnPDDictionary* info = doc.GetDocInfo();
+  ASSERT_TRUE(info);
+  const TvnPDBaseObject* t = info->LookUp("Title");
+  ASSERT_TRUE(t && t->IsString());
+  EXPECT_EQ("", static_cast<const TvnPDString*>(t)->GetString());
+  const TvnPDBaseObject* subject = info->LookUp("Subject");
+  ASSERT_TRUE(subject && subject->IsString());
+  EXPECT_EQ(0u, static_cast<const TvnPDString*>(subject)->GetString().rfind("A subject", 0));
+}
+
+}  // namespace
