@@ -4,7 +4,7 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test fuzz-smoke clean
 
 all: build
 
@@ -20,8 +20,12 @@ build: configure
 run: build
 	./$(BUILD)/bin/stripvault
 
-test: build
+# The bounded fuzz run goes first so that CTest's summary closes the output.
+test: build fuzz-smoke
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -LE slow -j $(JOBS)
+
+fuzz-smoke: deps
+	bash scripts/fuzz-smoke.sh
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,6 @@
+#include "foundation/timings.h"
+
+Timings& GlobalTimings() {
+  static Timings timings;
+  return timings;
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses of tests/fuzz/ with clang and runs each for a
+# bounded time (FUZZ_SECONDS, default 20). A crash, leak or timeout fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${FUZZ_SECONDS:-20}"
+build="${FUZZ_BUILD:-build-fuzz}"
+
+shopt -s nullglob
+harnesses=(tests/fuzz/fuzz_*.cpp)
+if [ ${#harnesses[@]} -eq 0 ]; then
+  echo "fuzz-smoke: no harnesses"
+  exit 0
+fi
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSV_FUZZ=ON -DSV_BUILD_BENCH=OFF >/dev/null
+targets=()
+for h in "${harnesses[@]}"; do
+  targets+=("$(basename "$h" .cpp)")
+done
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+corpus_root="$build/fuzz-corpus"
+for t in "${targets[@]}"; do
+  mkdir -p "$corpus_root/$t"
+  echo "fuzz-smoke: $t for ${seconds}s"
+  "$build/bin/$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=0 "$corpus_root/$t" \
+    >"$build/$t.log" 2>&1 || { tail -n 60 "$build/$t.log"; echo "fuzz-smoke: $t failed"; exit 1; }
+done
+echo "fuzz-smoke: all harnesses ran clean"
