@@ -243,3 +243,27 @@ TEST(SecurityDocumentAes, ShortStringReadsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// The probe tool opens encrypted files with --password.
+TEST(SecurityProbe, InfoOpensEncryptedFiles) {
+  const std::filesystem::path probe = std::filesystem::path(SV_BINARY_DIR) / "bin" / "pdf_probe";
+  if (!std::filesystem::exists(probe)) GTEST_SKIP() << "pdf_probe is not built";
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  const SecurityVariant v = {"doc_aes_probe", "--encrypt user owner 128 --use-aes=y --", "user", "owner",
+                             false};
+  const SecurityFixture f = MakeSecurityFixture(SecurityCacheDir(), SourcePdf(), v);
+  const std::string base = ShellQuote(probe.string()) + " info " + ShellQuote(f.File.string());
+  int rc = -1;
+  std::string out = RunCommand(base + " --password user", &rc);
+  EXPECT_EQ(0, rc);
+  EXPECT_NE(std::string::npos, out.find("encrypted=aes-128 owner=no")) << out;
+  out = RunCommand(base + " --password owner", &rc);
+  EXPECT_NE(std::string::npos, out.find("encrypted=aes-128 owner=yes")) << out;
+  out = RunCommand(base + " --password wrong", &rc);
+  EXPECT_EQ(1, rc);
+  EXPECT_EQ("error: ExInvalidPassword: Invalid password\n", out);
+}
+
+}  // namespace
