@@ -119,8 +119,9 @@ void LoadEncryptSettings(TvnEncryptionSettings& ASettings, const TvnEncryptDictV
 
   const TvnCryptAlgorithm algorithm =
       v == 4 && r == 4 && cfm == "AESV2" ? cryptAES : cryptRC4;
-  // Version 4 keeps the key length in its crypt filter; AESV2 is 128 bits.
-  const int64_t length = AValues.Length.value_or(v == 4 ? 128 : 40);
+  // Version 4 keeps the key length in its crypt filter; AESV2 is 128 bits
+  // whatever /Length says (some writers give it in bytes there).
+  const int64_t length = algorithm == cryptAES ? 128 : AValues.Length.value_or(v == 4 ? 128 : 40);
   TvnPDFEncryptionLevel level;
   if (length == 40) {
     level = elRC4_40Bit;

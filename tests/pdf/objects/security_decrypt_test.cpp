@@ -310,11 +310,18 @@ TEST(SecurityDecrypt, LevelsFromTheDictionary) {
   LoadEncryptSettings(s, v);
   EXPECT_EQ(cryptRC4, s.Algorithm());
   EXPECT_EQ(elRC4_128Bit, s.Level());
-  // Version 4 without /Length: the crypt filter's 128 bits.
-  v.Length.reset();
+  // Version 4 without /Length, or with the length in bytes: AESV2 is 128
+  // bits.
   v.CFM = "AESV2";
+  for (std::optional<int64_t> length : {std::optional<int64_t>(), std::optional<int64_t>(16)}) {
+    v.Length = length;
+    LoadEncryptSettings(s, v);
+    EXPECT_EQ(elAES_128Bit, s.Level());
+  }
+  v.CFM = "V2";
+  v.Length.reset();
   LoadEncryptSettings(s, v);
-  EXPECT_EQ(elAES_128Bit, s.Level());
+  EXPECT_EQ(elRC4_128Bit, s.Level());
   // Revision 2 without /Length: 40 bits.
   TvnEncryptDictValues r2;
   r2.V = 1;
