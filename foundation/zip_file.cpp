@@ -246,6 +246,38 @@ int64_t FindEndRecord(QIODevice* stream, QByteArray& tail, int64_t& tailStart) {
   return -1;
 }
 
+// Sequential reader over at most Limit bytes of a stream, refilled in
+// blocks; Take fails with the read error when the bytes are not there.
+class WindowReader {
+ public:
+  WindowReader(QIODevice* stream, int64_t limit) : FStream(stream), FLeft(limit) {}
+
+  const char* Take(int64_t n) {
+    if (int64_t(FData.size()) - FPos < n) Refill(n);
+    const char* p = FData.constData() + FPos;
+    FPos += n;
+    return p;
+  }
+
+ private:
+  void Refill(int64_t n) {
+    const int64_t have = int64_t(FData.size()) - FPos;
+    const int64_t want = std::min<int64_t>(FLeft, std::max<int64_t>(n - have, kZipCopyBlockSize));
+    if (have + want < n) throw EZipException(kReadError);
+    QByteArray next(have + want, Qt::Uninitialized);
+    std::copy_n(FData.constData() + FPos, have, next.data());
+    if (FStream->read(next.data() + have, want) != want) throw EZipException(kReadError);
+    FLeft -= want;
+    FData = std::move(next);
+    FPos = 0;
+  }
+
+  QIODevice* FStream;
+  int64_t FLeft;      // bytes of the stream not yet taken into FData
+  QByteArray FData;
+  int64_t FPos = 0;   // always <= FData.size()
+};
+
 }  // namespace
 
 bool TZipFile::IsValid(const QString& ZipFileName) {
@@ -287,23 +319,20 @@ void TZipFile::ReadCentralDirectory() {
       throw EZipException(kZip64NotSupported);
   }
 
-  // The whole directory lies between its offset and the end record; it is
-  // read in one piece, never sized by the record's fields alone.
+  // The directory lies between its offset and the end record. It is read
+  // through a bounded window, so memory follows the entries actually
+  // present, never a size field.
   const int64_t cdStart = FStartFileData + int64_t(cdOffset);
   if (cdStart > endPos) throw EZipException(kReadError);
-  const int64_t cdBytes = endPos - cdStart;
-  if (int64_t(count) * kCentralHeaderSize > cdBytes) throw EZipException(kReadError);
-  QByteArray cd(cdBytes, Qt::Uninitialized);
+  if (int64_t(count) * kCentralHeaderSize > endPos - cdStart) throw EZipException(kReadError);
   if (!FStream->seek(cdStart)) throw EZipException(kReadError);
-  ReadExact(cd.data(), cdBytes);
+  WindowReader cd(FStream, endPos - cdStart);
   FEndFileData = cdStart;  // new entries overwrite the old directory
 
   bool allUtf8 = true;
-  int64_t p = 0;
   FFiles.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
-    if (p + kCentralHeaderSize > cdBytes) throw EZipException(kReadError);
-    const char* h = cd.constData() + p;
+    const char* h = cd.Take(kCentralHeaderSize);
     if (Get32(h) != kCentralSignature) throw EZipException(kBadCentralSignature);
     TZipHeader z;
     z.MadeByVersion = Get16(h + 4);
@@ -321,15 +350,9 @@ void TZipFile::ReadCentralDirectory() {
     z.InternalAttributes = Get16(h + 36);
     z.ExternalAttributes = Get32(h + 38);
     z.LocalHeaderOffset = Get32(h + 42);
-    p += kCentralHeaderSize;
-    const int64_t variable = int64_t(z.FileNameLength) + z.ExtraFieldLength + z.FileCommentLength;
-    if (p + variable > cdBytes) throw EZipException(kReadError);
-    z.FileName = QByteArray(cd.constData() + p, z.FileNameLength);
-    p += z.FileNameLength;
-    z.ExtraField = QByteArray(cd.constData() + p, z.ExtraFieldLength);
-    p += z.ExtraFieldLength;
-    z.FileComment = QByteArray(cd.constData() + p, z.FileCommentLength);
-    p += z.FileCommentLength;
+    z.FileName = QByteArray(cd.Take(z.FileNameLength), z.FileNameLength);
+    z.ExtraField = QByteArray(cd.Take(z.ExtraFieldLength), z.ExtraFieldLength);
+    z.FileComment = QByteArray(cd.Take(z.FileCommentLength), z.FileCommentLength);
     if (!(z.Flag & kUtf8Flag)) allUtf8 = false;
     FFiles.append(std::move(z));
   }
@@ -493,8 +516,8 @@ void TZipFile::Read(int Index, QByteArray& Bytes) {
     Bytes.resize(total + chunk);
     const qint64 n = stream->read(Bytes.data() + total, chunk);
     if (n < 0) throw EZipException(stream->errorString());
+    if (n == 0) break;
     total += n;
-    if (n < chunk) break;
   }
   Bytes.resize(total);
   if (total != expected && !descriptor) throw EZipException(kReadError);

@@ -13,7 +13,11 @@ TvnPDString::TvnPDString(std::string AValue, bool IsHex) : FValue(std::move(AVal
 
 std::string TvnPDString::GetHexToString() const {
   if (!FIsHex || !vnMethods::IsHexText(FValue)) return FValue;
-  return vnMethods::HexTextToByteString(FValue);
+  // The string's own bytes: a UTF-16 text keeps its FE FF mark and code
+  // units (a detour through the single-byte code page would lose every
+  // character outside it, and corrupt binary strings that start FE FF).
+  Bytes b = vnMethods::HexTextToBytes(FValue);
+  return std::string(b.begin(), b.end());
 }
 
 void TvnPDString::SetHexToString(std::string_view Value) {

@@ -25,7 +25,8 @@ class TvnPDString : public TvnPDBaseObject {
   void SetString(std::string AString) { FValue = std::move(AString); }
   bool IsHexString() const { return FIsHex; }
   void SetIsHex(bool Value) { FIsHex = Value; }
-  // The string's bytes: hex digits decoded for a hex string.
+  // The string's bytes: hex digits decoded for a hex string (an unpaired
+  // last digit completed with 0).
   std::string GetHexToString() const;
   void SetHexToString(std::string_view Value);
 

@@ -1,0 +1,35 @@
+#pragma once
+
+// Free functions on file names and files shared by the main window, the
+// book workers and the page-operations thread. Thread-safe.
+
+#include <cstdint>
+
+#include <QString>
+
+// Natural ("logical") order of two names: runs of decimal digits compare by
+// value, letters without regard to case; two names that still tie compare
+// by their UTF-16 code units, so different names never compare equal.
+// Negative, 0 or positive.
+int32_t CompareLogical(const QString& S1, const QString& S2);
+
+// "dir/name.ext" -> "dir/name copy.ext"; a name without extension just
+// gains " copy".
+QString CopyFilename(const QString& FileName);
+
+// Base folder for GetTempFolder: the TempPath setting. Empty means
+// $TMPDIR, else /tmp. Takes effect for the next GetTempFolder call.
+void SetTempFolderBase(const QString& Base);
+
+// The process's private temporary folder (made with mkdtemp, mode 0700,
+// under the base above), with a trailing "/". Made on first use and
+// removed with its contents when the process ends. Throws
+// std::runtime_error when no folder can be made.
+QString GetTempFolder();
+
+// Size in bytes of an existing regular file; 0 when it cannot be queried.
+int64_t FileSizeOf(const QString& FileName);
+
+// The file-name part of a path cut before its last point: "a.b.c" -> "a.b",
+// "name" -> "name", ".hidden" -> "".
+QString FilenameWithoutExt(const QString& Path);

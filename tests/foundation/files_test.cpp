@@ -1,0 +1,115 @@
+#include "foundation/files.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "foundation/natural_sort_string_list.h"
+
+namespace {
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(CompareLogical, DigitRunsByValueLettersWithoutCaseTiesOrdinal) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int expected;
+  };
+  const Case cases[] = {
+      {"page2.jpg", "page10.jpg", -1},
+      {"Page2.jpg", "page10.jpg", -1},
+      {"PAGE10.jpg", "page2.jpg", 1},
+      {"a", "B", -1},
+      {"abc", "abcd", -1},
+      {"x99999999999999999999999", "x100000000000000000000000", -1},  // beyond 64 bits
+      {"v1.10", "v1.9", 1},
+      {"01.jpg", "1.jpg", -1},   // equal by value: code units decide
+      {"1.jpg", "01.jpg", 1},
+      {"A.jpg", "a.jpg", -1},
+      {"a.jpg", "a.jpg", 0},
+      {"", "", 0},
+      {"", "a", -1},
+      {"2", "a", -1},
+      {"ÉTÉ 2", "été 10", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, Sign(CompareLogical(QString::fromUtf8(c.a), QString::fromUtf8(c.b)))) << c.a << " vs " << c.b;
+    EXPECT_EQ(-c.expected, Sign(CompareLogical(QString::fromUtf8(c.b), QString::fromUtf8(c.a)))) << c.b << " vs " << c.a;
+  }
+}
+
+TEST(NaturalSortStringList, SortsPagesAsAPersonExpects) {
+  TNaturalSortStringList list;
+  list.AddStrings({"p10.jpg", "P2.jpg", "p1.jpg", "1.jpg", "01.jpg", "a.jpg", "A.jpg", "p2.jpg"});
+  list.Sort();
+  EXPECT_EQ((QStringList{"01.jpg", "1.jpg", "A.jpg", "a.jpg", "p1.jpg", "P2.jpg", "p2.jpg", "p10.jpg"}), list.Items());
+
+  // A sorted list keeps names that differ only in zeros or case, and drops
+  // true duplicates.
+  TNaturalSortStringList sorted;
+  sorted.SetSorted(true);
+  for (const char* s : {"b10", "b2", "B2", "b02", "b2", "a"}) sorted.Add(QString::fromLatin1(s));
+  EXPECT_EQ((QStringList{"a", "B2", "b02", "b2", "b10"}), sorted.Items());
+  int index = -1;
+  EXPECT_TRUE(sorted.Find("b2", index));
+  EXPECT_EQ(3, index);
+  EXPECT_FALSE(sorted.Find("b3", index));
+  EXPECT_EQ(4, index);
+  EXPECT_EQ(1, sorted.IndexOf("B2"));
+  EXPECT_EQ(-1, sorted.IndexOf("b3"));
+  EXPECT_THROW(sorted.Insert(0, "x"), std::logic_error);
+  sorted.SetDuplicates(dupError);
+  EXPECT_THROW(sorted.Add("a"), std::invalid_argument);
+  sorted.SetDuplicates(dupAccept);
+  sorted.Add("a");
+  EXPECT_EQ(6, sorted.Count());
+  sorted.Delete(0);
+  EXPECT_EQ("a", sorted[0]);
+}
+
+TEST(FileHelpers, NamesAndSizes) {
+  EXPECT_EQ("/books/cover copy.png", CopyFilename("/books/cover.png"));
+  EXPECT_EQ("Page copy.jpg", CopyFilename("Page.jpg"));
+  EXPECT_EQ("/a.b/README copy", CopyFilename("/a.b/README"));
+  EXPECT_EQ("x.tar copy.gz", CopyFilename("x.tar.gz"));
+
+  EXPECT_EQ("a.b", FilenameWithoutExt("/dir/a.b.c"));
+  EXPECT_EQ("name", FilenameWithoutExt("/my.books/v1.2/name"));
+  EXPECT_EQ("", FilenameWithoutExt("/home/user/.hidden"));
+  EXPECT_EQ("stripvault", FilenameWithoutExt("stripvault"));
+
+  QTemporaryDir dir;
+  QFile f(dir.filePath("five"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("12345");
+  f.close();
+  EXPECT_EQ(5, FileSizeOf(f.fileName()));
+  EXPECT_EQ(0, FileSizeOf(dir.filePath("missing")));
+  EXPECT_EQ(0, FileSizeOf(dir.path()));
+}
+
+TEST(FileHelpers, PrivateTempFolderUnderTheChosenBase) {
+  QTemporaryDir base;
+  SetTempFolderBase(base.path());
+  const QString folder = GetTempFolder();
+  EXPECT_TRUE(folder.startsWith(base.path() + "/stripvault-"));
+  EXPECT_TRUE(folder.endsWith('/'));
+  EXPECT_EQ(folder, GetTempFolder());
+  struct stat st {};
+  ASSERT_EQ(0, stat(QFile::encodeName(folder).constData(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777);
+
+  // An unusable base falls back to $TMPDIR or /tmp.
+  SetTempFolderBase(base.filePath("missing/deeper"));
+  const QString fallback = GetTempFolder();
+  EXPECT_FALSE(fallback.startsWith(base.path()));
+  EXPECT_TRUE(QDir(fallback).exists());
+  SetTempFolderBase(QString());
+}
+
+}  // namespace
