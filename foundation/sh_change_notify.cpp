@@ -24,6 +24,9 @@ const char kRegisterFailed[] = "Could not register SHChangeNotify";
 // the recursion whatever the file system holds.
 constexpr int kMaxWatchDepth = 128;
 
+// Files waiting for the end of their first write.
+constexpr qsizetype kMaxCreating = 65536;
+
 // What every watched folder reports: enough to tell creations (complete
 // files), deletions, renames and the folder's own end.
 constexpr uint32_t kBaseMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
@@ -82,10 +85,10 @@ void TSHChangeNotify::Execute() {
   if (handlers == 0) return;
   FWatchMask = kBaseMask | ((handlers & SHCNE_ATTRIBUTES) ? IN_ATTRIB : 0u);
 
-  QByteArray root = QFile::encodeName(FRootPath);
-  while (root.size() > 1 && root.endsWith('/')) root.chop(1);
+  FRoot = QFile::encodeName(FRootPath);
+  while (FRoot.size() > 1 && FRoot.endsWith('/')) FRoot.chop(1);
   FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (root.isEmpty() || FFd < 0 || !AddWatchTree(root, false, 0)) {
+  if (FRoot.isEmpty() || FFd < 0 || !AddWatchTree(FRoot, false, 0)) {
     Stop();
     throw ESHChangeNotify(QString::fromLatin1(kRegisterFailed));
   }
@@ -198,7 +201,7 @@ void TSHChangeNotify::HandleEvent(int wd, uint32_t mask, uint32_t cookie, const 
   if (mask & IN_Q_OVERFLOW) {
     // Events were lost: what the owner knows of the tree may be wrong.
     FPendingMoves.clear();
-    Notify(SHCNE_UPDATEDIR, QFile::encodeName(FRootPath));
+    Notify(SHCNE_UPDATEDIR, FRoot);
     return;
   }
   if (mask & IN_IGNORED) {
@@ -213,7 +216,7 @@ void TSHChangeNotify::HandleEvent(int wd, uint32_t mask, uint32_t cookie, const 
   if (mask & IN_DELETE_SELF) {
     // Only the root reports its own end: the end of any other folder is
     // reported by its parent.
-    if (folder.value() == QFile::encodeName(FRootPath)) Notify(SHCNE_RMDIR, path);
+    if (folder.value() == FRoot) Notify(SHCNE_RMDIR, path);
     return;
   }
   if (mask & IN_CREATE) {
@@ -221,7 +224,17 @@ void TSHChangeNotify::HandleEvent(int wd, uint32_t mask, uint32_t cookie, const 
       Notify(SHCNE_MKDIR, path);
       AddWatchTree(path, true, 1);
     } else {
-      FCreating.insert(path);
+      struct stat st {};
+      if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A link is complete as soon as it exists; no write will follow.
+        Notify(SHCNE_CREATE, path);
+      } else {
+        // Files created and never written (hard links, special files) would
+        // pile up here; past the cap they are forgotten, and reported as
+        // updated if they are ever closed after writing.
+        if (FCreating.size() >= kMaxCreating) FCreating.clear();
+        FCreating.insert(path);
+      }
     }
   } else if (mask & IN_CLOSE_WRITE) {
     Notify(FCreating.remove(path) ? SHCNE_CREATE : SHCNE_UPDATEITEM, path);

@@ -153,6 +153,7 @@ class TSHChangeNotify : public QObject {
   bool fHardDriveOnly = true;
   int fMessageNo = kMinMessageNo;
   QString FRootPath;
+  QByteArray FRoot;                        // RootPath as watched, no trailing "/"
 
   int FFd = -1;                            // the inotify queue, -1 when stopped
   uint32_t FWatchMask = 0;                 // inotify events asked for

@@ -22,6 +22,11 @@ namespace {
 // near it, and it bounds the recursion whatever the file system holds.
 constexpr int kMaxFolderDepth = 128;
 
+// The searched folder itself cannot be listed: the search ends.
+struct FolderUnreadable {
+  int Error;
+};
+
 struct Entries {
   QStringList Files;
   QStringList Folders;
@@ -184,7 +189,7 @@ void TThreadSearchFiles::ListFiles(const QString& folder, const QStringList& mas
   Entries entries;
   const int error = ListFolder(folder, &entries);
   if (error != 0) {
-    if (depth == 0) throw error;
+    if (depth == 0) throw FolderUnreadable{error};
     std::lock_guard<std::mutex> lock(FLock);
     FSkippedFolders.append(folder);
     return;
@@ -218,7 +223,7 @@ void TThreadSearchFiles::Execute() {
     Progress(0, 1, Fstr_scanning);
     if (FOptions.Contains(sfoFolders)) {
       Entries top;
-      if (const int error = ListFolder(FPath, &top); error != 0) throw error;
+      if (const int error = ListFolder(FPath, &top); error != 0) throw FolderUnreadable{error};
       for (const QString& folder : top.Folders) {
         if (FTerminated) break;
         RunOnMain([this, folder] { if (FCallBack) FCallBack(folder, true); });
@@ -239,9 +244,9 @@ void TThreadSearchFiles::Execute() {
       }
     }
     if (!FTerminated) Progress(0, 0, QString());
-  } catch (int error) {
+  } catch (const FolderUnreadable& failure) {
     std::lock_guard<std::mutex> lock(FLock);
-    FFatalMessage = FPath + QStringLiteral(": ") + ErrorText(error);
+    FFatalMessage = FPath + QStringLiteral(": ") + ErrorText(failure.Error);
   }
 
   FFinished = true;

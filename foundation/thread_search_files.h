@@ -54,6 +54,8 @@ using TNotifyEvent = std::function<void(QObject* Sender)>;
 // Create it on the main thread, which must run an event loop: the calls
 // reach it as queued events. The creator owns the object; destroying it asks
 // the thread to stop and joins it. No callback runs after Terminate().
+// A callback must not destroy the object it is called by: release it later,
+// from a queued call, once the end callback has returned.
 class TThreadSearchFiles : public QObject {
  public:
   TThreadSearchFiles(const QString& Path, const QString& Masks, TFoundFileCallback CallBack,

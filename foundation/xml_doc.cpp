@@ -23,10 +23,18 @@ QString DetectEncoding(const QByteArray& aBytes) {
   return kXmlEncodingUTF8;
 }
 
+// Reads the rest of a device, refusing more than kMaxXmlInputBytes. Reads
+// in blocks: asking the device for the cap at once would reserve that much.
 QByteArray ReadBounded(QIODevice& aDevice, const QString& aWhat) {
-  QByteArray bytes = aDevice.read(kMaxXmlInputBytes + 1);
-  if (bytes.size() > kMaxXmlInputBytes)
-    throw EXmlError(QStringLiteral("%1 is larger than %2 bytes").arg(aWhat).arg(kMaxXmlInputBytes));
+  QByteArray bytes;
+  constexpr qint64 kBlock = 64 * 1024;
+  while (true) {
+    QByteArray block = aDevice.read(kBlock);
+    if (block.isEmpty()) break;
+    bytes += block;
+    if (bytes.size() > kMaxXmlInputBytes)
+      throw EXmlError(QStringLiteral("%1 is larger than %2 bytes").arg(aWhat).arg(kMaxXmlInputBytes));
+  }
   return bytes;
 }
 
@@ -139,6 +147,8 @@ void TXmlDoc::LoadFromFile(const QString& aFileName) {
   QFile file(aFileName);
   if (!file.open(QIODevice::ReadOnly))
     throw EXmlError(QStringLiteral("Cannot open file \"%1\". %2").arg(aFileName, file.errorString()));
+  if (file.size() > kMaxXmlInputBytes)
+    throw EXmlError(QStringLiteral("File \"%1\" is larger than %2 bytes").arg(aFileName).arg(kMaxXmlInputBytes));
   const QByteArray bytes = ReadBounded(file, QStringLiteral("File \"%1\"").arg(aFileName));
   Load(&bytes, nullptr, TLoadKind::File, DetectEncoding(bytes));
   if (GetIsEmpty()) throw EXmlError(QStringLiteral("Invalid XML File !"));

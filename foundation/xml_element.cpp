@@ -181,22 +181,34 @@ IXMLElement TXMLElement::InsertNode(const IXMLElement& aSource) {
   return copy;
 }
 
+// A deep copy that belongs to no parent, read from the source alone.
+IXMLElement TXMLElement::CloneDetached(const IXMLElement& aSource) {
+  IXMLElement copy = Create(aSource->Owner(), IXMLElement());
+  copy->FTagName = aSource->FTagName;
+  copy->FText = aSource->FText;
+  copy->FTokenType = aSource->FTokenType;
+  copy->FLine = aSource->FLine;
+  if (aSource->FFAttributes) {
+    copy->FFAttributes = std::make_unique<TAttributes>(*aSource->FFAttributes);
+    copy->FCompressedAttribs = aSource->FCompressedAttribs;
+  }
+  for (const IXMLElement& child : aSource->FElements) copy->AppendChild(CloneDetached(child));
+  return copy;
+}
+
 void TXMLElement::Assign(const IXMLElement& aSource) {
   if (!aSource) return;
-  // A snapshot: assigning a node into itself or its own subtree must not
-  // walk the list it is growing.
-  const std::vector<IXMLElement> sourceChildren = aSource->FElements;
+  // Copying a node into itself or into its own subtree would copy the copies
+  // as they are made, without end: copy from a detached clone instead.
+  for (const TXMLElement* p = this; p; p = p->FParent.lock().get())
+    if (p == aSource.get()) return Assign(CloneDetached(aSource));
   const TXMLElement& src = *aSource;
-  std::vector<std::pair<QString, QString>> attributes;
-  if (src.FFAttributes)
-    for (const TAttribute& a : src.FFAttributes->List) attributes.emplace_back(a.Name, src.AttributeValue(a));
-  const QString text = src.GetText();
-  const TXmlReaderToken kind = src.FTokenType;
-  for (const IXMLElement& child : sourceChildren) AddChildNode(child->FTagName)->Assign(child);
+  for (const IXMLElement& child : src.FElements) AddChildNode(child->FTagName)->Assign(child);
   if (FFAttributes) ClearAttributes();
-  for (const auto& [name, value] : attributes) SetAttribute(name, value);
-  FText = text;
-  FTokenType = kind;
+  if (src.FFAttributes)
+    for (const TAttribute& a : src.FFAttributes->List) SetAttribute(a.Name, src.AttributeValue(a));
+  FText = src.GetText();
+  FTokenType = src.FTokenType;
 }
 
 void TXMLElement::ClearChildren() {

@@ -151,6 +151,7 @@ class TXMLElement : public std::enable_shared_from_this<TXMLElement> {
   };
 
   void SetModified() const;
+  static IXMLElement CloneDetached(const IXMLElement& aSource);
   const TAttribute* FindAttribute(const QString& aName) const;
   QString AttributeValue(const TAttribute& aAttribute) const;
   void ClearAttributes();

@@ -78,6 +78,9 @@ double XmlParseFloat(const QString& aText) {
 }
 
 QString XmlFormatDateTime(TXmlDateTime aValue) {
+  // Years 1 to 9999 only: -693593 is 0001-01-01, 2958465 is 9999-12-31.
+  if (!(aValue > -693594.0 && aValue < 2958466.0))
+    throw EXmlConvertError(QStringLiteral("Invalid date-time value %1").arg(aValue));
   double days = std::trunc(aValue);
   int64_t ms = std::llround(std::fabs(aValue - days) * double(kMsPerDay));
   if (ms >= kMsPerDay) {  // rounding reached the next midnight

@@ -93,14 +93,12 @@ TvnPDDictionary* TvnPDBaseDoc::GetDocRoot() {
   auto* dict = static_cast<TvnPDDictionary*>(root);
   if (!dict->LookupRefObj("Pages")) throw PDBaseExceptions::ExNoPageTreeObj("No Page Entry in Catalog");
   if (FCatalog.get() != root) {
-    // The catalog moves out of the collection (or the trailer) into its own place.
+    // The catalog moves out of the collection (or is copied out of the
+    // trailer) into its own place; a lent pointer to it stays valid.
     TvnPDBaseObject* ref = FTrailer->LookupRefObj("Root");
-    if (ref && ref->IsIndirectRef()) {
+    if (ref && ref->IsIndirectRef() && FCollection.Get(ref->GetObjNumber()) == root) {
       FCatalogNum = ref->GetObjNumber();
-      FCatalog = root->Clone();
-      FCatalog->SetObjNumber(root->GetObjNumber());
-      FCatalog->SetGenNumber(root->GetGenNumber());
-      FCatalog->SetIsChanged(false);
+      FCatalog = FCollection.Take(FCatalogNum);
     } else {
       FCatalog = root->Clone();
       FCatalogNum = 0;

@@ -12,3 +12,11 @@ TvnPDBaseObject* TvnPDCollection::Get(uint32_t ANumber) const {
   auto it = FObjects.find(ANumber);
   return it == FObjects.end() ? nullptr : it->second.get();
 }
+
+TvnPDObjectPtr TvnPDCollection::Take(uint32_t ANumber) {
+  auto it = FObjects.find(ANumber);
+  if (it == FObjects.end()) return nullptr;
+  TvnPDObjectPtr o = std::move(it->second);
+  FObjects.erase(it);
+  return o;
+}

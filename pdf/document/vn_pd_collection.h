@@ -13,6 +13,8 @@ class TvnPDCollection {
   void Add(TvnPDObjectPtr AObject);
   // Lent; none when absent.
   TvnPDBaseObject* Get(uint32_t ANumber) const;
+  // Hands the object of that number over to the caller (none when absent).
+  TvnPDObjectPtr Take(uint32_t ANumber);
   size_t Count() const { return FObjects.size(); }
   void Clear() { FObjects.clear(); }
 

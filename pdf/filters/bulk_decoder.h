@@ -39,6 +39,37 @@ class SpanSource final : public ByteSource {
   size_t FPos = 0;  // always <= FData.size()
 };
 
+// Input of a decoder core: its source read through a block buffer, one
+// byte at a time inline.
+class InputBuffer {
+ public:
+  explicit InputBuffer(ByteSource* source) : FSource(source) {}
+  int Next() { return FPos < FEnd ? *FPos++ : Refill(); }
+  void Rewind() {
+    FSource->Rewind();
+    FPos = FEnd = FData;
+    FDone = false;
+  }
+
+ private:
+  int Refill() {
+    if (FDone) return -1;
+    size_t n = FSource->Pull(FData, sizeof FData);
+    if (n == 0) {
+      FDone = true;
+      return -1;
+    }
+    FPos = FData;
+    FEnd = FData + n;
+    return *FPos++;
+  }
+  ByteSource* FSource;  // not owned
+  uint8_t FData[16384];
+  const uint8_t* FPos = FData;
+  const uint8_t* FEnd = FData;  // FPos <= FEnd
+  bool FDone = false;
+};
+
 // A decoder core: decodes its source into a caller's buffer, in bulk.
 class BulkDecoder {
  public:

@@ -4,7 +4,12 @@
 
 #include "pdf/filters/held_eof_stream.h"
 #include "pdf/filters/image_filter_hooks.h"
+#include "pdf/filters/vn_ascii85_stream.h"
+#include "pdf/filters/vn_ascii_hex_stream.h"
 #include "pdf/filters/vn_flate_stream.h"
+#include "pdf/filters/vn_jpx_stream.h"
+#include "pdf/filters/vn_lzw_stream.h"
+#include "pdf/filters/vn_run_length_stream.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_base_object.h"
@@ -56,6 +61,14 @@ RefPtr<TvnStream> TvnPDFilterManager::MakeFilterStream(std::string_view Name, co
     return MakeRef<TvnFlateStream>(std::move(Source), ParamInt(p, "Predictor", 1), ParamInt(p, "Columns", 1),
                                    ParamInt(p, "Colors", 1), ParamInt(p, "BitsPerComponent", 8), true);
   }
+  if (Name == "ASCIIHexDecode" || Name == "AHx") return MakeRef<TvnASCIIHexStream>(std::move(Source));
+  if (Name == "ASCII85Decode" || Name == "A85") return MakeRef<TvnASCII85Stream>(std::move(Source), true);
+  if (Name == "LZWDecode" || Name == "LZW") {
+    return MakeRef<TvnLZWStream>(std::move(Source), true, ParamInt(p, "Predictor", 1), ParamInt(p, "Columns", 1),
+                                 ParamInt(p, "Colors", 1), ParamInt(p, "BitsPerComponent", 8),
+                                 ParamInt(p, "EarlyChange", 1));
+  }
+  if (Name == "RunLengthDecode" || Name == "RL") return MakeRef<TvnRunLengthStream>(std::move(Source), true);
   if (Name == "CCITTFaxDecode" || Name == "CCF") {
     TvnCCITTParams c;
     c.K = ParamInt(p, "K", c.K);
@@ -70,6 +83,7 @@ RefPtr<TvnStream> TvnPDFilterManager::MakeFilterStream(std::string_view Name, co
   if (Name == "DCTDecode" || Name == "DCT") {
     return MakeDCTFilterStream(std::move(Source), ParamInt(p, "ColorTransform", -1));
   }
+  if (Name == "JPXDecode") return MakeRef<TvnJPXStream>(std::move(Source), true);
   if (Name == "JBIG2Decode") {
     if (!Dict) return nullptr;
     return MakeJBIG2FilterStream(std::move(Source), JBIG2Globals(Dict), true);

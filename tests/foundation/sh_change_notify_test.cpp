@@ -193,7 +193,9 @@ TEST_F(WatchTest, RepeatedNotificationsAreReportedOnce) {
 }
 
 TEST_F(WatchTest, QueueOverflowAsksForARefillOfTheRoot) {
-  Start();
+  Hook(FWatch);
+  FWatch.SetRootPath(FRoot + QStringLiteral("//"));
+  FWatch.Execute();
   inotify_event ev{};
   ev.wd = -1;
   ev.mask = IN_Q_OVERFLOW;
@@ -205,6 +207,13 @@ TEST_F(WatchTest, QueueOverflowAsksForARefillOfTheRoot) {
   ev.len = 4000;
   FWatch.ProcessEventBuffer(QByteArray(reinterpret_cast<const char*>(&ev), sizeof ev) + "abc");
   EXPECT_EQ(1, FCalls.size());
+}
+
+TEST_F(WatchTest, RemovingTheRootItselfIsReported) {
+  Start();
+  ASSERT_TRUE(QDir(FRoot).removeRecursively());
+  ASSERT_TRUE(WaitCalls(1));
+  EXPECT_EQ(QStringList{"rmdir 10 <root>"}, FCalls);
 }
 
 TEST_F(WatchTest, OnlyHandledEventsAreWatchedAndTheRulesOfSetUpHold) {
@@ -246,6 +255,17 @@ TEST_F(WatchTest, OnlyHandledEventsAreWatchedAndTheRulesOfSetUpHold) {
   } catch (const ESHChangeNotify& e) {
     EXPECT_STREQ("Could not register SHChangeNotify", e.what());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WatchTest, LinkIsReportedAsSoonAsItIsMade) {
+  Start();
+  ASSERT_EQ(0, ::symlink("elsewhere.cbz", QFile::encodeName(P("link.cbz")).constData()));
+  ASSERT_TRUE(WaitCalls(1));
+  EXPECT_EQ(QStringList{"create 2 <root>/link.cbz"}, FCalls);
 }
 
 }  // namespace

@@ -358,3 +358,42 @@ TEST(XmlDocStructure, MoveClearAndNewDocumentElement) {
   doc->Clear();
   EXPECT_FALSE(doc->GetModified());
 }
+
+// The filename cleaner's rules file, as its dialog writes it and as a user
+// might edit it by hand (LF line ends, no BOM, spaces, other names).
+TEST_F(XmlDocFiles, CleanerRulesFileLoads) {
+  const QString file = Path(QStringLiteral("FilenameCleaningConfig.xml"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<XmlDoc>\n"
+            "  <Config RemoveDots=\"false\" RemoveDashes=\"TRUE\" Value=\"1\">\n"
+            "    <Keywords>\n"
+            "      <Keyword>scan</Keyword>\n"
+            "      <Keyword>  Team\xC3\xA9 \t</Keyword>\n"
+            "      <Word>c2c</Word>\n"
+            "    </Keywords>\n"
+            "  </Config>\n"
+            "</XmlDoc>\n");
+  }
+  IXMLDoc doc = CreateXMLDoc();
+  doc->LoadFromFile(file);
+  IXMLElement config = doc->GetDocumentElement()->SelectSingleNode(QStringLiteral("Config"));
+  ASSERT_NE(config, nullptr);
+  EXPECT_FALSE(config->GetAttributeBool(QStringLiteral("RemoveDots"), true));
+  EXPECT_TRUE(config->GetAttributeBool(QStringLiteral("RemoveDashes"), true));
+  EXPECT_TRUE(config->GetAttributeBool(QStringLiteral("Value"), true));
+  EXPECT_TRUE(config->GetAttributeBool(QStringLiteral("RemoveUnderscores"), true));  // missing: default
+  IXMLElement keywords = config->SelectSingleNode(QStringLiteral("Keywords"));
+  QStringList words;
+  for (const IXMLElement& k : keywords->Children()) words << k->GetText();
+  EXPECT_EQ(words, (QStringList{"scan", QStringLiteral("Teamé"), "c2c"}));
+
+  // Written back, it takes the layer's layout and reads the same.
+  doc->SaveToFile(file, QString(), true);
+  IXMLDoc again = CreateXMLDoc();
+  again->LoadFromFile(file);
+  EXPECT_TRUE(again->GetDocumentElement()->Compare(doc->GetDocumentElement()));
+  EXPECT_TRUE(ReadAll(file).startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<XmlDoc>\r\n\t<Config"));
+}

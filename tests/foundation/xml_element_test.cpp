@@ -109,6 +109,8 @@ TEST(XmlElementAttributes, TypedBoolIntDate) {
   e.SetAttributeDate(QStringLiteral("d"), -1.25);  // the day before, 06:00
   EXPECT_EQ(e.GetAttribute(QStringLiteral("d")), QStringLiteral("1899-12-29T06:00:00.000"));
   EXPECT_DOUBLE_EQ(e.GetAttributeDate(QStringLiteral("d")), -1.25);
+  EXPECT_THROW(e.SetAttributeDate(QStringLiteral("d"), 1e300), EXmlConvertError);
+  EXPECT_THROW(e.SetAttributeDate(QStringLiteral("d"), std::nan("")), EXmlConvertError);
 }
 
 TEST(XmlElementAttributes, TypedFloatHexBase64) {
@@ -283,11 +285,17 @@ TEST(XmlElementTree, AssignInsertAndCompare) {
   EXPECT_FALSE(copy->Compare(nullptr));
   src->SetAttribute(QStringLiteral("k"), QStringLiteral("w"));
   EXPECT_FALSE(t.root->InsertNode(src)->Compare(copy));
-  // Assigning a node into itself copies a snapshot of its children.
+  // Assigning a node into itself, or an ancestor into its descendant,
+  // copies the tree as it was before the copy started.
   IXMLElement self = t.root->AddChildNode(QStringLiteral("s"));
-  self->AddChildNode(QStringLiteral("one"));
+  IXMLElement one = self->AddChildNode(QStringLiteral("one"));
+  one->AddChildNode(QStringLiteral("leaf"));
   self->Assign(self);
   EXPECT_EQ(self->GetNbElements(), 2);
+  EXPECT_TRUE(self->GetElement(1)->Compare(one));
+  one->Assign(self);  // self has two children, the first being one itself
+  EXPECT_EQ(one->GetNbElements(), 3);
+  EXPECT_EQ(one->GetElement(1)->GetElement(0)->GetTagName(), QStringLiteral("leaf"));
 }
 
 TEST(XmlElementTree, LookupsWithCreation) {
@@ -339,4 +347,15 @@ TEST(XmlElementTree, EventsFire) {
   c->SetText(QStringLiteral("t"));
   t.root->DeleteChildNode(c);
   EXPECT_EQ(log, (QStringList{"add XmlDoc>c", "before ", "after t", "delete 1"}));
+}
+
+TEST(XmlElementTree, LoaderReportsEachCompletedElement) {
+  IXMLDoc doc = CreateXMLDoc();
+  QStringList done;
+  doc->SetOnAfterAddChildNode([&](const IXMLElement& n, const IXMLElement& c) {
+    done << n->GetTagName() + (c ? QStringLiteral("+child") : QString());
+  });
+  doc->SetAsString(QStringLiteral("<a><b/><c><d></d></c></a>"));
+  EXPECT_EQ(done, (QStringList{"b", "d", "c", "a"}));
+  EXPECT_FALSE(doc->GetModified());
 }

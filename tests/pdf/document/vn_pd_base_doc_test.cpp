@@ -90,6 +90,14 @@ TEST(BaseDoc, LoadsAndResolves) {
   EXPECT_TRUE(doc->GetTrailer()->LookupRefObj("Info")->IsIndirectRef());
 }
 
+TEST(BaseDoc, CatalogWithoutTypeIsOneObject) {
+  auto doc = Load(BuildPdf({"<< /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
+  TvnPDDictionary* root = doc->GetDocRoot();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root, doc->GetObject(1));
+  EXPECT_EQ(root, doc->GetDocRoot());
+}
+
 TEST(BaseDoc, RootErrors) {
   auto noPages = Load(BuildPdf({"<< /Type /Catalog >>"}));
   EXPECT_THROW(noPages->GetDocRoot(), PDBaseExceptions::ExNoPageTreeObj);

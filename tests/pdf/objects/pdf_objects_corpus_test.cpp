@@ -453,6 +453,28 @@ TEST(PdfObjectsCorpus, ObjectsMatchQpdf) {
       }
       if (differences > 5) break;
     }
+    // The decoded data of a few Flate streams, against qpdf's.
+    if (compared < 60) {
+      int streams = 0;
+      for (auto& [key, o] : fetched) {
+        if (streams >= 3) break;
+        if (!o || !o->IsStream()) continue;
+        auto& s = static_cast<TvnPDStream&>(*o);
+        TvnPDBaseObject* filter = s.GetDict() ? s.GetDict()->LookUp("Filter") : nullptr;
+        if (!filter || !filter->IsName("FlateDecode") || s.GetDict()->LookUp("DecodeParms")) continue;
+        RunResult data = RunCommand("qpdf --show-object=" + std::to_string(key.first) +
+                                    " --filtered-stream-data " + Quote(f) + " 2>/dev/null");
+        if (data.Status != 0) continue;
+        std::string ours;
+        try {
+          ours = s.ReadAllData();
+        } catch (const EQuillwork& e) {
+          ours = e.what();
+        }
+        EXPECT_TRUE(ours == data.Out) << "stream " << key.first << ": " << ours.size() << " vs " << data.Out.size();
+        ++streams;
+      }
+    }
     ++compared;
   }
   fs::remove_all(tmp, ec);
