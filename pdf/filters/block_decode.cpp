@@ -29,7 +29,10 @@ bool BlockDecode::FillRaw(const uint8_t*& ABegin, const uint8_t*& AEnd) {
   if (!FCore) return false;
   if (FBlock.empty()) FBlock.resize(kBlockSize);
   size_t n = FCore->Decode(FBlock.data(), FBlock.size());
-  if (n == 0) return false;
+  if (n == 0) {
+    FBlock = std::vector<uint8_t>();  // no need to keep it past the end
+    return false;
+  }
   ABegin = FBlock.data();
   AEnd = ABegin + n;
   return true;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 
 // The bulk interface under the filter decoders: a byte source that fills a
@@ -40,33 +41,37 @@ class SpanSource final : public ByteSource {
 };
 
 // Input of a decoder core: its source read through a block buffer, one
-// byte at a time inline.
+// byte at a time inline. The buffer exists only while input is read.
 class InputBuffer {
  public:
   explicit InputBuffer(ByteSource* source) : FSource(source) {}
   int Next() { return FPos < FEnd ? *FPos++ : Refill(); }
   void Rewind() {
     FSource->Rewind();
-    FPos = FEnd = FData;
+    FPos = FEnd = nullptr;
     FDone = false;
   }
 
  private:
+  static constexpr size_t kSize = 16384;
   int Refill() {
     if (FDone) return -1;
-    size_t n = FSource->Pull(FData, sizeof FData);
+    if (!FData) FData = std::make_unique<uint8_t[]>(kSize);
+    size_t n = FSource->Pull(FData.get(), kSize);
     if (n == 0) {
       FDone = true;
+      FData.reset();
+      FPos = FEnd = nullptr;
       return -1;
     }
-    FPos = FData;
-    FEnd = FData + n;
+    FPos = FData.get();
+    FEnd = FPos + n;
     return *FPos++;
   }
   ByteSource* FSource;  // not owned
-  uint8_t FData[16384];
-  const uint8_t* FPos = FData;
-  const uint8_t* FEnd = FData;  // FPos <= FEnd
+  std::unique_ptr<uint8_t[]> FData;
+  const uint8_t* FPos = nullptr;
+  const uint8_t* FEnd = nullptr;  // FPos <= FEnd
   bool FDone = false;
 };
 

@@ -7,8 +7,8 @@
 // the filter factory with the parameters it has read. Each function owns
 // `ASource` through the stream it answers.
 //
-// FIXME: the CCITT fax, DCT and JBIG2 decoders are hooked in here; until
-// they are, each answers the empty stream over its source.
+// FIXME: the JBIG2 decoder is hooked in here; until it is, it answers the
+// empty stream over its source.
 
 // Parameters of CCITTFaxDecode, with their defaults.
 struct TvnCCITTParams {

@@ -33,9 +33,12 @@ HuffEntry SymbolEntry(HuffKind kind, int symbol, int bits) {
         e.op = kHuffLiteral;
       } else if (symbol == 256) {
         e.op = kHuffEnd;
-      } else if (symbol < 288) {
+      } else if (symbol < 286) {
         e.value = kLengthBase[symbol - 257];
         e.op = kHuffBase | kLengthExtra[symbol - 257];
+      } else if (symbol < 288) {
+        e.value = 258;
+        e.op = kHuffBaseUnused;
       }
       break;
     case HuffKind::Dist:

@@ -20,6 +20,9 @@ constexpr uint8_t kHuffBase = 0x10;     // value is a base; low 4 bits: extra bi
 constexpr uint8_t kHuffEnd = 0x20;      // end of block
 constexpr uint8_t kHuffLink = 0x40;     // subtable at value; low 4 bits: its index bits
 constexpr uint8_t kHuffInvalid = 0x80;  // no code reaches this entry
+// Length symbols 286 and 287: copied as length 258, but no valid stream
+// holds them (RFC 1951, 3.2.5).
+constexpr uint8_t kHuffBaseUnused = kHuffBase | kHuffEnd;
 
 enum class HuffKind { CodeLengths, LitLen, Dist };
 

@@ -56,13 +56,7 @@ static_assert(std::endian::native == std::endian::little,
 
 }  // namespace
 
-Inflater::Inflater(ByteSource* source)
-    : FSource(source),
-      FOutStore(new uint8_t[kOutSize]),
-      FIn(new uint8_t[kInSize]) {
-  FOut = FOutStore.get();
-  FInPos = FInEnd = FIn.get();
-}
+Inflater::Inflater(ByteSource* source) : FSource(source) {}
 
 Inflater::~Inflater() = default;
 
@@ -95,9 +89,28 @@ size_t Inflater::Decode(uint8_t* dst, size_t max) {
   return done;
 }
 
+// The buffers (about 200 KiB) exist only while the stream is being decoded:
+// a document may hold thousands of stream objects that are never read, or
+// read once.
 bool Inflater::Fill() {
   while (FReadPos == FOutEnd) {
-    if (FMode == Mode::Done) return false;
+    if (FMode == Mode::Done) {
+      FOutStore.reset();
+      FIn.reset();
+      FOut = nullptr;
+      FInPos = FInEnd = nullptr;
+      FOutEnd = FReadPos = FAdlerPos = 0;
+      return false;
+    }
+    if (!FOutStore) {
+      FOutStore.reset(new uint8_t[kOutSize]);
+      FOut = FOutStore.get();
+    }
+    if (!FIn) {
+      // Input may already be buffered only when FIn exists, so nothing is lost.
+      FIn.reset(new uint8_t[kInSize]);
+      FInPos = FInEnd = FIn.get();
+    }
     Produce();
   }
   return true;
@@ -324,6 +337,7 @@ void Inflater::DecodeHuffman() {
       continue;
     }
     if (e.op & kHuffBase) {
+      if (e.op == kHuffBaseUnused) FError = true;  // still copied, as length 258
       unsigned extra = e.op & 15;
       unsigned length = e.value + static_cast<unsigned>(FBitBuf & ((1u << extra) - 1));
       DropBits(extra);

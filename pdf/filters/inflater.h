@@ -69,15 +69,15 @@ class Inflater final : public BulkDecoder {
 
   // Output: FOut[0, FOutEnd) holds decoded bytes, the last 32 KiB of which
   // serve as the window; FOut[FReadPos, FOutEnd) is not yet handed out.
-  uint8_t* FOut;
-  std::unique_ptr<uint8_t[]> FOutStore;
+  uint8_t* FOut = nullptr;
+  std::unique_ptr<uint8_t[]> FOutStore;  // made on the first Fill, freed at the end
   size_t FOutEnd = 0;   // always <= kOutLimit
   size_t FReadPos = 0;  // always <= FOutEnd
   uint64_t FTotalOut = 0;  // bytes produced since the start: the reach of back-references
   uint32_t FAdler = 1;
   size_t FAdlerPos = 0;  // FOut[FAdlerPos, FOutEnd) not yet summed
 
-  std::unique_ptr<uint8_t[]> FIn;
+  std::unique_ptr<uint8_t[]> FIn;  // made on the first Fill, freed at the end
   const uint8_t* FInPos = nullptr;
   const uint8_t* FInEnd = nullptr;
   bool FSourceDone = false;

@@ -15,9 +15,7 @@ TvnStreamPredictor::TvnStreamPredictor(pdf_filters::BulkDecoder* ASource, int AP
   if (pixelBits > 64 * 8 || rowBits / 8 + 8 > pdf_filters::kMaxPredictorRowBytes) return;
   FPixBytes = static_cast<size_t>((pixelBits + 7) / 8);
   FRowBytes = static_cast<size_t>((rowBits + 7) / 8) + FPixBytes;
-  FLine.assign(FRowBytes, 0);
-  FPrev.assign(FRowBytes, 0);
-  FRaw.assign(FRowBytes - FPixBytes + 1, 0);
+  // The rows are allocated at the first read: many streams are never read.
   FLineIndex = FRowBytes;
   FOk = true;
 }
@@ -27,6 +25,12 @@ void TvnStreamPredictor::Reset() {
   std::fill(FLine.begin(), FLine.end(), 0);
   std::fill(FPrev.begin(), FPrev.end(), 0);
   FLineIndex = FRowBytes;
+}
+
+void TvnStreamPredictor::AllocateRows() {
+  FLine.assign(FRowBytes, 0);
+  FPrev.assign(FRowBytes, 0);
+  FRaw.assign(FRowBytes - FPixBytes + 1, 0);
 }
 
 int TvnStreamPredictor::ReadChar() {
@@ -49,6 +53,7 @@ bool TvnStreamPredictor::TakeRow(const uint8_t*& ABegin, const uint8_t*& AEnd) {
 
 bool TvnStreamPredictor::GetNextLine() {
   if (!FOk) return false;
+  if (FLine.empty()) AllocateRows();
   const bool png = FPredictor >= 10;
   const size_t want = FRowBytes - FPixBytes + (png ? 1 : 0);
   size_t got = 0;

@@ -36,6 +36,7 @@ class TvnStreamPredictor {
 
  private:
   void UndoTiff();
+  void AllocateRows();
 
   pdf_filters::BulkDecoder* FSource;  // not owned
   int FPredictor;
@@ -45,7 +46,7 @@ class TvnStreamPredictor {
   size_t FPixBytes = 0;   // bytes per pixel, at least 1
   size_t FRowBytes = 0;   // FPixBytes + bytes of one row's samples
   size_t FLineIndex = 0;  // next byte of FLine to hand out; FPixBytes <= it <= FRowBytes
-  // The current row, after FPixBytes zero bytes standing for the pixel left
+  // The current row (empty until the first read), after FPixBytes zero bytes standing for the pixel left
   // of the first one; FPrev holds the previous row the same way.
   std::vector<uint8_t> FLine;
   std::vector<uint8_t> FPrev;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/filters/ascii_cores.h"
 #include "pdf/filters/deflate_bits.h"
 #include "pdf/filters/filter_test_util.h"
 #include "pdf/objects/pd_base_exceptions.h"
@@ -55,6 +56,27 @@ TEST(FilterManager, SingleNameAndShortKeys) {
   f->Add("F", Name("Fl"));
   f->Add("DP", Predictor12(3));
   EXPECT_EQ(kRowsOut, Decode(std::move(f), Str(Compress(kRows))));
+}
+
+TEST(FilterManager, ChainsDecodeFirstFilterFirst) {
+  // ASCII85 text of zlib data: the outermost stream is the Flate stream.
+  auto d = Dict();
+  auto names = Array();
+  names->Add(Name("ASCII85Decode"));
+  names->Add(Name("FlateDecode"));
+  d->Add("Filter", std::move(names));
+  auto s = TvnPDFilterManager::GetFilter(std::move(d), Mem(pdf_filters::EncodeAscii85(Str(Compress(kRows)))));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(stFlate, s->GetStream()->GetType());
+  EXPECT_EQ(Str(kRows), ReadAll(*s->GetStream()));
+  // Inline-image abbreviations, every one of them.
+  const std::vector<std::pair<const char*, std::string>> shortNames = {
+      {"AHx", "616263>"}, {"A85", "@:E^~>"}, {"RL", std::string("\x02" "abc")}, {"Fl", Str(Compress({'a', 'b', 'c'}))}};
+  for (const auto& [n, data] : shortNames) {
+    auto f = Dict();
+    f->Add("F", Name(n));
+    EXPECT_EQ("abc", Decode(std::move(f), data)) << n;
+  }
 }
 
 TEST(FilterManager, NamesCompareByteForByte) {
@@ -149,7 +171,7 @@ TEST(FilterManager, WrongFilterKindsGiveNothing) {
 }
 
 TEST(FilterManager, ImageCodecsAndUnknownNamesAreEmptyForNow) {
-  for (const char* n : {"Crypt", "Foo", "JBIG2Decode", "DCTDecode", "CCITTFaxDecode"}) {
+  for (const char* n : {"Crypt", "Foo", "JBIG2Decode"}) {
     auto d = Dict();
     d->Add("Filter", Name(n));
     auto s = TvnPDFilterManager::GetFilter(std::move(d), Mem("abc"));

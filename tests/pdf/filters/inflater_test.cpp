@@ -161,6 +161,7 @@ TEST(Inflater, Symbols286And287CopyLikeLength258) {
     }, expect);
     InflateResult r = Inflate(s);
     EXPECT_EQ(expect, r.bytes) << sym;
+    EXPECT_TRUE(r.error) << sym;  // no valid stream holds them
   }
 }
 
