@@ -17,6 +17,15 @@ struct Timings {
   // Shell watch: how long a "moved from" event waits for its "moved to"
   // partner before it is taken as a deletion (the item left the tree).
   int WatchMovePairMs = 50;
+
+  // Thumbnail thread: pause after each step of its pass, and after each
+  // thumbnail made (taken without holding the book's lock).
+  int StampStepSleepMs = 25;
+  int StampMadeSleepMs = 50;
+  // Page-operations thread: sleep while its list is empty, and pause after
+  // each page it changed.
+  int OperationsIdleSleepMs = 1000;
+  int OperationsPageSleepMs = 50;
 };
 
 // The one set of timings used by the program.

@@ -1,0 +1,208 @@
+// Re-encoding of page images to WebP: WebP is copied through, other images
+// go through the cwebp tool, and FreeImage's WebP writer takes over when the
+// tool is absent or gives no usable output.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "engine/cbz.h"
+#include "engine/execute_and_wait.h"
+#include "engine/image_codec.h"
+#include "engine/limits.h"
+#include "foundation/app_folders.h"
+#include "foundation/files.h"
+
+namespace {
+
+std::mutex gCwebpLock;
+QString gCwebpParams = QStringLiteral("-q 75");
+std::optional<QString> gCwebpOverride;
+std::atomic<int> gEncoderTimeLimitMs{kEncoderTimeLimitMs};
+
+QString ExtensionForImageType(int32_t Format) {
+  switch (Format) {
+    case kFifBmp: return QStringLiteral(".bmp");
+    case kFifJpeg: return QStringLiteral(".jpg");
+    case kFifPng: return QStringLiteral(".png");
+    case kFifTiff: return QStringLiteral(".tif");
+    case kFifGif: return QStringLiteral(".gif");
+    case kFifJ2k: return QStringLiteral(".j2k");
+    case kFifJp2: return QStringLiteral(".jp2");
+    default: return QString();
+  }
+}
+
+uint32_t TickCount() {
+  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+bool AnyFormExists(const QString& Base) {
+  static const char* const kExts[] = {".bmp", ".jpg", ".png", ".tif", ".gif", ".j2k", ".jp2", ".webp"};
+  if (QFileInfo::exists(Base)) return true;
+  for (const char* e : kExts)
+    if (QFileInfo::exists(Base + QLatin1String(e))) return true;
+  return false;
+}
+
+// "Cbz<thread id>.tmp" in the folder: one name per thread, so conversion
+// threads never share a file. A name left by an earlier run is passed over.
+QString ImageTempFileName(const QString& TempPath) {
+  QString folder = TempPath.isEmpty() ? GetTempFolder() : TempPath;
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  const uint32_t tid = uint32_t(gettid());
+  QString name = folder + QStringLiteral("Cbz%1.tmp").arg(tid);
+  while (AnyFormExists(name)) name = folder + QStringLiteral("Cbz%1.tmp").arg(uint32_t(tid + TickCount()));
+  return name;
+}
+
+void LogTo(const std::shared_ptr<ILog>& Log, const QString& Line) {
+  if (Log) Log->Log(Line);
+}
+
+// The output name, or empty when the tool gave no usable file.
+QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log) {
+  LogTo(Log, QStringLiteral("TCbz.ConvertImage : ") + InputFile);
+  if (!QFileInfo::exists(InputFile)) return QString();
+  const QString output = QFileInfo(InputFile).path() + QLatin1Char('/') +
+                         QFileInfo(InputFile).completeBaseName() + QStringLiteral(".webp");
+  QStringList args = QProcess::splitCommand(CwebpParams());
+  args << QStringLiteral("-mt") << QStringLiteral("-quiet") << InputFile << QStringLiteral("-o") << output;
+  const QString tool = TCbz::CwebpPath();
+  LogTo(Log, QStringLiteral("TCbz.ConvertImage Executing : ") + tool + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
+  const TExecuteResult run = ExecuteAndWait(tool, args, gEncoderTimeLimitMs.load());
+  if (run.Finished && run.ExitCode == 0 && QFileInfo(output).size() > 0) {
+    LogTo(Log, QStringLiteral("TCbz.ConvertImage done : ") + output);
+    return output;
+  }
+  LogTo(Log, QStringLiteral("TCbz.ConvertImage failed."));
+  QFile::remove(output);
+  return QString();
+}
+
+// True when Result was filled with the tool's output.
+bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& TempPath,
+                      const std::shared_ptr<ILog>& Log, QByteArray& Result) {
+  if (TCbz::CwebpPath().isEmpty()) return false;
+  // The tool reads neither BMP nor GIF: hand it the same pixels as PNG.
+  QByteArray input = Src;
+  if (Format == kFifBmp || Format == kFifGif) {
+    std::optional<QByteArray> png = ImageDataToPng(Src);
+    if (!png) return false;
+    input = std::move(*png);
+    Format = kFifPng;
+  }
+  const QString ext = ExtensionForImageType(Format);
+  if (ext.isEmpty()) throw std::runtime_error("No temporary file name for this image format");
+  const QString base = ImageTempFileName(TempPath);
+  const QString inputFile = base + ext;
+  const QString outputFile = base + QStringLiteral(".webp");
+  struct Cleanup {
+    QString a, b;
+    ~Cleanup() {
+      QFile::remove(a);
+      QFile::remove(b);
+    }
+  } cleanup{inputFile, outputFile};
+  {
+    QFile f(inputFile);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(input) != input.size())
+      throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(inputFile, f.errorString()).toStdString());
+  }
+  const QString done = ConvertImage(inputFile, Log);
+  if (done.isEmpty()) return false;
+  QFile out(done);
+  if (!out.open(QIODevice::ReadOnly) || out.size() > kMaxPageBytes) return false;
+  QByteArray webp = out.readAll();
+  if (!LooksLikeWebp(webp)) {
+    LogTo(Log, QStringLiteral("TCbz.ConvertImage failed : the output is not a WebP image"));
+    return false;
+  }
+  Result = std::move(webp);
+  return true;
+}
+
+}  // namespace
+
+QString CwebpParams() {
+  std::lock_guard<std::mutex> lock(gCwebpLock);
+  return gCwebpParams;
+}
+
+void SetCwebpParams(const QString& Value) {
+  std::lock_guard<std::mutex> lock(gCwebpLock);
+  gCwebpParams = Value;
+}
+
+QString TCbz::CwebpPath() {
+  {
+    std::lock_guard<std::mutex> lock(gCwebpLock);
+    if (gCwebpOverride) return QFileInfo(*gCwebpOverride).isExecutable() ? *gCwebpOverride : QString();
+  }
+  // Looked up once: the program's folder first, then PATH.
+  static const QString found = [] {
+    const QString beside = ProgramFolder() + QStringLiteral("/cwebp");
+    if (QFileInfo(beside).isExecutable() && QFileInfo(beside).isFile()) return beside;
+    return QStandardPaths::findExecutable(QStringLiteral("cwebp"));
+  }();
+  return found;
+}
+
+void TCbz::SetEncoderTimeLimitMs(int Ms) { gEncoderTimeLimitMs.store(Ms > 0 ? Ms : kEncoderTimeLimitMs); }
+
+void TCbz::SetCwebpPathOverride(const std::optional<QString>& Path) {
+  std::lock_guard<std::mutex> lock(gCwebpLock);
+  gCwebpOverride = Path;
+}
+
+int32_t TCbz::GetImageType(const QByteArray& aSrc) { return DetectImageFormat(aSrc); }
+
+std::optional<QByteArray> TCbz::ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
+                                                     const std::shared_ptr<ILog>& FLog) {
+  try {
+    const int32_t format = DetectImageFormat(aSrc);
+    if (format == kFifWebp) return aSrc;
+    QByteArray result;
+    if (!CwebpPath().isEmpty() && ConvertWithCwebp(aSrc, format, FTempPath, FLog, result)) return result;
+    if (std::optional<QByteArray> webp = FreeImageToWebp(aSrc)) return webp;
+    LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : no encoder could convert the image"));
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : ") + QString::fromUtf8(e.what()));
+    return std::nullopt;
+  }
+}
+
+std::optional<QByteArray> TCbz::ConvertImageToStream(const QString& fimg, const QString& FTempPath,
+                                                     const std::shared_ptr<ILog>& FLog) {
+  QFile f(fimg);
+  if (!f.open(QIODevice::ReadOnly)) {
+    LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : ") + f.errorString());
+    return std::nullopt;
+  }
+  if (f.size() > kMaxPageBytes) {
+    LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : file too large: ") + fimg);
+    return std::nullopt;
+  }
+  return ConvertImageToStream(f.readAll(), FTempPath, FLog);
+}
+
+std::optional<QByteArray> TCbz::ConvertBitmapToStream(const QImage& fimg, const QString& FTempPath,
+                                                      const std::shared_ptr<ILog>& FLog) {
+  if (fimg.isNull()) {
+    LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : empty image"));
+    return std::nullopt;
+  }
+  return ConvertImageToStream(QImageToPng(fimg), FTempPath, FLog);
+}

@@ -1,0 +1,60 @@
+#include "engine/execute_and_wait.h"
+
+#include <stdexcept>
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include "engine/limits.h"
+
+namespace {
+
+// Bumped by KillAllExecutions; a run compares it with the value it saw at
+// its start.
+std::atomic<uint64_t> gKillGeneration{0};
+
+}  // namespace
+
+void KillAllExecutions() { gKillGeneration.fetch_add(1); }
+
+TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Arguments, int TimeoutMs,
+                              const std::atomic<bool>* Cancel) {
+  const uint64_t generation = gKillGeneration.load();
+  TExecuteResult result;
+  QProcess process;
+  process.setProgram(Program.trimmed());
+  process.setArguments(Arguments);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.start(QIODevice::ReadOnly);
+  if (!process.waitForStarted(-1)) {
+    throw std::runtime_error(
+        QStringLiteral("Cannot start \"%1\": %2").arg(Program, process.errorString()).toStdString());
+  }
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    int slice = kProcessPollMs;
+    if (TimeoutMs > 0) {
+      const qint64 left = TimeoutMs - clock.elapsed();
+      if (left <= 0) {
+        result.TimedOut = true;
+        break;
+      }
+      if (left < slice) slice = int(left);
+    }
+    if (process.waitForFinished(slice) || process.state() == QProcess::NotRunning) {
+      result.Finished = process.exitStatus() == QProcess::NormalExit;
+      result.ExitCode = result.Finished ? process.exitCode() : -1;
+      return result;
+    }
+    if ((Cancel && Cancel->load()) || gKillGeneration.load() != generation) {
+      result.Canceled = true;
+      break;
+    }
+  }
+  process.kill();
+  process.waitForFinished(-1);
+  return result;
+}

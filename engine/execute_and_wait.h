@@ -1,0 +1,31 @@
+#pragma once
+
+// Runs an outside program (the WebP encoder, the page renderer) and waits
+// for it. The program and its arguments are passed as a list, never through
+// a shell. Thread-safe: each call owns its process.
+
+#include <atomic>
+
+#include <QString>
+#include <QStringList>
+
+// How a run ended.
+struct TExecuteResult {
+  int ExitCode = -1;      // valid when Finished
+  bool Finished = false;  // the process ended by itself (not killed, not crashed)
+  bool TimedOut = false;  // killed after the time limit
+  bool Canceled = false;  // killed because *Cancel became true
+};
+
+// Starts Program with Arguments (no window, the caller's environment and
+// current folder, standard input closed, output discarded) and waits for
+// its end. The process is killed when it runs past TimeoutMs (a value below
+// 1 waits without limit) or when *Cancel (optional) becomes true.
+// Throws std::runtime_error with the system's text when the program cannot
+// be started.
+TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Arguments, int TimeoutMs,
+                              const std::atomic<bool>* Cancel = nullptr);
+
+// Asks every run in progress, on any thread, to kill its process (program
+// shut-down); runs started afterwards are not affected.
+void KillAllExecutions();

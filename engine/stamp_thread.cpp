@@ -1,0 +1,84 @@
+#include "engine/stamp_thread.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include <QMetaObject>
+
+#include "engine/cbz.h"
+#include "foundation/timings.h"
+
+namespace {
+
+int32_t TickCount() {
+  return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+                     .count());
+}
+
+}  // namespace
+
+TStampThread::TStampThread(TCbz* aCbz, TStampReadyEvent aNotify)
+    : FCbz(aCbz), FNotify(std::move(aNotify)), FThread([this] { Execute(); }) {}
+
+TStampThread::~TStampThread() { StopThread(); }
+
+void TStampThread::StopThread() {
+  {
+    std::lock_guard<std::mutex> lock(FWaitLock);
+    FTerminated = true;
+  }
+  FWake.notify_all();
+  if (FThread.joinable()) FThread.join();
+}
+
+bool TStampThread::Pause(int Ms) {
+  std::unique_lock<std::mutex> lock(FWaitLock);
+  if (Ms < 0) {
+    FWake.wait(lock, [&] { return FTerminated.load(); });
+  } else {
+    FWake.wait_for(lock, std::chrono::milliseconds(Ms), [&] { return FTerminated.load(); });
+  }
+  return FTerminated;
+}
+
+void TStampThread::Report(int32_t ProgressID, int32_t Index) {
+  if (!FNotify) return;
+  // Queued to the book, which lives on the main thread; a book destroyed
+  // first takes the pending call with it.
+  QMetaObject::invokeMethod(
+      FCbz, [notify = FNotify, ProgressID, Index] { notify(ProgressID, Index); }, Qt::QueuedConnection);
+}
+
+void TStampThread::Execute() {
+  FThreadId = uint64_t(gettid());
+  const int32_t progressId = TickCount();
+  try {
+    const int n = FCbz->FileCount();
+    if (n == 0) {
+      // Nothing to make: wait for the book to stop the thread.
+      Pause(-1);
+    } else {
+      for (int i = 0; i < n && !Terminated(); ++i) {
+        for (int page : {i, n - 1 - i}) {
+          if (Terminated()) break;
+          bool made = false;
+          FCbz->MakeStampIfMissing(page, made);
+          if (made) {
+            if (!Terminated()) Report(progressId, page);
+            // The pause comes after the book's lock is released, so the
+            // viewer can read the cache meanwhile.
+            Pause(GlobalTimings().StampMadeSleepMs);
+          }
+        }
+        if (!Terminated()) Pause(GlobalTimings().StampStepSleepMs);
+      }
+    }
+    Report(progressId, -1);
+  } catch (...) {
+    // A thumbnail that cannot be scaled ends the pass quietly; the pages
+    // stay viewable.
+  }
+  FFinished = true;
+}

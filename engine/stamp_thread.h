@@ -1,0 +1,48 @@
+#pragma once
+
+// The thumbnail thread of a book: one pass that makes the missing
+// thumbnails, working inwards from both ends (0, n-1, 1, n-2, ...), and
+// reports each new one, then -1, to the book's event on the main thread.
+//
+// The book owns the thread and stops it (waiting for it) before it touches
+// its archive. Reports are queued to the book and carry copied values; the
+// thread never waits for the main thread, so stopping never deadlocks.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "foundation/types.h"
+
+class TCbz;
+
+class TStampThread {
+ public:
+  TStampThread(TCbz* aCbz, TStampReadyEvent aNotify);  // starts at once
+  ~TStampThread();                                      // stops and joins
+  TStampThread(const TStampThread&) = delete;
+  TStampThread& operator=(const TStampThread&) = delete;
+
+  // Asks the thread to end (it wakes from any pause) and waits for it.
+  void StopThread();
+  uint64_t ThreadId() const { return FThreadId.load(); }
+  bool Finished() const { return FFinished.load(); }
+
+ private:
+  void Execute();
+  void Report(int32_t ProgressID, int32_t Index);
+  // Waits up to Ms or until stopped; true when asked to end.
+  bool Pause(int Ms);
+  bool Terminated() const { return FTerminated.load(); }
+
+  TCbz* FCbz;  // the owner; outlives the thread
+  TStampReadyEvent FNotify;
+  std::atomic<bool> FTerminated{false};
+  std::atomic<bool> FFinished{false};
+  std::atomic<uint64_t> FThreadId{0};
+  std::mutex FWaitLock;
+  std::condition_variable FWake;
+  std::thread FThread;  // last: starts once the rest is set
+};

@@ -1,0 +1,188 @@
+// Re-encoding to WebP: copy-through, the outside tool, the FreeImage
+// fall-back, failing and hanging tools, and the process runner.
+
+#include "engine/cbz.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <thread>
+
+#include "engine/execute_and_wait.h"
+#include "engine/image_codec.h"
+#include "engine_test_support.h"
+
+namespace {
+
+// Writes an executable shell script standing in for the encoder.
+QString FakeTool(const TScratch& dir, const QString& name, const QByteArray& body) {
+  const QString path = dir.Path(name);
+  dir.Write(name, "#!/bin/sh\n" + body + "\n");
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return path;
+}
+
+struct ToolOverride {
+  explicit ToolOverride(const std::optional<QString>& path) { TCbz::SetCwebpPathOverride(path); }
+  ~ToolOverride() { TCbz::SetCwebpPathOverride(std::nullopt); }
+};
+
+class ConvertTest : public ::testing::Test {
+ protected:
+  TScratch FDir;
+  QString FTemp = FDir.Path(QStringLiteral("tmp"));
+  std::shared_ptr<TMemoryLog> FLog = std::make_shared<TMemoryLog>();
+  void SetUp() override { QDir().mkpath(FTemp); }
+  QStringList TempFiles() const { return QDir(FTemp).entryList(QDir::Files); }
+};
+
+TEST_F(ConvertTest, WebpIsCopiedThroughWithOrWithoutTool) {
+  const QByteArray webp = WebpBytes(TestImage(10, 10, 1));
+  for (bool tool : {true, false}) {
+    ToolOverride o(tool ? std::nullopt : std::optional<QString>(FDir.Path(QStringLiteral("none"))));
+    std::optional<QByteArray> out = TCbz::ConvertImageToStream(webp, FTemp, FLog);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(*out, webp);
+  }
+}
+
+TEST_F(ConvertTest, FormatsThroughTheToolLeaveNoTemporaryFiles) {
+  if (TCbz::CwebpPath().isEmpty()) GTEST_SKIP() << "cwebp is not installed (package webp)";
+  const QImage image = TestImage(40, 30, 7);
+  QImage gray = image.convertToFormat(QImage::Format_Indexed8);
+  const QByteArray inputs[] = {PngBytes(image), JpegBytes(image), BmpBytes(image), BmpBytes(gray)};
+  for (const QByteArray& in : inputs) {
+    std::optional<QByteArray> out = TCbz::ConvertImageToStream(in, FTemp, FLog);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(TCbz::GetImageType(*out), kFifWebp);
+    std::optional<QImage> back = DecodeImage(*out);
+    ASSERT_TRUE(back && !back->isNull());
+    EXPECT_EQ(back->size(), QSize(40, 30));
+    EXPECT_EQ(TempFiles(), QStringList());
+  }
+  EXPECT_TRUE(FLog->Contains(QStringLiteral("TCbz.ConvertImage done : ")));
+}
+
+TEST_F(ConvertTest, FailingToolFallsBackToFreeImage) {
+  struct Case {
+    const char* name;
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {"exits-1", "exit 1"},
+      {"no-output", "exit 0"},
+      // Writes an empty file and says it worked.
+      {"empty", "for a; do last=$a; done; : > \"$last\"; exit 0"},
+      // Writes something that is not WebP.
+      {"garbage", "for a; do last=$a; done; echo garbage > \"$last\"; exit 0"},
+  };
+  const QImage gray = TestImage(24, 24, 9).convertToFormat(QImage::Format_Grayscale8);
+  for (const Case& c : cases) {
+    ToolOverride o(FakeTool(FDir, QString::fromLatin1(c.name), c.body));
+    std::optional<QByteArray> out = TCbz::ConvertImageToStream(PngBytes(gray), FTemp, FLog);
+    ASSERT_TRUE(out.has_value()) << c.name;
+    EXPECT_TRUE(LooksLikeWebp(*out)) << c.name;
+    EXPECT_EQ(DecodeImage(*out)->size(), QSize(24, 24));
+    EXPECT_EQ(TempFiles(), QStringList()) << c.name;
+  }
+}
+
+TEST_F(ConvertTest, HangingToolIsKilledAndFreeImageTakesOver) {
+  ToolOverride o(FakeTool(FDir, QStringLiteral("hang"), "exec sleep 30"));
+  TCbz::SetEncoderTimeLimitMs(300);
+  QElapsedTimer t;
+  t.start();
+  std::optional<QByteArray> out = TCbz::ConvertImageToStream(PngBytes(TestImage(12, 12, 5)), FTemp, FLog);
+  TCbz::SetEncoderTimeLimitMs(0);
+  EXPECT_LT(t.elapsed(), 10000);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_TRUE(LooksLikeWebp(*out));
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(ConvertTest, SeveralThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int k = 0; k < 4; ++k)
+    threads.emplace_back([&, k] {
+      for (int j = 0; j < 3; ++j) {
+        std::optional<QByteArray> out = TCbz::ConvertImageToStream(PngBytes(TestImage(32, 20, k * 10 + j)), FTemp, FLog);
+        if (out && PageSeed(*out) == k * 10 + j) ++good;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(good.load(), 12);
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(ConvertTest, NoToolUsesFreeImage) {
+  ToolOverride o(FDir.Path(QStringLiteral("none")));
+  EXPECT_TRUE(TCbz::CwebpPath().isEmpty());
+  std::optional<QByteArray> out = TCbz::ConvertImageToStream(JpegBytes(TestImage(30, 20, 2)), FTemp, FLog);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(TCbz::GetImageType(*out), kFifWebp);
+}
+
+TEST_F(ConvertTest, UnsupportedAndBrokenInputGiveNothing) {
+  // A TGA image: FreeImage knows it but the tool gets no file for it.
+  QByteArray tga(18, '\0');
+  tga[2] = 2;                     // uncompressed true-colour
+  tga[12] = 2, tga[14] = 2;       // 2 x 2
+  tga[16] = 24;
+  tga.append(QByteArray(12, '\x40'));
+  if (!TCbz::CwebpPath().isEmpty()) {
+    EXPECT_FALSE(TCbz::ConvertImageToStream(tga, FTemp, FLog).has_value());
+    EXPECT_TRUE(FLog->Contains(QStringLiteral("TCbz.ConvertImage failed : ")));
+  }
+  EXPECT_FALSE(TCbz::ConvertImageToStream(QByteArray("definitely not an image"), FTemp, FLog).has_value());
+  EXPECT_FALSE(TCbz::ConvertImageToStream(QByteArray(), FTemp, FLog).has_value());
+  QByteArray truncated = JpegBytes(TestImage(64, 64, 3)).left(40);
+  EXPECT_NO_THROW(TCbz::ConvertImageToStream(truncated, FTemp, FLog));
+  EXPECT_FALSE(TCbz::ConvertBitmapToStream(QImage(), FTemp, FLog).has_value());
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(ConvertTest, StaleTemporaryNameIsPassedOver) {
+  if (TCbz::CwebpPath().isEmpty()) GTEST_SKIP() << "cwebp is not installed (package webp)";
+  // Another run left this thread's input name behind.
+  const QString stale = QStringLiteral("Cbz%1.tmp.png").arg(uint32_t(gettid()));
+  FDir.Write(QStringLiteral("tmp/") + stale, "old");
+  EXPECT_TRUE(TCbz::ConvertImageToStream(PngBytes(TestImage(8, 8, 1)), FTemp, FLog).has_value());
+  EXPECT_EQ(TempFiles(), QStringList{stale});
+}
+
+TEST_F(ConvertTest, BitmapsAreEncoded) {
+  std::optional<QByteArray> out = TCbz::ConvertBitmapToStream(TestImage(33, 17, 4), FTemp, FLog);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(DecodeImage(*out)->size(), QSize(33, 17));
+}
+
+TEST(ExecuteAndWait, ExitCodesTimeLimitAndStartFailure) {
+  TExecuteResult ok = ExecuteAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}, 5000);
+  EXPECT_TRUE(ok.Finished);
+  EXPECT_EQ(ok.ExitCode, 3);
+  // Arguments are passed as they are, never through a shell.
+  TScratch dir;
+  const QString odd = dir.Path(QStringLiteral("a b;touch pwned"));
+  ExecuteAndWait(QStringLiteral("/bin/touch"), {odd}, 5000);
+  EXPECT_TRUE(QFileInfo::exists(odd));
+  EXPECT_FALSE(QFileInfo::exists(dir.Path(QStringLiteral("pwned"))));
+
+  QElapsedTimer t;
+  t.start();
+  TExecuteResult hung = ExecuteAndWait(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 200);
+  EXPECT_TRUE(hung.TimedOut);
+  EXPECT_FALSE(hung.Finished);
+  EXPECT_LT(t.elapsed(), 5000);
+
+  std::atomic<bool> cancel{true};
+  TExecuteResult canceled = ExecuteAndWait(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 0, &cancel);
+  EXPECT_TRUE(canceled.Canceled);
+
+  EXPECT_THROW(ExecuteAndWait(dir.Path(QStringLiteral("no-such-program")), {}, 1000), std::runtime_error);
+}
+
+}  // namespace
