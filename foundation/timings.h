@@ -18,6 +18,30 @@ struct Timings {
   // partner before it is taken as a deletion (the item left the tree).
   int WatchMovePairMs = 50;
 
+  // Conversion pipeline. The waits for work, results or the main thread
+  // are bounded by these values and end as soon as what they wait for
+  // arrives; the pauses end early when the thread is stopped.
+  // Book worker: look at the job pool while no job waits.
+  int WorkerIdleSleepMs = 1000;
+  // Book worker: wait for the next result of its queue.
+  int WorkerResultSleepMs = 500;
+  // Book worker: after a written page, wait for the main thread to have
+  // shown the progress.
+  int WorkerPageSleepMs = 100;
+  // Book worker: after a finished book, wait for the main thread to have
+  // taken it.
+  int WorkerDoneSleepMs = 50;
+  // Conversion thread: wait for work after a sweep of the queues found none.
+  int ConvertVisitSleepMs = 500;
+  // Conversion thread: pause after a page rendered by the page renderer.
+  int ConvertPdfPageSleepMs = 50;
+  // Conversion thread: pause between two tries to remove a work folder.
+  int ConvertRemoveRetryMs = 200;
+  // Reader threads: after a tested entry, wait for the main thread to have
+  // shown the progress; after an added item, wait while the conversion
+  // threads have enough pending work.
+  int ReaderStepSleepMs = 50;
+
   // Thumbnail thread: pause after each step of its pass, and after each
   // thumbnail made (taken without holding the book's lock).
   int StampStepSleepMs = 25;

@@ -1,0 +1,87 @@
+#pragma once
+
+// A book worker: takes conversion jobs from the job pool one after another
+// and turns each book into a CBZ book of WebP pages. Per book it starts the
+// reader of the book's kind, which fills the worker's encoding queue; the
+// conversion threads convert the items; the worker writes the results
+// strictly in page order into a temporary book, metadata after the pages,
+// then sets the source aside (".old", or the trash) and moves the new book
+// to its name, reporting to the main window through queued calls.
+//
+// Owned by the main window, which terminates it and waits for it before
+// freeing it. Cancel and Terminate may be called from any thread.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include "engine/job_pool.h"
+#include "engine/main_thread_call.h"
+#include "foundation/log.h"
+#include "foundation/types.h"
+
+class TThreadDataItem;
+class TThreadExtract;
+
+// Called on the main thread with a finished book.
+using TAddFileProc = std::function<void(const QString& aFileName, bool IsNew)>;
+
+class TCbzWorkerThread : public QObject {
+ public:
+  // Enables the queue (ClearLists) and starts the thread at once.
+  TCbzWorkerThread(TJobPool* Jobpool, TThreadDataItem* PoolData, const QString& TempPath, TProgressEvent Progress,
+                   TAddFileProc AddFile, std::shared_ptr<ILog> Log, TResultsProc Results, TNotifyEvent OnBadFile);
+  ~TCbzWorkerThread() override;  // Terminate and wait
+  TCbzWorkerThread(const TCbzWorkerThread&) = delete;
+  TCbzWorkerThread& operator=(const TCbzWorkerThread&) = delete;
+
+  void Terminate();
+  void WaitFor();
+  // Abandons the current book. A Sender (the cancel control) is disabled
+  // on the main thread.
+  void Cancel(QObject* Sender);
+  // Converts one book; the new book's path, or empty when none was made.
+  QString Convert(const QString& aFilename, TArcType arcType, TImgOperations Operations);
+
+  TJobPoolRec CurJob() const;
+  // The thread's identifier (0 until it runs).
+  uint32_t ThreadID() const { return FThreadID.load(); }
+
+ private:
+  void Execute(std::stop_token Stop);
+  void ClearProgress();
+  bool Terminated() const { return FStop.stop_requested(); }
+  void Log(const QString& Line) const;
+  void Progress(int32_t Pos, int32_t Max, const QString& Msg, int PaceMs);
+  QString MakeTempName() const;
+  QString RemainingText(int32_t n, int32_t total) const;
+  static QString ElapsedText(qint64 Ms);
+
+  std::atomic<bool> FCanceled{false};  // written under the job pool's lock
+  TProgressEvent FProgress;
+  TAddFileProc FAddFile;
+  std::atomic<int32_t> FProgressID{-1};
+  QString FTempPath;
+  std::shared_ptr<ILog> FLog;
+  TJobPool* FJobpool;           // not owned
+  TThreadDataItem* FPoolData;   // not owned
+  TResultsProc FResults;
+  int32_t FFilesToProcess = 0;
+  TNotifyEvent FOnBadFile;
+  mutable std::mutex FCurJobLock;
+  TJobPoolRec FCurJob;          // guarded by FCurJobLock
+  QElapsedTimer FStartDate;     // when the writing of the current book began
+  QString FFilename;
+  std::atomic<uint32_t> FThreadID{0};
+  std::stop_token FStop;        // the thread's own token, set when it starts
+  std::jthread FThread;
+};

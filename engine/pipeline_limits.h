@@ -1,0 +1,24 @@
+#pragma once
+
+// Named caps of the conversion pipeline, with the reason for each.
+
+#include <cstdint>
+
+// Entries listed from one book: far beyond any comic (a few hundred pages);
+// past this the archive is damage or abuse and is refused.
+constexpr int32_t kMaxBookEntries = 100'000;
+
+// One entry is read whole into memory; an entry larger than this is not a
+// comic page or a metadata file.
+constexpr int64_t kMaxEntryBytes = 512ll << 20;
+
+// A RAR5 header is at most 2 MB (RAR 5.0 archive format technote); RAR4
+// header sizes are 16-bit by construction.
+constexpr int64_t kMaxRarHeaderBytes = 2ll << 20;
+
+// The page renderer gets this long for one page before it is taken as hung
+// and killed; real pages render in well under a minute.
+constexpr int kRendererTimeLimitMs = 300'000;
+
+// Tries and pause bound of removing a renderer work folder.
+constexpr int kRemoveWorkFolderTries = 5;

@@ -1,0 +1,144 @@
+#include "engine/thread7_zip_extract.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "engine/pipeline_limits.h"
+#include "engine/thread_data_item.h"
+#include "foundation/files.h"
+#include "foundation/ui_strings.h"
+
+namespace {
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+// Opens the file as a 7z archive; nullptr when it cannot be.
+ArchivePtr Open7z(const QString& Filename, QString& Error) {
+  ArchivePtr a(archive_read_new());
+  if (!a) {
+    Error = QStringLiteral("Not enough memory");
+    return nullptr;
+  }
+  archive_read_support_format_7zip(a.get());
+  if (archive_read_open_filename(a.get(), QFile::encodeName(Filename).constData(), 64 * 1024) != ARCHIVE_OK) {
+    Error = QString::fromUtf8(archive_error_string(a.get()) ? archive_error_string(a.get()) : "cannot open");
+    return nullptr;
+  }
+  return a;
+}
+
+QString EntryName(archive_entry* e) {
+  if (const char* utf8 = archive_entry_pathname_utf8(e)) return QString::fromUtf8(utf8);
+  if (const char* raw = archive_entry_pathname(e)) return QString::fromLocal8Bit(raw);
+  return QString();
+}
+
+// Reads the current item whole (Keep) or only decodes it; false on error.
+bool ReadItem(archive* a, bool Keep, QByteArray& Data) {
+  char buffer[64 * 1024];
+  Data.clear();
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) return false;
+    if (Data.size() + n > kMaxEntryBytes) return false;
+    if (Keep) Data.append(buffer, n);
+  }
+}
+
+}  // namespace
+
+TThread7ZipExtract::TThread7ZipExtract(TCbzWorkerThread* aOwner, const QString& Filename, TImgOperations Operations,
+                                       TThreadDataItem* PoolData, std::shared_ptr<ILog> Log, TResultsProc Results,
+                                       TProgressEvent Progress, uint32_t ProgressID, TNotifyEvent OnBadFile)
+    : TThreadExtract(aOwner, Filename, Operations, PoolData, std::move(Log), std::move(Results), std::move(Progress),
+                     ProgressID, std::move(OnBadFile)) {
+  QString error;
+  ArchivePtr a = Open7z(Filename, error);
+  if (!a) throw std::runtime_error((Filename + QStringLiteral(": ") + error).toStdString());
+  // The number of items: a walk over the headers (the data is not decoded).
+  int32_t items = 0;
+  archive_entry* entry = nullptr;
+  int r;
+  while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+    if (++items > kMaxBookEntries) throw std::runtime_error((Filename + QStringLiteral(": too many items")).toStdString());
+  }
+  if (r != ARCHIVE_EOF)
+    throw std::runtime_error(
+        (Filename + QStringLiteral(": ") + QString::fromUtf8(archive_error_string(a.get()))).toStdString());
+  SetNbFiles(items);
+}
+
+TThread7ZipExtract::~TThread7ZipExtract() { StopAndWait(); }
+
+void TThread7ZipExtract::Broken() const {
+  throw std::runtime_error(
+      (TimeText() + QStringLiteral("Cannot process ") + FFilename + QStringLiteral(" because it has errors."))
+          .toStdString());
+}
+
+void TThread7ZipExtract::Execute() {
+  QString error;
+  // 1. Test: decode every file item (libarchive checks its CRC) and list
+  // it with its position in the archive.
+  std::vector<std::pair<QString, int>> names;
+  {
+    ArchivePtr a = Open7z(FFilename, error);
+    if (!a) Broken();
+    archive_entry* entry = nullptr;
+    QByteArray none;
+    for (int pos = 0;; ++pos) {
+      if (Terminated()) return FPoolData->ClearLists();
+      const int r = archive_read_next_header(a.get(), &entry);
+      if (r == ARCHIVE_EOF) break;
+      if (r < ARCHIVE_WARN) Broken();
+      const QString name = EntryName(entry);
+      if (archive_entry_filetype(entry) == AE_IFREG) {
+        if (!ReadItem(a.get(), false, none)) Broken();
+        names.emplace_back(name, pos);
+      }
+      ReportProgress(pos, NbFiles() - 1,
+                     STestingFile + BookName() + QStringLiteral(" (") + QFileInfo(name).fileName() +
+                         QStringLiteral(")"),
+                     false);
+    }
+  }
+  // 2. The pages in natural order of their full paths, so that pages of
+  // two folders neither mix nor collide.
+  SetNbFiles(int32_t(names.size()));
+  std::stable_sort(names.begin(), names.end(),
+                   [](const auto& x, const auto& y) { return CompareLogical(x.first, y.first) < 0; });
+  std::vector<int32_t> place;  // archive position -> place in the book, -1 for folders
+  for (size_t i = 0; i < names.size(); ++i) {
+    const size_t pos = size_t(names[i].second);
+    if (place.size() <= pos) place.resize(pos + 1, -1);
+    place[pos] = int32_t(i);
+  }
+
+  // 3. Decode again front to back (the only cheap order for solid
+  // archives); each page goes in under its place.
+  ArchivePtr a = Open7z(FFilename, error);
+  if (!a) Broken();
+  archive_entry* entry = nullptr;
+  for (size_t pos = 0;; ++pos) {
+    if (Terminated()) return FPoolData->ClearLists();
+    const int r = archive_read_next_header(a.get(), &entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) Broken();
+    if (pos >= place.size() || place[pos] < 0) continue;
+    QByteArray data;
+    if (!ReadItem(a.get(), true, data)) Broken();
+    FPoolData->AddItem(std::move(data), place[pos], {}, FOperations, dtImage, -1, QString());
+    PaceAdd();
+  }
+}

@@ -1,0 +1,203 @@
+#include "engine/thread_convert.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "engine/cbz.h"
+#include "engine/execute_and_wait.h"
+#include "engine/pipeline_limits.h"
+#include "engine/thread_data_item.h"
+#include "engine/thread_data_pool.h"
+#include "engine/work_signal.h"
+#include "foundation/files.h"
+#include "foundation/timings.h"
+
+namespace {
+
+std::mutex gLeafpressLock;
+std::optional<QString> gLeafpressOverride;  // guarded by gLeafpressLock
+
+// Sleeps Ms milliseconds, or less when the thread is stopped.
+void PauseFor(int Ms, std::stop_token Stop) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock lock(m);
+  cv.wait_for(lock, Stop, std::chrono::milliseconds(Ms), [] { return false; });
+}
+
+QString ProgramFolder() {
+  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+  return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
+}
+
+uint32_t TickCount() { return uint32_t(QDateTime::currentMSecsSinceEpoch()); }
+
+// Removes the work folder with everything in it: a few tries, as a file
+// still held by an ending program may block the first one.
+void RemoveWorkFolder(const QString& Folder, std::stop_token Stop) {
+  for (int attempt = 0; attempt < kRemoveWorkFolderTries; ++attempt) {
+    if (QDir(Folder).removeRecursively() || !QFileInfo::exists(Folder)) return;
+    PauseFor(GlobalTimings().ConvertRemoveRetryMs, Stop);
+  }
+}
+
+}  // namespace
+
+TThreadConvert::TThreadConvert(const QString& TempPath, TThreadDataPool* DataPool, std::shared_ptr<ILog> Log)
+    : FDataPool(DataPool), FLog(std::move(Log)), FTempPath(TempPath),
+      FThread([this](std::stop_token st) { Execute(st); }) {}
+
+TThreadConvert::~TThreadConvert() {
+  Kill();
+  WaitFor();
+}
+
+void TThreadConvert::Terminate() {
+  FTerminated.store(true);
+  FDataPool->WorkSignal()->Raise();
+}
+
+void TThreadConvert::Kill() {
+  Terminate();
+  FThread.request_stop();
+}
+
+void TThreadConvert::WaitFor() {
+  if (FThread.joinable()) FThread.join();
+}
+
+QString TThreadConvert::LeafpressPath() {
+  {
+    std::lock_guard lock(gLeafpressLock);
+    if (gLeafpressOverride) return QFileInfo::exists(*gLeafpressOverride) ? *gLeafpressOverride : QString();
+  }
+  const QString beside = ProgramFolder() + QStringLiteral("/leafpress");
+  if (QFileInfo(beside).isExecutable()) return beside;
+  return QStandardPaths::findExecutable(QStringLiteral("leafpress"));
+}
+
+void TThreadConvert::SetLeafpressPathOverride(const std::optional<QString>& Path) {
+  std::lock_guard lock(gLeafpressLock);
+  gLeafpressOverride = Path;
+}
+
+void TThreadConvert::Execute(std::stop_token Stop) {
+  TWorkSignal& signal = *FDataPool->WorkSignal();
+  while (!FTerminated.load() && !Stop.stop_requested()) {
+    try {
+      const uint64_t seen = signal.Generation();
+      const int size = FDataPool->PoolSize();
+      bool worked = false;
+      // One item per queue and sweep, so that the books of all workers
+      // move on together.
+      for (int pos = 0; pos < size; ++pos) {
+        if (FTerminated.load() || Stop.stop_requested()) return;
+        std::shared_ptr<TThreadDataItem> queue = FDataPool->GetPoolShared(pos);
+        if (!queue) continue;
+        int32_t index = -1;
+        TDataRec rec = queue->GetIn(index);
+        if (rec.Generation == 0) continue;  // nothing pending
+        worked = true;
+        Work(*queue, rec, Stop);
+      }
+      // Nothing found: wait until an item is added anywhere, at most one
+      // polling interval.
+      if (!worked) signal.WaitSince(seen, std::chrono::milliseconds(GlobalTimings().ConvertVisitSleepMs), Stop);
+    } catch (...) {
+      // A queue error ends the sweep only; the next sweep starts afresh.
+    }
+  }
+}
+
+void TThreadConvert::Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token Stop) {
+  const int32_t index = Rec.Index;
+  // Hard stop (program shut-down) or the book abandoned: a running outside
+  // program is killed at once.
+  std::shared_ptr<std::atomic<bool>> cancel =
+      Rec.Abandoned ? Rec.Abandoned : std::make_shared<std::atomic<bool>>(false);
+  std::stop_callback onStop(Stop, [cancel] { cancel->store(true); });
+  TExecutionCancelScope scope(cancel.get());
+  try {
+    const bool selected =
+        Rec.Indexes.empty() || std::find(Rec.Indexes.begin(), Rec.Indexes.end(), index) != Rec.Indexes.end();
+    if (Rec.Operations.Contains(opConvert) && selected) {
+      std::optional<QByteArray> result;
+      if (cancel->load()) {
+        // The book is gone: its result would be dropped anyway.
+      } else if (Rec.DataType == dtMeta || (Rec.DataType == dtImage && Rec.ImgType == 35)) {
+        result = Rec.Stream;  // copied byte for byte
+      } else if (Rec.DataType == dtImage) {
+        if (Rec.Stream) result = TCbz::ConvertImageToStream(*Rec.Stream, FTempPath, FLog);
+      } else if (Rec.DataType == dtPdf) {
+        result = ConvertPdfPage(index, Rec.Filename, *cancel, Stop);
+      }
+      Rec.Stream = std::move(result);
+    }
+  } catch (...) {
+    Rec.Stream.reset();
+  }
+  const bool failed = !Rec.Stream.has_value();
+  try {
+    Queue.Put(std::move(Rec));
+  } catch (...) {
+    // A result the queue refused is dropped; the worker finds it missing.
+  }
+  if (failed && FLog) FLog->Log(QStringLiteral("ThreadConvert skipped image (null stream) : ") + QString::number(index));
+}
+
+std::optional<QByteArray> TThreadConvert::ConvertPdfPage(int Index, const QString& Filename,
+                                                         const std::atomic<bool>& Cancel, std::stop_token Stop) {
+  auto log = [this](const QString& line) {
+    if (FLog) FLog->Log(line);
+  };
+  log(QStringLiteral("TThreadConvert.ConvertPdfPage : ") + QFileInfo(Filename).fileName() + QStringLiteral(" Page:") +
+      QString::number(Index));
+  if (!QFileInfo::exists(Filename)) {
+    log(QStringLiteral("TThreadConvert.ConvertPdfPage File not found : ") + Filename);
+    return std::nullopt;
+  }
+  QString temp = FTempPath.isEmpty() ? GetTempFolder() : FTempPath;
+  if (!temp.endsWith(QLatin1Char('/'))) temp += QLatin1Char('/');
+  const uint32_t tid = uint32_t(gettid());
+  QString folder;
+  do {
+    folder = temp + QStringLiteral("Cbz") + QString::number(uint32_t(TickCount() + tid)) + QStringLiteral(".tmp");
+  } while (QFileInfo::exists(folder));
+  if (!QDir().mkpath(folder)) return std::nullopt;
+  // The folder goes in every case, also when starting the renderer fails.
+  struct FolderGuard {
+    QString Folder;
+    std::stop_token Stop;
+    ~FolderGuard() { RemoveWorkFolder(Folder, Stop); }
+  } guard{folder, Stop};
+
+  const QString page = QString::number(int64_t(Index) + 1);
+  const QString bitmap = folder + QStringLiteral("/Page") + page + QStringLiteral(".bmp");
+  const QString program = LeafpressPath();
+  log(QStringLiteral("TThreadConvert.ConvertPdfPage Executing : ") + program + QStringLiteral(" \"") + Filename +
+      QStringLiteral("\" ") + page + QStringLiteral(" \"") + folder + QStringLiteral("\""));
+  if (program.isEmpty()) throw std::runtime_error("The page renderer leafpress was not found");
+  ExecuteAndWait(program, {Filename, page, folder}, kRendererTimeLimitMs, &Cancel);
+
+  if (!QFileInfo::exists(bitmap)) return std::nullopt;
+  QFile file(bitmap);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEntryBytes) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  file.close();
+  std::optional<QByteArray> result = TCbz::ConvertImageToStream(bytes, FTempPath, FLog);
+  PauseFor(GlobalTimings().ConvertPdfPageSleepMs, Stop);
+  log(QStringLiteral("TThreadConvert.ConvertPdfPage done: "));
+  return result;
+}

@@ -1,0 +1,190 @@
+#include "engine/thread_data_item.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/cbz.h"
+#include "engine/work_signal.h"
+
+TThreadDataItem::TThreadDataItem() : FAbandoned(std::make_shared<std::atomic<bool>>(false)) {}
+
+TThreadDataItem::~TThreadDataItem() {
+  std::lock_guard lock(FLock);
+  FAbandoned->store(true);
+  FInList.clear();
+  FOutList.clear();
+  FTaken.clear();
+}
+
+void TThreadDataItem::ClearLists() {
+  {
+    std::lock_guard lock(FLock);
+    FInList.clear();
+    FOutList.clear();
+    FTaken.clear();
+    FNextIndex = 0;
+    FWorking = 0;
+    ++FGeneration;
+    FAbandoned->store(true);
+    FAbandoned = std::make_shared<std::atomic<bool>>(false);
+    FEnabled = true;
+  }
+  FChanged.notify_all();
+}
+
+void TThreadDataItem::AddItem(std::optional<QByteArray> Value, const std::vector<int32_t>& Indexes,
+                              TImgOperations Operations, TDataType DataType, int32_t ImgType,
+                              const QString& Filename) {
+  std::lock_guard lock(FLock);
+  if (!FEnabled) return;
+  AddItem(std::move(Value), FNextIndex, Indexes, Operations, DataType, ImgType, Filename);
+  ++FNextIndex;
+}
+
+void TThreadDataItem::AddItem(std::optional<QByteArray> Value, int32_t Index, const std::vector<int32_t>& Indexes,
+                              TImgOperations Operations, TDataType DataType, int32_t ImgType,
+                              const QString& Filename) {
+  // The format is told outside the lock: it only reads the item's bytes.
+  if (ImgType == -1 && DataType == dtImage && Value) ImgType = TCbz::GetImageType(*Value);
+  std::shared_ptr<TWorkSignal> signal;
+  {
+    std::lock_guard lock(FLock);
+    if (!FEnabled) return;
+    if (FInList.count(Index) || FTaken.count(Index) || FOutList.count(Index))
+      throw std::invalid_argument("Duplicates not allowed (item " + std::to_string(Index) + ")");
+    TDataRec rec;
+    rec.Index = Index;
+    rec.ImgType = ImgType;
+    rec.Indexes = Indexes;
+    rec.Operations = Operations;
+    rec.Stream = std::move(Value);
+    rec.DataType = DataType;
+    rec.Filename = Filename;
+    rec.Generation = FGeneration;
+    rec.Abandoned = FAbandoned;
+    FInList.emplace(Index, std::move(rec));
+    signal = FWorkSignal;
+  }
+  if (signal) signal->Raise();
+}
+
+TDataRec TThreadDataItem::GetIn(int32_t& Index) {
+  TDataRec rec;
+  {
+    std::lock_guard lock(FLock);
+    if (!FEnabled || FInList.empty()) return rec;
+    // The map is ordered by index: its first item is the lowest pending.
+    auto it = FInList.begin();
+    rec = std::move(it->second);
+    FInList.erase(it);
+    Index = rec.Index;
+    FTaken.insert(rec.Index);
+    ++FWorking;
+  }
+  FChanged.notify_all();
+  return rec;
+}
+
+void TThreadDataItem::Put(TDataRec Rec) {
+  {
+    std::lock_guard lock(FLock);
+    // A disabled queue, or a result of a book abandoned since, drops it.
+    if (!FEnabled || Rec.Generation != FGeneration) return;
+    if (FOutList.count(Rec.Index))
+      throw std::invalid_argument("Duplicates not allowed (result " + std::to_string(Rec.Index) + ")");
+    FTaken.erase(Rec.Index);
+    const int32_t index = Rec.Index;
+    auto [it, inserted] = FOutList.emplace(index, std::move(Rec));
+    if (FOnPutData) FOnPutData(index, it->second.Stream);
+  }
+  FChanged.notify_all();
+}
+
+bool TThreadDataItem::GetOut(int32_t Index, TDataRec& Value) {
+  std::lock_guard lock(FLock);
+  auto it = FOutList.find(Index);
+  if (it == FOutList.end()) {
+    Value = TDataRec{};
+    return false;
+  }
+  Value = std::move(it->second);
+  FOutList.erase(it);
+  if (FWorking > 0) --FWorking;
+  return true;
+}
+
+void TThreadDataItem::Stats(int& nbIn, int& nbOut) const {
+  std::lock_guard lock(FLock);
+  nbIn = int(FInList.size());
+  nbOut = int(FOutList.size());
+}
+
+bool TThreadDataItem::Empty() const {
+  std::lock_guard lock(FLock);
+  return FWorking == 0 && FInList.empty() && FOutList.empty();
+}
+
+void TThreadDataItem::Disable() {
+  {
+    std::lock_guard lock(FLock);
+    FEnabled = false;
+    FAbandoned->store(true);
+  }
+  FChanged.notify_all();
+}
+
+int TThreadDataItem::InCount() const {
+  std::lock_guard lock(FLock);
+  return int(FInList.size());
+}
+
+int TThreadDataItem::Working() const {
+  std::lock_guard lock(FLock);
+  return FWorking;
+}
+
+bool TThreadDataItem::Enabled() const {
+  std::lock_guard lock(FLock);
+  return FEnabled;
+}
+
+void TThreadDataItem::SetOnPutData(TPutDataEvent Value) {
+  std::lock_guard lock(FLock);
+  FOnPutData = std::move(Value);
+}
+
+uint64_t TThreadDataItem::Generation() const {
+  std::lock_guard lock(FLock);
+  return FGeneration;
+}
+
+bool TThreadDataItem::HasItem(int32_t Index) const {
+  std::lock_guard lock(FLock);
+  return FInList.count(Index) || FTaken.count(Index) || FOutList.count(Index);
+}
+
+bool TThreadDataItem::IsCurrent(uint64_t Generation) const {
+  std::lock_guard lock(FLock);
+  return FEnabled && Generation == FGeneration;
+}
+
+bool TThreadDataItem::WaitForResult(int32_t Index, std::chrono::milliseconds Timeout,
+                                    const std::function<bool()>& Pred) {
+  std::unique_lock lock(FLock);
+  return FChanged.wait_for(lock, Timeout, [&] { return FOutList.count(Index) > 0 || (Pred && Pred()); });
+}
+
+void TThreadDataItem::WaitInCountBelow(int Count, std::chrono::milliseconds Timeout, std::stop_token Stop) {
+  std::unique_lock lock(FLock);
+  FChanged.wait_for(lock, Stop, Timeout, [&] { return !FEnabled || int(FInList.size()) < Count; });
+}
+
+void TThreadDataItem::Wake() {
+  { std::lock_guard lock(FLock); }
+  FChanged.notify_all();
+}
+
+void TThreadDataItem::SetWorkSignal(std::shared_ptr<TWorkSignal> Signal) {
+  std::lock_guard lock(FLock);
+  FWorkSignal = std::move(Signal);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// The encoding pool: the list of encoding queues (one per book worker) and
+// the conversion threads that serve all of them. Owns both.
+//
+// Locks: the pool lock guards the queue list only and may be taken before
+// a queue's lock, never after. The thread array is used from the owner's
+// thread only (SetPerfs, Stop, NbWorkers, destruction).
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <QString>
+
+#include "foundation/log.h"
+
+class TThreadConvert;
+class TThreadDataItem;
+class TWorkSignal;
+
+class TThreadDataPool {
+ public:
+  TThreadDataPool(const QString& TempPath, int aPoolSize, std::shared_ptr<ILog> Log, bool bHighPerfs);
+  // Stops every conversion thread (killing the programs they run) and
+  // waits for each, then frees the queues.
+  ~TThreadDataPool();
+  TThreadDataPool(const TThreadDataPool&) = delete;
+  TThreadDataPool& operator=(const TThreadDataPool&) = delete;
+
+  // Appends a (disabled) queue; its position.
+  int AddPool();
+  // Pool counts from 1.
+  void RemovePool(int Pool);
+  // One conversion thread per logical processor, or half as many when
+  // bHighPerfs is false; 2 when that comes to 0.
+  void SetPerfs(bool bHighPerfs);
+  // Asks every conversion thread to end after its current item; no wait.
+  void Stop();
+  // The queue at Index, or nullptr. Queues stay alive while the pool does.
+  TThreadDataItem* GetPool(int Index) const;
+  std::shared_ptr<TThreadDataItem> GetPoolShared(int Index) const;
+  int PoolSize() const;
+  int NbWorkers() const { return int(Threads.size()); }
+  const QString& TempPath() const { return FTempPath; }
+  const std::shared_ptr<TWorkSignal>& WorkSignal() const { return FWorkSignal; }
+
+  // The thread count SetPerfs wants for a machine of Processors logical
+  // processors.
+  static int WantedThreads(bool bHighPerfs, int Processors);
+  // Test hook: the processor count SetPerfs uses (0 restores the system's).
+  static void SetProcessorCountOverride(int Count);
+
+ private:
+  std::shared_ptr<ILog> FLog;
+  mutable std::mutex FPoolSync;                           // guards FPool
+  std::vector<std::shared_ptr<TThreadDataItem>> FPool;    // the queues, by position
+  std::vector<std::unique_ptr<TThreadConvert>> Threads;   // creation order
+  QString FTempPath;
+  std::shared_ptr<TWorkSignal> FWorkSignal;               // raised by every item added
+};

@@ -1,0 +1,52 @@
+#include "engine/thread_pdf_extract.h"
+
+#include <mutex>
+#include <stdexcept>
+
+#include <QFileInfo>
+
+#include "engine/pipeline_limits.h"
+#include "engine/thread_data_item.h"
+#include "foundation/ui_strings.h"
+
+namespace {
+std::mutex gCounterLock;
+TPdfPageCounter gCounter;  // guarded by gCounterLock
+}  // namespace
+
+void SetPdfPageCounter(TPdfPageCounter Counter) {
+  std::lock_guard lock(gCounterLock);
+  gCounter = std::move(Counter);
+}
+
+TThreadPdfExtract::TThreadPdfExtract(TCbzWorkerThread* aOwner, const QString& Filename, TImgOperations Operations,
+                                     TThreadDataItem* PoolData, std::shared_ptr<ILog> Log, TResultsProc Results,
+                                     TProgressEvent Progress, uint32_t ProgressID, TNotifyEvent OnBadFile)
+    : TThreadExtract(aOwner, Filename, Operations, PoolData, std::move(Log), std::move(Results), std::move(Progress),
+                     ProgressID, std::move(OnBadFile)) {
+  TPdfPageCounter counter;
+  {
+    std::lock_guard lock(gCounterLock);
+    counter = gCounter;
+  }
+  if (!counter)
+    throw std::runtime_error((FFilename + QStringLiteral(" cannot be converted: this build cannot read PDF books."))
+                                 .toStdString());
+  if (!QFileInfo::exists(Filename)) throw std::runtime_error(("File not found: " + Filename).toStdString());
+  const int32_t pages = counter(Filename);
+  if (pages < 0 || pages > kMaxBookEntries)
+    throw std::runtime_error((FFilename + QStringLiteral(": page count out of range")).toStdString());
+  SetNbFiles(pages);
+}
+
+TThreadPdfExtract::~TThreadPdfExtract() { StopAndWait(); }
+
+void TThreadPdfExtract::Execute() {
+  ReportProgress(0, NbFiles() - 1, QStringLiteral("(") + SWritingFile + CleanName() + QStringLiteral(")"), false);
+  for (int32_t n = 1; n <= NbFiles(); ++n) {
+    if (Terminated()) return FPoolData->ClearLists();
+    Log(QStringLiteral("TThreadPdfConvert Generate Pdf block : ") + QString::number(n));
+    FPoolData->AddItem(std::nullopt, {}, TImgOperations{opConvert}, dtPdf, -1, FFilename);
+    PaceAdd();
+  }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The reader of PDF books: one item per page (rendered later by the page
+// renderer). The page count comes from the PDF component through the page
+// counter set at start-up; without one, PDF books cannot be opened.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/thread_extract.h"
+
+// Loads the PDF file and returns its page count; throws (with the
+// component's message) when the file cannot be loaded.
+using TPdfPageCounter = std::function<int32_t(const QString& Filename)>;
+
+// Sets the page counter (thread-safe); an empty one makes PDF books fail.
+void SetPdfPageCounter(TPdfPageCounter Counter);
+
+class TThreadPdfExtract : public TThreadExtract {
+ public:
+  // Counts the pages (errors propagate).
+  TThreadPdfExtract(TCbzWorkerThread* aOwner, const QString& Filename, TImgOperations Operations,
+                    TThreadDataItem* PoolData, std::shared_ptr<ILog> Log, TResultsProc Results,
+                    TProgressEvent Progress, uint32_t ProgressID, TNotifyEvent OnBadFile);
+  ~TThreadPdfExtract() override;
+
+ protected:
+  void Execute() override;
+  QString LogName() const override { return QStringLiteral("TThreadPdfConvert"); }
+};

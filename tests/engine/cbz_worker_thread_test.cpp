@@ -1,0 +1,324 @@
+#include "engine/cbz_worker_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include "engine/cbz.h"
+#include "engine/thread_convert.h"
+#include "engine/main_thread_call.h"
+#include "engine/thread_pdf_extract.h"
+#include "foundation/zip_file.h"
+#include "foundation/ui_strings.h"
+#include "pipeline_test_support.h"
+#include "rar_test_support.h"
+
+namespace {
+
+bool HasLine(const QStringList& lines, const QString& part) {
+  for (const QString& l : lines)
+    if (l.contains(part)) return true;
+  return false;
+}
+
+class Pipeline : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir().mkpath(scratch.Path("books"));
+    QDir().mkpath(scratch.Path("tmp"));
+  }
+  QString Book(const QString& name) const { return scratch.Path("books/" + name); }
+  QStringList BookFiles() const { return QDir(scratch.Path("books")).entryList(QDir::Files, QDir::Name); }
+  QStringList TempFiles() const {
+    return QDir(scratch.Path("tmp")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+  }
+  TScratch scratch;
+};
+
+TEST_F(Pipeline, ConvertsZip7zAndRefusesDamagedBook) {
+  // Pages 1, 2, 10 in scrambled container order; TIFF is no page type.
+  const QByteArray webp = WebpBytes(TestImage(40, 60, 10));
+  const QByteArray info = "<ComicInfo><Title>x</Title></ComicInfo>";
+  MakeZip(Book("mixed.cbz"), {{"10.bmp", BmpBytes(TestImage(40, 60, 3))},
+                              {"11.webp", webp},
+                              {"2.gif", GifBytes(TestImage(40, 60, 2))},
+                              {"ComicInfo.xml", info},
+                              {"1.png", PngBytes(TestImage(40, 60, 1))},
+                              {"3.tif", TiffBytes(TestImage(40, 60, 9))}});
+  ASSERT_TRUE(Make7z(Book("folders.cb7"), {{"b/1.jpg", JpegBytes(TestImage(40, 60, 6))},
+                                           {"a/2.jpg", JpegBytes(TestImage(40, 60, 5))},
+                                           {"a/10.jpg", JpegBytes(TestImage(40, 60, 7))},
+                                           {"a/1.jpg", JpegBytes(TestImage(40, 60, 4))}}));
+  const QByteArray page = JpegBytes(TestImage(40, 60, 8));
+  MakeZip(Book("bad.cbz"), {{"1.jpg", JpegBytes(TestImage(40, 60, 1))}, {"2.jpg", page}}, 0);
+  DamageStoredData(Book("bad.cbz"), page);
+  const QByteArray badBytes = ReadAll(Book("bad.cbz"));
+
+  TTestPipeline p(scratch.Path("tmp"), 2);
+  p.Add(Book("mixed.cbz"), arcZip);
+  p.Add(Book("folders.cb7"), arc7Zip);
+  p.Add(Book("bad.cbz"), arcZip);
+  ASSERT_TRUE(p.WaitIdle());
+  EXPECT_EQ(CheckBook(Book("mixed.cbz"), {"1.webp", "2.webp", "3.webp", "4.webp", "ComicInfo.xml"}), "OK");
+  EXPECT_EQ(Seeds(Book("mixed.cbz")), (std::vector<int>{1, 2, 3, 10}));
+  // WebP pages and metadata are copied byte for byte.
+  TZipFile made;
+  made.Open(Book("mixed.cbz"), zmRead);
+  QByteArray bytes;
+  made.Read("4.webp", bytes);
+  EXPECT_EQ(bytes, webp);
+  made.Read("ComicInfo.xml", bytes);
+  EXPECT_EQ(bytes, info);
+  made.Close();
+  EXPECT_EQ(CheckBook(Book("folders.cbz"), {"1.webp", "2.webp", "3.webp", "4.webp"}), "OK");
+  EXPECT_EQ(Seeds(Book("folders.cbz")), (std::vector<int>{4, 5, 7, 6}));  // a/1, a/2, a/10, b/1
+  EXPECT_TRUE(TCbz::IsConvertedBook(Book("mixed.cbz")));
+
+  EXPECT_EQ(BookFiles(), QStringList({"bad.cbz", "folders.cb7.old", "folders.cbz", "mixed.cbz", "mixed.cbz.old"}));
+  EXPECT_EQ(ReadAll(Book("bad.cbz")), badBytes);
+  EXPECT_TRUE(HasLine(p.Results(), " Cannot process " + Book("bad.cbz") + " because it has errors."));
+  EXPECT_TRUE(HasLine(p.Results(), " Successfuly converted " + Book("mixed.cbz") + " to " + Book("mixed.cbz")));
+  EXPECT_EQ(p.BadFiles(), 1);
+  EXPECT_EQ(p.Added().size(), 2);
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(Pipeline, NamesAndSetAsideRules) {
+  // The target and its first counter name are taken: X (1) (2).cbz.
+  MakeZip(Book("Comic.cbr.zip"), {{"1.png", PngBytes(TestImage(8, 8, 1))}});
+  MakeZip(Book("Comic.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}});
+  MakeZip(Book("Comic (1).cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}});
+  QFile::rename(Book("Comic.cbr.zip"), Book("Comic.cbr"));
+  MakeZip(Book("Trash.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}});
+  MakeZip(Book("Twice.cbz"), {{"a/ComicInfo.xml", "<a/>"}, {"1.png", PngBytes(TestImage(8, 8, 1))},
+                              {"b/ComicInfo.xml", "<b/>"}});
+  TTestPipeline p(scratch.Path("tmp"));
+  p.Add(Book("Comic.cbr"), arcZip);
+  p.Add(Book("Trash.cbz"), arcZip, {opConvert, opDeleteFile});
+  p.Add(Book("Twice.cbz"), arcZip);
+  ASSERT_TRUE(p.WaitIdle());
+  EXPECT_EQ(BookFiles(), QStringList({"Comic (1) (2).cbz", "Comic (1).cbz", "Comic.cbr.old", "Comic.cbz", "Trash.cbz",
+                                      "Twice.cbz", "Twice.cbz.old"}));
+  EXPECT_TRUE(TCbz::IsConvertedBook(Book("Trash.cbz")));
+  // Two metadata entries of one name: the first is kept, the book made.
+  EXPECT_EQ(CheckBook(Book("Twice.cbz"), {"1.webp", "ComicInfo.xml"}), "OK");
+  EXPECT_TRUE(p.log->Contains("ComicInfo.xml already added, copy skipped."));
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(Pipeline, BooksWithoutPagesAndNestedArchives) {
+  MakeZip(Book("text.cbz"), {{"readme.txt", "no pages"}});
+  MakeZip(scratch.Path("inner.zip"), {{"1.png", PngBytes(TestImage(8, 8, 1))}});
+  const QByteArray inner = ReadAll(scratch.Path("inner.zip"));
+  MakeZip(Book("outer.cbz"), {{"sub/part1.cbz", inner}, {"../escape.cbz", inner}});
+  MakeZip(Book("clash.cbz"), {{"text.cbz", inner}});
+  const QByteArray text = ReadAll(Book("text.cbz"));
+  TTestPipeline p(scratch.Path("tmp"));
+  p.Add(Book("text.cbz"), arcZip);
+  ASSERT_TRUE(p.WaitIdle());
+  p.Add(Book("clash.cbz"), arcZip);
+  ASSERT_TRUE(p.WaitIdle());
+  p.Add(Book("outer.cbz"), arcZip);
+  ASSERT_TRUE(p.WaitIdle());
+  // Nothing extracted: reported empty and left alone; an existing file of
+  // the nested archive's name is never overwritten.
+  EXPECT_EQ(ReadAll(Book("text.cbz")), text);
+  EXPECT_TRUE(HasLine(p.Results(), "File " + Book("text.cbz") + " is empty."));
+  EXPECT_TRUE(QFileInfo::exists(Book("clash.cbz")));
+  // A nested name that would leave the folder is refused: the book fails
+  // and stays, nothing is written outside.
+  EXPECT_FALSE(QFileInfo::exists(scratch.Path("escape.cbz")));
+  EXPECT_TRUE(QFileInfo::exists(Book("outer.cbz")));
+  EXPECT_TRUE(QFileInfo::exists(Book("sub/part1.cbz")));
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(Pipeline, NestedArchiveOnlyBookGoesToTrash) {
+  MakeZip(scratch.Path("inner.zip"), {{"1.png", PngBytes(TestImage(8, 8, 1))}});
+  MakeZip(Book("outer.cbz"), {{"sub/part1.cbz", ReadAll(scratch.Path("inner.zip"))}});
+  TTestPipeline p(scratch.Path("tmp"));
+  p.Add(Book("outer.cbz"), arcZip);
+  ASSERT_TRUE(p.WaitIdle());
+  EXPECT_FALSE(QFileInfo::exists(Book("outer.cbz")));
+  EXPECT_TRUE(QFileInfo::exists(Book("sub/part1.cbz")));
+  EXPECT_TRUE(HasLine(p.Results(), "File " + Book("outer.cbz") + " is empty."));
+}
+
+TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
+  // A hung encoder keeps the book in progress while the pipeline stops:
+  // it is killed, so the stop is quick.
+  scratch.Write("slowcwebp", "#!/bin/sh\nexec sleep 30\n");
+  QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+  TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
+  std::vector<std::pair<QString, QByteArray>> pages;
+  for (int i = 1; i <= 30; ++i) pages.emplace_back(QString::number(i) + ".png", PngBytes(TestImage(16, 16, i)));
+  MakeZip(Book("long.cbz"), pages);
+  const QByteArray source = ReadAll(Book("long.cbz"));
+  {
+    TTestPipeline p(scratch.Path("tmp"));
+    p.Add(Book("long.cbz"), arcZip);
+    for (int i = 0; i < 400 && TempFiles().isEmpty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(TempFiles().isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    p.Shutdown();
+    EXPECT_LT(clock.elapsed(), 10000);
+  }
+  TCbz::SetCwebpPathOverride(std::nullopt);
+  EXPECT_EQ(BookFiles(), QStringList({"long.cbz"}));
+  EXPECT_EQ(ReadAll(Book("long.cbz")), source);
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
+  // The first page's encoder hangs: cancelling kills it.
+  // The encoder hangs while the marker exists: cancelling the first book
+  // must kill its encoders, or the second book waits for them.
+  scratch.Write("hang", "");
+  scratch.Write("slowcwebp", "#!/bin/sh\n[ -e \"" + scratch.Path("hang").toUtf8() +
+                                 "\" ] && exec sleep 30\nexec cwebp \"$@\"\n");
+  QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+  TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
+  std::vector<std::pair<QString, QByteArray>> pages;
+  for (int i = 1; i <= 20; ++i) pages.emplace_back(QString::number(i) + ".png", PngBytes(TestImage(16, 16, i)));
+  MakeZip(Book("first.cbz"), pages);
+  MakeZip(Book("second.cbz"), {{"1.png", PngBytes(TestImage(16, 16, 30))}, {"2.png", PngBytes(TestImage(16, 16, 31))}});
+  const QByteArray first = ReadAll(Book("first.cbz"));
+  TTestPipeline p(scratch.Path("tmp"));
+  p.Add(Book("first.cbz"), arcZip);
+  for (int i = 0; i < 400 && TempFiles().isEmpty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  QElapsedTimer clock;
+  clock.start();
+  p.workers[0]->Cancel(nullptr);
+  QFile::remove(scratch.Path("hang"));
+  p.Add(Book("second.cbz"), arcZip);
+  ASSERT_TRUE(p.WaitIdle());
+  EXPECT_LT(clock.elapsed(), 10000);
+  TCbz::SetCwebpPathOverride(std::nullopt);
+  EXPECT_EQ(ReadAll(Book("first.cbz")), first);
+  // Late results of the abandoned book never land in the next one.
+  EXPECT_EQ(Seeds(Book("second.cbz")), (std::vector<int>{30, 31}));
+  EXPECT_EQ(BookFiles(), QStringList({"first.cbz", "second.cbz", "second.cbz.old"}));
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(Pipeline, FailedMovePutsTheSourceBack) {
+  MakeZip(Book("move.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}, {"2.png", PngBytes(TestImage(8, 8, 2))}});
+  const QByteArray source = ReadAll(Book("move.cbz"));
+  // The temporary book disappears while it is written: its move fails.
+  const QString tmp = scratch.Path("tmp");
+  TTestPipeline p(tmp, 1, [tmp](QObject*, int32_t, int32_t Pos, int32_t, const QString& Msg) {
+    if (Pos >= 1 && Msg.contains("Adding"))
+      for (const QString& f : QDir(tmp).entryList(QDir::Files)) QFile::remove(tmp + "/" + f);
+  });
+  p.Add(Book("move.cbz"), arcZip);
+  ASSERT_TRUE(p.WaitIdle());
+  EXPECT_EQ(BookFiles(), QStringList({"move.cbz"}));
+  EXPECT_EQ(ReadAll(Book("move.cbz")), source);
+  EXPECT_TRUE(HasLine(p.Results(), "Cannot move "));
+  EXPECT_EQ(p.Added().size(), 0);
+}
+
+TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
+  // A stand-in renderer: writes PageN.bmp from prepared bitmaps, except
+  // for page 5, which "fails".
+  for (int n = 1; n <= 10; ++n) scratch.Write("page" + QString::number(n) + ".bmp", BmpBytes(TestImage(20, 30, n)));
+  scratch.Write("leafpress", "#!/bin/sh\n[ \"$2\" = 5 ] && exit 1\ncp \"" + scratch.Root().toUtf8() +
+                                 "/page$2.bmp\" \"$3/Page$2.bmp\"\n");
+  QFile::setPermissions(scratch.Path("leafpress"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+  TThreadConvert::SetLeafpressPathOverride(scratch.Path("leafpress"));
+  scratch.Write("books/ten.pdf", "%PDF-1.4 stand-in");
+  scratch.Write("books/none.pdf", "%PDF-1.4 stand-in");
+  const QByteArray none = ReadAll(Book("none.pdf"));
+  {
+    TTestPipeline p(scratch.Path("tmp"));
+    // Without the PDF component a PDF book fails clearly and stays.
+    SetPdfPageCounter(nullptr);
+    p.Add(Book("none.pdf"), arcPdf);
+    ASSERT_TRUE(p.WaitIdle());
+    EXPECT_TRUE(HasLine(p.Results(), Book("none.pdf") + " cannot be converted: this build cannot read PDF books."));
+    SetPdfPageCounter([](const QString&) { return 10; });
+    p.Add(Book("ten.pdf"), arcPdf);
+    ASSERT_TRUE(p.WaitIdle());
+    // Nine pages: names of one digit, so the book passes as converted.
+    EXPECT_TRUE(HasLine(p.Results(), "(1 page(s) not converted)"));
+    EXPECT_TRUE(p.log->Contains("TCbzWorkerThread ConvertImage 4 failed."));
+    // Without the renderer every page fails and the book is refused.
+    TThreadConvert::SetLeafpressPathOverride(scratch.Path("missing-leafpress"));
+    scratch.Write("books/norenderer.pdf", "%PDF-1.4 stand-in");
+    p.Add(Book("norenderer.pdf"), arcPdf);
+    ASSERT_TRUE(p.WaitIdle());
+    EXPECT_TRUE(HasLine(p.Results(), "File " + Book("norenderer.pdf") + " is empty."));
+    EXPECT_TRUE(QFileInfo::exists(Book("norenderer.pdf")));
+  }
+  SetPdfPageCounter(nullptr);
+  TThreadConvert::SetLeafpressPathOverride(std::nullopt);
+  EXPECT_EQ(ReadAll(Book("none.pdf")), none);
+  EXPECT_EQ(CheckBook(Book("ten.cbz"), {"1.webp", "2.webp", "3.webp", "4.webp", "5.webp", "6.webp", "7.webp",
+                                        "8.webp", "9.webp"}),
+            "OK");
+  EXPECT_EQ(Seeds(Book("ten.cbz")), (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 9, 10}));
+  EXPECT_TRUE(TCbz::IsConvertedBook(Book("ten.cbz")));
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Pipeline, RarBooksKeepNaturalOrderAndRefuseDamage) {
+  const std::vector<TRarTestEntry> entries = {{"page.jpg", JpegBytes(TestImage(16, 16, 2))},
+                                              {"back.jpg", JpegBytes(TestImage(16, 16, 1))},
+                                              {"cover.xml", "<ComicInfo/>"}};
+  scratch.Write("books/four.cbr", MakeRar4(entries));
+  scratch.Write("books/five.cbr", MakeRar5(entries));
+  TRarTestOptions damaged;
+  damaged.CorruptEntry = 0;
+  scratch.Write("books/bad.cbr", MakeRar4(entries, damaged));
+  const QByteArray bad = ReadAll(Book("bad.cbr"));
+  TTestPipeline p(scratch.Path("tmp"));
+  for (const char* name : {"four.cbr", "five.cbr", "bad.cbr"}) p.Add(Book(name), arcRar);
+  ASSERT_TRUE(p.WaitIdle());
+  for (const char* name : {"four.cbz", "five.cbz"}) {
+    EXPECT_EQ(CheckBook(Book(name), {"1.webp", "2.webp", "cover.xml"}), "OK") << name;
+    EXPECT_EQ(Seeds(Book(name)), (std::vector<int>{1, 2})) << name;
+  }
+  EXPECT_EQ(ReadAll(Book("bad.cbr")), bad);
+  EXPECT_TRUE(HasLine(p.Results(), "RarExtract " + SError + " : " + Book("bad.cbr") + " CRC error"));
+  EXPECT_TRUE(p.log->Contains("TThreadRarExtract Error :  CRC error"));
+  EXPECT_EQ(BookFiles(), QStringList({"bad.cbr", "five.cbr.old", "five.cbz", "four.cbr.old", "four.cbz"}));
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+}  // namespace
+
+namespace {
+
+// With a main-thread context, results, progress and finished books arrive
+// as queued calls on the thread that runs the event loop.
+TEST_F(Pipeline, ReportsReachTheMainThreadThroughItsEventLoop) {
+  EnsureCoreApplication();
+  MakeZip(Book("queued.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}, {"2.png", PngBytes(TestImage(8, 8, 2))}});
+  QObject context;
+  SetMainThreadContext(&context);
+  const auto mainThread = std::this_thread::get_id();
+  std::atomic<int> progressCalls{0}, offThread{0};
+  {
+    TTestPipeline p(scratch.Path("tmp"), 1, [&](QObject*, int32_t, int32_t, int32_t, const QString&) {
+      ++progressCalls;
+      if (std::this_thread::get_id() != mainThread) ++offThread;
+    });
+    p.Add(Book("queued.cbz"), arcZip);
+    EXPECT_TRUE(PumpUntil([&] { return p.jobs.Count() == 0 && p.Added().size() == 1; }, 20000));
+    EXPECT_TRUE(HasLine(p.Results(), " Successfuly converted "));
+  }
+  SetMainThreadContext(nullptr);
+  EXPECT_GT(progressCalls.load(), 0);
+  EXPECT_EQ(offThread.load(), 0);
+  EXPECT_TRUE(TCbz::IsConvertedBook(Book("queued.cbz")));
+}
+
+}  // namespace

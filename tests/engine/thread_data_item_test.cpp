@@ -1,0 +1,119 @@
+#include "engine/thread_data_item.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/thread_data_pool.h"
+#include "engine_test_support.h"
+
+namespace {
+
+std::optional<QByteArray> Bytes(const char* s) { return QByteArray(s); }
+
+TEST(ThreadDataItem, NewQueueRefusesItemsUntilCleared) {
+  TThreadDataItem q;
+  q.AddItem(Bytes("x"), {}, {opConvert}, dtMeta, -1, "a.xml");
+  EXPECT_EQ(q.InCount(), 0);
+  q.ClearLists();
+  q.AddItem(Bytes("x"), {}, {opConvert}, dtMeta, -1, "a.xml");
+  EXPECT_EQ(q.InCount(), 1);
+  q.Disable();
+  q.AddItem(Bytes("y"), {}, {opConvert}, dtMeta, -1, "b.xml");
+  int32_t index = 7;
+  EXPECT_EQ(q.GetIn(index).Generation, 0u);  // disabled: nothing handed out
+  EXPECT_EQ(index, 7);
+}
+
+TEST(ThreadDataItem, LowestIndexFirstAndResultsByIndex) {
+  TThreadDataItem q;
+  q.ClearLists();
+  for (int i : {2, 0, 1}) q.AddItem(Bytes("p"), i, {}, {opConvert}, dtMeta, -1, QString());
+  EXPECT_THROW(q.AddItem(Bytes("p"), 1, {}, {opConvert}, dtMeta, -1, QString()), std::invalid_argument);
+  std::vector<TDataRec> taken;
+  for (int expected : {0, 1, 2}) {
+    int32_t index = -1;
+    taken.push_back(q.GetIn(index));
+    EXPECT_EQ(index, expected);
+    EXPECT_EQ(taken.back().Index, expected);
+  }
+  int32_t untouched = 42;
+  TDataRec empty = q.GetIn(untouched);
+  EXPECT_EQ(untouched, 42);
+  EXPECT_FALSE(empty.Stream.has_value());
+  EXPECT_EQ(empty.DataType, dtImage);
+  // Taken but not collected: not empty although both lists are.
+  EXPECT_FALSE(q.Empty());
+  EXPECT_EQ(q.Working(), 3);
+  EXPECT_TRUE(q.HasItem(1));
+
+  int puts = 0;
+  q.SetOnPutData([&](int32_t, const std::optional<QByteArray>&) { ++puts; });
+  TDataRec out;
+  EXPECT_FALSE(q.GetOut(0, out));
+  q.Put(std::move(taken[2]));
+  q.Put(std::move(taken[0]));
+  EXPECT_EQ(puts, 2);
+  EXPECT_TRUE(q.GetOut(0, out));
+  EXPECT_EQ(out.Index, 0);
+  EXPECT_FALSE(q.GetOut(1, out));
+  q.Put(std::move(taken[1]));
+  EXPECT_TRUE(q.GetOut(1, out));
+  EXPECT_TRUE(q.GetOut(2, out));
+  EXPECT_TRUE(q.Empty());
+  EXPECT_FALSE(q.HasItem(1));
+}
+
+TEST(ThreadDataItem, ClearListsRestartsNumberingAndDropsLateResults) {
+  TThreadDataItem q;
+  q.ClearLists();
+  q.AddItem(Bytes("old0"), {}, {opConvert}, dtMeta, -1, QString());
+  q.AddItem(Bytes("old1"), {}, {opConvert}, dtMeta, -1, QString());
+  int32_t index;
+  TDataRec late = q.GetIn(index);
+  ASSERT_TRUE(late.Abandoned);
+  EXPECT_FALSE(late.Abandoned->load());
+  q.ClearLists();  // the next book
+  EXPECT_TRUE(late.Abandoned->load());
+  EXPECT_EQ(q.Working(), 0);
+  EXPECT_EQ(q.InCount(), 0);
+  q.AddItem(Bytes("new0"), {}, {opConvert}, dtMeta, -1, QString());
+  // The old book's result for index 0 comes back late: dropped.
+  q.Put(std::move(late));
+  TDataRec out;
+  EXPECT_FALSE(q.GetOut(0, out));
+  TDataRec fresh = q.GetIn(index);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(*fresh.Stream, "new0");
+}
+
+TEST(ThreadDataItem, ImageTypeToldWhenUnset) {
+  TThreadDataItem q;
+  q.ClearLists();
+  q.AddItem(PngBytes(TestImage(8, 8, 1)), {}, {opConvert}, dtImage, -1, QString());
+  q.AddItem(Bytes("<xml/>"), {}, {opConvert}, dtMeta, -1, "ComicInfo.xml");
+  int32_t index;
+  EXPECT_EQ(q.GetIn(index).ImgType, 13);  // PNG
+  EXPECT_EQ(q.GetIn(index).ImgType, -1);
+}
+
+TEST(ThreadDataPool, ThreadCountFollowsProcessorsAndOption) {
+  EXPECT_EQ(TThreadDataPool::WantedThreads(true, 8), 8);
+  EXPECT_EQ(TThreadDataPool::WantedThreads(false, 8), 4);
+  EXPECT_EQ(TThreadDataPool::WantedThreads(true, 1), 1);
+  EXPECT_EQ(TThreadDataPool::WantedThreads(false, 1), 2);
+
+  TThreadDataPool::SetProcessorCountOverride(8);
+  {
+    TThreadDataPool pool(QString(), 2, nullptr, true);
+    EXPECT_EQ(pool.NbWorkers(), 8);
+    pool.SetPerfs(false);
+    EXPECT_EQ(pool.NbWorkers(), 4);
+    EXPECT_EQ(pool.PoolSize(), 2);
+    EXPECT_EQ(pool.AddPool(), 2);
+    EXPECT_NE(pool.GetPool(2), nullptr);
+    EXPECT_EQ(pool.GetPool(3), nullptr);
+    EXPECT_FALSE(pool.GetPool(0)->Enabled());
+  }
+  TThreadDataPool::SetProcessorCountOverride(0);
+}
+
+}  // namespace
