@@ -1,6 +1,7 @@
 #include "pdf/document/vn_pd_base_doc.h"
 
 #include "pdf/objects/pd_base_exceptions.h"
+#include "pdf/objects/vn_crypt_primitives.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -19,6 +20,7 @@ TvnPDBaseDoc::~TvnPDBaseDoc() {
   FEncrypt.reset();
   FTrailer.reset();
   FReader.reset();
+  SecureWipe(FPassword);
 }
 
 void TvnPDBaseDoc::LoadDocument(RefPtr<TvnStore> Stream, const std::string& APassword) {
@@ -26,10 +28,8 @@ void TvnPDBaseDoc::LoadDocument(RefPtr<TvnStore> Stream, const std::string& APas
   FReader->LoadFromStream(std::move(Stream));
   FTrailer = FReader->GetTrailer();
   if (!FEncrypt) GetEncrypt();
-  FIsEncrypted = FEncrypt != nullptr;
-  // FIXME: an encrypted file's password is checked here once the security
-  // handler exists; until then its strings and streams stay encrypted.
-  if (FIsEncrypted) FPassword = APassword;
+  FIsEncrypted = LoadEncryptSettings();
+  if (FIsEncrypted) OpenEncrypted(APassword);
 }
 
 void TvnPDBaseDoc::LoadDocument(const std::filesystem::path& FileName, const std::string& APassword) {
@@ -157,6 +157,3 @@ void TvnPDBaseDoc::GetDocID(std::string& InstanceID, std::string& PermanentID) c
   PermanentID = bytes(1);
 }
 
-RefPtr<TvnStream> TvnPDBaseDoc::DecryptStream(RefPtr<TvnStream> AWindow, uint32_t, uint32_t) { return AWindow; }
-
-std::string TvnPDBaseDoc::DecryptString(std::string ABytes, uint32_t, uint32_t) { return ABytes; }

@@ -7,6 +7,7 @@
 
 #include "pdf/document/vn_pd_collection.h"
 #include "pdf/objects/ref_ptr.h"
+#include "pdf/objects/vn_encryption_settings.h"
 #include "pdf/objects/vn_pd_base_object.h"
 
 class TvnPDReader;
@@ -60,12 +61,31 @@ class TvnPDBaseDoc : public TvnObject {
   // The bytes of the trailer's ID strings; unchanged without "ID".
   void GetDocID(std::string& InstanceID, std::string& PermanentID) const;
 
-  // Decryption below the filters and of strings, keyed by object. The file
-  // is read unencrypted until the security handler plugs in here.
-  virtual RefPtr<TvnStream> DecryptStream(RefPtr<TvnStream> AWindow, uint32_t AObjNum, uint32_t AGenNum);
+  // Decryption below the filters and of strings, keyed by object, with the
+  // file key found when the document was loaded. ADict is the stream's
+  // dictionary (cross-reference streams and clear metadata pass through).
+  virtual RefPtr<TvnStream> DecryptStream(RefPtr<TvnStream> AWindow, uint32_t AObjNum, uint32_t AGenNum,
+                                          const TvnPDDictionary& ADict);
   virtual std::string DecryptString(std::string ABytes, uint32_t AObjNum, uint32_t AGenNum);
 
+  // Security settings (vn_pd_base_doc_security.cpp). The settings read from
+  // the Encrypt dictionary, or none; owned by the document.
+  TvnEncryptionSettings* GetEncryptSettings() const { return FEncryptSettings.get(); }
+  // The opener's settings (real passwords, level, permissions), or none.
+  TvnEncryptionSettings* GetUserEncryptionSettings() const { return FUserEncryptionSettings.get(); }
+  // Takes Value over (none, or the settings already held, are ignored).
+  void SetUserEncryptionSettings(std::unique_ptr<TvnEncryptionSettings> Value);
+  bool GetIsOwner() const { return FIsOwner; }
+  // Grows the file's granted rights by the P bits and the requested ones.
+  TvnUserPermissions GetPermissions(TvnUserPermissions AUserPermissions);
+
  private:
+  // Reads the Encrypt dictionary into FEncryptSettings; false without one.
+  // Raises ExUnsupportedEncryption for what the handler cannot read.
+  bool LoadEncryptSettings();
+  // Checks APassword; raises ExInvalidPassword "Invalid password".
+  void OpenEncrypted(const std::string& APassword);
+
   // Declaration order: the cached objects hold raw pointers to the document
   // and share streams of the reader's file.
   std::unique_ptr<TvnPDReader> FReader;
@@ -80,4 +100,10 @@ class TvnPDBaseDoc : public TvnObject {
   uint32_t FCatalogNum = 0;
   uint32_t FEncryptNum = TvnPDBaseObject::kDirect;
   bool FIsEncrypted = false;
+  // The crypt stream reads FEncryptSettings: it is declared after them and
+  // goes first. Both settings records wipe their secrets when freed.
+  std::unique_ptr<TvnEncryptionSettings> FEncryptSettings;
+  std::unique_ptr<TvnEncryptionSettings> FUserEncryptionSettings;
+  RefPtr<TvnStream> FCryptStream;
+  bool FIsOwner = false;
 };

@@ -93,7 +93,9 @@ TvnPDObjectPtr TvnPDParser::GetObject(const std::string& AFileKey, TvnCryptAlgor
     TvnPDObjectPtr result;
     if (doc && doc->GetIsEncrypted()) {
       auto& s = static_cast<TvnPDString&>(*FBufObject1);
-      std::string plain = doc->DecryptString(s.IsHexString() ? vnMethods::HexTextToByteString(s.GetString()) : s.GetString(),
+      // Cipher bytes: hex digits decoded as they stand, with no text rules.
+      const Bytes hex = s.IsHexString() ? vnMethods::HexTextToBytes(s.GetString()) : Bytes();
+      std::string plain = doc->DecryptString(s.IsHexString() ? std::string(hex.begin(), hex.end()) : s.GetString(),
                                              AObjNum, AGenNum);
       result = std::make_unique<TvnPDString>(std::move(plain), s.GetObjNumber(), s.GetGenNumber(), false);
     } else {
@@ -222,7 +224,7 @@ TvnPDObjectPtr TvnPDParser::ReadStreamBody(std::unique_ptr<TvnPDDictionary> ADic
   }
   RefPtr<TvnStream> window = base->MakeSubStream(start, length, true);
   TvnPDBaseDoc* doc = ParentDoc();
-  if (doc && doc->GetIsEncrypted()) window = doc->DecryptStream(std::move(window), AObj, AGen);
+  if (doc && doc->GetIsEncrypted()) window = doc->DecryptStream(std::move(window), AObj, AGen, *ADict);
   try {
     return MakeDecodedStream(std::move(ADict), std::move(window));
   } catch (const EQuillwork&) {

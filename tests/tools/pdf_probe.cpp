@@ -3,12 +3,17 @@
 //   pdf_probe objects FILE         one line per in-use object: NUM GEN KIND
 //   pdf_probe object FILE NUM      the object in PDF syntax (a stream: its dictionary)
 //   pdf_probe stream FILE NUM [--raw]   the stream data, decoded (or raw)
+//   --password P (anywhere after the command) opens an encrypted file;
+//   objects are then read through the document, deciphered.
 // Errors print "error: <ExceptionClass>: <message>" and exit 1.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_reader.h"
@@ -71,13 +76,28 @@ std::string Syntax(TvnPDBaseObject& o) {
 }
 
 int Run(int argc, char** argv) {
+  // Take "--password P" out of the arguments.
+  std::string password;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc) {
+      password = argv[++i];
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   if (argc < 3) {
     std::fprintf(stderr, "usage: pdf_probe info|objects|object|stream FILE [NUM] [--raw]\n");
     return 2;
   }
   std::string cmd = argv[1];
-  TvnPDReader reader(nullptr);
-  reader.LoadFromFile(argv[2]);
+  // Through a document, so that an encrypted file's password is checked
+  // and its strings and streams are deciphered.
+  TvnPDBaseDoc doc;
+  doc.LoadDocument(std::filesystem::path(argv[2]), password);
+  TvnPDReader& reader = *doc.GetReader();
   TvnPDXRef& xref = *reader.GetXRef();
   if (cmd == "info") {
     size_t count = 0;
@@ -86,7 +106,13 @@ int Run(int argc, char** argv) {
       if (o && !o->IsNull()) ++count;
     });
     const char* kind = xref.GetKind() == xkRebuilt ? "rebuilt" : xref.GetKind() == xkStream ? "stream" : "classic";
-    std::printf("version=%s objects=%zu xref=%s\n", Version(*reader.GetFileStream()).c_str(), count, kind);
+    std::printf("version=%s objects=%zu xref=%s", Version(*reader.GetFileStream()).c_str(), count, kind);
+    if (doc.GetIsEncrypted()) {
+      static const char* kLevels[] = {"rc4-40", "rc4-128", "aes-128"};
+      std::printf(" encrypted=%s owner=%s", kLevels[doc.GetEncryptSettings()->Level()],
+                  doc.GetIsOwner() ? "yes" : "no");
+    }
+    std::printf("\n");
     return 0;
   }
   if (cmd == "objects") {

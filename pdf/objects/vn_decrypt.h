@@ -1,0 +1,114 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pdf/objects/vn_decode.h"
+#include "pdf/objects/vn_encryption_settings.h"
+#include "pdf/objects/vn_types.h"
+
+class TvnStream;
+
+// Read side of the PDF standard security handler, revisions 2, 3 and 4
+// (ISO 32000-1, 7.6.3): authenticates a user or owner password, derives the
+// file key and deciphers the strings and streams of one object at a time
+// (RC4 with a 40- or 128-bit key, or AES-128 for the AESV2 crypt filter).
+//
+// As a decoder it delivers the deciphered bytes of its source (a stream,
+// not owned, or a byte string) for object FObjNum, generation FGenNum.
+// A decrypter created over settings that already hold a cached file key (a
+// password check over those settings succeeded before) deciphers at once;
+// otherwise only after its own successful CheckPassword, and until then with
+// a zero key. A successful check caches the key in the settings it was
+// created over. The key is wiped when the decrypter goes.
+// Not thread-safe: one document, one thread.
+class TvnDecrypt : public TvnDecode {
+ public:
+  // ACreateDate is not used; AEncryptAlg and AKeyLength are kept only.
+  // AEncryptSetings is borrowed and must outlive the decrypter.
+  TvnDecrypt(TvnStream* AStream, const std::string& ACreateDate,
+             TvnEncryptionSettings* AEncryptSetings, TvnCryptAlgorithm AEncryptAlg,
+             int32_t AKeyLength, int32_t AObjNum, int32_t AGenNum);
+  TvnDecrypt(const std::string& AString, const std::string& ACreateDate,
+             TvnEncryptionSettings* AEncryptSetings, TvnCryptAlgorithm AEncryptAlg,
+             int32_t AKeyLength, int32_t AObjNum, int32_t AGenNum);
+  ~TvnDecrypt() override;
+
+  int LookChar() override { return TvnDecode::LookChar(); }
+  int GetChar() override { return TvnDecode::GetChar(); }
+  // The next read deciphers the source again from its start.
+  void Reset() override;
+  // Authenticates Password as the owner password, else as the user
+  // password; on success fills Settings (made when absent) and answers true.
+  // A wrong password changes neither Settings nor the file key.
+  bool CheckPassword(std::unique_ptr<TvnEncryptionSettings>& Settings,
+                     const std::string& Password) override;
+
+  // Deciphers the data of object AObjNo, generation AGenNo
+  // (ISO 32000-1, 7.6.2, algorithm 1).
+  void DecryptBytes(const Bytes& AInputBytes, Bytes& AOutputBytes, int32_t AObjNo,
+                    int32_t AGenNo);
+  void DecryptString(const std::string& AInputStr, std::string& AOutputStr, int32_t AObjNo,
+                     int32_t AGenNo);
+  // Reads ADataSize bytes of AInputStream, deciphers them and writes them all
+  // to AOutputStream.
+  void DecryptStream(TvnStream& AInputStream, TvnStream& AOutputStream, int32_t ADataSize,
+                     int32_t AObjNo, int32_t AGenNo);
+
+  // Algorithm 6: true when APassword is the user password; sets the key.
+  bool AuthenticateUser(const std::string& APassword);
+  // Algorithm 7: true when APassword is the owner password; AUserPassword
+  // receives the user password recovered from O either way.
+  bool AuthenticateOwner(const std::string& APassword, std::string& AUserPassword);
+
+  void SetLevel(TvnPDFEncryptionLevel AValue) { FLevel = AValue; }
+  TvnPDFEncryptionLevel Level() const { return FLevel; }
+  // O and U as the settings carry them: "<hex>" or "(bytes)".
+  void SetOwnerKey(const std::string& AValue);
+  void SetUserKey(const std::string& AValue);
+  // The identifier's bytes, taken as they are; empty leaves it unchanged.
+  void SetFileID(const std::string& AValue);
+  void SetPermissions(int64_t AValue);
+  TvnUserPermissions UserPermissions() const { return FUserPermissions; }
+  bool IsOwner() const { return FIsOwner; }
+  TvnCryptAlgorithm Algorithm() const { return FAlgorithm; }
+  void SetAlgorithm(TvnCryptAlgorithm AValue) { FAlgorithm = AValue; }
+  // The current file key; only the first KeyLength() bytes count.
+  const std::array<uint8_t, 16>& FileKey() const { return FFileKey; }
+  int32_t KeyLength() const { return kKeyLengthByLevel[FLevel]; }
+
+  // The owner password handed out after a user-password opening: a fixed
+  // word, the local time "yyyymmddhhnnss" and a random number.
+  static std::string GenerateOwnerPassword();
+
+ protected:
+  bool FillBuffer() override;
+
+ private:
+  void Init(TvnEncryptionSettings* AEncryptSetings);
+  void ComputeFileKey(const std::string& APassword, std::array<uint8_t, 16>& AKey) const;
+  void ApplyPermissions();
+
+  bool FEncryptMetadata = false;
+  TvnPDFEncryptionLevel FLevel = elRC4_128Bit;
+  Bytes FFileID;
+  std::array<uint8_t, 32> FOwnerKey{};
+  std::array<uint8_t, 32> FUserKey{};
+  std::array<uint8_t, 16> FFileKey{};  // zero until a key is known
+  std::array<uint8_t, 32> FPadding{};
+  TvnUserPermissions FUserPermissions = TvnUserPermissions::All();
+  std::array<uint8_t, 4> FPermissions{};  // P, low-order byte first
+  bool FIsOwner = false;
+  std::string FBuffer;  // deciphered data served by the decoder interface
+  bool FBufferDone = false;  // FBuffer holds this pass's data
+  TvnStream* FStream = nullptr;  // enciphered source, borrowed; may be none
+  std::string FString;           // enciphered source when there is no stream
+  TvnCryptAlgorithm FEncryptAlg = cryptRC4;
+  int32_t FKeyLength = 0;
+  int32_t FObjNum = 0;
+  int32_t FGenNum = 0;
+  TvnCryptAlgorithm FAlgorithm = cryptRC4;
+  TvnEncryptionSettings* FSettings = nullptr;  // borrowed; receives the key cache
+};
