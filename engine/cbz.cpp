@@ -107,6 +107,13 @@ bool SendToRecycleBin(const QString& Filename) {
   return f.moveToTrash();
 }
 
+QString SafeChildPath(const QString& Folder, const QString& Name) {
+  if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..") || Name.contains(QLatin1Char('/')) ||
+      Name.contains(QChar(0)))
+    throw std::invalid_argument(QStringLiteral("\"%1\" is not a file name").arg(Name).toStdString());
+  return Folder.endsWith(QLatin1Char('/')) ? Folder + Name : Folder + QLatin1Char('/') + Name;
+}
+
 void MoveFileNoReplace(const QString& Source, const QString& Target) {
   const QByteArray src = QFile::encodeName(Source);
   const QByteArray dst = QFile::encodeName(Target);
@@ -234,6 +241,8 @@ QByteArray TCbz::GetStream(int Index) {
   LogLine(QStringLiteral("TCbz GetStream. %1").arg(Index));
   if (GetFileInfo(Index).UncompressedSize > kMaxPageBytes)
     throw EZipException(QStringLiteral("Entry %1 is too large").arg(Index));
+  // The book's lock: the thumbnail thread may be reading the archive.
+  std::lock_guard<std::recursive_mutex> lock(FStampSync);
   QByteArray bytes;
   Read(Index, bytes);
   return bytes;
@@ -400,7 +409,12 @@ void TCbz::FinishRewrite(TCbz& Target, const QString& TempName, TStampCache* Sta
     Open(TempName, zmRead, Stamps);
     throw std::runtime_error(error.toStdString());
   }
-  if (!replaced) QFile::remove(TempName);
+  if (!replaced) {
+    // The book is unchanged: the kept thumbnails were renumbered for the
+    // edit, so they are dropped and made again.
+    QFile::remove(TempName);
+    Open(FFilename, zmRead, nullptr);
+    throw std::runtime_error(error.toStdString());
+  }
   Open(FFilename, zmRead, Stamps);
-  if (!replaced) throw std::runtime_error(error.toStdString());
 }

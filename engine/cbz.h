@@ -86,6 +86,11 @@ void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook);
 // across file systems). Throws std::runtime_error with the system's text.
 void MoveFileNoReplace(const QString& Source, const QString& Target);
 
+// Folder + "/" + Name for a name taken from an archive or typed by the
+// user; throws std::invalid_argument when Name could leave the folder or
+// name none (empty, ".", "..", a "/" or a NUL inside).
+QString SafeChildPath(const QString& Folder, const QString& Name);
+
 // Number of decimal digits of a non-negative count (0 has one digit).
 int DigitCount(int64_t Value);
 
@@ -158,6 +163,9 @@ class TCbz : public QObject, public TZipFile {
   // Test hook: overrides CwebpPath (an empty override restores the search;
   // a path to a missing file means "no tool").
   static void SetCwebpPathOverride(const std::optional<QString>& Path);
+  // How long one encoder run may take before it is killed (a value below 1
+  // restores the default, kEncoderTimeLimitMs).
+  static void SetEncoderTimeLimitMs(int Ms);
 
   // ---- file-name cleaning ------------------------------------------------------
   static QString FilenameCleaningConfigFile();

@@ -43,7 +43,12 @@ QString TCbz::Test(QStringList& Results, TProgressEvent CallBack, int32_t Progre
   const int n = FileCount();
   for (int i = 0; i < n; ++i) {
     ReportProgress(CallBack, id, i, n - 1, QStringLiteral("Testing file : ") + FFilename);
-    if (!TestFile(i)) {
+    bool sound = false;
+    {
+      std::lock_guard<std::recursive_mutex> lock(FStampSync);
+      sound = TestFile(i);
+    }
+    if (!sound) {
       LogLine(QStringLiteral("TCbz Testing Failed."));
       Results.append(FFilename + QStringLiteral(" Has errors."));
       break;

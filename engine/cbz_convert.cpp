@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -26,6 +27,7 @@ namespace {
 std::mutex gCwebpLock;
 QString gCwebpParams = QStringLiteral("-q 75");
 std::optional<QString> gCwebpOverride;
+std::atomic<int> gEncoderTimeLimitMs{kEncoderTimeLimitMs};
 
 QString ExtensionForImageType(int32_t Format) {
   switch (Format) {
@@ -79,7 +81,7 @@ QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log)
   args << QStringLiteral("-mt") << QStringLiteral("-quiet") << InputFile << QStringLiteral("-o") << output;
   const QString tool = TCbz::CwebpPath();
   LogTo(Log, QStringLiteral("TCbz.ConvertImage Executing : ") + tool + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
-  const TExecuteResult run = ExecuteAndWait(tool, args, kEncoderTimeLimitMs);
+  const TExecuteResult run = ExecuteAndWait(tool, args, gEncoderTimeLimitMs.load());
   if (run.Finished && run.ExitCode == 0 && QFileInfo(output).size() > 0) {
     LogTo(Log, QStringLiteral("TCbz.ConvertImage done : ") + output);
     return output;
@@ -156,6 +158,8 @@ QString TCbz::CwebpPath() {
   }();
   return found;
 }
+
+void TCbz::SetEncoderTimeLimitMs(int Ms) { gEncoderTimeLimitMs.store(Ms > 0 ? Ms : kEncoderTimeLimitMs); }
 
 void TCbz::SetCwebpPathOverride(const std::optional<QString>& Path) {
   std::lock_guard<std::mutex> lock(gCwebpLock);

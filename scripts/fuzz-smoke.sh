@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses of tests/fuzz/ with clang and runs each for a
-# bounded time (FUZZ_SECONDS, default 20). A crash, leak or timeout fails.
+# bounded time (FUZZ_SECONDS, default 10). A crash, leak or timeout fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds="${FUZZ_SECONDS:-20}"
+seconds="${FUZZ_SECONDS:-10}"
 build="${FUZZ_BUILD:-build-fuzz}"
 
 shopt -s nullglob

@@ -205,4 +205,12 @@ TEST(MoveFileNoReplace, NeverOverwrites) {
   EXPECT_EQ(dir.Files(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
 }
 
+TEST(SafeChildPath, NamesStayInTheirFolder) {
+  EXPECT_EQ(SafeChildPath(QStringLiteral("/a"), QStringLiteral("b.cbz")), QStringLiteral("/a/b.cbz"));
+  EXPECT_EQ(SafeChildPath(QStringLiteral("/a/"), QStringLiteral("..b.cbz")), QStringLiteral("/a/..b.cbz"));
+  for (const char* bad : {"", ".", "..", "../x.cbz", "x/y.cbz", "/etc/passwd"})
+    EXPECT_THROW(SafeChildPath(QStringLiteral("/a"), QString::fromLatin1(bad)), std::invalid_argument) << bad;
+  EXPECT_THROW(SafeChildPath(QStringLiteral("/a"), QStringLiteral("x") + QChar(0)), std::invalid_argument);
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <thread>
+
 #include "engine/execute_and_wait.h"
 #include "engine/image_codec.h"
 #include "engine_test_support.h"
@@ -86,6 +88,34 @@ TEST_F(ConvertTest, FailingToolFallsBackToFreeImage) {
     EXPECT_EQ(DecodeImage(*out)->size(), QSize(24, 24));
     EXPECT_EQ(TempFiles(), QStringList()) << c.name;
   }
+}
+
+TEST_F(ConvertTest, HangingToolIsKilledAndFreeImageTakesOver) {
+  ToolOverride o(FakeTool(FDir, QStringLiteral("hang"), "exec sleep 30"));
+  TCbz::SetEncoderTimeLimitMs(300);
+  QElapsedTimer t;
+  t.start();
+  std::optional<QByteArray> out = TCbz::ConvertImageToStream(PngBytes(TestImage(12, 12, 5)), FTemp, FLog);
+  TCbz::SetEncoderTimeLimitMs(0);
+  EXPECT_LT(t.elapsed(), 10000);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_TRUE(LooksLikeWebp(*out));
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(ConvertTest, SeveralThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int k = 0; k < 4; ++k)
+    threads.emplace_back([&, k] {
+      for (int j = 0; j < 3; ++j) {
+        std::optional<QByteArray> out = TCbz::ConvertImageToStream(PngBytes(TestImage(32, 20, k * 10 + j)), FTemp, FLog);
+        if (out && PageSeed(*out) == k * 10 + j) ++good;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(good.load(), 12);
+  EXPECT_EQ(TempFiles(), QStringList());
 }
 
 TEST_F(ConvertTest, NoToolUsesFreeImage) {

@@ -80,7 +80,7 @@ QStringList TScratch::Files() const {
 QImage TestImage(int w, int h, int seed) {
   QImage image(w, h, QImage::Format_RGB32);
   // Seeds map to well-separated grey-free colours that survive lossy coding.
-  const int r = (seed * 37) % 8 * 32 + 16, g = (seed * 11) % 8 * 32 + 16, b = (seed / 8) % 8 * 32 + 16;
+  const int r = seed % 8 * 32 + 16, g = seed / 8 % 8 * 32 + 16, b = seed / 64 % 8 * 32 + 16;
   image.fill(QColor(r, g, b));
   for (int y = 0; y < std::min(h, 2); ++y)
     for (int x = 0; x < std::min(w, 2); ++x) image.setPixel(x, y, qRgb(255, 255, 255));
@@ -101,7 +101,7 @@ int PageSeed(const QByteArray& webp) {
   if (!image || image->isNull()) return -1;
   const QRgb c = image->pixel(image->width() / 2, image->height() / 2);
   for (int seed = 0; seed < 512; ++seed) {
-    const int r = (seed * 37) % 8 * 32 + 16, g = (seed * 11) % 8 * 32 + 16, b = (seed / 8) % 8 * 32 + 16;
+    const int r = seed % 8 * 32 + 16, g = seed / 8 % 8 * 32 + 16, b = seed / 64 % 8 * 32 + 16;
     if (std::abs(qRed(c) - r) < 12 && std::abs(qGreen(c) - g) < 12 && std::abs(qBlue(c) - b) < 12) return seed;
   }
   return -1;

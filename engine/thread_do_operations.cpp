@@ -1,0 +1,231 @@
+#include "engine/thread_do_operations.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include "engine/cbz.h"
+#include "engine/image_codec.h"
+#include "engine/image_ops.h"
+#include "foundation/files.h"
+#include "foundation/timings.h"
+#include "foundation/ui_strings.h"
+
+// ---------------------------------------------------------------- the list
+
+void TOperationList::Add(const TOperationRec& Rec) {
+  std::lock_guard<std::mutex> lock(FLock);
+  FItems.push_back(Rec);
+}
+
+TOperationRec TOperationList::First() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FItems.empty() ? TOperationRec{} : FItems.front();
+}
+
+void TOperationList::RemoveFirst() {
+  std::lock_guard<std::mutex> lock(FLock);
+  if (!FItems.empty()) FItems.pop_front();
+}
+
+void TOperationList::Clear() {
+  std::lock_guard<std::mutex> lock(FLock);
+  FItems.clear();
+}
+
+int TOperationList::Count() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return int(FItems.size());
+}
+
+// ---------------------------------------------------------------- the thread
+
+TThreadDoOperations::TThreadDoOperations(TOperationList* OpList, const QString& TempFolder,
+                                         TFoundFileCallback CallBack, std::shared_ptr<ILog> Log,
+                                         TProgressEvent Progress)
+    : FOpList(OpList),
+      FTempFolder(TempFolder),
+      FLog(std::move(Log)),
+      FProgress(std::move(Progress)),
+      FCallBack(std::move(CallBack)),
+      FThread([this] { Execute(); }) {}
+
+TThreadDoOperations::~TThreadDoOperations() {
+  Terminate();
+  if (FThread.joinable()) FThread.join();
+}
+
+void TThreadDoOperations::SetOnError(TOperationErrorEvent Event) {
+  std::lock_guard<std::mutex> lock(FSync);
+  FOnError = std::move(Event);
+}
+
+void TThreadDoOperations::Terminate() {
+  {
+    std::lock_guard<std::mutex> lock(FSync);
+    FTerminated = true;
+  }
+  FWake.notify_all();
+}
+
+void TThreadDoOperations::Cancel(QObject* Sender) {
+  SetCanceled(true);
+  if (Sender) QMetaObject::invokeMethod(Sender, "setEnabled", Qt::QueuedConnection, Q_ARG(bool, false));
+}
+
+bool TThreadDoOperations::IsCanceled() {
+  std::lock_guard<std::mutex> lock(FSync);
+  return FCanceled;
+}
+
+void TThreadDoOperations::SetCanceled(bool Value) {
+  std::lock_guard<std::mutex> lock(FSync);
+  FCanceled = Value;
+}
+
+bool TThreadDoOperations::Stopped() { return FTerminated || IsCanceled(); }
+
+void TThreadDoOperations::Pause(int Ms) {
+  std::unique_lock<std::mutex> lock(FSync);
+  FWake.wait_for(lock, std::chrono::milliseconds(Ms), [&] { return FTerminated.load(); });
+}
+
+void TThreadDoOperations::Post(std::function<void()> Fn) {
+  // Queued to this object, which lives on the main thread; destroying it
+  // drops what is still pending.
+  QMetaObject::invokeMethod(this, std::move(Fn), Qt::QueuedConnection);
+}
+
+void TThreadDoOperations::Report(int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) {
+  if (!FProgress) return;
+  Post([this, ID, Pos, Max, Msg] { FProgress(this, ID, Pos, Max, Msg); });
+}
+
+QString TThreadDoOperations::EtaText(int64_t ElapsedMs, int i, int n) {
+  QString text = SETA;
+  if (n <= 0 || double(i + 1) * 100.0 / double(n) < 5.0) return text + SCalculating;
+  // 32-bit integer divisions, as the estimate has always been computed.
+  const int32_t elapsed = int32_t(std::min<int64_t>(ElapsedMs, INT32_MAX));
+  int32_t s = elapsed / (i + 1) * (n - (i + 1)) / 1000;
+  if (s < 0) s = 0;
+  const int32_t m = s / 60, seconds = s - 60 * m, hours = m / 60, minutes = m - 60 * hours;
+  auto two = [](int32_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+  if (hours > 0) return QStringLiteral("%1 %2:%3:%4").arg(text, two(hours), two(minutes), two(seconds));
+  if (minutes > 0) return QStringLiteral("%1 %2:%3").arg(text, two(minutes), two(seconds));
+  return QStringLiteral("%1 %2 sec").arg(text, two(seconds));
+}
+
+void TThreadDoOperations::Execute() {
+  while (!FTerminated) {
+    const TOperationRec rec = FOpList->First();
+    if (rec.Filename.isEmpty()) {
+      Pause(GlobalTimings().OperationsIdleSleepMs);
+      continue;
+    }
+    const int32_t progressId = int32_t(uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now().time_since_epoch())
+                                                    .count()) +
+                                       uint32_t(gettid()));
+    bool removed = false;
+    try {
+      Process(rec, progressId, removed);
+    } catch (const std::exception& e) {
+      // One book fails alone: say so and go on with the next request.
+      const QString message = QString::fromUtf8(e.what());
+      if (FLog) FLog->Log(QStringLiteral("TThreadDoOperations Error :  ") + message);
+      if (!removed) FOpList->RemoveFirst();
+      Report(progressId, 0, 0, QString());
+      TOperationErrorEvent onError;
+      {
+        std::lock_guard<std::mutex> lock(FSync);
+        onError = FOnError;
+      }
+      if (onError) Post([onError, file = rec.Filename, message] { onError(file, message); });
+    }
+    SetCanceled(false);
+  }
+}
+
+void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID, bool& Removed) {
+  QElapsedTimer clock;
+  clock.start();
+  const bool split = Rec.Operations.Contains(opSplit);
+  const bool crop = Rec.Operations.Contains(opCropBorders);
+
+  auto source = std::make_unique<TCbz>(FLog, QString(), -1, -1, nullptr);
+  source->Open(Rec.Filename, zmRead);
+  const int n = source->FileCount();
+  const QString tempName = source->cbzGetTempFileName(FTempFolder.isEmpty() ? source->cbzGetTempPath() : FTempFolder);
+  struct TempGuard {
+    QString Name;
+    bool Keep = false;
+    ~TempGuard() {
+      if (!Keep) QFile::remove(Name);
+    }
+  } temp{tempName};
+  auto target = std::make_unique<TCbz>(FLog, FTempFolder, -1, -1, nullptr);
+  target->Open(tempName, zmWrite, nullptr, DigitCount(split ? 2 * int64_t(n) : n));
+  const QString shortName = QFileInfo(Rec.Filename).fileName();
+
+  for (int i = 0; i < n; ++i) {
+    if (Stopped()) break;
+    if (crop) {
+      std::optional<QImage> page = source->GetImage(i);
+      if (page && !page->isNull()) {
+        CropBorders(*page);
+        Pause(GlobalTimings().OperationsPageSleepMs);
+        target->AddFile(QImageToPng(*page));
+      }
+    }
+    if (split) {
+      std::optional<QImage> page = source->GetImage(i);
+      if (page && !page->isNull()) {
+        auto [left, right] = SplitImage(*page);
+        target->AddFile(QImageToPng(left));
+        target->AddFile(QImageToPng(right));
+        Pause(GlobalTimings().OperationsPageSleepMs);
+      }
+    }
+    Report(ProgressID, i + 1, n,
+           SProcessingFile + shortName + QStringLiteral(" (") + EtaText(clock.elapsed(), i, n) + QLatin1Char(')'));
+  }
+  Report(ProgressID, 0, 0, QString());
+  const bool stopped = Stopped();
+  const bool canceled = IsCanceled();
+  target.reset();  // closing writes the comment
+  source.reset();
+  FOpList->RemoveFirst();
+  Removed = true;
+
+  if (!stopped) {
+    QString backup;
+    if (Rec.Operations.Contains(opDeleteFile)) {
+      if (!SendToRecycleBin(Rec.Filename))
+        throw std::runtime_error(
+            QStringLiteral("Cannot move \"%1\" to the trash; the book was not changed.").arg(Rec.Filename).toStdString());
+    } else {
+      backup = CopyFilename(Rec.Filename);
+      while (QFileInfo::exists(backup)) backup = CopyFilename(backup);
+      MoveFileNoReplace(Rec.Filename, backup);
+    }
+    try {
+      MoveFileNoReplace(tempName, Rec.Filename);
+    } catch (...) {
+      // Put the source back under its name when it was only renamed; a
+      // trashed source stays in the trash and the new book where it is.
+      if (!backup.isEmpty()) {
+        MoveFileNoReplace(backup, Rec.Filename);
+      } else {
+        temp.Keep = true;
+      }
+      throw;
+    }
+    temp.Keep = true;
+  }
+  if (FCallBack) Post([cb = FCallBack, file = Rec.Filename, ok = !canceled] { cb(file, ok); });
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+// The page-operations thread: takes whole-book requests (remove the white
+// borders of every page, split every page into halves) one at a time from a
+// shared list, writes each changed book into a temporary book, keeps the
+// source as "X copy.cbz" (or sends it to the trash) and puts the new book
+// under the source's name.
+//
+// The creator owns the thread object and the list; the object must live on
+// the main thread, which runs an event loop: progress, the found-file call
+// and error reports reach it as queued calls carrying copied values. The
+// thread never waits for the main thread, so destroying the object (which
+// stops and joins the thread) never deadlocks. A failing request is logged,
+// reported through OnError and removed; the next one follows.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <QObject>
+#include <QString>
+
+#include "foundation/log.h"
+#include "foundation/thread_search_files.h"
+#include "foundation/types.h"
+
+// One request: a book and what to do to it ({opCropBorders} or {opSplit},
+// with opDeleteFile to send the source to the trash instead of keeping it).
+struct TOperationRec {
+  QString Filename;
+  TImgOperations Operations;
+};
+
+// The shared list of requests; every access takes its lock.
+class TOperationList {
+ public:
+  void Add(const TOperationRec& Rec);
+  // A copy of the first request; an empty request when the list is empty.
+  TOperationRec First() const;
+  void RemoveFirst();
+  void Clear();
+  int Count() const;
+
+ private:
+  mutable std::mutex FLock;
+  std::deque<TOperationRec> FItems;
+};
+
+// A failed request: the book and the error. Runs on the main thread.
+using TOperationErrorEvent = std::function<void(const QString& Filename, const QString& Message)>;
+
+class TThreadDoOperations : public QObject {
+ public:
+  // Starts at once. OpList is borrowed and must outlive this object.
+  TThreadDoOperations(TOperationList* OpList, const QString& TempFolder, TFoundFileCallback CallBack,
+                      std::shared_ptr<ILog> Log, TProgressEvent Progress);
+  ~TThreadDoOperations() override;  // stops and joins
+  TThreadDoOperations(const TThreadDoOperations&) = delete;
+  TThreadDoOperations& operator=(const TThreadDoOperations&) = delete;
+
+  void SetOnError(TOperationErrorEvent Event);
+  // Abandons the current book at its next page; Sender (the control that
+  // asked, a widget with a setEnabled slot) is disabled on the main thread.
+  void Cancel(QObject* Sender);
+  // Asks the thread to end and wakes it; the destructor joins it.
+  void Terminate();
+
+  // The remaining-time text after page index i of n pages, ElapsedMs after
+  // the book's start.
+  static QString EtaText(int64_t ElapsedMs, int i, int n);
+
+ private:
+  void Execute();
+  // Removed: set once the request has left the list.
+  void Process(const TOperationRec& Rec, int32_t ProgressID, bool& Removed);
+  bool IsCanceled();
+  void SetCanceled(bool Value);
+  bool Stopped();  // terminated or canceled
+  void Pause(int Ms);
+  void Post(std::function<void()> Fn);
+  void Report(int32_t ID, int32_t Pos, int32_t Max, const QString& Msg);
+
+  TOperationList* FOpList;
+  QString FTempFolder;
+  bool FCanceled = false;  // guarded by FSync
+  std::shared_ptr<ILog> FLog;
+  TProgressEvent FProgress;
+  std::mutex FSync;
+  TFoundFileCallback FCallBack;
+  TOperationErrorEvent FOnError;
+  std::atomic<bool> FTerminated{false};
+  std::condition_variable FWake;
+  std::thread FThread;  // last: starts once the rest is set
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pdf/filters/dct_image_decoder.h"
+#include "pdf/objects/vn_decode.h"
+
+class TvnStream;
+
+// Decoder of "DCTDecode" data (JPEG, ITU-T T.81) over a source stream:
+// delivers the samples, components interleaved per pixel, rows top to
+// bottom. Reset reads the headers (and decodes progressive and multi-scan
+// images whole); interleaved sequential images are decoded one MCU row at a
+// time as bytes are asked for. Bad data gives an empty or shortened output;
+// only a missing source raises (ExInvalidStream), and a failed allocation
+// (ExOutofMemory). The source is borrowed and must outlive the decoder.
+class TvnDCTDecode : public TvnDecode {
+ public:
+  // AColorXForm: the ColorTransform parameter, -1 when not given.
+  TvnDCTDecode(TvnStream* AStream, int32_t AColorXForm);
+
+  void Reset() override;
+  int64_t GetPosition() override;
+  // Empties the row buffer (decoding starts again at the next Reset or read).
+  void Close();
+
+ protected:
+  bool FillBuffer() override;
+
+ private:
+  void Start();
+
+  TvnStream* FStream;  // the source, borrowed
+  int32_t FColorXForm;
+  std::unique_ptr<pdf_filters::DctImageDecoder> FCore;
+  bool FStarted = false;
+  std::vector<uint8_t> FRow;  // the row being delivered
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// Named caps on what a PDF file can ask of the object layer.
+
+// Object numbers above this are damage, not documents.
+constexpr uint32_t kMaxObjectNumber = 8'388'607;
+// Nested arrays and dictionaries in one object.
+constexpr int kMaxParseDepth = 64;
+// Indirect references followed while resolving one value (a /Length that
+// points to a reference to a reference ...).
+constexpr int kMaxFetchDepth = 32;
+// Cross-reference sections followed through /Prev and /XRefStm.
+constexpr int kMaxXRefSections = 1024;
+// The toolkit addresses files with 32-bit offsets: larger files are refused.
+constexpr int64_t kMaxFileSize = (int64_t(1) << 31) - 1;
+// Bytes of the file's tail searched for "startxref".
+constexpr int64_t kStartXRefTail = 2048;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pdf/objects/vn_pd_base_object.h"
+
+class TvnPDXRef;
+
+// The parsed members of one object stream (/Type /ObjStm, ISO 32000-1,
+// 7.5.7), handed out as clones. A stream that cannot be read answers every
+// request with an error token. Allocation follows the members actually
+// parsed, never /N or /First.
+class TvnObjectStream {
+ public:
+  TvnObjectStream(TvnPDXRef& AXRef, uint32_t AObjStreamNum);
+  // A clone of member AObjectIndex when it is object AObjNumber; else an
+  // error token. The caller owns the result.
+  TvnPDObjectPtr GetObject(uint32_t AObjectIndex, uint32_t AObjNumber) const;
+  uint32_t GetObjStrNum() const { return FObjStrNum; }
+
+ private:
+  uint32_t FObjStrNum;
+  int64_t FNoObjects = 0;
+  std::vector<TvnPDObjectPtr> FPDFObjects;
+  std::vector<uint32_t> FObjNumbers;
+};

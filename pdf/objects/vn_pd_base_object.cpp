@@ -1,0 +1,217 @@
+#include "pdf/objects/vn_pd_base_object.h"
+
+#include "pdf/objects/pd_base_exceptions.h"
+#include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_xref.h"
+#include "pdf/objects/vn_stream.h"
+
+namespace {
+
+const char* const kTypeNames[] = {"boolean", "integer", "real",  "AnsiString",   "name",   "command", "null",
+                                  "eof",     "error",   "array", "dict",         "indirect ref", "stream", "none"};
+
+// Bytes a name writes as "#xx": bell, tab, LF, FF, CR, space and the
+// delimiters # % ( ) / < > [ ] { }.
+bool IsNameEscaped(unsigned char c) {
+  switch (c) {
+    case 7: case 9: case 10: case 12: case 13: case 32: case '#': case '%': case '(': case ')': case '/':
+    case '<': case '>': case '[': case ']': case '{': case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+uint32_t Put(TvnStream* s, std::string_view text) { return s->Write(text); }
+
+}  // namespace
+
+void TvnPDBaseObject::Assign(const TvnPDBaseObject& ASourceObj) {
+  FObjNumber = ASourceObj.FObjNumber;
+  FGenNumber = ASourceObj.FGenNumber;
+}
+
+TvnPDObjTypes TvnPDBaseObject::GetType() const {
+  if (IsBoolean()) return otBoolean;
+  if (IsInteger()) return otInteger;
+  if (IsReal()) return otReal;
+  if (IsString()) return otString;
+  if (IsName()) return otName;
+  if (IsNull()) return otNull;
+  if (IsArray()) return otArray;
+  if (IsDict()) return otDict;
+  if (IsStream()) return otStream;
+  if (IsIndirectRef()) return otIndirectRef;
+  if (IsCommand()) return otCommand;
+  if (IsError()) return otError;
+  if (IsEOF()) return otEOF;
+  return otNone;
+}
+
+std::string TvnPDBaseObject::GetTypeName() const { return kTypeNames[GetType()]; }
+
+void TvnPDBaseObject::WriteObjHeader(TvnStream* Stream, TvnPDXRef* XRef, uint32_t& ATotal) {
+  if (XRef) {
+    uint32_t n = XRef->GetLastObjectNumber() + 1;
+    XRef->SetLastObjectNumber(n);
+    FObjNumber = n;
+    FGenNumber = 0;
+    XRef->SetEntry(n, TvnPDXRefEntry(static_cast<uint32_t>(Stream->GetPosition()), 0, xeUnCompressed));
+  } else {
+    FGenNumber = 0;
+  }
+  ATotal += Put(Stream, vnMethods::IntToText(FObjNumber) + " " + vnMethods::IntToText(FGenNumber) + " obj\r\n");
+}
+
+bool TvnPDBaseObject::BeginWrite(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef, uint32_t& ATotal) {
+  if (OnlyChanged && !FIsChanged) return false;
+  if (!IsDirect()) WriteObjHeader(Stream, XRef, ATotal);
+  FIsWritten = true;
+  return true;
+}
+
+void TvnPDBaseObject::EndWrite(TvnStream* Stream, uint32_t& ATotal) {
+  if (!IsDirect()) ATotal += Put(Stream, "\r\nendobj\r\n");
+}
+
+uint32_t TvnPDNull::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+  uint32_t total = 0;
+  if (!BeginWrite(Stream, OnlyChanged, XRef, total)) return 0;
+  total += Put(Stream, "null");
+  EndWrite(Stream, total);
+  return total;
+}
+
+TvnPDObjectPtr TvnPDBoolean::Clone() const { return std::make_unique<TvnPDBoolean>(FValue, FObjNumber, FGenNumber); }
+
+void TvnPDBoolean::Assign(const TvnPDBaseObject& ASourceObj) {
+  // A boolean copies only the value; its numbers stay.
+  if (ASourceObj.IsBoolean()) FValue = static_cast<const TvnPDBoolean&>(ASourceObj).FValue;
+}
+
+uint32_t TvnPDBoolean::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+  if (!Stream) throw PDBaseExceptions::ExInvalidStream("Invalid Stream");
+  uint32_t total = 0;
+  if (!BeginWrite(Stream, OnlyChanged, XRef, total)) return 0;
+  total += Put(Stream, FValue ? "true" : "false");
+  EndWrite(Stream, total);
+  return total;
+}
+
+TvnPDObjectPtr TvnPDInteger::Clone() const {
+  auto c = std::make_unique<TvnPDInteger>(0, FObjNumber, FGenNumber);
+  c->FValue = FValue;
+  return c;
+}
+
+void TvnPDInteger::Assign(const TvnPDBaseObject& ASourceObj) {
+  TvnPDBaseObject::Assign(ASourceObj);
+  if (ASourceObj.IsInteger()) FValue = static_cast<const TvnPDInteger&>(ASourceObj).FValue;
+}
+
+uint32_t TvnPDInteger::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+  uint32_t total = 0;
+  if (!BeginWrite(Stream, OnlyChanged, XRef, total)) return 0;
+  total += Put(Stream, vnMethods::IntToText(FValue));
+  EndWrite(Stream, total);
+  return total;
+}
+
+TvnPDObjectPtr TvnPDReal::Clone() const { return std::make_unique<TvnPDReal>(FValue, FObjNumber, FGenNumber); }
+
+void TvnPDReal::Assign(const TvnPDBaseObject& ASourceObj) {
+  TvnPDBaseObject::Assign(ASourceObj);
+  if (ASourceObj.IsReal()) FValue = static_cast<const TvnPDReal&>(ASourceObj).FValue;
+}
+
+uint32_t TvnPDReal::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+  uint32_t total = 0;
+  if (!BeginWrite(Stream, OnlyChanged, XRef, total)) return 0;
+  total += Put(Stream, vnMethods::FormatNumber(FValue));
+  EndWrite(Stream, total);
+  return total;
+}
+
+TvnPDName::TvnPDName(std::string_view AValue) : FValue(Decode(AValue)) {}
+
+TvnPDName::TvnPDName(std::string_view AValue, uint32_t AObjNumber, uint32_t AGenNumber)
+    : TvnPDBaseObject(AObjNumber, AGenNumber), FValue(Decode(AValue)) {}
+
+std::string TvnPDName::Decode(std::string_view AText) {
+  // ISO 32000-1, 7.3.5: "#" and two hexadecimal digits stand for the byte
+  // of that value. A "#" with fewer than two characters after it is
+  // dropped; "#" with non-hexadecimal characters (or "#00", which no name
+  // may hold) is dropped with them.
+  std::string out;
+  out.reserve(AText.size());
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (AText[i] != '#') {
+      out.push_back(AText[i]);
+      continue;
+    }
+    if (AText.size() - i < 3) {
+      out.append(AText.substr(i + 1));
+      break;
+    }
+    int hi = HexDigit(AText[i + 1]), lo = HexDigit(AText[i + 2]);
+    if (hi >= 0 && lo >= 0 && (hi | lo) != 0) out.push_back(static_cast<char>(hi << 4 | lo));
+    i += 2;
+  }
+  return out;
+}
+
+std::string TvnPDName::Escape(std::string_view AName) {
+  size_t b = 0, e = AName.size();
+  while (b < e && static_cast<unsigned char>(AName[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(AName[e - 1]) <= 32) --e;
+  if (b == e) return std::string(AName);
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(AName.size() + 8);
+  for (char ch : AName) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (IsNameEscaped(c)) {
+      out.push_back('#');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+bool TvnPDName::IsName(std::string_view AName) const { return Decode(AName) == FValue; }
+
+TvnPDObjectPtr TvnPDName::Clone() const {
+  auto c = std::make_unique<TvnPDName>("", FObjNumber, FGenNumber);
+  c->FValue = FValue;
+  c->FIsChanged = FIsChanged;
+  return c;
+}
+
+void TvnPDName::Assign(const TvnPDBaseObject& ASourceObj) {
+  TvnPDBaseObject::Assign(ASourceObj);
+  if (ASourceObj.IsName()) FValue = static_cast<const TvnPDName&>(ASourceObj).FValue;
+}
+
+uint32_t TvnPDName::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+  uint32_t total = 0;
+  if (!BeginWrite(Stream, OnlyChanged, XRef, total)) return 0;
+  total += Put(Stream, "/" + Escape(FValue));
+  EndWrite(Stream, total);
+  return total;
+}
+
+uint32_t TvnPDIndirectRef::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+  if (OnlyChanged && !FIsChanged) return 0;
+  FGenNumber = 0;
+  return Put(Stream, vnMethods::IntToText(FObjNumber) + " 0 R");
+}

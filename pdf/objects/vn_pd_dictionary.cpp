@@ -1,0 +1,245 @@
+#include "pdf/objects/vn_pd_dictionary.h"
+
+#include <algorithm>
+
+#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_xref.h"
+#include "pdf/objects/vn_stream.h"
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+void TvnDict::Add(std::string_view Key, TvnPDObjectPtr Value) { FEntries.emplace_back(std::string(Key), std::move(Value)); }
+
+void TvnDict::Add(const TvnPDBaseObject& Key, TvnPDObjectPtr Value) {
+  if (Key.IsName()) Add(static_cast<const TvnPDName&>(Key).GetValue(), std::move(Value));
+}
+
+bool TvnDict::Less(const std::string& a, const std::string& b) const {
+  if (FCaseSensitive) return a < b;
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return static_cast<unsigned char>(Lower(x)) < static_cast<unsigned char>(Lower(y)); });
+}
+
+RefPtr<TvnDict> TvnDict::Clone() const {
+  auto c = MakeRef<TvnDict>(FParentDoc);
+  c->FEntries.reserve(FEntries.size());
+  for (const auto& [k, v] : FEntries) c->FEntries.emplace_back(k, v ? v->Clone() : nullptr);
+  c->FCaseSensitive = true;
+  std::stable_sort(c->FEntries.begin(), c->FEntries.end(),
+                   [&](const TEntry& a, const TEntry& b) { return c->Less(a.first, b.first); });
+  return c;
+}
+
+TvnPDBaseObject* TvnDict::GetValue(size_t AIndex) const {
+  TvnPDBaseObject* v = GetValueRefObj(AIndex);
+  if (v && v->IsIndirectRef() && FParentDoc) return FParentDoc->GetObject(v->GetObjNumber());
+  return v;
+}
+
+const TvnDict::TEntry* TvnDict::Find(std::string_view Key) const {
+  for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it)
+    if (it->first == Key) return &*it;
+  for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it)
+    if (EqualNoCase(it->first, Key)) return &*it;
+  return nullptr;
+}
+
+bool TvnDict::Isof(std::string_view AType) const {
+  const TEntry* e = Find("Type");
+  if (!e) e = Find("Types");
+  return e && e->second && e->second->IsName(AType);
+}
+
+TvnPDBaseObject* TvnDict::LookUp(std::string_view Key) const {
+  const TEntry* e = Find(Key);
+  if (!e || !e->second) return nullptr;
+  if (e->second->IsIndirectRef() && FParentDoc) return FParentDoc->GetObject(e->second->GetObjNumber());
+  return e->second.get();
+}
+
+TvnPDBaseObject* TvnDict::LookupRefObj(std::string_view Key) const {
+  const TEntry* e = Find(Key);
+  return e ? e->second.get() : nullptr;
+}
+
+void TvnDict::Remove(std::string_view Key) {
+  if (FEntries.empty()) return;
+  std::stable_sort(FEntries.begin(), FEntries.end(), [&](const TEntry& a, const TEntry& b) { return Less(a.first, b.first); });
+  std::string key(Key);
+  auto it = std::lower_bound(FEntries.begin(), FEntries.end(), key,
+                             [&](const TEntry& a, const std::string& k) { return Less(a.first, k); });
+  // Among entries equal under the comparison, the exact key is preferred.
+  for (auto j = it; j != FEntries.end() && !Less(key, j->first); ++j) {
+    if (j->first == key) {
+      FEntries.erase(j);
+      return;
+    }
+  }
+  if (it != FEntries.end() && !Less(key, it->first)) FEntries.erase(it);
+}
+
+void TvnDict::SetKey(size_t AIndex, std::string_view AKey) {
+  if (AIndex < FEntries.size()) FEntries[AIndex].first = AKey;
+}
+
+TvnPDObjectPtr TvnDict::SetValue(size_t AIndex, TvnPDObjectPtr Value) {
+  if (AIndex >= FEntries.size()) return Value;
+  std::swap(FEntries[AIndex].second, Value);
+  return Value;
+}
+
+TvnPDDictionary::TvnPDDictionary(TvnPDBaseDoc* AParentDoc) : FDict(MakeRef<TvnDict>(AParentDoc)) { FIsChanged = true; }
+
+TvnPDDictionary::TvnPDDictionary(uint32_t AObjNumber, uint32_t AGenNumber, TvnPDBaseDoc* AParentDoc)
+    : TvnPDBaseObject(AObjNumber, AGenNumber), FDict(MakeRef<TvnDict>(AParentDoc)) {
+  FIsChanged = true;
+}
+
+TvnPDDictionary::TvnPDDictionary(RefPtr<TvnDict> ADict) : FDict(std::move(ADict)) { FIsChanged = true; }
+
+TvnPDDictionary::TvnPDDictionary(uint32_t AObjNumber, uint32_t AGenNumber, RefPtr<TvnDict> ADict)
+    : TvnPDBaseObject(AObjNumber, AGenNumber), FDict(std::move(ADict)) {
+  FIsChanged = true;
+}
+
+TvnPDObjectPtr TvnPDDictionary::Clone() const {
+  return std::make_unique<TvnPDDictionary>(FObjNumber, FGenNumber, FDict->Clone());
+}
+
+void TvnPDDictionary::Assign(const TvnPDBaseObject& ASourceObj) {
+  TvnPDBaseObject::Assign(ASourceObj);
+  if (!ASourceObj.IsDict()) return;
+  const auto& src = static_cast<const TvnPDDictionary&>(ASourceObj);
+  if (src.FDict == FDict) return;
+  for (size_t i = 0; i < src.GetLength(); ++i) {
+    const TvnPDBaseObject* v = src.GetValueRefObj(i);
+    // Every entry gets its own copy; a null value stays a null value.
+    FDict->Add(src.GetKey(i), v ? CopyObjectForDoc(*v, GetParentDoc()) : std::make_unique<TvnPDNull>());
+  }
+}
+
+void TvnPDDictionary::Add(std::string_view Key, TvnPDObjectPtr AValue) {
+  FDict->Add(Key, std::move(AValue));
+  SetIsChanged(true);
+}
+
+void TvnPDDictionary::Add(const TvnPDBaseObject& Key, TvnPDObjectPtr AValue) {
+  FDict->Add(Key, std::move(AValue));
+  SetIsChanged(true);
+}
+
+TvnPDObjectPtr TvnPDDictionary::LookUpClone(std::string_view Key) const {
+  TvnPDBaseObject* o = LookUp(Key);
+  return o ? o->Clone() : std::make_unique<TvnPDNull>();
+}
+
+TvnPDObjectPtr TvnPDDictionary::LookupRefObjClone(std::string_view Key) const {
+  TvnPDBaseObject* o = LookupRefObj(Key);
+  return o ? o->Clone() : std::make_unique<TvnPDNull>();
+}
+
+void TvnPDDictionary::Remove(std::string_view Key) {
+  if (!LookupRefObj(Key)) return;
+  FDict->Remove(Key);
+  SetIsChanged(true);
+}
+
+void TvnPDDictionary::SetKeyValue(std::string_view Key, TvnPDObjectPtr AValue) {
+  Remove(Key);
+  Add(Key, std::move(AValue));
+  SetIsChanged(true);
+}
+
+void TvnPDDictionary::GetIndirectRefs(std::vector<TvnPDIndirectRef*>& List) const {
+  for (auto& [k, v] : FDict->GetEntries()) {
+    if (!v) continue;
+    if (v->IsIndirectRef()) List.push_back(static_cast<TvnPDIndirectRef*>(v.get()));
+    else if (v->IsArray()) static_cast<const TvnPDArray&>(*v).GetIndirectRefs(List);
+    else if (v->IsDict()) static_cast<const TvnPDDictionary&>(*v).GetIndirectRefs(List);
+  }
+}
+
+int64_t TvnPDDictionary::LookUpInt(std::string_view Key, int64_t ADefault) const {
+  TvnPDBaseObject* o = LookUp(Key);
+  return o && o->IsInteger() ? static_cast<TvnPDInteger*>(o)->GetValue() : ADefault;
+}
+
+uint32_t TvnPDDictionary::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+  TvnPDBaseDoc* doc = GetParentDoc();
+  if (OnlyChanged && IsDict("Pages")) FIsChanged = false;
+  const bool indirect = !IsDirect();
+  const uint32_t oldNumber = FObjNumber;
+  bool renumbered = false;
+  if (indirect) {
+    FIsWritten = true;
+    if (OnlyChanged && IsDict("Page")) {
+      // A page keeps its number in an incremental save.
+      if (XRef)
+        XRef->SetEntry(FObjNumber, TvnPDXRefEntry(static_cast<uint32_t>(Stream->GetPosition()), FGenNumber, xeCompressed));
+    } else if (XRef) {
+      FObjNumber = XRef->GetLastObjectNumber() + 1;
+      XRef->SetLastObjectNumber(FObjNumber);
+      renumbered = true;
+    }
+    FGenNumber = 0;
+  }
+  const uint32_t validNumber = indirect ? FObjNumber : FValidObjectNumber;
+
+  std::vector<TvnPDIndirectRef*> refs;
+  GetIndirectRefs(refs);
+  if (doc) {
+    for (TvnPDIndirectRef* r : refs) {
+      if (doc->IsObjectWritten(r->GetObjNumber())) continue;
+      TvnPDBaseObject* o = doc->GetObject(r->GetObjNumber());
+      if (!o) continue;
+      // FIXME: strings of an encrypted save go through the crypt stream
+      // once the security handler exists.
+      o->SetValidObjNumber(validNumber);
+      o->SaveToStream(Stream, OnlyChanged, XRef);
+      if (o->GetIsChanged()) SetIsChanged(true);
+    }
+  }
+
+  if (OnlyChanged && !FIsChanged) {
+    if (renumbered) {
+      FObjNumber = oldNumber;
+      XRef->SetLastObjectNumber(XRef->GetLastObjectNumber() - 1);
+    }
+    return 0;
+  }
+  uint32_t total = 0;
+  if (indirect) {
+    if (XRef) XRef->SetEntry(FObjNumber, TvnPDXRefEntry(static_cast<uint32_t>(Stream->GetPosition()), FGenNumber, xeUnCompressed));
+    total += Stream->Write(std::to_string(FObjNumber) + " " + std::to_string(FGenNumber) + " obj\r\n");
+  }
+  total += Stream->Write(std::string_view("<<"));
+  for (auto& [key, value] : FDict->GetEntries()) {
+    total += Stream->Write("/" + TvnPDName::Escape(key) + " ");
+    if (!value) continue;
+    if (value->IsIndirectRef() && doc && doc->IsObjectWritten(value->GetObjNumber())) {
+      if (TvnPDBaseObject* target = doc->GetObject(value->GetObjNumber())) value->SetObjNumber(target->GetObjNumber());
+    }
+    if (FIsChanged) value->SetIsChanged(true);
+    if (value->IsArray() && key == "ID") {
+      total += static_cast<TvnPDArray&>(*value).WriteIDWithoutEncrypting(Stream, OnlyChanged, XRef);
+    } else {
+      value->SetValidObjNumber(validNumber);
+      total += value->SaveToStream(Stream, OnlyChanged, XRef);
+    }
+    total += Stream->Write(std::string_view(" "));
+  }
+  total += Stream->Write(std::string_view(indirect ? ">>\r\nendobj\r\n" : ">>"));
+  return total;
+}

@@ -1,0 +1,190 @@
+#include "pdf/objects/vn_pd_stream.h"
+
+#include <algorithm>
+
+#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/pd_base_exceptions.h"
+#include "pdf/objects/stream_decoding.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_filter_stream.h"
+#include "pdf/objects/vn_pd_xref.h"
+
+TvnPDStream::TvnPDStream(TvnPDBaseDoc* AParentDoc) : FParentDoc(AParentDoc) {}
+
+TvnPDStream::TvnPDStream(RefPtr<TvnStream> AStream, std::unique_ptr<TvnPDDictionary> ADict)
+    : FStream(std::move(AStream)), FDict(std::move(ADict)) {}
+
+TvnPDStream::TvnPDStream(RefPtr<TvnStream> AStream, std::unique_ptr<TvnPDDictionary> ADict, uint32_t AObjNumber,
+                         uint32_t AGenNumber)
+    : TvnPDBaseObject(AObjNumber, AGenNumber), FStream(std::move(AStream)), FDict(std::move(ADict)) {}
+
+TvnPDObjectPtr TvnPDStream::Clone() const {
+  std::unique_ptr<TvnPDDictionary> d;
+  if (FDict) d.reset(static_cast<TvnPDDictionary*>(FDict->Clone().release()));
+  auto c = std::make_unique<TvnPDStream>(FStream, std::move(d), FObjNumber, FGenNumber);
+  c->FParentDoc = FParentDoc;
+  return c;
+}
+
+void TvnPDStream::Assign(const TvnPDBaseObject& ASourceObj) {
+  TvnPDBaseObject::Assign(ASourceObj);
+  if (!ASourceObj.IsStream()) return;
+  const auto& src = static_cast<const TvnPDStream&>(ASourceObj);
+  // The raw data under the source's decoding chain.
+  FStream = src.FStream ? RefPtr<TvnStream>(src.FStream->GetBaseStream()) : nullptr;
+  FDict = std::make_unique<TvnPDDictionary>(FParentDoc);
+  if (src.FDict) FDict->Assign(*src.FDict);
+}
+
+std::unique_ptr<TvnPDDictionary> TvnPDStream::SetDict(std::unique_ptr<TvnPDDictionary> Value) {
+  std::swap(FDict, Value);
+  return Value;
+}
+
+std::string TvnPDStream::ReadLine(int32_t Count) {
+  Bytes buf(static_cast<size_t>(std::max(Count, 0)));
+  if (FStream) FStream->ReadLine(buf, Count);
+  return std::string(buf.begin(), buf.end());
+}
+
+void TvnPDStream::Reset() {
+  if (!FStream) return;
+  try {
+    FStream->Reset();
+  } catch (const std::exception&) {
+    throw PDBaseExceptions::ExInvalidStream("Invalid Stream");
+  }
+}
+
+std::string TvnPDStream::ReadAllData() {
+  std::string out;
+  if (!FStream) return out;
+  Reset();
+  FStream->ReadAll(out);
+  return out;
+}
+
+int64_t TvnPDStream::GetStart() const {
+  auto* b = dynamic_cast<TvnBaseStream*>(FStream.get());
+  return b ? b->GetStart() : 0;
+}
+
+void TvnPDStream::MoveStart(int64_t Delta) {
+  if (auto* b = dynamic_cast<TvnBaseStream*>(FStream.get())) b->MoveStart(Delta);
+}
+
+std::unique_ptr<TvnPDStream> TvnPDStream::MakeSubStream(int64_t AStart, int64_t ALength, bool ALimited,
+                                                        std::unique_ptr<TvnPDDictionary> ADict) {
+  auto* b = dynamic_cast<TvnBaseStream*>(FStream.get());
+  if (!b) return nullptr;
+  return std::make_unique<TvnPDStream>(b->MakeSubStream(AStart, ALength, ALimited), std::move(ADict));
+}
+
+uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+  TvnPDBaseDoc* doc = FDict ? FDict->GetParentDoc() : FParentDoc;
+  const bool indirect = !IsDirect();
+  const uint32_t oldNumber = FObjNumber;
+  if (indirect && XRef) {
+    FObjNumber = XRef->GetLastObjectNumber() + 1;
+    XRef->SetLastObjectNumber(FObjNumber);
+    FGenNumber = 0;
+    FIsWritten = true;
+  }
+  const uint32_t validNumber = indirect ? FObjNumber : FValidObjectNumber;
+  int64_t length = FDict ? FDict->LookUpInt("Length", 0) : 0;
+  if (length < 0) length = 0;
+
+  if (FDict && doc) {
+    std::vector<TvnPDIndirectRef*> refs;
+    FDict->GetIndirectRefs(refs);
+    for (TvnPDIndirectRef* r : refs) {
+      if (doc->IsObjectWritten(r->GetObjNumber())) continue;
+      TvnPDBaseObject* o = doc->GetObject(r->GetObjNumber());
+      if (!o) continue;
+      o->SetValidObjNumber(validNumber);
+      o->SaveToStream(Stream, OnlyChanged, XRef);
+      if (o->GetIsChanged()) FDict->SetIsChanged(true);
+    }
+  }
+  FIsChanged = FDict && FDict->GetIsChanged();
+  if (OnlyChanged && !FIsChanged) {
+    if (indirect && XRef) {
+      FObjNumber = oldNumber;
+      XRef->SetLastObjectNumber(XRef->GetLastObjectNumber() - 1);
+    }
+    return 0;
+  }
+  uint32_t total = 0;
+  if (indirect) {
+    if (XRef) XRef->SetEntry(FObjNumber, TvnPDXRefEntry(static_cast<uint32_t>(Stream->GetPosition()), FGenNumber, xeUnCompressed));
+    total += Stream->Write(std::to_string(FObjNumber) + " " + std::to_string(FGenNumber) + " obj\r\n");
+  }
+
+  // New data for a changed stream or one without a filter: the decoded data,
+  // compressed with Flate unless the filter is one that must stay.
+  std::string prepared;
+  const bool hasFilter = FDict && FDict->LookUp("Filter");
+  const bool encrypted = doc && doc->GetIsEncrypted();
+  if (FIsChanged || !hasFilter || encrypted) {
+    if (length > 0 && FStream) {
+      TvnPDBaseObject* f = FDict->LookUp("Filter");
+      auto keepName = [](const TvnPDBaseObject* n) {
+        return n && (n->IsName("JBIG2Decode") || n->IsName("JPXDecode") || n->IsName("JBIG2Globals"));
+      };
+      bool passThrough = false;
+      if (f && f->IsArray()) {
+        auto* a = static_cast<TvnPDArray*>(f);
+        for (size_t i = 0; i < a->GetLength(); ++i) passThrough |= keepName(a->Get(i));
+      } else if (f) {
+        passThrough = keepName(f) || f->IsName("CCITTFaxDecode");
+      }
+      if (f && (f->IsName("CCITTFaxDecode") || f->IsName("FlateDecode") || IsImageCodecStream(FStream.get()))) {
+        // Still encoded: copy the raw bytes.
+        TvnStream* raw = FStream->GetUndecodedStream();
+        raw->Reset();
+        prepared.resize(static_cast<size_t>(length));
+        prepared.resize(raw->Read(reinterpret_cast<uint8_t*>(prepared.data()), prepared.size()));
+      } else {
+        prepared = ReadAllData();
+        if (!FDict->IsDict("Metadata") && !passThrough) {
+          prepared = CompressFlate(prepared);
+          FDict->Remove("Filter");
+          FDict->Add("Filter", std::make_unique<TvnPDName>("FlateDecode"));
+        }
+        FDict->SetKeyValue("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(prepared.size())));
+      }
+    }
+    // FIXME: an encrypted save encrypts the prepared data here once the
+    // security handler exists.
+    FIsChanged = true;
+  }
+  if (FDict) {
+    FDict->SetValidObjNumber(validNumber);
+    total += FDict->SaveToStream(Stream, OnlyChanged, XRef);
+  }
+  total += Stream->Write(std::string_view("\r\nstream\r\n"));
+  if (FIsChanged) {
+    total += Stream->Write(prepared);
+  } else if (FStream) {
+    TvnStream* raw = FStream->GetBaseStream();
+    raw->Reset();
+    total += raw->Read(*Stream, static_cast<uint32_t>(length));
+  }
+  if (indirect) total += Stream->Write(std::string_view("\r\nendstream\r\nendobj\r\n"));
+  return total;
+}
+
+TvnEmbededStream::TvnEmbededStream(TvnStream* AStream, int64_t ALength, bool ALimited)
+    : FStream(AStream), FLength(ALength < 0 ? 0 : ALength), FLimited(ALimited) {}
+
+bool TvnEmbededStream::FillBuffer() {
+  size_t want = sizeof FBuffer;
+  if (FLimited) want = static_cast<size_t>(std::min<int64_t>(FLength, static_cast<int64_t>(want)));
+  if (want == 0) return false;
+  size_t n = FStream->Read(FBuffer, want);
+  if (n == 0) return false;
+  if (FLimited) FLength -= static_cast<int64_t>(n);
+  FPos = FBuffer;
+  FEnd = FBuffer + n;
+  return true;
+}

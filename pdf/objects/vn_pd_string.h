@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pdf/objects/vn_pd_base_object.h"
+
+// A PDF string: its bytes and whether it is (to be) written in hex form.
+// A hex string keeps its hexadecimal digits as read and decodes them on
+// request (GetHexToString).
+class TvnPDString : public TvnPDBaseObject {
+ public:
+  // A hex string of "FEFF" and the UTF-16 code units of the Windows-1252
+  // text AStringForHex.
+  explicit TvnPDString(std::string_view AStringForHex);
+  TvnPDString(std::string AValue, uint32_t AObjNumber, uint32_t AGenNumber, bool IsHex);
+  TvnPDString(std::string AValue, bool IsHex);
+
+  bool IsString() const override { return true; }
+  TvnPDObjectPtr Clone() const override;
+  void Assign(const TvnPDBaseObject& ASourceObj) override;
+  uint32_t SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) override;
+
+  const std::string& GetString() const { return FValue; }
+  void SetString(std::string AString) { FValue = std::move(AString); }
+  bool IsHexString() const { return FIsHex; }
+  void SetIsHex(bool Value) { FIsHex = Value; }
+  // The string's bytes: hex digits decoded for a hex string (an unpaired
+  // last digit completed with 0).
+  std::string GetHexToString() const;
+  void SetHexToString(std::string_view Value);
+
+  // The literal form with its escapes, parentheses included.
+  static std::string EscapeLiteral(std::string_view ABytes);
+
+ private:
+  std::string FValue;
+  bool FIsHex;
+};

@@ -1,0 +1,49 @@
+// The pdf_probe test tool's output format, which scripts and later tests
+// rely on.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::pair<int, std::string> Probe(const std::string& args) {
+  std::string cmd = std::string(SV_BINARY_DIR) + "/bin/pdf_probe " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+}
+
+}  // namespace
+
+TEST(PdfProbe, Commands) {
+  if (!fs::exists(fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe")) GTEST_SKIP() << "pdf_probe is not built";
+  fs::path dir = fs::temp_directory_path() / ("sv_probe_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string file = (dir / "t.pdf").string();
+  std::ofstream(file, std::ios::binary) << pdftest::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>", "[1 2.5 (x) /N true null]",
+       "<< /Length 5 >>\nstream\nhello\nendstream", "null"});
+  EXPECT_EQ(std::make_pair(0, std::string("version=1.4 objects=4 xref=classic\n")), Probe("info " + file));
+  EXPECT_EQ(std::make_pair(0, std::string("1 0 dict\n2 0 dict\n3 0 array\n4 0 stream\n5 0 null\n")),
+            Probe("objects " + file));
+  EXPECT_EQ(std::make_pair(0, std::string("[ 1 2.5 (x) /N true null ]\n")), Probe("object " + file + " 3"));
+  EXPECT_EQ(std::make_pair(0, std::string("hello")), Probe("stream " + file + " 4"));
+  std::ofstream(dir / "empty.pdf");
+  EXPECT_EQ(std::make_pair(1, std::string("error: ExInvalidPDFFile: Invalid PDF Document\n")),
+            Probe("info " + (dir / "empty.pdf").string()));
+  fs::remove_all(dir);
+}

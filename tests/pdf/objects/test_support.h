@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_pd_base_object.h"
+#include "pdf/objects/vn_pd_lexer.h"
+#include "pdf/objects/vn_pd_parser.h"
+
+// Helpers shared by the object-layer tests.
+namespace pdftest {
+
+// A parser over the bytes of AText (no table, streams allowed as asked).
+std::unique_ptr<TvnPDParser> ParserOver(const std::string& AText, bool AAllowStreams = true);
+// The object written as a direct object (no renumbering, no framing).
+std::string Written(TvnPDBaseObject& AObject);
+// A PDF file from numbered object bodies with a correct classic table;
+// "%XREF%" in ATail is replaced by the table's offset.
+std::string BuildPdf(const std::vector<std::string>& AObjects, const std::string& ATrailerExtra = "");
+
+}  // namespace pdftest

@@ -1,0 +1,170 @@
+#include <atomic>
+#include <clocale>
+#include <cmath>
+#include <locale>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_methods.h"
+
+using namespace vnMethods;
+
+namespace {
+
+// A global locale whose decimal separator is a comma, for the length of a
+// test: de_DE.UTF-8 when installed, else a custom numpunct.
+class CommaLocale {
+ public:
+  CommaLocale() : FOld(std::locale()) {
+    FOldC = std::setlocale(LC_ALL, nullptr);
+    try {
+      std::locale::global(std::locale("de_DE.UTF-8"));
+      std::setlocale(LC_ALL, "de_DE.UTF-8");
+    } catch (const std::runtime_error&) {
+      struct Comma : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+      };
+      std::locale::global(std::locale(std::locale::classic(), new Comma));
+    }
+  }
+  ~CommaLocale() {
+    std::locale::global(FOld);
+    std::setlocale(LC_ALL, FOldC.c_str());
+  }
+
+ private:
+  std::locale FOld;
+  std::string FOldC;
+};
+
+}  // namespace
+
+TEST(Numbers, FormatTable) {
+  struct Case {
+    double v;
+    const char* number;
+    const char* fixed4;
+  } cases[] = {
+      {0.5, "0.5", "0.5000"},       {-3, "-3", "-3.0000"},       {1e-7, "0", "0.0000"},
+      {123456.7890123, "123456.789012", "123456.7890"},        {2, "2", "2.0000"},
+      {0.1234567, "0.123457", "0.1235"}, {-1.25, "-1.25", "-1.2500"}, {-0.0000004, "0", "0.0000"},
+  };
+  auto check = [&] {
+    for (const auto& c : cases) {
+      EXPECT_EQ(c.number, FormatNumber(c.v)) << c.v;
+      EXPECT_EQ(c.fixed4, FormatFixed4(c.v)) << c.v;
+    }
+    EXPECT_DOUBLE_EQ(1.5, StrToFloatDot("1.5"));
+    EXPECT_EQ("12.5000000000", FormatFloatDot(12.5, ffFixed, 10, 10));
+    EXPECT_EQ("0.0000 0.0000 0.0000", RGBToPDFColor(0, 0, 0));
+    EXPECT_EQ("1.0000 0.0000 0.5020", RGBToPDFColor(255, 0, 128));
+  };
+  check();
+  {
+    CommaLocale comma;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+    check();
+    // Several threads formatting at once see "." and leave the locale alone.
+    std::vector<std::thread> threads;
+    std::atomic<int> bad{0};
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < 20000; ++i) {
+          double v = t + i / 1000.0;
+          std::string text = FormatNumber(v);
+          if (text.find(',') != std::string::npos || std::abs(StrToFloatDot(text) - v) > 1e-6) ++bad;
+          if (FormatFixed4(v).find('.') == std::string::npos) ++bad;
+        }
+      });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(0, bad.load());
+    std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+    if (std::string(std::setlocale(LC_NUMERIC, nullptr)).rfind("de_DE", 0) == 0) {
+      EXPECT_STREQ("1,5", buf);  // the process locale is untouched
+    }
+  }
+  EXPECT_THROW(StrToFloatDot("abc"), EConvertError);
+}
+
+TEST(Numbers, IntegersAndAngles) {
+  EXPECT_EQ(12, StrToIntOrZero("12"));
+  EXPECT_EQ(-7, StrToIntOrZero("-7"));
+  EXPECT_EQ(255, StrToIntOrZero("$FF"));
+  EXPECT_EQ(0, StrToIntOrZero("12a"));
+  EXPECT_EQ(0, StrToIntOrZero("99999999999"));
+  EXPECT_EQ("-42", IntToText(-42));
+  EXPECT_EQ(270, NormalizeAngle(-90));
+  EXPECT_EQ(0, NormalizeAngle(720));
+}
+
+TEST(HexAndText, Table) {
+  EXPECT_EQ("Hello", HexToText("48656C6C6F"));
+  EXPECT_EQ(std::string("\x41\x40"), HexToText("414"));
+  EXPECT_EQ("AB", HexToText("FEFF00410042"));
+  EXPECT_EQ(std::string("\x41\x42\x0A\x43"), HexTextToByteString("41 42\n0A 43"));
+  EXPECT_EQ("FEFF004100E9", WideToHexUTF16(u"A\u00e9"));
+  EXPECT_EQ("FEFF", WideToHexUTF16(u""));
+  uint8_t b = 9;
+  EXPECT_EQ(0, HexPairToByte("1FF", b));
+  EXPECT_EQ(0xFF, b);
+  EXPECT_EQ(-1, HexPairToByte("zz", b));
+  std::string out;
+  UnescapeLiteral("a\\(b\\)\\\\c\\101\\7", out);
+  EXPECT_EQ(std::string("a(b)\\cA\x07"), out);
+  UnescapeLiteral("\\x", out);
+  EXPECT_EQ("\\x", out);
+  EXPECT_EQ(u"A", PDFStringToWide(std::string("(\xFE\xFF\x00\x41)", 6)));
+  EXPECT_EQ(u"abc", PDFStringToWide("(abc)"));
+  EXPECT_EQ(u"", PDFStringToWide("()"));
+  EXPECT_EQ(u"4142", PDFStringToWide("<4142>"));
+  EXPECT_EQ(u"\u20ac", AnsiToWide("\x80"));
+  EXPECT_EQ("\x80", WideToAnsi(u"\u20ac"));
+  EXPECT_EQ("4711", ReadLineToken("startxref\r\n4711\r\n", 10));
+  EXPECT_EQ("12 34", ReadLineToken("x 12 34", 2));
+  EXPECT_EQ("a-b-", ReplaceAll("aXbX", "X", "-"));
+}
+
+TEST(Dates, ParseAndFormat) {
+  struct Case {
+    const char* in;
+    TvnDate want;
+  } cases[] = {
+      // Eight digits: the time of day is absent and stays midnight.
+      {"D:20190307", {2019, 3, 7, 0, 0, 0}},
+      {"D:20190307083015Z", {2019, 3, 7, 8, 30, 15}},
+      {"D:20190307083015+01'00'", {2019, 3, 7, 8, 30, 15}},
+      {"D:20190307003015", {2019, 3, 7, 0, 30, 15}},  // hour 0 is midnight
+      {"D:2019", {2019, 0, 0, 0, 0, 0}},
+      {"D:20191399256161", {2019, 1, 1, 0, 0, 0}},
+      {"no date", {}},
+  };
+  for (const auto& c : cases) {
+    TvnDate d;
+    ParsePDFDate(d, c.in);
+    EXPECT_EQ(c.want.Year, d.Year) << c.in;
+    EXPECT_EQ(c.want.Month, d.Month) << c.in;
+    EXPECT_EQ(c.want.Day, d.Day) << c.in;
+    EXPECT_EQ(c.want.Hour, d.Hour) << c.in;
+    EXPECT_EQ(c.want.Minute, d.Minute) << c.in;
+    EXPECT_EQ(c.want.Second, d.Second) << c.in;
+  }
+  EXPECT_EQ("D:20191231235958", FormatPDFDate({2019, 12, 31, 23, 59, 58}));
+  EXPECT_EQ("D:70105010203", FormatPDFDate({7, 1, 5, 1, 2, 3}));
+}
+
+TEST(Search, FindTextAndHash) {
+  auto store = MakeRef<TvnMemStore>("0123\r\nendstream");
+  EXPECT_EQ(5, FindTextInStream(*store, "endstream", 0));  // data length + 1
+  EXPECT_EQ(0, FindTextInStream(*store, "nothing", 0));
+  auto big = MakeRef<TvnMemStore>(std::string(200000, 'a') + "\nendstream");
+  EXPECT_EQ(200001, FindTextInStream(*big, "endstream", 0));
+  auto gt = MakeRef<TvnMemStore>("ab>c");
+  EXPECT_EQ(3, FindGreaterThan(*gt));
+  // MurmurHash2 of "abc" with seed 0 (reference value of the algorithm).
+  auto h = MakeRef<TvnMemStore>("abc");
+  EXPECT_EQ(0x13577c9bu, HashStream(*h, 0));
+}
