@@ -18,7 +18,10 @@
 #include <QPushButton>
 #include <QProgressBar>
 #include <QRandomGenerator>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTreeWidget>
+#include <QLabel>
 
 #include "app/main_form.h"
 #include "engine/cbz.h"
@@ -308,6 +311,57 @@ TEST_F(LifecycleGuiTest, ProgressStripsFollowTheirReports) {
   form->WorkerProgress(form.get(), 77, 0, 0, QString());
   form->WorkerProgress(worker, 78, 0, 0, QString());
   EXPECT_EQ(form->ProgressCount(), 0);
+}
+
+TEST_F(LifecycleGuiTest, QueueMenuRemovesOnlyWaitingJobsAndAddsChosenBooks) {
+  const QString lib = sandbox.Library();
+  WriteHeavyBook(lib + QStringLiteral("/Busy.zip"), 8);
+  WriteHeavyBook(lib + QStringLiteral("/Waiting.zip"), 2);
+  StartOnLibrary({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=1"), QStringLiteral("ShowStats=1")});
+  ASSERT_TRUE(PumpUntil([&] { return form->WorkerThread(0)->CurJob().Status == jsProcessing; }, 10000));
+  const QString busy = form->WorkerThread(0)->CurJob().Filename;
+  form->TimerStatsTimer();
+  ASSERT_EQ(form->lbQueue->count(), 2);
+  const int busyRow = form->lbQueue->item(0)->text() == busy ? 0 : 1;
+
+  form->lbQueue->setCurrentRow(busyRow);
+  form->PopupMenuQueuePopup();
+  EXPECT_FALSE(form->Removefromlist1->isEnabled());
+  form->lbQueue->setCurrentRow(1 - busyRow);
+  form->PopupMenuQueuePopup();
+  EXPECT_TRUE(form->Removefromlist1->isEnabled());
+  form->Removefromlist1->trigger();
+  EXPECT_EQ(form->JobFilenames(), QStringList{busy});
+
+  // "Add to queue" takes the kind from the first bytes, whatever the name.
+  const QString rar = lib + QStringLiteral("/sub/named.cbz");
+  QDir(lib).mkpath(QStringLiteral("sub"));
+  QFile::copy(FixtureBook(QStringLiteral("test.cbr")), rar);
+  prompts.FileAnswer = rar;
+  form->Addtoqueue1->trigger();
+  EXPECT_TRUE(form->JobFilenames().contains(rar));
+  form->TimerStatsTimer();
+  EXPECT_TRUE(form->lblFilesInQueue->text().contains(QStringLiteral("Rar:1")));
+  const QString junk = lib + QStringLiteral("/sub/junk.cbr");
+  QFile j(junk);
+  j.open(QIODevice::WriteOnly);
+  j.write("nothing known");
+  j.close();
+  prompts.FileAnswer = junk;
+  form->Addtoqueue1->trigger();
+  EXPECT_FALSE(form->JobFilenames().contains(junk));
+}
+
+TEST_F(LifecycleGuiTest, SearchBoxSelectsTheFirstMatchingFolder) {
+  const QString lib = sandbox.Library();
+  QDir(lib).mkpath(QStringLiteral("Manga/Akira"));
+  WriteConvertedBook(lib + QStringLiteral("/Manga/Akira/Vol 1.cbz"), 2);
+  StartOnLibrary({QStringLiteral("WatchFS=0")});
+  EXPECT_FALSE(form->btnSearch->isEnabled());
+  form->edtSearch->setText(QStringLiteral("akira"));
+  EXPECT_TRUE(form->btnSearch->isEnabled());
+  form->btnSearch->click();
+  EXPECT_EQ(form->NodePath(form->TreeView1->currentItem()), lib + QStringLiteral("/Manga/Akira"));
 }
 
 }  // namespace
