@@ -94,7 +94,11 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
       for (;;) {
         // The reader's state first: once it has ended, every item is in.
         const bool readerWorking = reader->Working();
-        if (!readerWorking && FPoolData->Empty()) break;
+        if (!readerWorking && FPoolData->Empty()) {
+          // A failed reader has reported the book itself.
+          abandoned = Terminated() || FCanceled.load() || reader->HasError();
+          break;
+        }
         TDataRec rec;
         if (!FPoolData->GetOut(n, rec)) {
           if (Terminated() || FCanceled.load() || reader->HasError()) {
