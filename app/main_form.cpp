@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/draw_grid.h"
 #include "app/form_wait.h"
 #include "app/ui_format.h"
 #include "app/user_prompts.h"
@@ -62,6 +63,7 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
   setObjectName(QStringLiteral("MainForm"));
   BuildLayout();
   BuildMenus();
+  BuildViewer();
 
   // Only these two settings are needed before the log and the watch exist.
   const QString ini = IniFilePath();
@@ -122,6 +124,9 @@ void TMainForm::FormCreate() {
   }
 
   CreatePools();
+  CreateViewerBook();       // the viewer's part
+  StartOperationsThread();  // the viewer's part
+  SetStampView();           // the viewer's part
   // The watch follows the root folder; it starts once a root is known.
   if (FWatchFS) StartWatch();
 
@@ -163,6 +168,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::FormCloseQuery() { return !FBusy; }
 
 void TMainForm::FormClose() {
+  if (FReaderMode) ActionNormalExecute();  // the viewer's part
   FClosing = true;
   FFormWait = new TFormWait(nullptr);
   FFormWait->show();
@@ -177,6 +183,7 @@ void TMainForm::FormClose() {
     FThreadSearchFiles->WaitFor();
   }
   if (FUpdateReply) FUpdateReply->abort();
+  StopOperationsThread();  // the viewer's part
   FreePools();
   TimerStats->stop();
   TimerCaption->stop();
@@ -188,6 +195,7 @@ void TMainForm::FormDestroy() {
   FProgressAlive = false;
   FProgress.clear();
   FTreeViewPaths.clear();
+  zf.reset();  // the viewer's part
   if (FConfig) {
     try {
       FConfig->Save(IniFilePath(), this);
@@ -361,7 +369,7 @@ void TMainForm::BuildLayout() {
   auto* viewLayout = new QVBoxLayout(Panel4);
   viewLayout->setContentsMargins(0, 0, 0, 0);
   auto* viewSplit = new QSplitter(Qt::Vertical, Panel4);
-  ImageEnView1 = new QGraphicsView(viewSplit);
+  ImageEnView1 = new TPageViewer(viewSplit);
   ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
   ImageEnView1->setBackgroundBrush(palette().color(QPalette::Dark));
   pnlReport = new QWidget(viewSplit);
@@ -378,7 +386,7 @@ void TMainForm::BuildLayout() {
   viewSplit->setStretchFactor(1, 1);
   viewLayout->addWidget(viewSplit);
 
-  DrawGrid1 = new QTableWidget(viewRow);
+  DrawGrid1 = new TDrawGrid(viewRow);
   DrawGrid1->setObjectName(QStringLiteral("DrawGrid1"));
   DrawGrid1->setColumnCount(1);
   DrawGrid1->horizontalHeader()->setVisible(false);

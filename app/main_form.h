@@ -13,6 +13,9 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include "app/page_viewer.h"
+#include "engine/cbz.h"
+#include "engine/thread_do_operations.h"
 #include "foundation/config.h"
 #include "foundation/types.h"
 
@@ -32,6 +35,12 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
+class QPainter;
+class TCbz;
+class TDrawGrid;
+class TOperationList;
+class TPageViewer;
+class TThreadDoOperations;
 class QTimer;
 class QVBoxLayout;
 class TCbzWorkerThread;
@@ -131,7 +140,6 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void ActionExpandNodesExecute();
   void ActionCreateFolderExecute();
   void ActionDeleteFileExecute();
-  void CloseView();
   void UpdateActionStates();
 
   // Queue, statistics, strips, results.
@@ -188,6 +196,122 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   TJobPool* Jobpool() const { return FJobpool.get(); }
   TCbzWorkerThread* WorkerThread(int Index) const;
 
+  // ---- Stamp grid, page viewer, reader mode, page and book actions
+  // (main_form_viewer*.cpp, main_form_page_actions.cpp,
+  // main_form_book_actions.cpp).
+  void TreeView1Change();
+  void CloseView();
+  void ShowPage(int Index);
+  void SetStampView();
+  std::vector<int32_t> SelectedIndexes() const;
+  void StampReady(int32_t ProgressID, int32_t Index);
+  void WMRefreshPage();
+  void PostRefreshPage();
+  void UpdateViewerActionStates();
+  void DrawGrid1DrawCell(QPainter& Canvas, const QRect& Rect, int Index);
+  void DrawGrid1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int Index);
+  bool DrawGrid1SelectCell(int Index, bool ShiftHeld);
+  void DrawGrid1KeyUp(int Key);
+  void DrawGrid1MouseEnter();
+  void ImageEnView1MouseEnter();
+  void ActionFirstExecute();
+  void ActionLastExecute();
+  void ActionFitExecute();
+  void ActionHorizViewExecute();
+  void ActionVerticalViewExecute();
+  void ActionReaderExecute();
+  void ActionNormalExecute();
+  bool InReaderMode() const { return FReaderMode; }
+  TCbz* ViewerBook() const { return zf.get(); }
+  int OldPos() const { return FoldPos; }
+
+  // Page actions.
+  void ClampCropPolygon(TCropPolygon& Corners, const QImage& Bitmap) const;
+  void ActionCropExecute();
+  void ActionCropAllExecute();
+  void ActionClipExecute();
+  void ActionRemoveBordersExecute();
+  void ActionRemoveBordersAllExecute();
+  void ActionSplitPageExecute();
+  void ActionSplitAllPagesExecute();
+  void ActionRotateLeftExecute();
+  void ActionRotateRightExecute();
+  void ActionHorizflipExecute();
+  void ActionVertflipExecute();
+  void ActionImportAboveExecute();
+  void ActionImportBelowExecute();
+  void ActionExportExecute();
+  void ActionExportSelectionExecute();
+  void ActionMoveUpExecute();
+  void ActionMoveDownExecute();
+  void ActionMoveToTopExecute();
+  void ActionMoveToBottomExecute();
+  void ActionDeleteExecute();
+  void ActionJoinExecute();
+  void ActionFiltersExecute();
+  void ActionUndoExecute();
+  void ActionUndoAllExecute();
+  int OperationCount() const;
+
+  // Book actions.
+  void ActionRenameExecute();
+  void ActionRewriteExecute();
+  void ActionRewriteMangaExecute();
+  void ActionTestExecute();
+  void ActionFixFilenamesExecute();
+  void ActionJoinFilesExecute();
+  void CleanCbz1Click();
+  void QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations);
+  void TestFolderNode(QTreeWidgetItem* Node, QStringList& Results);
+  void CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results);
+  bool Busy() const { return FBusy; }
+
+  TDrawGrid* DrawGrid1 = nullptr;
+  TPageViewer* ImageEnView1 = nullptr;
+  QMenu* PopupMenuGrid = nullptr;
+  QMenu* PopupMenuImage = nullptr;
+  QMenu* Tools1 = nullptr;
+  QAction* CleanCbz1 = nullptr;
+  QAction* ActionUndo = nullptr;
+  QAction* ActionUndoAll = nullptr;
+  QAction* ActionCrop = nullptr;
+  QAction* ActionCropAll = nullptr;
+  QAction* ActionClip = nullptr;
+  QAction* ActionFilters = nullptr;
+  QAction* ActionFit = nullptr;
+  QAction* ActionDelete = nullptr;
+  QAction* ActionRemoveAllBorders = nullptr;
+  QAction* ActionRewriteManga = nullptr;
+  QAction* ActionReader = nullptr;
+  QAction* ActionJoin = nullptr;
+  QAction* ActionExport = nullptr;
+  QAction* ActionImportAbove = nullptr;
+  QAction* ActionImportBelow = nullptr;
+  QAction* ActionRemoveBorders = nullptr;
+  QAction* ActionSplitPage = nullptr;
+  QAction* ActionExportSelection = nullptr;
+  QAction* ActionRotateLeft = nullptr;
+  QAction* ActionRotateRight = nullptr;
+  QAction* ActionHorizflip = nullptr;
+  QAction* ActionVertflip = nullptr;
+  QAction* ActionMoveUp = nullptr;
+  QAction* ActionMoveToTop = nullptr;
+  QAction* ActionMoveDown = nullptr;
+  QAction* ActionMoveToBottom = nullptr;
+  QAction* ActionFirst = nullptr;
+  QAction* ActionLast = nullptr;
+  QAction* ActionSplitAllPages = nullptr;
+  QAction* ActionRewrite = nullptr;
+  QAction* ActionRename = nullptr;
+  QAction* ActionJoinFiles = nullptr;
+  QAction* ActionTest = nullptr;
+  QAction* ActionFixFilenames = nullptr;
+  QAction* ActionHorizView = nullptr;
+  QAction* ActionVerticalView = nullptr;
+  QAction* ActionNormal = nullptr;
+  QAction* ActionLibrary = nullptr;
+  // ---- end of the viewer's part
+
   // Components addressed by name (also by the language files).
   QSplitter* Splitter1 = nullptr;
   QWidget* pnlTreeView = nullptr;
@@ -202,9 +326,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   QListWidget* lbConvThreads = nullptr;
   QWidget* Panel2 = nullptr;
   QLabel* pnlimgName = nullptr;
-  QTableWidget* DrawGrid1 = nullptr;
   QWidget* Panel4 = nullptr;
-  QGraphicsView* ImageEnView1 = nullptr;
   QWidget* pnlReport = nullptr;
   QPlainTextEdit* MemoReport = nullptr;
   QWidget* pnlProgress = nullptr;  // holds the progress strips
@@ -325,4 +447,19 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   QString FDownloadUrl;  // page opened when the user accepts an update
   QNetworkAccessManager* FNetwork = nullptr;
   QNetworkReply* FUpdateReply = nullptr;  // the check in flight, or none
+
+  // ---- the viewer's part
+  void BuildViewer();         // the grid, the view and their actions
+  void BuildViewerMenus();
+  void CreateViewerBook();    // zf, for FTempPath
+  void StartOperationsThread();
+  void StopOperationsThread();
+  void RefreshGrid();         // Max := ImageCount, repaint
+  QString SelectedBookPath() const;
+  std::unique_ptr<TCbz> zf;  // the viewer book
+  int FoldPos = -1;
+  bool FReaderMode = false;
+  QByteArray FNormalGeometry;
+  std::unique_ptr<TOperationList> FOperationsList;
+  std::unique_ptr<TThreadDoOperations> FOperationThread;
 };

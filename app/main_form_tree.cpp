@@ -485,11 +485,6 @@ void TMainForm::ActionDeleteFileExecute() {
   }
 }
 
-void TMainForm::CloseView() {
-  pnlimgName->clear();
-  UpdateActionStates();
-}
-
 void TMainForm::UpdateActionStates() {
   QTreeWidgetItem* node = TreeView1->currentItem();
   const bool hasChildren = node && node->childCount() > 0;
@@ -500,4 +495,5 @@ void TMainForm::UpdateActionStates() {
   ActionExpandNodes->setEnabled(hasChildren);
   ActionDeleteFile->setEnabled(node && !hasChildren);
   ActionCreateFolder->setEnabled(node && QFileInfo(NodePath(node)).isDir());
+  UpdateViewerActionStates();  // the viewer's part
 }
