@@ -173,6 +173,9 @@ void TMainForm::DrawGrid1DrawCell(QPainter& Canvas, const QRect& Rect, int Index
     const int x = Rect.left() + (DrawGrid1->DefaultColWidth() - stamp.width()) / 2;
     const int y = Rect.top() + (DrawGrid1->DefaultRowHeight() - stamp.height()) / 2;
     Canvas.drawImage(QPoint(x, y), stamp);
+    // A thin frame, so white pages stand out from the white cell.
+    Canvas.setPen(QColor(0xa0, 0xa0, 0xa0));
+    Canvas.drawRect(QRect(x - 1, y - 1, stamp.width() + 1, stamp.height() + 1));
   }
   if (Index == DrawGrid1->Position()) {
     QPen pen(DrawGrid1->palette().color(QPalette::Highlight).darker(140), 1, Qt::DotLine);
@@ -234,9 +237,8 @@ void TMainForm::SetStampView() {
   const TStampView view = FConfig ? FConfig->StampView : tsvVert;
   DrawGrid1->SetStampView(view);
   const int bar = DrawGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  if (auto* splitter = qobject_cast<QSplitter*>(DrawGrid1->parentWidget())) {
-    splitter->setOrientation(view == tsvHoriz ? Qt::Vertical : Qt::Horizontal);
-  }
+  auto* splitter = qobject_cast<QSplitter*>(DrawGrid1->parentWidget());
+  if (splitter) splitter->setOrientation(view == tsvHoriz ? Qt::Vertical : Qt::Horizontal);
   if (view == tsvHoriz) {
     DrawGrid1->setMinimumWidth(0);
     DrawGrid1->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -249,6 +251,17 @@ void TMainForm::SetStampView() {
     DrawGrid1->setFixedWidth(bar + DrawGrid1->DefaultColWidth() + 5);
     DrawGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DrawGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  }
+  if (splitter && splitter->count() == 2) {
+    // The page takes all the room the stamps leave.
+    const int grid = splitter->indexOf(DrawGrid1);
+    const int page = 1 - grid;
+    splitter->setStretchFactor(grid, 0);
+    splitter->setStretchFactor(page, 1);
+    QList<int> sizes{0, 0};
+    sizes[page] = 100000;
+    sizes[grid] = view == tsvHoriz ? DrawGrid1->maximumHeight() : DrawGrid1->maximumWidth();
+    splitter->setSizes(sizes);
   }
   ActionHorizView->setChecked(view == tsvHoriz);
   ActionVerticalView->setChecked(view != tsvHoriz);

@@ -1,6 +1,7 @@
 #include "app/page_image_ops.h"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include <QBuffer>

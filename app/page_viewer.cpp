@@ -1,5 +1,6 @@
 #include "app/page_viewer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QGraphicsPixmapItem>
@@ -16,6 +17,7 @@ constexpr double kWheelStep = 1.15;   // zoom factor per wheel notch
 constexpr double kMinZoom = 0.02;
 constexpr double kMaxZoom = 32.0;
 constexpr double kMinSelection = 2.0;  // a smaller drag is a click: no selection
+constexpr int kFitMargin = 8;          // room around a fitted page
 }  // namespace
 
 TPageViewer::TPageViewer(QWidget* Parent) : QGraphicsView(Parent) {
@@ -76,7 +78,7 @@ void TPageViewer::Fit() {
   if (!HasBitmap()) return;
   FFitted = true;
   resetTransform();
-  const QRectF area = viewport()->rect().adjusted(2, 2, -2, -2);
+  const QRectF area = viewport()->rect().adjusted(kFitMargin, kFitMargin, -kFitMargin, -kFitMargin);
   if (area.width() <= 0 || area.height() <= 0) return;
   const double k = std::min(area.width() / FBitmap.width(), area.height() / FBitmap.height());
   scale(k, k);

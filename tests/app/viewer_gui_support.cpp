@@ -31,6 +31,45 @@ QImage TestPage(int Seed, int w, int h) {
   return img;
 }
 
+QImage ComicPage(int Seed, int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int m = w / 16;
+  const int rowH = (h - 4 * m) / 3;
+  for (int row = 0; row < 3; ++row) {
+    const int cols = 1 + (row + Seed) % 2;
+    const int colW = (w - (cols + 1) * m) / cols;
+    for (int c = 0; c < cols; ++c) {
+      const QRect panel(m + c * (colW + m), m + row * (rowH + m), colW, rowH);
+      p.fillRect(panel, QColor::fromHsv((Seed * 47 + row * 70 + c * 25) % 360, 60, 235));
+      p.setPen(QPen(Qt::black, std::max(2, w / 150)));
+      p.drawRect(panel);
+      p.setBrush(QColor::fromHsv((Seed * 47 + row * 70) % 360, 140, 150));
+      p.drawEllipse(panel.center(), panel.width() / 6, panel.height() / 4);
+      p.setBrush(Qt::white);
+      p.drawRoundedRect(QRect(panel.left() + m / 2, panel.top() + m / 2, panel.width() / 2, panel.height() / 5), 8, 8);
+      p.setBrush(Qt::NoBrush);
+    }
+  }
+  return img;
+}
+
+void WriteWebpBookOf(const QString& Path, const QList<QImage>& Pages) {
+  auto log = std::make_shared<TSilentLog>();
+  TZipFile zip;
+  zip.Open(Path, zmWrite);
+  const int digits = int(QString::number(Pages.size()).size());
+  for (int i = 0; i < Pages.size(); ++i) {
+    std::optional<QByteArray> webp = TCbz::ConvertBitmapToStream(Pages[i], QString(), log);
+    if (!webp) throw std::runtime_error("no WebP encoder");
+    zip.Add(*webp, QStringLiteral("%1.webp").arg(i + 1, digits, 10, QLatin1Char('0')), TZipFile::kStored);
+  }
+  zip.SetComment(TCbz::BookComment());
+  zip.Close();
+}
+
 void WriteWebpBook(const QString& Path, int Pages, int w, int h,
                    const QList<std::pair<QString, QByteArray>>& ExtraEntries) {
   auto log = std::make_shared<TSilentLog>();

@@ -21,6 +21,10 @@ QImage TestPage(int Seed, int w = 40, int h = 60);
 // A book as this program writes it: pages 01.webp .. under the digit count
 // of Pages, stored, with the program's comment; ExtraEntries are added
 // deflated after the pages (name, content).
+// A page that looks like a comic page: white paper, framed panels.
+QImage ComicPage(int Seed, int w, int h);
+// The same book from given page images.
+void WriteWebpBookOf(const QString& Path, const QList<QImage>& Pages);
 void WriteWebpBook(const QString& Path, int Pages, int w = 40, int h = 60,
                    const QList<std::pair<QString, QByteArray>>& ExtraEntries = {});
 // Entry names and contents of a ZIP file.

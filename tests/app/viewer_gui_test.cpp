@@ -284,14 +284,16 @@ TEST_F(ViewerGuiTest, ReaderModeHidesTheChromeAndNormalBringsItBack) {
 
 TEST_F(ViewerGuiTest, ScreenshotOfTheWindowWithABookOpen) {
   QDir(sandbox.Library()).mkpath(QStringLiteral("Series"));
-  WriteWebpBook(Lib(QStringLiteral("Series/Harbour Lights 01.cbz")), 9, 400, 600);
+  QList<QImage> pages;
+  for (int i = 0; i < 9; ++i) pages << ComicPage(i, 600, 900);
+  WriteWebpBookOf(Lib(QStringLiteral("Series/Harbour Lights 01.cbz")), pages);
   WriteWebpBook(Lib(QStringLiteral("Series/Harbour Lights 02.cbz")), 3);
   WriteWebpBook(Lib(QStringLiteral("Night Train.cbz")), 3);
   Start();
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Series/Harbour Lights 01.cbz"))));
   ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->StampCount() == 9; }, 15000));
   ClickStamp(form->DrawGrid1, 1);
-  ASSERT_TRUE(PumpUntil([&] { return form->pnlimgName->text().startsWith(QLatin1String("2.webp")); }));
+  ASSERT_TRUE(PumpUntil([&] { return form->pnlimgName->text() == QStringLiteral("2.webp (600x900)"); }));
   PumpUntil([&] { return form->ProgressCount() == 0; }, 3000);
   PumpFor(50);
   const QString path = QStringLiteral(SV_BINARY_DIR "/stripvault_viewer.png");
