@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -34,10 +35,12 @@
 #include "app/form_wait.h"
 #include "app/ui_format.h"
 #include "app/user_prompts.h"
+#include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
 #include "engine/job_pool.h"
 #include "engine/main_thread_call.h"
 #include "engine/thread_data_pool.h"
+#include "engine/thread_do_operations.h"
 #include "foundation/app_folders.h"
 #include "foundation/files.h"
 #include "foundation/ini_file.h"
@@ -54,6 +57,8 @@ constexpr int kCheckVersionIntervalMs = 900000;  // 15 minutes
 constexpr int kLogRotationMb = 10;
 constexpr int kTreeViewWidth = 358;
 const QString kConfigSection = QStringLiteral("Config");
+constexpr int kStampCellWidth = 120;   // the stamp grid's column width
+constexpr int kStampCellHeight = 160;  // and row height
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -63,7 +68,7 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
   setObjectName(QStringLiteral("MainForm"));
   BuildLayout();
   BuildMenus();
-  BuildViewer();
+  BuildViewer();  // the viewer's part
 
   // Only these two settings are needed before the log and the watch exist.
   const QString ini = IniFilePath();
@@ -109,6 +114,7 @@ void TMainForm::FormCreate() {
   }
 
   ApplyOptionsFromConfig();
+  SetStampView();  // the viewer's part
 
   // The temporary folder: the setting when it can be made, else the
   // system's. The program keeps a private folder below it.
@@ -124,14 +130,18 @@ void TMainForm::FormCreate() {
   }
 
   CreatePools();
-  CreateViewerBook();       // the viewer's part
-  StartOperationsThread();  // the viewer's part
-  SetStampView();           // the viewer's part
   // The watch follows the root folder; it starts once a root is known.
   if (FWatchFS) StartWatch();
 
   TimerCaption->start();
+  CreateViewerBook();
   UpdateCaption();
+}
+
+void TMainForm::CreateViewerBook() {
+  // A stamp fits its grid cell with a small margin.
+  zf = std::make_unique<TCbz>(FLog, FTempPath, kStampCellWidth - 5, kStampCellHeight - 5,
+                              [this](int32_t ProgressID, int32_t Index) { StampReady(ProgressID, Index); });
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -171,6 +181,7 @@ void TMainForm::FormClose() {
   if (FReaderMode) ActionNormalExecute();  // the viewer's part
   FClosing = true;
   FFormWait = new TFormWait(nullptr);
+  FFormWait->setAttribute(Qt::WA_QuitOnClose, false);
   FFormWait->show();
   FFormWait->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -183,11 +194,13 @@ void TMainForm::FormClose() {
     FThreadSearchFiles->WaitFor();
   }
   if (FUpdateReply) FUpdateReply->abort();
-  StopOperationsThread();  // the viewer's part
   FreePools();
   TimerStats->stop();
   TimerCaption->stop();
   TimerCheckVersion->stop();
+  // Everything has stopped: the box must not keep the application alive
+  // once the window is gone.
+  FFormWait->hide();
 }
 
 void TMainForm::FormDestroy() {
@@ -195,7 +208,7 @@ void TMainForm::FormDestroy() {
   FProgressAlive = false;
   FProgress.clear();
   FTreeViewPaths.clear();
-  zf.reset();  // the viewer's part
+  zf.reset();
   if (FConfig) {
     try {
       FConfig->Save(IniFilePath(), this);
@@ -371,7 +384,9 @@ void TMainForm::BuildLayout() {
   auto* viewSplit = new QSplitter(Qt::Vertical, Panel4);
   ImageEnView1 = new TPageViewer(viewSplit);
   ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
-  ImageEnView1->setBackgroundBrush(palette().color(QPalette::Dark));
+  ImageEnView1->setBackgroundBrush(QColor(0x3c, 0x3c, 0x3c));  // pages stand out on a neutral grey
+  ImageEnView1->setFrameShape(QFrame::StyledPanel);
+  ImageEnView1->setScene(new QGraphicsScene(ImageEnView1));
   pnlReport = new QWidget(viewSplit);
   pnlReport->setObjectName(QStringLiteral("pnlReport"));
   auto* reportLayout = new QVBoxLayout(pnlReport);
@@ -391,7 +406,7 @@ void TMainForm::BuildLayout() {
   DrawGrid1->setColumnCount(1);
   DrawGrid1->horizontalHeader()->setVisible(false);
   DrawGrid1->verticalHeader()->setVisible(false);
-  DrawGrid1->setFixedWidth(120 + 5 + DrawGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  DrawGrid1->setFixedWidth(kStampCellWidth + 5 + DrawGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   DrawGrid1->setVisible(false);
   viewRow->setStretchFactor(0, 1);
   rightLayout->addWidget(viewRow, 1);
@@ -489,6 +504,8 @@ void TMainForm::BuildMenus() {
 
   QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
   edit->menuAction()->setObjectName(QStringLiteral("Edit1"));
+  // The page actions fill this menu; it stays out of the bar while empty.
+  edit->menuAction()->setVisible(!edit->isEmpty());
   connect(edit, &QMenu::aboutToShow, this, [this] { UpdateActionStates(); });
 
   QMenu* view = bar->addMenu(QStringLiteral("View"));

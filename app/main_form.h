@@ -13,9 +13,9 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include "app/folder_tree.h"
 #include "app/page_viewer.h"
-#include "engine/cbz.h"
-#include "engine/thread_do_operations.h"
+
 #include "foundation/config.h"
 #include "foundation/types.h"
 
@@ -35,19 +35,18 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
+class QTimer;
+class QVBoxLayout;
 class QPainter;
 class TCbz;
 class TDrawGrid;
-class TOperationList;
-class TPageViewer;
-class TThreadDoOperations;
-class QTimer;
-class QVBoxLayout;
 class TCbzWorkerThread;
 class TFormWait;
 class TJobPool;
 class TThreadDataPool;
 class TSHChangeNotify;
+class TOperationList;
+class TThreadDoOperations;
 class TThreadSearchFiles;
 class TMainForm;
 
@@ -58,28 +57,6 @@ struct TProgressRec {
   QLabel* FLabel = nullptr;
   QProgressBar* FProgressBar = nullptr;
   QPushButton* FButton = nullptr;
-};
-
-// A node of the folder tree; siblings sort in natural order of their texts.
-class TTreeNode : public QTreeWidgetItem {
- public:
-  using QTreeWidgetItem::QTreeWidgetItem;
-  bool operator<(const QTreeWidgetItem& other) const override;
-};
-
-// The folder tree: a QTreeWidget whose drops of a book onto a folder are
-// decided and carried out by the main window.
-class TFolderTree : public QTreeWidget {
- public:
-  explicit TFolderTree(TMainForm* Form);
-
- protected:
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-
- private:
-  TMainForm* FForm;
 };
 
 // The main window: owns the settings, the log, the shell watch, the folder
@@ -140,6 +117,8 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void ActionExpandNodesExecute();
   void ActionCreateFolderExecute();
   void ActionDeleteFileExecute();
+  void CloseView();
+  void StampReady(int32_t ProgressID, int32_t Index);
   void UpdateActionStates();
 
   // Queue, statistics, strips, results.
@@ -194,17 +173,18 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   const QStringList& Ignores() const { return FIgnores; }
   TSHChangeNotify* Notifier() const { return FNotifier.get(); }
   TJobPool* Jobpool() const { return FJobpool.get(); }
+  TCbz* ViewerBook() const { return zf.get(); }
+  TOperationList* OperationsList() const { return FOperationsList.get(); }
+  TThreadDoOperations* OperationThread() const { return FOperationThread.get(); }
   TCbzWorkerThread* WorkerThread(int Index) const;
 
   // ---- Stamp grid, page viewer, reader mode, page and book actions
   // (main_form_viewer*.cpp, main_form_page_actions.cpp,
   // main_form_book_actions.cpp).
   void TreeView1Change();
-  void CloseView();
   void ShowPage(int Index);
   void SetStampView();
   std::vector<int32_t> SelectedIndexes() const;
-  void StampReady(int32_t ProgressID, int32_t Index);
   void WMRefreshPage();
   void PostRefreshPage();
   void UpdateViewerActionStates();
@@ -222,7 +202,6 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void ActionReaderExecute();
   void ActionNormalExecute();
   bool InReaderMode() const { return FReaderMode; }
-  TCbz* ViewerBook() const { return zf.get(); }
   int OldPos() const { return FoldPos; }
 
   // Page actions.
@@ -251,7 +230,6 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void ActionFiltersExecute();
   void ActionUndoExecute();
   void ActionUndoAllExecute();
-  int OperationCount() const;
 
   // Book actions.
   void ActionRenameExecute();
@@ -414,6 +392,15 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   std::function<void(QPushButton*)> CancelHandlerFor(QObject* Sender) const;
   void SetEngineSwitches();
   void SetPerfs(bool HighPerf);
+  void CreateViewerBook();
+  // ---- the viewer's part
+  void BuildViewer();  // the grid's and the view's events, actions and menus
+  void BuildViewerMenus();
+  QString SelectedBookPath() const;
+  int FoldPos = -1;
+  bool FReaderMode = false;
+  QByteArray FNormalGeometry;
+  // ---- end of the viewer's part
 
   IUserPrompts* FPrompts;  // borrowed
 
@@ -421,6 +408,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   std::shared_ptr<ILog> FLog;
   std::unique_ptr<TConfig> FConfig;
   QString FPath;
+  std::unique_ptr<TCbz> zf;  // the viewer book
   QHash<QString, QTreeWidgetItem*> FTreeViewPaths;  // folder path -> node
   QStringList FIgnores;
   bool FBusy = false;
@@ -429,6 +417,9 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   std::unique_ptr<TJobPool> FJobpool;
   std::unique_ptr<TThreadDataPool> FThreadDataPool;
   std::vector<std::unique_ptr<TCbzWorkerThread>> FWorkerThreads;  // worker i uses queue i
+  // The list must outlive the thread that reads it.
+  std::unique_ptr<TOperationList> FOperationsList;
+  std::unique_ptr<TThreadDoOperations> FOperationThread;
   QHash<int32_t, TProgressRec> FProgress;
   bool FProgressAlive = false;            // false once FormDestroy freed the strips
   std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;
@@ -447,19 +438,4 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   QString FDownloadUrl;  // page opened when the user accepts an update
   QNetworkAccessManager* FNetwork = nullptr;
   QNetworkReply* FUpdateReply = nullptr;  // the check in flight, or none
-
-  // ---- the viewer's part
-  void BuildViewer();         // the grid, the view and their actions
-  void BuildViewerMenus();
-  void CreateViewerBook();    // zf, for FTempPath
-  void StartOperationsThread();
-  void StopOperationsThread();
-  void RefreshGrid();         // Max := ImageCount, repaint
-  QString SelectedBookPath() const;
-  std::unique_ptr<TCbz> zf;  // the viewer book
-  int FoldPos = -1;
-  bool FReaderMode = false;
-  QByteArray FNormalGeometry;
-  std::unique_ptr<TOperationList> FOperationsList;
-  std::unique_ptr<TThreadDoOperations> FOperationThread;
 };

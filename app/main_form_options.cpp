@@ -112,6 +112,8 @@ void TMainForm::SetTempFolder1Click() {
   // The viewer book works in the new folder at once; the conversion
   // machinery keeps the folder it was started with until the next start.
   FTempPath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  CloseView();
+  CreateViewerBook();
   UpdateCaption();
 }
 

@@ -51,37 +51,6 @@ class TWorkFolder {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// The page-operations thread and its list.
-
-void TMainForm::StartOperationsThread() {
-  if (FOperationThread) return;
-  FOperationsList = std::make_unique<TOperationList>();
-  FOperationThread = std::make_unique<TThreadDoOperations>(
-      FOperationsList.get(), FTempPath,
-      [this](const QString& Filename, bool Done) {
-        if (!FClosing) AddFileToTree(Filename, Done);
-      },
-      FLog,
-      [this](QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) {
-        if (!FClosing) WorkerProgress(Sender, ID, Pos, Max, Msg);
-      });
-  FOperationThread->SetOnError([this](const QString& Filename, const QString& Message) {
-    if (!FClosing) MemoReport->appendPlainText(Filename + QStringLiteral(" : ") + Message);
-  });
-}
-
-void TMainForm::StopOperationsThread() {
-  if (FOperationsList) FOperationsList->Clear();
-  if (FOperationThread) {
-    FOperationThread->Terminate();
-    FOperationThread.reset();  // joins
-  }
-  FOperationsList.reset();
-}
-
-int TMainForm::OperationCount() const { return FOperationsList ? FOperationsList->Count() : 0; }
-
-// ---------------------------------------------------------------------------
 // Helpers.
 
 void TMainForm::ClampCropPolygon(TCropPolygon& Corners, const QImage& Bitmap) const {

@@ -27,6 +27,7 @@
 #include "engine/main_thread_call.h"
 #include "engine/thread_data_item.h"
 #include "engine/thread_data_pool.h"
+#include "engine/thread_do_operations.h"
 #include "foundation/log.h"
 #include "foundation/ui_strings.h"
 
@@ -47,7 +48,11 @@ bool TMainForm::FileInQueue(const QString& Filename) const { return FJobpool && 
 QStringList TMainForm::JobFilenames() const { return FJobpool ? FJobpool->JobFilenames() : QStringList(); }
 
 // Books waiting for the page-operations thread are left alone by the tree.
-bool TMainForm::IsInOperations(const QString& Path) const { return false; }
+bool TMainForm::IsInOperations(const QString& Path) const {
+  // FIXME: the list shows its first request only; the books behind it are
+  // not seen until a scan of the whole list under its lock is offered.
+  return FOperationsList && FOperationsList->Count() > 0 && FOperationsList->First().Filename == Path;
+}
 
 // ---------------------------------------------------------------------------
 // Pools and workers.
@@ -58,10 +63,29 @@ void TMainForm::CreatePools() {
   FJobpool = std::make_unique<TJobPool>(FLog);
   FThreadDataPool = std::make_unique<TThreadDataPool>(FTempPath, FConfig->QueueSize, FLog, FConfig->HighPerf);
   CreateWorkerThreads();
+
+  FOperationsList = std::make_unique<TOperationList>();
+  FOperationThread = std::make_unique<TThreadDoOperations>(
+      FOperationsList.get(), FTempPath, [this](const QString& Filename, bool IsNew) {
+        RunAction([&] { AddFileToTree(Filename, IsNew); });
+      },
+      FLog, [this](QObject* Sender, int32_t Id, int32_t Pos, int32_t Max, const QString& Msg) {
+        WorkerProgress(Sender, Id, Pos, Max, Msg);
+      });
+  FOperationThread->SetOnError([this](const QString& Filename, const QString& Message) {
+    MemoReport->appendPlainText(Filename + QStringLiteral(" : ") + Message);
+    ShowReportPanel(nullptr);
+  });
 }
 
 void TMainForm::FreePools() {
   if (FThreadDataPool) FThreadDataPool->Stop();
+  if (FOperationsList) FOperationsList->Clear();
+  if (FOperationThread) {
+    FOperationThread->Terminate();
+    FOperationThread.reset();  // joins; the thread never waits for this one
+  }
+  FOperationsList.reset();
   for (size_t i = 0; i < FWorkerThreads.size(); ++i) {
     FLog->Log(QStringLiteral("TCbzWorkerThread Stopping WorkerThread ") + QString::number(i + 1));
     FWorkerThreads[i]->Terminate();
@@ -202,6 +226,12 @@ TProgressRec* TMainForm::GetProgressRec(int32_t ProgressID, QObject* Sender) {
 }
 
 std::function<void(QPushButton*)> TMainForm::CancelHandlerFor(QObject* Sender) const {
+  if (FOperationThread && Sender == FOperationThread.get()) {
+    QPointer<TThreadDoOperations> alive(FOperationThread.get());
+    return [alive](QPushButton* Button) {
+      if (alive) alive->Cancel(Button);
+    };
+  }
   for (const auto& worker : FWorkerThreads) {
     if (worker.get() != Sender) continue;
     // The strip may outlive the worker (a queue-size change): never call a

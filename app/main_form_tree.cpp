@@ -10,11 +10,14 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 
 #include "app/frm_report.h"
 #include "app/main_form.h"
@@ -53,6 +56,12 @@ QString AsciiUpper(const QString& Text) {
   return out;
 }
 
+QIcon FolderIcon() { return QApplication::style()->standardIcon(QStyle::SP_DirIcon); }
+QIcon BookIcon() {
+  return QIcon::fromTheme(QStringLiteral("application-vnd.comicbook+zip"),
+                          QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+}
+
 void SetNewFlag(QTreeWidgetItem* Node, bool IsNew) {
   Node->setData(0, kNewFlagRole, IsNew);
   QFont f = Node->font(0);
@@ -61,57 +70,6 @@ void SetNewFlag(QTreeWidgetItem* Node, bool IsNew) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Tree widget and nodes.
-
-bool TTreeNode::operator<(const QTreeWidgetItem& other) const {
-  return CompareLogical(text(0), other.text(0)) < 0;
-}
-
-TFolderTree::TFolderTree(TMainForm* Form) : QTreeWidget(Form), FForm(Form) {
-  setObjectName(QStringLiteral("TreeView1"));
-  setHeaderHidden(true);
-  setColumnCount(1);
-  setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setDragEnabled(true);
-  setAcceptDrops(true);
-  setDropIndicatorShown(true);
-  setDragDropMode(QAbstractItemView::DragDrop);
-  setDefaultDropAction(Qt::MoveAction);
-  setUniformRowHeights(true);
-  setAnimated(false);
-}
-
-void TFolderTree::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->source() == this && FForm->TreeView1DragOver(itemAt(event->position().toPoint()))) {
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
-}
-
-void TFolderTree::dropEvent(QDropEvent* event) {
-  QTreeWidgetItem* target = itemAt(event->position().toPoint());
-  // The window moves the file and rebuilds the node itself; the view must
-  // not move items on its own.
-  event->setDropAction(Qt::IgnoreAction);
-  event->accept();
-  if (event->source() == this && FForm->TreeView1DragOver(target))
-    FForm->RunAction([this, target] { FForm->TreeView1DragDrop(target); });
-}
-
-void TFolderTree::mousePressEvent(QMouseEvent* event) {
-  // Any button makes the node under the mouse the selection (a right click
-  // on a node outside the selection too), so the popup acts on it.
-  if (event->button() == Qt::RightButton) {
-    QTreeWidgetItem* node = itemAt(event->position().toPoint());
-    if (node && !node->isSelected()) setCurrentItem(node);
-  }
-  QTreeWidget::mousePressEvent(event);
-}
 
 // ---------------------------------------------------------------------------
 // Fill.
@@ -230,6 +188,7 @@ QTreeWidgetItem* TMainForm::AddFileToTree(const QString& Filename, bool IsNew) {
   QTreeWidgetItem* node = FindFileNode(Filename);
   if (!node) {
     node = new TTreeNode(folder, {info.fileName()});
+    node->setIcon(0, BookIcon());
     SetNewFlag(node, IsNew);
     if (IsNew) TreeView1->sortItems(0, Qt::AscendingOrder);
   }
@@ -283,6 +242,7 @@ QTreeWidgetItem* TMainForm::AddFolderPath(const QString& Path) {
     QTreeWidgetItem* next = FTreeViewPaths.value(key);
     if (!next) {
       next = node ? new TTreeNode(node, {text}) : new TTreeNode(TreeView1, {text});
+      next->setIcon(0, FolderIcon());
       FTreeViewPaths.insert(key, next);
     }
     node = next;
@@ -458,6 +418,7 @@ void TMainForm::ActionCreateFolderExecute() {
   TFileWriteScope scope(this);
   if (!QDir().mkpath(path)) throw std::runtime_error(("Cannot create the folder " + path).toStdString());
   auto* node = new TTreeNode(parent, {QFileInfo(path).fileName()});
+  node->setIcon(0, FolderIcon());
   FTreeViewPaths.insert(StripTrailingSlashes(path), node);
   parent->setExpanded(true);
 }

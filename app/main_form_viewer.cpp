@@ -47,14 +47,6 @@ class TWaitCursor {
 
 static bool BookOpen(const TCbz* Book) { return Book && Book->Mode() != zmClosed; }
 
-void TMainForm::CreateViewerBook() {
-  if (zf) zf->Close();
-  const int stampW = DrawGrid1->DefaultColWidth() - 5;
-  const int stampH = DrawGrid1->DefaultRowHeight() - 5;
-  zf = std::make_unique<TCbz>(FLog, FTempPath, stampW, stampH,
-                              [this](int32_t ProgressID, int32_t Index) { StampReady(ProgressID, Index); });
-}
-
 void TMainForm::TreeView1Change() {
   const QList<QTreeWidgetItem*> selection = TreeView1->selectedItems();
   if (selection.size() != 1) return;
@@ -150,11 +142,6 @@ void TMainForm::StampReady(int32_t ProgressID, int32_t Index) {
   // A report may arrive after the book was closed or replaced.
   if (!BookOpen(zf.get())) return;
   WorkerProgress(zf.get(), ProgressID, zf->StampCount(), zf->ImageCount(), SCreatingThumbnails);
-  DrawGrid1->viewport()->update();
-}
-
-void TMainForm::RefreshGrid() {
-  DrawGrid1->SetMax(BookOpen(zf.get()) ? zf->ImageCount() : 0);
   DrawGrid1->viewport()->update();
 }
 

@@ -111,8 +111,10 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
             Fail(QStringLiteral("Item ") + QString::number(n) + QStringLiteral(" of ") + aFilename +
                  QStringLiteral(" was lost."));
           }
+          // Wakes on a result, a cancel, or the reader ending (then item n
+          // may be known to be lost).
           FPoolData->WaitForResult(n, waitMs, [&] {
-            return Terminated() || FCanceled.load() || !reader->Working();
+            return Terminated() || FCanceled.load() || (readerWorking && !reader->Working());
           });
           continue;
         }

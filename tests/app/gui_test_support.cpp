@@ -15,13 +15,14 @@
 #include "foundation/zip_file.h"
 
 void EnsureGuiApplication() {
-  static std::unique_ptr<QApplication> app;
   if (!QCoreApplication::instance()) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "stripvault_gui_test";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
+    // Never destroyed: tearing a QApplication down among the static
+    // destructors at exit crashes inside Qt.
+    new QApplication(argc, argv);
   }
   InitUiStringsFor(QStringLiteral("C"));
   // Every polling sleep and pause at 1 ms (the struct holds ints only).

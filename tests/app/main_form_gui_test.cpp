@@ -119,7 +119,9 @@ TEST_F(MainFormGuiTest, FillShowsConvertedBooksQueuesOthersAndReportsTheRest) {
   // of the tree, shown as new; the strips come and go.
   int mostStrips = 0;
   QStringList statTexts;
+  const QString running = QStringLiteral(SV_BINARY_DIR "/stripvault_converting.png");
   auto converted = [&] {
+    if (form->ProgressCount() > mostStrips) form->grab().save(running);  // the strips while they run
     mostStrips = qMax(mostStrips, form->ProgressCount());
     const QString stats = form->lblFilesInQueue->text();
     if (statTexts.isEmpty() || statTexts.last() != stats) statTexts << stats;

@@ -26,6 +26,7 @@
 #include "app/main_form.h"
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
+#include "engine/thread_do_operations.h"
 #include "foundation/zip_file.h"
 #include "gui_test_support.h"
 
@@ -155,6 +156,10 @@ TEST_F(LifecycleGuiTest, ClosingDuringAConversionKeepsTheSourceAndNoTemporaryFil
   QElapsedTimer clock;
   clock.start();
   form->close();
+  // The wait box was shown and is gone again: nothing keeps the program
+  // alive once the window is closed.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->isVisible() && w->testAttribute(Qt::WA_QuitOnClose)) << w->objectName().toStdString();
   form.reset();
   EXPECT_LT(clock.elapsed(), 10000);
 
@@ -350,6 +355,27 @@ TEST_F(LifecycleGuiTest, QueueMenuRemovesOnlyWaitingJobsAndAddsChosenBooks) {
   prompts.FileAnswer = junk;
   form->Addtoqueue1->trigger();
   EXPECT_FALSE(form->JobFilenames().contains(junk));
+}
+
+TEST_F(LifecycleGuiTest, PageOperationsThreadReportsItsBooksToTheTree) {
+  const QString lib = sandbox.Library();
+  WriteConvertedBook(lib + QStringLiteral("/Pages.cbz"), 2);
+  StartOnLibrary({QStringLiteral("WatchFS=0")});
+  ASSERT_NE(form->OperationThread(), nullptr);
+  form->WorkerProgress(form->OperationThread(), 91, 0, 1, QStringLiteral("ops"));
+  EXPECT_NE(form->Progress()[91].FButton, nullptr);
+  form->WorkerProgress(form->OperationThread(), 91, 0, 0, QString());
+
+  form->OperationsList()->Add({lib + QStringLiteral("/Pages.cbz"), {opSplit}});
+  EXPECT_TRUE(form->IsInOperations(lib + QStringLiteral("/Pages.cbz")));
+  ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(lib + QStringLiteral("/Pages copy.cbz")) &&
+                                     form->OperationsList()->Count() == 0 && form->ProgressCount() == 0; },
+                        10000));
+  QTreeWidgetItem* node = form->FindFileNode(lib + QStringLiteral("/Pages.cbz"));
+  ASSERT_NE(node, nullptr);
+  TZipFile zip;
+  zip.Open(lib + QStringLiteral("/Pages.cbz"), zmRead);
+  EXPECT_EQ(zip.FileCount(), 4);  // every page split in two
 }
 
 TEST_F(LifecycleGuiTest, SearchBoxSelectsTheFirstMatchingFolder) {

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "engine/cbz.h"
 #include "engine/thread_data_pool.h"
 #include "foundation/ui_strings.h"
+#include "foundation/zip_file.h"
 #include "gui_test_support.h"
 
 namespace {
@@ -126,6 +128,8 @@ TEST_F(OptionsGuiTest, TemporaryFolderThatCannotBeMadeIsDropped) {
   prompts.FolderAnswer = chosen.path();
   form->SetTempFolder1->trigger();
   EXPECT_EQ(prompts.FolderTitles.last(), QStringLiteral("Choose Temporary folder"));
+  ASSERT_NE(form->ViewerBook(), nullptr);
+  EXPECT_EQ(form->ViewerBook()->TempFolder(), chosen.path() + QStringLiteral("/"));
   EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("Temp : \"") + chosen.path() + QStringLiteral("/\"")))
       << form->windowTitle().toStdString();
   form.reset();
@@ -175,6 +179,35 @@ TEST_F(OptionsGuiTest, ExceptionsOfActionsEndInTheInformationBox) {
   form->RunAction([] { throw std::runtime_error("disk on fire"); });
   ASSERT_EQ(prompts.Infos.size(), 1);
   EXPECT_EQ(prompts.Infos.first(), QStringLiteral("An error has occured : \r\ndisk on fire"));
+}
+
+TEST_F(OptionsGuiTest, TheLogRecordsStartAndStop) {
+  StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("LogToFile=1")});
+  EXPECT_TRUE(form->Logtofile1->isChecked());
+  const QString folder = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) + QStringLiteral("/stripvault");
+  form.reset();  // the log's last holder archives its files
+  QByteArray all;
+  QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString f = it.next();
+    if (f.endsWith(QStringLiteral(".zip"))) {
+      TZipFile zip;
+      zip.Open(f, zmRead);
+      for (int i = 0; i < zip.FileCount(); ++i) {
+        QByteArray bytes;
+        zip.Read(i, bytes);
+        all += bytes;
+      }
+    } else {
+      QFile file(f);
+      file.open(QIODevice::ReadOnly);
+      all += file.readAll();
+    }
+  }
+  for (const char* line : {"Stripvault Started.", "Stripvault Form created.", "TMainForm Creating WorkerThread 1",
+                           "TCbzWorkerThread Stopping WorkerThread 2", "Stripvault Form Destroyed..",
+                           "Stripvault Stopped.."})
+    EXPECT_TRUE(all.contains(line)) << line;
 }
 
 }  // namespace

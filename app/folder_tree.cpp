@@ -1,0 +1,57 @@
+#include "app/folder_tree.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMouseEvent>
+
+#include "app/main_form.h"
+#include "foundation/files.h"
+
+bool TTreeNode::operator<(const QTreeWidgetItem& other) const {
+  return CompareLogical(text(0), other.text(0)) < 0;
+}
+
+TFolderTree::TFolderTree(TMainForm* Form) : QTreeWidget(Form), FForm(Form) {
+  setObjectName(QStringLiteral("TreeView1"));
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDefaultDropAction(Qt::MoveAction);
+  setUniformRowHeights(true);
+  setAnimated(false);
+}
+
+void TFolderTree::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->source() == this && FForm->TreeView1DragOver(itemAt(event->position().toPoint()))) {
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TFolderTree::dropEvent(QDropEvent* event) {
+  QTreeWidgetItem* target = itemAt(event->position().toPoint());
+  // The window moves the file and rebuilds the node itself; the view must
+  // not move items on its own.
+  event->setDropAction(Qt::IgnoreAction);
+  event->accept();
+  if (event->source() == this && FForm->TreeView1DragOver(target))
+    FForm->RunAction([this, target] { FForm->TreeView1DragDrop(target); });
+}
+
+void TFolderTree::mousePressEvent(QMouseEvent* event) {
+  // Any button makes the node under the mouse the selection (a right click
+  // on a node outside the selection too), so the popup acts on it.
+  if (event->button() == Qt::RightButton) {
+    QTreeWidgetItem* node = itemAt(event->position().toPoint());
+    if (node && !node->isSelected()) setCurrentItem(node);
+  }
+  QTreeWidget::mousePressEvent(event);
+}
+

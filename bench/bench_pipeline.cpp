@@ -1,0 +1,54 @@
+// Converts the books given on the command line the way the program does
+// (job pool, encoding pool with one conversion thread per logical
+// processor, two book workers, the program's own timings) and prints the
+// wall time. Timed against `xargs -P$(nproc) cwebp` on the same pages by
+// pipeline_bench.sh.
+//
+//   bench_pipeline BOOK...    exit code 0 when every book was converted
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "engine/cbz.h"
+#include "engine/cbz_worker_thread.h"
+#include "engine/job_pool.h"
+#include "engine/thread_data_pool.h"
+
+int main(int argc, char** argv) {
+  QTemporaryDir temp;
+  std::atomic<int> done{0};
+  std::atomic<int> failed{0};
+  const auto start = std::chrono::steady_clock::now();
+  {
+    TJobPool jobs(nullptr);
+    TThreadDataPool pool(temp.path(), 2, nullptr, true);
+    std::vector<std::unique_ptr<TCbzWorkerThread>> workers;
+    for (int i = 0; i < pool.PoolSize(); ++i)
+      workers.push_back(std::make_unique<TCbzWorkerThread>(
+          &jobs, pool.GetPool(i), temp.path(), nullptr, [&](const QString&, bool) { ++done; }, nullptr,
+          [&](const QString& line) {
+            if (!line.contains(QLatin1String("Successfuly"))) {
+              ++failed;
+              std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+            }
+          },
+          nullptr));
+    for (int i = 1; i < argc; ++i) {
+      const QString book = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[i]));
+      jobs.AddJob(book, TCbz::GetArcType(book), {opConvert});
+    }
+    while (jobs.Count() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pool.Stop();
+    for (auto& w : workers) w->Terminate();
+  }
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%d books converted in %.3f s\n", done.load(), secs);
+  return (done.load() == argc - 1 && failed.load() == 0) ? 0 : 1;
+}
