@@ -4,7 +4,8 @@
 // with the same parameters. Prints both times and their ratio.
 //
 //   bench_reencode [BOOK] [ROUNDS]
-// BOOK defaults to the shared fixture test.cbz; the target ratio is <= 1.1.
+// BOOK defaults to the shared fixture test.cbz; ROUNDS to 9. The figure is
+// the median of the per-round ratios (engine / direct); the target is <= 1.1.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -50,9 +51,9 @@ bool RunCwebpDirectly(const QString& tool, const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const QString book = argc > 1 ? QString::fromLocal8Bit(argv[1])
+  const QString book = argc > 1 && argv[1][0] ? QString::fromLocal8Bit(argv[1])
                                 : QStringLiteral(SV_FIXTURES_DIR "/books/test.cbz");
-  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
+  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 9;
   const QString tool = TCbz::CwebpPath();
   if (tool.isEmpty()) {
     std::fprintf(stderr, "cwebp not found\n");
@@ -85,27 +86,47 @@ int main(int argc, char** argv) {
   const QString temp = dir.path() + QStringLiteral("/engine");
   QDir().mkpath(temp);
 
-  std::vector<double> direct, engine;
-  for (int r = 0; r < rounds; ++r) {
-    double t0 = Now();
+  auto runDirect = [&] {
+    const double t0 = Now();
     for (const QString& in : inputs) {
       QStringList args = params;
       args << QStringLiteral("-mt") << QStringLiteral("-quiet") << in << QStringLiteral("-o")
            << dir.path() + QStringLiteral("/direct.webp");
-      if (!RunCwebpDirectly(tool, args)) return 3;
+      if (!RunCwebpDirectly(tool, args)) return -1.0;
     }
-    direct.push_back(Now() - t0);
-    t0 = Now();
+    return Now() - t0;
+  };
+  auto runEngine = [&] {
+    const double t0 = Now();
     for (const QByteArray& page : pages)
-      if (!TCbz::ConvertImageToStream(page, temp, nullptr)) return 3;
-    engine.push_back(Now() - t0);
+      if (!TCbz::ConvertImageToStream(page, temp, nullptr)) return -1.0;
+    return Now() - t0;
+  };
+  // Interleaved, the order swapped every round, so that a burst of load on
+  // the machine falls on both sides alike; the best round of each counts.
+  std::vector<double> direct, engine;
+  for (int r = 0; r < rounds; ++r) {
+    if (r % 2 == 0) {
+      direct.push_back(runDirect());
+      engine.push_back(runEngine());
+    } else {
+      engine.push_back(runEngine());
+      direct.push_back(runDirect());
+    }
+    if (direct.back() < 0 || engine.back() < 0) return 3;
   }
+  // Paired: each round's ratio, then the median of the ratios.
+  std::vector<double> ratios;
+  for (size_t r = 0; r < direct.size(); ++r) ratios.push_back(engine[r] / direct[r]);
+  std::sort(ratios.begin(), ratios.end());
   std::sort(direct.begin(), direct.end());
   std::sort(engine.begin(), engine.end());
-  const double d = direct[direct.size() / 2], e = engine[engine.size() / 2];
+  const double d = direct.front(), e = engine.front();
+  const double ratio = ratios[ratios.size() / 2];
   std::printf("pages: %zu, rounds: %d\n", pages.size(), rounds);
-  std::printf("cwebp directly: %.1f ms (median)\n", d * 1000);
-  std::printf("engine:         %.1f ms (median)\n", e * 1000);
-  std::printf("ratio engine / cwebp: %.3f (target <= 1.1)\n", e / d);
-  return e / d <= 1.1 ? 0 : 1;
+  std::printf("cwebp directly: best %.1f ms, median %.1f ms\n", d * 1000, direct[direct.size() / 2] * 1000);
+  std::printf("engine:         best %.1f ms, median %.1f ms\n", e * 1000, engine[engine.size() / 2] * 1000);
+  std::printf("ratio of the best rounds: %.3f\n", e / d);
+  std::printf("ratio engine / cwebp (median of paired rounds): %.3f (target <= 1.1)\n", ratio);
+  return ratio <= 1.1 ? 0 : 1;
 }

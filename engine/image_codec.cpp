@@ -160,7 +160,8 @@ QByteArray QImageToPng(const QImage& Image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  // Qt maps quality 90 to zlib level 1: the PNG is a short-lived hand-over.
+  // A high quality value asks Qt for little or no compression: the PNG is a
+  // short-lived hand-over to the encoder.
   Image.save(&buffer, "PNG", 90);
   return bytes;
 }

@@ -7,6 +7,9 @@
 
 #include "engine/cbz.h"
 #include "engine_test_support.h"
+#include "foundation/timings.h"
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -123,6 +126,26 @@ TEST(StampThread, StopInTheMiddleStillReportsTheEnd) {
   book.Close();
   ASSERT_TRUE(PumpUntil([&] { return r.Ended(); }));
   EXPECT_LT(r.Indexes.size(), 42u);
+}
+
+TEST(StampThread, PauseAfterAStampDoesNotHoldTheLock) {
+  EnsureCoreApplication();
+  TScratch dir;
+  MakeBook(dir.Path(QStringLiteral("b.cbz")), 3);
+  Reports r;
+  const int saved = GlobalTimings().StampMadeSleepMs;
+  GlobalTimings().StampMadeSleepMs = 400;
+  TCbz book(std::make_shared<TMemoryLog>(), QString(), 10, 20, r.Event());
+  book.Open(dir.Path(QStringLiteral("b.cbz")), zmRead);
+  ASSERT_TRUE(PumpUntil([&] { return !r.Indexes.empty(); }));
+  // The thread is in its pause now; the viewer reads the cache at once.
+  QElapsedTimer t;
+  t.start();
+  EXPECT_GE(book.StampCount(), 1);
+  EXPECT_FALSE(book.GetStamp(0).isNull());
+  EXPECT_LT(t.elapsed(), 200);
+  book.Close();  // wakes the thread from its pause
+  GlobalTimings().StampMadeSleepMs = saved;
 }
 
 TEST(StampThread, NoThumbnailsWithoutABox) {
