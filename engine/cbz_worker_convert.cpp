@@ -95,8 +95,9 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
         // The reader's state first: once it has ended, every item is in.
         const bool readerWorking = reader->Working();
         if (!readerWorking && FPoolData->Empty()) {
-          // A failed reader has reported the book itself.
-          abandoned = Terminated() || FCanceled.load() || reader->HasError();
+          // A failed reader has reported the book itself. A cancel that
+          // comes once every result is in no longer stops the book.
+          abandoned = reader->HasError();
           break;
         }
         TDataRec rec;

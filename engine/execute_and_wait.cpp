@@ -13,13 +13,23 @@ namespace {
 // its start.
 std::atomic<uint64_t> gKillGeneration{0};
 
+// The flag of the innermost TExecutionCancelScope of this thread.
+thread_local const std::atomic<bool>* tScopeCancel = nullptr;
+
 }  // namespace
+
+TExecutionCancelScope::TExecutionCancelScope(const std::atomic<bool>* Cancel) : FPrevious(tScopeCancel) {
+  tScopeCancel = Cancel;
+}
+
+TExecutionCancelScope::~TExecutionCancelScope() { tScopeCancel = FPrevious; }
 
 void KillAllExecutions() { gKillGeneration.fetch_add(1); }
 
 TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Arguments, int TimeoutMs,
                               const std::atomic<bool>* Cancel) {
   const uint64_t generation = gKillGeneration.load();
+  if (!Cancel) Cancel = tScopeCancel;
   TExecuteResult result;
   QProcess process;
   process.setProgram(Program.trimmed());

@@ -26,6 +26,21 @@ struct TExecuteResult {
 TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Arguments, int TimeoutMs,
                               const std::atomic<bool>* Cancel = nullptr);
 
+// While it lives, runs started on this thread without a Cancel flag of
+// their own use Cancel (the conversion threads mark the runs of one page
+// with the flag of that page's book, so that an abandoned book's encoder
+// is killed at once).
+class TExecutionCancelScope {
+ public:
+  explicit TExecutionCancelScope(const std::atomic<bool>* Cancel);
+  ~TExecutionCancelScope();
+  TExecutionCancelScope(const TExecutionCancelScope&) = delete;
+  TExecutionCancelScope& operator=(const TExecutionCancelScope&) = delete;
+
+ private:
+  const std::atomic<bool>* FPrevious;
+};
+
 // Asks every run in progress, on any thread, to kill its process (program
 // shut-down); runs started afterwards are not affected.
 void KillAllExecutions();

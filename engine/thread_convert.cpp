@@ -128,6 +128,7 @@ void TThreadConvert::Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token
   std::shared_ptr<std::atomic<bool>> cancel =
       Rec.Abandoned ? Rec.Abandoned : std::make_shared<std::atomic<bool>>(false);
   std::stop_callback onStop(Stop, [cancel] { cancel->store(true); });
+  TExecutionCancelScope scope(cancel.get());
   try {
     const bool selected =
         Rec.Indexes.empty() || std::find(Rec.Indexes.begin(), Rec.Indexes.end(), index) != Rec.Indexes.end();

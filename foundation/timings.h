@@ -18,8 +18,9 @@ struct Timings {
   // partner before it is taken as a deletion (the item left the tree).
   int WatchMovePairMs = 50;
 
-  // Conversion pipeline. Each value bounds a wait on a condition variable
-  // that ends as soon as what is waited for arrives.
+  // Conversion pipeline. The waits for work, results or the main thread
+  // are bounded by these values and end as soon as what they wait for
+  // arrives; the pauses end early when the thread is stopped.
   // Book worker: look at the job pool while no job waits.
   int WorkerIdleSleepMs = 1000;
   // Book worker: wait for the next result of its queue.
@@ -40,6 +41,7 @@ struct Timings {
   // shown the progress; after an added item, wait while the conversion
   // threads have enough pending work.
   int ReaderStepSleepMs = 50;
+
   // Thumbnail thread: pause after each step of its pass, and after each
   // thumbnail made (taken without holding the book's lock).
   int StampStepSleepMs = 25;

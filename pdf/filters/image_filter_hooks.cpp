@@ -3,6 +3,7 @@
 #include "pdf/filters/ccitt_stream.h"
 #include "pdf/filters/dct_stream.h"
 #include "pdf/filters/held_eof_stream.h"
+#include "pdf/filters/jbig2/vn_jbig2_stream.h"
 
 RefPtr<TvnStream> MakeCCITTFilterStream(RefPtr<TvnStream> ASource, const TvnCCITTParams& AParams) {
   return MakeRef<TvnCCITTStream>(std::move(ASource), AParams.K, AParams.EndOfLine, AParams.EncodedByteAlign,
@@ -14,6 +15,5 @@ RefPtr<TvnStream> MakeDCTFilterStream(RefPtr<TvnStream> ASource, int AColorTrans
 }
 
 RefPtr<TvnStream> MakeJBIG2FilterStream(RefPtr<TvnStream> ASource, RefPtr<TvnStream> AGlobals, bool AIsWhiteHigh) {
-  // FIXME: TvnJBIG2Stream(ASource, AGlobals, AIsWhiteHigh, true)
-  return MakeRef<pdf_filters::HeldEOFStream>(std::move(ASource));
+  return MakeRef<TvnJBIG2Stream>(std::move(ASource), std::move(AGlobals), AIsWhiteHigh, true);
 }

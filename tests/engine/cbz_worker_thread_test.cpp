@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include "engine/cbz.h"
 #include "engine/thread_convert.h"
+#include "engine/main_thread_call.h"
 #include "engine/thread_pdf_extract.h"
 #include "foundation/zip_file.h"
+#include "foundation/ui_strings.h"
 #include "pipeline_test_support.h"
+#include "rar_test_support.h"
 
 namespace {
 
@@ -36,9 +40,12 @@ class Pipeline : public ::testing::Test {
 
 TEST_F(Pipeline, ConvertsZip7zAndRefusesDamagedBook) {
   // Pages 1, 2, 10 in scrambled container order; TIFF is no page type.
+  const QByteArray webp = WebpBytes(TestImage(40, 60, 10));
+  const QByteArray info = "<ComicInfo><Title>x</Title></ComicInfo>";
   MakeZip(Book("mixed.cbz"), {{"10.bmp", BmpBytes(TestImage(40, 60, 3))},
+                              {"11.webp", webp},
                               {"2.gif", GifBytes(TestImage(40, 60, 2))},
-                              {"ComicInfo.xml", "<ComicInfo><Title>x</Title></ComicInfo>"},
+                              {"ComicInfo.xml", info},
                               {"1.png", PngBytes(TestImage(40, 60, 1))},
                               {"3.tif", TiffBytes(TestImage(40, 60, 9))}});
   ASSERT_TRUE(Make7z(Book("folders.cb7"), {{"b/1.jpg", JpegBytes(TestImage(40, 60, 6))},
@@ -55,8 +62,17 @@ TEST_F(Pipeline, ConvertsZip7zAndRefusesDamagedBook) {
   p.Add(Book("folders.cb7"), arc7Zip);
   p.Add(Book("bad.cbz"), arcZip);
   ASSERT_TRUE(p.WaitIdle());
-  EXPECT_EQ(CheckBook(Book("mixed.cbz"), {"1.webp", "2.webp", "3.webp", "ComicInfo.xml"}), "OK");
-  EXPECT_EQ(Seeds(Book("mixed.cbz")), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(CheckBook(Book("mixed.cbz"), {"1.webp", "2.webp", "3.webp", "4.webp", "ComicInfo.xml"}), "OK");
+  EXPECT_EQ(Seeds(Book("mixed.cbz")), (std::vector<int>{1, 2, 3, 10}));
+  // WebP pages and metadata are copied byte for byte.
+  TZipFile made;
+  made.Open(Book("mixed.cbz"), zmRead);
+  QByteArray bytes;
+  made.Read("4.webp", bytes);
+  EXPECT_EQ(bytes, webp);
+  made.Read("ComicInfo.xml", bytes);
+  EXPECT_EQ(bytes, info);
+  made.Close();
   EXPECT_EQ(CheckBook(Book("folders.cbz"), {"1.webp", "2.webp", "3.webp", "4.webp"}), "OK");
   EXPECT_EQ(Seeds(Book("folders.cbz")), (std::vector<int>{4, 5, 7, 6}));  // a/1, a/2, a/10, b/1
   EXPECT_TRUE(TCbz::IsConvertedBook(Book("mixed.cbz")));
@@ -132,8 +148,9 @@ TEST_F(Pipeline, NestedArchiveOnlyBookGoesToTrash) {
 }
 
 TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
-  // A slow encoder keeps the book in progress while the pipeline stops.
-  scratch.Write("slowcwebp", "#!/bin/sh\nsleep 0.3\nexec cwebp \"$@\"\n");
+  // A hung encoder keeps the book in progress while the pipeline stops:
+  // it is killed, so the stop is quick.
+  scratch.Write("slowcwebp", "#!/bin/sh\nexec sleep 30\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
   TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
@@ -145,7 +162,10 @@ TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
     p.Add(Book("long.cbz"), arcZip);
     for (int i = 0; i < 400 && TempFiles().isEmpty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_FALSE(TempFiles().isEmpty());
+    QElapsedTimer clock;
+    clock.start();
     p.Shutdown();
+    EXPECT_LT(clock.elapsed(), 10000);
   }
   TCbz::SetCwebpPathOverride(std::nullopt);
   EXPECT_EQ(BookFiles(), QStringList({"long.cbz"}));
@@ -154,7 +174,12 @@ TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
 }
 
 TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
-  scratch.Write("slowcwebp", "#!/bin/sh\nsleep 0.2\nexec cwebp \"$@\"\n");
+  // The first page's encoder hangs: cancelling kills it.
+  // The encoder hangs while the marker exists: cancelling the first book
+  // must kill its encoders, or the second book waits for them.
+  scratch.Write("hang", "");
+  scratch.Write("slowcwebp", "#!/bin/sh\n[ -e \"" + scratch.Path("hang").toUtf8() +
+                                 "\" ] && exec sleep 30\nexec cwebp \"$@\"\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
   TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
@@ -165,9 +190,13 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   TTestPipeline p(scratch.Path("tmp"));
   p.Add(Book("first.cbz"), arcZip);
   for (int i = 0; i < 400 && TempFiles().isEmpty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  QElapsedTimer clock;
+  clock.start();
   p.workers[0]->Cancel(nullptr);
+  QFile::remove(scratch.Path("hang"));
   p.Add(Book("second.cbz"), arcZip);
   ASSERT_TRUE(p.WaitIdle());
+  EXPECT_LT(clock.elapsed(), 10000);
   TCbz::SetCwebpPathOverride(std::nullopt);
   EXPECT_EQ(ReadAll(Book("first.cbz")), first);
   // Late results of the abandoned book never land in the next one.
@@ -217,6 +246,13 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
     // Nine pages: names of one digit, so the book passes as converted.
     EXPECT_TRUE(HasLine(p.Results(), "(1 page(s) not converted)"));
     EXPECT_TRUE(p.log->Contains("TCbzWorkerThread ConvertImage 4 failed."));
+    // Without the renderer every page fails and the book is refused.
+    TThreadConvert::SetLeafpressPathOverride(scratch.Path("missing-leafpress"));
+    scratch.Write("books/norenderer.pdf", "%PDF-1.4 stand-in");
+    p.Add(Book("norenderer.pdf"), arcPdf);
+    ASSERT_TRUE(p.WaitIdle());
+    EXPECT_TRUE(HasLine(p.Results(), "File " + Book("norenderer.pdf") + " is empty."));
+    EXPECT_TRUE(QFileInfo::exists(Book("norenderer.pdf")));
   }
   SetPdfPageCounter(nullptr);
   TThreadConvert::SetLeafpressPathOverride(std::nullopt);
@@ -227,6 +263,62 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
   EXPECT_EQ(Seeds(Book("ten.cbz")), (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 9, 10}));
   EXPECT_TRUE(TCbz::IsConvertedBook(Book("ten.cbz")));
   EXPECT_EQ(TempFiles(), QStringList());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Pipeline, RarBooksKeepNaturalOrderAndRefuseDamage) {
+  const std::vector<TRarTestEntry> entries = {{"page.jpg", JpegBytes(TestImage(16, 16, 2))},
+                                              {"back.jpg", JpegBytes(TestImage(16, 16, 1))},
+                                              {"cover.xml", "<ComicInfo/>"}};
+  scratch.Write("books/four.cbr", MakeRar4(entries));
+  scratch.Write("books/five.cbr", MakeRar5(entries));
+  TRarTestOptions damaged;
+  damaged.CorruptEntry = 0;
+  scratch.Write("books/bad.cbr", MakeRar4(entries, damaged));
+  const QByteArray bad = ReadAll(Book("bad.cbr"));
+  TTestPipeline p(scratch.Path("tmp"));
+  for (const char* name : {"four.cbr", "five.cbr", "bad.cbr"}) p.Add(Book(name), arcRar);
+  ASSERT_TRUE(p.WaitIdle());
+  for (const char* name : {"four.cbz", "five.cbz"}) {
+    EXPECT_EQ(CheckBook(Book(name), {"1.webp", "2.webp", "cover.xml"}), "OK") << name;
+    EXPECT_EQ(Seeds(Book(name)), (std::vector<int>{1, 2})) << name;
+  }
+  EXPECT_EQ(ReadAll(Book("bad.cbr")), bad);
+  EXPECT_TRUE(HasLine(p.Results(), "RarExtract " + SError + " : " + Book("bad.cbr") + " CRC error"));
+  EXPECT_TRUE(p.log->Contains("TThreadRarExtract Error :  CRC error"));
+  EXPECT_EQ(BookFiles(), QStringList({"bad.cbr", "five.cbr.old", "five.cbz", "four.cbr.old", "four.cbz"}));
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+}  // namespace
+
+namespace {
+
+// With a main-thread context, results, progress and finished books arrive
+// as queued calls on the thread that runs the event loop.
+TEST_F(Pipeline, ReportsReachTheMainThreadThroughItsEventLoop) {
+  EnsureCoreApplication();
+  MakeZip(Book("queued.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}, {"2.png", PngBytes(TestImage(8, 8, 2))}});
+  QObject context;
+  SetMainThreadContext(&context);
+  const auto mainThread = std::this_thread::get_id();
+  std::atomic<int> progressCalls{0}, offThread{0};
+  {
+    TTestPipeline p(scratch.Path("tmp"), 1, [&](QObject*, int32_t, int32_t, int32_t, const QString&) {
+      ++progressCalls;
+      if (std::this_thread::get_id() != mainThread) ++offThread;
+    });
+    p.Add(Book("queued.cbz"), arcZip);
+    EXPECT_TRUE(PumpUntil([&] { return p.jobs.Count() == 0 && p.Added().size() == 1; }, 20000));
+    EXPECT_TRUE(HasLine(p.Results(), " Successfuly converted "));
+  }
+  SetMainThreadContext(nullptr);
+  EXPECT_GT(progressCalls.load(), 0);
+  EXPECT_EQ(offThread.load(), 0);
+  EXPECT_TRUE(TCbz::IsConvertedBook(Book("queued.cbz")));
 }
 
 }  // namespace

@@ -131,3 +131,35 @@ TEST(Unrar, SameNameTwiceGetsTwoPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every cut of a book, and bytes flipped through its headers, open and
+// walk or fail with an error: never a crash or a hang.
+TEST(Unrar, DamagedHeadersFailCleanly) {
+  TScratch scratch;
+  for (int version : {4, 5}) {
+    const QByteArray whole = version == 4 ? MakeRar4(Book()) : MakeRar5(Book());
+    std::vector<QByteArray> variants;
+    for (int cut = 0; cut < whole.size(); cut += 11) variants.push_back(whole.left(cut));
+    for (int at = 7; at < std::min<int>(whole.size(), 160); at += 3) {
+      QByteArray b = whole;
+      b[at] = char(b[at] ^ 0xff);
+      variants.push_back(b);
+    }
+    for (const QByteArray& v : variants) {
+      scratch.Write("v.cbr", v);
+      Collected c;
+      auto rar = MakeReader(c);
+      try {
+        rar->Open(scratch.Path("v.cbr"));
+        rar->Test();
+        rar->Extract();
+      } catch (const std::exception& e) {
+        EXPECT_STRNE(e.what(), "");
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -171,7 +171,7 @@ TEST(FilterManager, WrongFilterKindsGiveNothing) {
 }
 
 TEST(FilterManager, ImageCodecsAndUnknownNamesAreEmptyForNow) {
-  for (const char* n : {"Crypt", "Foo", "JBIG2Decode"}) {
+  for (const char* n : {"Crypt", "Foo"}) {
     auto d = Dict();
     d->Add("Filter", Name(n));
     auto s = TvnPDFilterManager::GetFilter(std::move(d), Mem("abc"));

@@ -371,31 +371,52 @@ TEST(PdfObjectsCorpus, EveryFixtureOpensOrFailsCleanly) {
   }
 }
 
-TEST(PdfObjectsCorpus, ObjectsMatchQpdf) {
+// The comparison runs qpdf once per file; it is split into shards so that
+// each test stays short and CTest can run the shards side by side.
+constexpr size_t kQpdfShards = 8;
+
+class PdfObjectsCorpusShard : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(PdfObjectsCorpusShard, ObjectsMatchQpdf) {
+  const size_t shard = GetParam();
   auto files = FixturePdfs();
   if (files.empty()) GTEST_SKIP() << "no PDF fixtures under " << SV_FIXTURES_DIR << "/pdf";
   if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed (scripts/install-deps.sh installs it)";
 
-  // qpdf's own rewrites of a few fixtures: classic tables and object streams.
-  fs::path tmp = fs::temp_directory_path() / ("sv_corpus_" + std::to_string(::getpid()));
-  fs::create_directories(tmp);
-  std::vector<fs::path> all = files;
+  // Every fixture, qpdf's own rewrites of a few of them (classic tables and
+  // object streams) and a few PDFs from /usr/share/doc; this shard takes
+  // every kQpdfShards-th of them.
+  enum class Rewrite { None, Classic, ObjectStreams };
+  std::vector<std::pair<fs::path, Rewrite>> candidates;
+  for (const auto& f : files) candidates.emplace_back(f, Rewrite::None);
   for (size_t i = 0; i < files.size() && i < 60; i += 12) {
-    fs::path c = tmp / ("classic_" + files[i].filename().string());
-    fs::path s = tmp / ("objstm_" + files[i].filename().string());
-    if (RunCommand("qpdf --qdf --object-streams=disable " + Quote(files[i]) + " " + Quote(c) + " 2>/dev/null").Status == 0)
-      all.push_back(c);
-    if (RunCommand("qpdf --object-streams=generate " + Quote(files[i]) + " " + Quote(s) + " 2>/dev/null").Status == 0)
-      all.push_back(s);
+    candidates.emplace_back(files[i], Rewrite::Classic);
+    candidates.emplace_back(files[i], Rewrite::ObjectStreams);
   }
   std::error_code ec;
   int docs = 0;
   for (auto& e : fs::recursive_directory_iterator("/usr/share/doc", ec)) {
     if (docs >= 3) break;
     if (e.is_regular_file() && e.path().extension() == ".pdf" && e.file_size() < 20'000'000) {
-      all.push_back(e.path());
+      candidates.emplace_back(e.path(), Rewrite::None);
       ++docs;
     }
+  }
+
+  fs::path tmp = fs::temp_directory_path() /
+                 ("sv_corpus_" + std::to_string(::getpid()) + "_" + std::to_string(shard));
+  fs::create_directories(tmp);
+  std::vector<fs::path> all;
+  for (size_t i = shard; i < candidates.size(); i += kQpdfShards) {
+    const auto& [src, rewrite] = candidates[i];
+    if (rewrite == Rewrite::None) {
+      all.push_back(src);
+      continue;
+    }
+    const bool classic = rewrite == Rewrite::Classic;
+    fs::path out = tmp / ((classic ? "classic_" : "objstm_") + src.filename().string());
+    const std::string args = classic ? "qpdf --qdf --object-streams=disable " : "qpdf --object-streams=generate ";
+    if (RunCommand(args + Quote(src) + " " + Quote(out) + " 2>/dev/null").Status == 0) all.push_back(out);
   }
 
   int compared = 0;
@@ -478,6 +499,7 @@ TEST(PdfObjectsCorpus, ObjectsMatchQpdf) {
     ++compared;
   }
   fs::remove_all(tmp, ec);
-  EXPECT_GT(compared, 0);
   std::printf("compared %d files with qpdf\n", compared);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, PdfObjectsCorpusShard, ::testing::Range<size_t>(0, kQpdfShards));

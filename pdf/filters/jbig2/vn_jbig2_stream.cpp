@@ -1,0 +1,51 @@
+#include "pdf/filters/jbig2/vn_jbig2_stream.h"
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> CopyAll(TvnStream& AStream) {
+  AStream.Reset();
+  std::vector<uint8_t> Bytes;
+  uint8_t Block[16384];
+  for (;;) {
+    const size_t N = AStream.Read(Block, sizeof Block);
+    if (N == 0) break;
+    Bytes.insert(Bytes.end(), Block, Block + N);
+  }
+  AStream.Reset();
+  return Bytes;
+}
+
+}  // namespace
+
+TvnJBIG2Stream::TvnJBIG2Stream(RefPtr<TvnStream> Astream, bool StreamOwned)
+    : TvnFilterStream(std::move(Astream), StreamOwned) {}
+
+TvnJBIG2Stream::TvnJBIG2Stream(RefPtr<TvnStream> Astream, RefPtr<TvnStream> AGlobals,
+                               bool isWhiteHigh, bool StreamOwned)
+    : TvnFilterStream(std::move(Astream), StreamOwned), FIsWhiteHigh(false) {
+  std::vector<uint8_t> Data;
+  if (FStream) Data = CopyAll(*FStream);
+  std::optional<std::vector<uint8_t>> Globals;
+  if (AGlobals) Globals = CopyAll(*AGlobals);
+  FJBIG2Decoder = std::make_unique<jbig2::TvnJBIG2Decoder>(std::move(Data), std::move(Globals), isWhiteHigh);
+}
+
+TvnJBIG2Stream::~TvnJBIG2Stream() = default;
+
+void TvnJBIG2Stream::Reset() {
+  DropBuffer();
+  if (FStream) FStream->Reset();
+  if (FJBIG2Decoder) FJBIG2Decoder->Reset();
+}
+
+TvnStream* TvnJBIG2Stream::Stream() {
+  if (FStream) FStream->Reset();
+  return FStream;
+}
+
+bool TvnJBIG2Stream::FillBuffer() {
+  return FJBIG2Decoder && FJBIG2Decoder->TakeBlock(FPos, FEnd);
+}

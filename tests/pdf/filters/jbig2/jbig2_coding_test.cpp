@@ -1,0 +1,158 @@
+// Tests of the JBIG2 coding layer: bitmap, bit reader, MQ decoder, Huffman
+// tables and MMR.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "pdf/filters/jbig2/vn_arithmetic_decoder.h"
+#include "pdf/filters/jbig2/vn_huffman_table.h"
+#include "pdf/filters/jbig2/vn_image_bitmap.h"
+#include "pdf/filters/jbig2/vn_io_stream.h"
+#include "pdf/filters/jbig2/vn_jbig2_exception.h"
+#include "pdf/filters/jbig2/vn_mmr_decompressor.h"
+
+using namespace jbig2;
+
+namespace {
+
+TvnIOStream Reader(std::vector<uint8_t> bytes) {
+  auto data = std::make_shared<TvnJBIG2Data>(std::move(bytes));
+  return TvnIOStream(data, 0, INT64_MAX);
+}
+
+TEST(JBIG2Bitmap, BlitClipsAndKeepsBitsOutsideTheSource) {
+  TvnImageBitmap target(16, 2);
+  target.SetByteArray(0xFF);
+  TvnImageBitmap source(10, 2);  // all 0
+  target.Blit(source, 3, 0, FCombinationOPerator::REPLACEOP);
+  // Pixels 0-2 and 13-15 keep their 1s, 3-12 become 0.
+  EXPECT_EQ(0xE0, target.GetByte(0));
+  EXPECT_EQ(0x07, target.GetByte(1));
+
+  TvnImageBitmap src2(16, 8);
+  src2.SetPixel(5, 3, 1);
+  TvnImageBitmap t2(8, 8);
+  t2.Blit(src2, -5, -3, FCombinationOPerator::OROP);
+  EXPECT_EQ(1, t2.GetPixel(0, 0));
+  EXPECT_EQ(0, t2.GetPixel(1, 0));
+  EXPECT_EQ(0u, t2.Blit(src2, 100, 100, FCombinationOPerator::OROP));
+}
+
+TEST(JBIG2Bitmap, OperatorsAndRegionOfInterest) {
+  EXPECT_EQ(0x0F, TvnImageBitmap::CombineBytes(0x0F, 0xFF, FCombinationOPerator::XNOROP));
+  EXPECT_EQ(FCombinationOPerator::REPLACEOP, OperatorFromCode(6));
+  EXPECT_EQ(FCombinationOPerator::XNOROP, OperatorFromCode(3));
+  TvnImageBitmap b(24, 2);
+  b.SetByte(1, 0xA5);
+  b.SetByte(2, 0xFF);
+  TvnImageBitmap aligned = b.GetRegionOfInterest(TvnRect{8, 0, 16, 1});
+  EXPECT_EQ(0xA5, aligned.GetByte(0));
+  TvnImageBitmap shifted = b.GetRegionOfInterest(TvnRect{12, 0, 22, 1});
+  EXPECT_EQ(0x5F, shifted.GetByte(0));
+  EXPECT_EQ(0xC0, shifted.GetByte(1));  // padding past width 10 cleared
+  EXPECT_THROW(TvnImageBitmap(1 << 20, 1 << 20), TvnJBIG2Exception);
+}
+
+TEST(JBIG2IOStream, BitReadsAndEnds) {
+  TvnIOStream r = Reader({0xF0, 0x0F, 0xAB});
+  EXPECT_EQ(0, r.ReadBits(0));
+  EXPECT_EQ(0, r.GetStreamPos());
+  r.ReadBits(3);
+  EXPECT_EQ(0x80, r.ReadBits(8));  // 10000 000
+  r.SkipBits();
+  EXPECT_EQ(2, r.GetStreamPos());
+  EXPECT_EQ(0xABFFFFFF, r.ReadInt32());  // missing bytes read as 0xFF
+  EXPECT_EQ(-1, r.ReadInt32());
+  EXPECT_EQ(3, r.Seek(13, 0));
+  EXPECT_EQ(0, r.Seek(-5, 0));
+  TvnIOStream r2 = Reader({0xFF, 0xFF, 0xFF, 0xFF});
+  EXPECT_EQ(4294967295, r2.ReadBits(32));
+}
+
+TEST(JBIG2Arithmetic, EndOfDataFeedsOnesAndIaidOfZeroBits) {
+  // After the end marker (or the data's end) the decoder keeps producing
+  // decisions without moving past the data.
+  TvnIOStream r = Reader({0x00, 0xFF, 0xAC});
+  TvnArithmeticDecoder d(r);
+  TvnCX cx(512, 1);
+  for (int i = 0; i < 10000; ++i) d.Decode(cx);
+  EXPECT_LE(d.BytesConsumed(), 2);
+  TvnArithmeticIntegerDecoder id(d);
+  TvnCX iaid(1, 1);
+  EXPECT_EQ(0, id.DecodeIAID(iaid, 0));
+  TvnCX small(16, 0);
+  EXPECT_THROW(id.Decode(small), TvnJBIG2Exception);
+}
+
+TEST(JBIG2Huffman, StandardTables) {
+  const TvnHuffmanTable& b1 = TvnStandardTables::GetTable(1);
+  {
+    TvnIOStream r = Reader({0x81, 0x40});  // 10 00000101
+    EXPECT_EQ(21, b1.Decode(r));
+  }
+  {
+    TvnIOStream r = Reader({0xE0, 0, 0, 0, 0});  // 111 + 32 zero bits
+    EXPECT_EQ(65808, b1.Decode(r));
+  }
+  {
+    TvnIOStream r = Reader({0xFC});  // 111111: out-of-band in B.2
+    EXPECT_EQ(kOOB, TvnStandardTables::GetTable(2).Decode(r));
+  }
+  {
+    TvnIOStream r = Reader({0xFF, 0, 0, 0, 0x03});  // 11111111 + 3: B.3 lower range
+    EXPECT_EQ(-260, TvnStandardTables::GetTable(3).Decode(r));
+  }
+  EXPECT_EQ(&TvnStandardTables::GetTable(4), &TvnStandardTables::GetTable(4));
+  EXPECT_THROW(TvnStandardTables::GetTable(16), TvnJBIG2Exception);
+}
+
+TEST(JBIG2Huffman, StandardTablesAreBuiltOnceAcrossThreads) {
+  const TvnHuffmanTable* seen[4] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) threads.emplace_back([&seen, i] { seen[i] = &TvnStandardTables::GetTable(15); });
+  for (auto& t : threads) t.join();
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(seen[0], seen[i]);
+}
+
+TEST(JBIG2Huffman, BadTablesFail) {
+  // Three 1-bit codes over-subscribe the code space.
+  EXPECT_THROW(TvnHuffmanTable({TvnCode(1, 0, 0), TvnCode(1, 0, 1), TvnCode(1, 0, 2)}), TvnJBIG2Exception);
+  EXPECT_THROW(TvnHuffmanTable({TvnCode(33, 0, 0)}), TvnJBIG2Exception);
+  EXPECT_THROW(TvnHuffmanTable({TvnCode(1, 33, 0)}), TvnJBIG2Exception);
+  // Lines without a prefix are not in the tree; a code no line has fails.
+  TvnHuffmanTable t({TvnCode(0, 0, 7), TvnCode(2, 0, 1)});
+  TvnIOStream r = Reader({0x00});
+  EXPECT_EQ(1, t.Decode(r));
+  TvnIOStream r2 = Reader({0x80});
+  EXPECT_THROW(t.Decode(r2), TvnJBIG2Exception);
+  TvnIOStream r3 = Reader({});
+  EXPECT_THROW(t.Decode(r3), TvnJBIG2Exception);
+}
+
+TEST(JBIG2Mmr, DecodesHorizontalAndVerticalModes) {
+  const uint8_t data[] = {0x2F, 0x78};
+  TvnMMRDecompressor m(8, 2, data, sizeof data);
+  auto b = m.Uncompress();
+  EXPECT_EQ(0x38, b->GetByte(0));
+  EXPECT_EQ(0x38, b->GetByte(1));
+  // Width 13: padding bits stay 0 (V0 lines against an all-white line).
+  const uint8_t white[] = {0xC0};
+  TvnMMRDecompressor m2(13, 2, white, sizeof white);
+  auto w = m2.Uncompress();
+  EXPECT_EQ(0, w->GetByte(1));
+}
+
+TEST(JBIG2Mmr, BadOrShortDataFailsQuickly) {
+  const uint8_t cut[] = {0x2F};
+  EXPECT_THROW(TvnMMRDecompressor(8, 2, cut, sizeof cut).Uncompress(), TvnJBIG2Exception);
+  std::vector<uint8_t> zeros(4096, 0);
+  EXPECT_THROW(TvnMMRDecompressor(1000, 1000, zeros.data(), zeros.size()).Uncompress(), TvnJBIG2Exception);
+  EXPECT_THROW(TvnMMRDecompressor(1000, 1000, nullptr, 0).Uncompress(), TvnJBIG2Exception);
+  // An end-of-facsimile block ends the image: the rest stays white.
+  const uint8_t eofb[] = {0x00, 0x10, 0x01};
+  auto b = TvnMMRDecompressor(8, 4, eofb, sizeof eofb).Uncompress();
+  EXPECT_EQ(4, b->GetHeight());
+}
+
+}  // namespace

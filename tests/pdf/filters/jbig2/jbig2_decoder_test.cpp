@@ -1,0 +1,164 @@
+// Tests of the JBIG2 decoder front end, page composition, the filter stream
+// and hostile segments.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "pdf/filters/filter_test_util.h"
+#include "jbig2_test_util.h"
+#include "pdf/filters/jbig2/vn_jbig2_decoder.h"
+#include "pdf/filters/jbig2/vn_jbig2_exception.h"
+#include "pdf/filters/jbig2/vn_jbig2_stream.h"
+#include "pdf/filters/vn_pd_filter_manager.h"
+#include "pdf/objects/vn_pd_stream.h"
+
+using namespace jbig2_test;
+using jbig2::TvnJBIG2Decoder;
+using jbig2::TvnJBIG2Exception;
+
+namespace {
+
+std::vector<int> ReadPage(TvnJBIG2Decoder& d) {
+  std::vector<int> out;
+  for (int c; (c = d.GetChar()) >= 0;) out.push_back(c);
+  return out;
+}
+
+std::vector<int> Decode(const Bytes& stream) {
+  TvnJBIG2Decoder d(stream, std::nullopt, false);
+  return ReadPage(d);
+}
+
+TEST(JBIG2Decoder, DeliversInvertedPageAndResets) {
+  TvnJBIG2Decoder d(Cat({Segment(0, 48, PageInfo(8, 2)), Segment(1, 38, MmrRegion8x2())}), std::nullopt, false);
+  EXPECT_EQ(0xC7, d.LookChar());
+  EXPECT_EQ((std::vector<int>{0xC7, 0xC7}), ReadPage(d));
+  EXPECT_EQ(-1, d.GetChar());
+  d.Reset();
+  EXPECT_EQ((std::vector<int>{0xC7, 0xC7}), ReadPage(d));
+}
+
+TEST(JBIG2Decoder, CompositionRules) {
+  struct Case {
+    const char* name;
+    Bytes stream;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      // Default pixel 1 outside a smaller region: 0xFF in the page, 0x00 delivered.
+      {"default pixel", Cat({Segment(0, 48, PageInfo(16, 2, 0x44)), Segment(1, 38, MmrRegion8x2(8, 0, 4))}),
+       {0x00, 0xC7, 0x00, 0xC7}},
+      // Without the override flag the page's operator (XOR, code 2) applies.
+      {"page operator", Cat({Segment(0, 48, PageInfo(8, 2, 0x10)), Segment(1, 38, MmrRegion8x2(0, 0, 4)),
+                             Segment(2, 38, MmrRegion8x2(0, 0, 4))}),
+       {0xFF, 0xFF}},
+      // With the override flag each region's own operator (REPLACE) applies.
+      {"region operator", Cat({Segment(0, 48, PageInfo(8, 2, 0x50)), Segment(1, 38, MmrRegion8x2(0, 0, 4)),
+                               Segment(2, 38, MmrRegion8x2(0, 0, 4))}),
+       {0xC7, 0xC7}},
+      // A striped page of unknown height grows with the end-of-stripe rows,
+      // and its regions sit at their own locations.
+      {"stripes", Cat({Segment(0, 48, PageInfo(8, 0xFFFFFFFF, 0, 0x8002)), Segment(1, 38, MmrRegion8x2(0, 0)),
+                       Segment(2, 50, Bytes{0, 0, 0, 1}), Segment(3, 38, MmrRegion8x2(0, 3)),
+                       Segment(4, 50, Bytes{0, 0, 0, 5})}),
+       {0xC7, 0xC7, 0xFF, 0xC7, 0xC7, 0xFF}},
+      {"no stripes yet", Segment(0, 48, PageInfo(8, 0xFFFFFFFF, 0, 0x8002)), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, Decode(c.stream)) << c.name;
+}
+
+TEST(JBIG2Decoder, ErrorIsReportedOnceAndNothingMoreIsDelivered) {
+  // The region's MMR data ends early: no half-composed page.
+  Bytes bad = Cat({Segment(0, 48, PageInfo(8, 2)), Segment(1, 38, Cat({RegionInfo(8, 2, 0, 0), Bytes{0x01, 0x2F}}))});
+  TvnJBIG2Decoder d(bad, std::nullopt, false);
+  EXPECT_THROW(d.GetChar(), TvnJBIG2Exception);
+  EXPECT_TRUE(d.Failed());
+  EXPECT_EQ(-1, d.GetChar());
+  EXPECT_EQ(-1, d.LookChar());
+  // A stream without page 1, and a bad globals stream, fail the same way.
+  TvnJBIG2Decoder none(Bytes{1, 2, 3}, std::nullopt, false);
+  EXPECT_THROW(none.GetChar(), TvnJBIG2Exception);
+  TvnJBIG2Decoder globals(Cat({Segment(0, 48, PageInfo(8, 2))}), Bytes(12, 0xFF), false);
+  EXPECT_THROW(globals.GetChar(), TvnJBIG2Exception);
+  EXPECT_EQ(-1, globals.GetChar());
+}
+
+TEST(JBIG2Decoder, HostileSegmentsFailQuickly) {
+  Bytes bigPage = Segment(0, 48, PageInfo(0x7FFFFFFF, 0x7FFFFFFF));
+  Bytes bigRegion = Cat({Segment(0, 48, PageInfo(8, 2)),
+                         Segment(1, 38, Cat({RegionInfo(0xFFFFFF, 0xFFFFFF, 0, 0), Bytes{0x01, 0}}))});
+  // Long form referred-to count 2^29 - 1.
+  Bytes manyRefs = {0, 0, 0, 1, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0};
+  Bytes symbolHeader = {0x00, 0x01};  // SDHUFF, B.4/B.2 tables
+  Bytes manySymbols = symbolHeader;
+  Put32(manySymbols, 0);
+  Put32(manySymbols, 0xFFFFFFFF);
+  // One new symbol declared, two decoded in the height class.
+  Bytes twoSymbols = symbolHeader;
+  Put32(twoSymbols, 0);
+  Put32(twoSymbols, 1);
+  twoSymbols.push_back(0x50);
+  // One uncompressed 1 x 1 symbol, then an export run of 5.
+  Bytes longRun = symbolHeader;
+  Put32(longRun, 1);
+  Put32(longRun, 1);
+  longRun.insert(longRun.end(), {0x5F, 0x80, 0x80, 0x28});
+  Bytes text = Cat({RegionInfo(8, 2, 0, 0), Bytes{0, 0}});
+  Put32(text, 0xFFFFFFFF);
+  Bytes patterns = {0, 4, 4};
+  Put32(patterns, 0xFFFFFFFF);
+  Bytes halftone = Cat({RegionInfo(8, 2, 0, 0), Bytes{0}});
+  Put32(halftone, 0xFFFFFF);
+  Put32(halftone, 0xFFFFFF);
+  Put32(halftone, 0);
+  Put32(halftone, 0);
+  Put16(halftone, 0);
+  Put16(halftone, 0);
+  Bytes page = Segment(0, 48, PageInfo(8, 2));
+  const std::pair<const char*, Bytes> cases[] = {
+      {"page size", bigPage},
+      {"region size", bigRegion},
+      // 7.2e7 pixels to decode one by one from no data: past the work budget.
+      {"decoding work", Cat({Segment(0, 48, PageInfo(9000, 8000)),
+                             Segment(1, 38, Cat({RegionInfo(9000, 8000, 0, 0), Bytes{0x00, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE}}))})},
+      {"referred-to count", manyRefs},
+      {"symbol count", Cat({page, Segment(1, 0, manySymbols), Segment(2, 6, Cat({RegionInfo(8, 2, 0, 0), Bytes{0, 0, 0, 0, 0, 0}}), {1})})},
+      {"symbols past SDNUMNEWSYMS", Cat({page, Segment(1, 0, twoSymbols), Segment(2, 6, Cat({RegionInfo(8, 2, 0, 0), Bytes{0, 0, 0, 0, 0, 0}}), {1})})},
+      {"export run", Cat({page, Segment(1, 0, longRun), Segment(2, 6, Cat({RegionInfo(8, 2, 0, 0), Bytes{0, 0, 0, 0, 0, 0}}), {1})})},
+      {"instance count", Cat({page, Segment(1, 6, text)})},
+      {"GRAYMAX", Cat({page, Segment(1, 16, patterns), Segment(2, 22, halftone, {1})})},
+      {"grid size", Cat({page, Segment(1, 16, Bytes{0, 4, 4, 0, 0, 0, 1}), Segment(2, 22, halftone, {1})})},
+      {"unknown length", Cat({page, Bytes{0, 0, 0, 1, 38, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3}})},
+  };
+  for (const auto& [name, stream] : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(Decode(stream), TvnJBIG2Exception) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << name;
+  }
+}
+
+TEST(JBIG2Stream, FactoryRoutesJBIG2DecodeWithGlobals) {
+  using namespace filters_test;
+  auto d = Dict();
+  d->Add("Filter", Name("JBIG2Decode"));
+  auto s = TvnPDFilterManager::GetFilter(std::move(d), Mem(Cat({Segment(0, 48, PageInfo(8, 2)), Segment(1, 38, MmrRegion8x2())})));
+  ASSERT_TRUE(s);
+  TvnStream* top = s->GetStream();
+  EXPECT_EQ(stJBIG2, top->GetType());
+  EXPECT_EQ(std::string("\xC7\xC7"), ReadAll(*top));
+  top->Reset();
+  EXPECT_EQ(std::string("\xC7\xC7"), ReadAll(*top));
+}
+
+TEST(JBIG2Stream, WithoutDecoderAndWithBadData) {
+  using namespace filters_test;
+  TvnJBIG2Stream empty(Mem("abc"), true);
+  EXPECT_EQ(-1, empty.GetChar());
+  EXPECT_EQ('a', empty.Stream()->GetChar());
+  TvnJBIG2Stream bad(Mem("not jbig2 data at all"), nullptr, true, true);
+  EXPECT_THROW(bad.GetChar(), TvnJBIG2Exception);
+  EXPECT_EQ(-1, bad.GetChar());
+}
+
+}  // namespace
