@@ -301,4 +301,31 @@ TEST_F(PageActionsGuiTest, FiltersStoreTheFilteredPageWhenConfirmed) {
   EXPECT_EQ(EntryContents(book), now);
 }
 
+TEST_F(PageActionsGuiTest, SplitAllPagesHandsTheBookToTheOperationsThreadAndShowsItAgain) {
+  Open(3, 41, 60);
+  ASSERT_TRUE(form->ActionSplitAllPages->isEnabled());
+  form->ActionSplitAllPages->trigger();
+  EXPECT_EQ(LastInfo(), QStringLiteral("File has been added to conversion queue."));
+  EXPECT_EQ(NodeOf(form.get(), book), nullptr);  // gone from the tree at once
+  EXPECT_EQ(form->ViewerBook()->Mode(), zmClosed);
+  ASSERT_TRUE(PumpUntil([&] { return NodeOf(form.get(), book) != nullptr; }, 20000));
+  EXPECT_EQ(EntryNames(book).size(), 6u);
+  EXPECT_EQ(PageSize(book, 0), QSize(20, 60));
+  EXPECT_EQ(EntryContents(sandbox.Library() + QStringLiteral("/Book copy.cbz")), original);
+}
+
+TEST_F(PageActionsGuiTest, CropAllPagesCropsEveryPageAndDropsTheMetadata) {
+  Open(3, 40, 60, {{QStringLiteral("ComicInfo.xml"), QByteArray("<x/>")}});
+  ClickStamp(form->DrawGrid1, 0);
+  form->ImageEnView1->SetCropSelection(QRectF(0, 0, 20, 30));
+  form->ActionCropAll->trigger();
+  ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
+  const QStringList names = EntryNames(book);
+  EXPECT_EQ(names.size(), 3);
+  EXPECT_FALSE(names.join(QLatin1Char(' ')).contains(QLatin1String(".xml")));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(PageSize(book, i), QSize(20, 30)) << i;
+  EXPECT_EQ(form->ViewerBook()->Mode(), zmRead);
+  EXPECT_EQ(form->DrawGrid1->Max(), 3);
+}
+
 }  // namespace
