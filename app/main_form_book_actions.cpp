@@ -132,6 +132,23 @@ void TMainForm::ActionRewriteMangaExecute() {
 // ---------------------------------------------------------------------------
 // Test.
 
+namespace {
+// Tests one book in a book object of its own; an open or read failure
+// becomes a line of Results. The book's name afterwards, or empty.
+QString TestOneBook(TMainForm* Form, const std::shared_ptr<ILog>& Log, const QString& Path, QStringList& Results) {
+  try {
+    TCbz book(Log, QString(), -1, -1, nullptr);
+    book.Open(Path, zmRead, nullptr, 0);
+    const QString name = book.Test(Results, ProgressOf(Form), 0);
+    book.Close();
+    return name;
+  } catch (const std::exception& e) {
+    Results << Path + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    return QString();
+  }
+}
+}  // namespace
+
 void TMainForm::TestFolderNode(QTreeWidgetItem* Node, QStringList& Results) {
   for (int i = 0; Node && i < Node->childCount(); ++i) {
     QTreeWidgetItem* child = Node->child(i);
@@ -141,15 +158,8 @@ void TMainForm::TestFolderNode(QTreeWidgetItem* Node, QStringList& Results) {
     }
     const QString path = NodePath(child);
     if (!QFileInfo(path).isFile()) continue;
-    try {
-      TCbz book(FLog, QString(), -1, -1, nullptr);
-      book.Open(path, zmRead, nullptr, 0);
-      const QString name = book.Test(Results, ProgressOf(this), 0);
-      child->setText(0, QFileInfo(name).fileName());
-      book.Close();
-    } catch (const std::exception& e) {
-      Results << path + QStringLiteral(": ") + QString::fromUtf8(e.what());
-    }
+    const QString name = TestOneBook(this, FLog, path, Results);
+    if (!name.isEmpty()) child->setText(0, QFileInfo(name).fileName());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
 }
@@ -164,8 +174,8 @@ void TMainForm::ActionTestExecute() {
     const QString name = zf->Test(results, ProgressOf(this), 0);
     node->setText(0, QFileInfo(name).fileName());
   } else {
-    // The selected book could not be opened in the viewer.
-    results << NodePath(node) + QStringLiteral(": ") + QStringLiteral("cannot be opened");
+    // The viewer could not open the selected book: the test says why.
+    TestOneBook(this, FLog, NodePath(node), results);
   }
   if (results.isEmpty()) {
     if (FPrompts) FPrompts->ShowInfo(this, QStringLiteral("All files ok."));

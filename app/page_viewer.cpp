@@ -18,6 +18,8 @@ constexpr double kMinZoom = 0.02;
 constexpr double kMaxZoom = 32.0;
 constexpr double kMinSelection = 2.0;  // a smaller drag is a click: no selection
 constexpr int kFitMargin = 8;          // room around a fitted page
+constexpr double kGripPixels = 6.0;    // how near a side the mouse grips it (screen pixels)
+constexpr int kLeft = 1, kTop = 2, kRight = 4, kBottom = 8;
 }  // namespace
 
 TPageViewer::TPageViewer(QWidget* Parent) : QGraphicsView(Parent) {
@@ -30,6 +32,32 @@ TPageViewer::TPageViewer(QWidget* Parent) : QGraphicsView(Parent) {
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::CustomContextMenu);
   setScene(new QGraphicsScene(this));
+  viewport()->setMouseTracking(true);
+}
+
+int TPageViewer::EdgesAt(const QPointF& P) const {
+  if (!HasCropSelection()) return 0;
+  const double t = kGripPixels / std::max(Zoom(), 1e-6);
+  const QRectF r = FCropItem->rect();
+  if (P.x() < r.left() - t || P.x() > r.right() + t || P.y() < r.top() - t || P.y() > r.bottom() + t) return 0;
+  int edges = 0;
+  if (std::abs(P.x() - r.left()) <= t) edges |= kLeft;
+  else if (std::abs(P.x() - r.right()) <= t) edges |= kRight;
+  if (std::abs(P.y() - r.top()) <= t) edges |= kTop;
+  else if (std::abs(P.y() - r.bottom()) <= t) edges |= kBottom;
+  return edges;
+}
+
+void TPageViewer::UpdateCursor(const QPointF& P) {
+  if (!FCropTool) return;
+  const int e = FDrag == TDrag::Resize ? FEdges : EdgesAt(P);
+  Qt::CursorShape shape = Qt::CrossCursor;
+  if (e == kLeft || e == kRight) shape = Qt::SizeHorCursor;
+  else if (e == kTop || e == kBottom) shape = Qt::SizeVerCursor;
+  else if (e == (kLeft | kTop) || e == (kRight | kBottom)) shape = Qt::SizeFDiagCursor;
+  else if (e != 0) shape = Qt::SizeBDiagCursor;
+  else if (FDrag == TDrag::Move || (HasCropSelection() && FCropItem->rect().contains(P))) shape = Qt::SizeAllCursor;
+  viewport()->setCursor(shape);
 }
 
 QGraphicsScene* TPageViewer::EnsureScene() {
@@ -141,7 +169,11 @@ void TPageViewer::mousePressEvent(QMouseEvent* event) {
   }
   EnsureScene();
   FDragStart = mapToScene(event->position().toPoint());
-  if (HasCropSelection() && FCropItem->rect().contains(FDragStart)) {
+  FEdges = EdgesAt(FDragStart);
+  if (FEdges != 0) {
+    FDrag = TDrag::Resize;
+    FDragRect = FCropItem->rect();
+  } else if (HasCropSelection() && FCropItem->rect().contains(FDragStart)) {
     FDrag = TDrag::Move;
     FDragRect = FCropItem->rect();
   } else {
@@ -152,15 +184,26 @@ void TPageViewer::mousePressEvent(QMouseEvent* event) {
 }
 
 void TPageViewer::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF p = mapToScene(event->position().toPoint());
+  UpdateCursor(p);
   if (FDrag == TDrag::None) {
     QGraphicsView::mouseMoveEvent(event);
     return;
   }
-  const QPointF p = mapToScene(event->position().toPoint());
   if (FDrag == TDrag::Draw) {
     QRectF r = QRectF(FDragStart, p).normalized().intersected(BitmapRect());
     r = QRectF(QPointF(std::round(r.left()), std::round(r.top())),
                QPointF(std::round(r.right()), std::round(r.bottom())));
+    if (r.width() >= kMinSelection && r.height() >= kMinSelection) SetCropSelection(r);
+  } else if (FDrag == TDrag::Resize) {
+    QRectF r = FDragRect;
+    const double x = std::round(std::clamp(p.x(), 0.0, double(FBitmap.width())));
+    const double y = std::round(std::clamp(p.y(), 0.0, double(FBitmap.height())));
+    if (FEdges & kLeft) r.setLeft(x);
+    if (FEdges & kRight) r.setRight(x);
+    if (FEdges & kTop) r.setTop(y);
+    if (FEdges & kBottom) r.setBottom(y);
+    r = r.normalized();
     if (r.width() >= kMinSelection && r.height() >= kMinSelection) SetCropSelection(r);
   } else {
     // Moved as a whole, kept inside the bitmap.

@@ -2,7 +2,8 @@
 
 // The page viewer: shows one bitmap, zooms to fit or with the mouse wheel
 // at the mouse position (smooth scaling), and carries the crop tool, a
-// rectangle selection drawn with the left button and moved by dragging it.
+// rectangle selection drawn with the left button, moved by dragging it and
+// resized by dragging its sides or corners.
 // Selection corners are in bitmap coordinates, as edges: a selection of
 // columns 100 to 199 runs from x 100 to x 200.
 //
@@ -69,7 +70,12 @@ class TPageViewer : public QGraphicsView {
   QGraphicsScene* FItemScene = nullptr;    // the scene that owns both
   bool FCropTool = false;
   bool FFitted = true;  // follow the view's size until the user zooms
-  enum class TDrag { None, Draw, Move } FDrag = TDrag::None;
+  // Sides of the selection under a point of the scene (bits kLeft ..).
+  int EdgesAt(const QPointF& ScenePos) const;
+  void UpdateCursor(const QPointF& ScenePos);
+
+  enum class TDrag { None, Draw, Move, Resize } FDrag = TDrag::None;
+  int FEdges = 0;  // the sides a resize moves
   QPointF FDragStart;
   QRectF FDragRect;
 };

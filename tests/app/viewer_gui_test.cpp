@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QApplication>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include "app/draw_grid.h"
@@ -280,6 +282,52 @@ TEST_F(ViewerGuiTest, ReaderModeHidesTheChromeAndNormalBringsItBack) {
   form->close();
   EXPECT_FALSE(form->InReaderMode());
   EXPECT_FALSE(form->menuBar()->isHidden());
+}
+
+TEST_F(ViewerGuiTest, TheCropToolDrawsMovesAndResizesASelection) {
+  WriteWebpBook(Lib(QStringLiteral("Two.cbz")), 2, 400, 600);
+  Start();
+  ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Two.cbz"))));
+  TPageViewer* view = form->ImageEnView1;
+  ASSERT_TRUE(view->CropTool());
+  auto drag = [&](QPointF from, QPointF to) {
+    const QPoint a = view->mapFromScene(from);
+    const QPoint b = view->mapFromScene(to);
+    QMouseEvent press(QEvent::MouseButtonPress, a, view->viewport()->mapToGlobal(a), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent move(QEvent::MouseMove, b, view->viewport()->mapToGlobal(b), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, b, view->viewport()->mapToGlobal(b), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &release);
+  };
+  auto rect = [&] {
+    const TCropPolygon c = view->CropSelection();
+    return QRectF(c[0], c[2]);
+  };
+  const double px = 1.0 / view->Zoom();  // one screen pixel in page pixels
+  drag(QPointF(100, 100), QPointF(200, 300));
+  ASSERT_TRUE(view->HasCropSelection());
+  EXPECT_NEAR(rect().left(), 100, 2 * px);
+  EXPECT_NEAR(rect().bottom(), 300, 2 * px);
+  EXPECT_TRUE(form->ActionCrop->isEnabled());
+  // Moved from inside, kept inside the page.
+  const QRectF before = rect();
+  drag(QPointF(150, 200), QPointF(180, 220));
+  EXPECT_NEAR(rect().left() - before.left(), 30, 2 * px);
+  EXPECT_NEAR(rect().width(), before.width(), 1);
+  drag(QPointF(150, 200), QPointF(-500, -500));
+  EXPECT_EQ(rect().topLeft(), QPointF(0, 0));
+  // The right side dragged out to the page's edge.
+  drag(QPointF(rect().right(), rect().center().y()), QPointF(1000, rect().center().y()));
+  EXPECT_EQ(rect().right(), 400);
+  EXPECT_NEAR(rect().left(), 0, 0.01);
+  // A click outside starts afresh: no selection.
+  drag(QPointF(390, 590), QPointF(390, 590));
+  EXPECT_FALSE(view->HasCropSelection());
+  EXPECT_FALSE(form->ActionCrop->isEnabled());
 }
 
 TEST_F(ViewerGuiTest, ScreenshotOfTheWindowWithABookOpen) {
