@@ -144,6 +144,7 @@ void TMainForm::BuildViewerMenus() {
     edit->addAction(ActionCrop);
     edit->addAction(ActionCropAll);
     edit->addAction(ActionFilters);
+    edit->menuAction()->setVisible(true);
   }
   if (QMenu* view = MenuNamed(bar, QStringLiteral("View1"))) {
     view->addSeparator();

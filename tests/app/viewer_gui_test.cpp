@@ -200,6 +200,11 @@ TEST_F(ViewerGuiTest, EnablingRulesForNoPageOnePageAndSeveralPages) {
     EXPECT_FALSE(s[QLatin1String(name)]) << name;
   EXPECT_TRUE(s[QStringLiteral("ActionSplitAllPages")]);
   EXPECT_TRUE(s[QStringLiteral("ActionHorizView")]);
+  // The Edit menu carries the page edits.
+  QAction* editMenu = form->menuBar()->findChild<QAction*>(QStringLiteral("Edit1"));
+  ASSERT_NE(editMenu, nullptr);
+  EXPECT_TRUE(editMenu->isVisible());
+  EXPECT_TRUE(editMenu->menu()->actions().contains(form->ActionUndo));
 
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Six.cbz"))));
   // Open, nothing selected yet, position 0.
