@@ -7,6 +7,7 @@
 #include <set>
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 
 #include "app/draw_grid.h"
+#include "app/image_filters_dialog.h"
 #include "app/main_form.h"
 #include "engine/cbz.h"
 #include "foundation/timings.h"
@@ -351,6 +353,21 @@ TEST_F(ViewerGuiTest, ScreenshotOfTheWindowWithABookOpen) {
   PumpFor(50);
   const QString path = QStringLiteral(SV_BINARY_DIR "/stripvault_viewer.png");
   EXPECT_TRUE(form->grab().save(path));
+  // The stamps in a row under the page, and the filters dialog.
+  form->ActionHorizView->trigger();
+  PumpFor(50);
+  EXPECT_TRUE(form->grab().save(QStringLiteral(SV_BINARY_DIR "/stripvault_viewer_horizontal.png")));
+  form->ActionVerticalView->trigger();
+  prompts.OnDialog = [](QDialog* d) {
+    if (auto* dlg = dynamic_cast<TImageFiltersDialog*>(d)) {
+      dlg->SetFilter(ifHueSaturation, 60, 20);
+      dlg->show();
+      PumpFor(30);
+      dlg->grab().save(QStringLiteral(SV_BINARY_DIR "/stripvault_filters.png"));
+    }
+    return int(QDialog::Rejected);
+  };
+  form->ActionFilters->trigger();
 }
 
 }  // namespace
