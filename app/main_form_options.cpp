@@ -1,5 +1,7 @@
 // The "Options" menu of the main window, its commands, the language file
 // that retitles the window, and the small dialogs it opens.
+#include <stdexcept>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -108,10 +110,25 @@ void TMainForm::ActionCwebpParametersExecute() {
 void TMainForm::SetTempFolder1Click() {
   QString folder = FConfig->TempPath;
   if (!FPrompts || !FPrompts->SelectFolder(this, QStringLiteral("Choose Temporary folder"), folder)) return;
+  // The program works in a private folder below the chosen one; one that
+  // cannot be made there leaves everything as it was (the error is shown).
+  const QString previousBase = FConfig->TempPath;
+  SetTempFolderBase(folder);
+  QString privateFolder;
+  try {
+    privateFolder = GetTempFolder();
+  } catch (...) {
+    privateFolder.clear();
+  }
+  // A folder that refuses ours makes the helper fall back to the system's.
+  if (!privateFolder.startsWith(QDir(folder).absolutePath() + QLatin1Char('/'))) {
+    SetTempFolderBase(previousBase);
+    throw std::runtime_error(("Cannot create a temporary folder in " + folder).toStdString());
+  }
   FConfig->TempPath = folder;
+  FTempPath = privateFolder;
   // The viewer book works in the new folder at once; the conversion
   // machinery keeps the folder it was started with until the next start.
-  FTempPath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
   CloseView();
   CreateViewerBook();
   UpdateCaption();

@@ -341,6 +341,8 @@ bool TMainForm::TreeView1DragOver(QTreeWidgetItem* Target) const {
   QTreeWidgetItem* selected = TreeView1->currentItem();
   if (!selected || !selected->parent() || selected->childCount() > 0) return false;
   if (!Target || Target == selected || Target == selected->parent()) return false;
+  // An empty folder has no children either: only books are moved.
+  if (!QFileInfo(NodePath(selected)).isFile()) return false;
   return QFileInfo(NodePath(Target)).isDir();
 }
 

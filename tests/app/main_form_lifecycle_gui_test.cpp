@@ -150,8 +150,10 @@ TEST_F(LifecycleGuiTest, ClosingDuringAConversionKeepsTheSourceAndNoTemporaryFil
   WriteHeavyBook(book, 12);
   const QByteArray before = Md5(book);
   StartOnLibrary({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=1")});
-  ASSERT_TRUE(PumpUntil([&] { return form->ProgressCount() > 0; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return form->WorkerThread(0)->CurJob().Status == jsProcessing; }, 10000));
+  PumpFor(100);  // well into the book: pages in the encoder, a temporary book open
   const QString temp = form->TempPath();
+  std::printf("temporary files while converting: %d\n", int(FilesUnder(temp).size()));
 
   QElapsedTimer clock;
   clock.start();
@@ -241,6 +243,13 @@ TEST_F(LifecycleGuiTest, DroppedBookMovesAndDeletedBookTakesItsEmptyFolders) {
   QTreeWidgetItem* target = form->FindFolderNode(lib + QStringLiteral("/Target"));
   ASSERT_TRUE(form->TreeView1DragOver(target));
   EXPECT_FALSE(form->TreeView1DragOver(form->FindFolderNode(lib)));  // its own folder
+  form->TreeView1->setCurrentItem(form->FindFolderNode(lib));
+  prompts.InputAnswers = {QStringLiteral("Empty")};
+  form->ActionCreateFolder->trigger();
+  form->TreeView1->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Empty")));
+  ASSERT_EQ(form->TreeView1->currentItem()->childCount(), 0);
+  EXPECT_FALSE(form->TreeView1DragOver(target));  // an empty folder is no book
+  form->TreeView1->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
   form->TreeView1DragDrop(target);
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Target/Mover.cbz")));
   EXPECT_EQ(form->NodePath(form->TreeView1->currentItem()), lib + QStringLiteral("/Target/Mover.cbz"));

@@ -129,9 +129,16 @@ TEST_F(OptionsGuiTest, TemporaryFolderThatCannotBeMadeIsDropped) {
   form->SetTempFolder1->trigger();
   EXPECT_EQ(prompts.FolderTitles.last(), QStringLiteral("Choose Temporary folder"));
   ASSERT_NE(form->ViewerBook(), nullptr);
-  EXPECT_EQ(form->ViewerBook()->TempFolder(), chosen.path() + QStringLiteral("/"));
-  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("Temp : \"") + chosen.path() + QStringLiteral("/\"")))
+  EXPECT_TRUE(form->TempPath().startsWith(chosen.path() + QStringLiteral("/stripvault")));
+  EXPECT_EQ(form->ViewerBook()->TempFolder(), form->TempPath());
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("Temp : \"") + form->TempPath() + QStringLiteral("\"")))
       << form->windowTitle().toStdString();
+  const QString kept = form->TempPath();
+  prompts.FolderAnswer = QStringLiteral("/proc");  // no folder can be made there
+  form->SetTempFolder1->trigger();
+  EXPECT_EQ(prompts.Infos.size(), 1);
+  EXPECT_EQ(form->TempPath(), kept);
+  EXPECT_EQ(form->Config()->TempPath, chosen.path());
   form.reset();
   EXPECT_TRUE(IniText().contains(("TempPath=" + chosen.path()).toUtf8()));
 }
