@@ -1,5 +1,8 @@
 #include "viewer_gui_support.h"
 
+#include <map>
+#include <tuple>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
@@ -76,10 +79,16 @@ void WriteWebpBook(const QString& Path, int Pages, int w, int h,
   TZipFile zip;
   zip.Open(Path, zmWrite);
   const int digits = int(QString::number(Pages + ExtraEntries.size()).size());
+  // Encoded pages are kept for the next book: every encoder run costs.
+  static std::map<std::tuple<int, int, int>, QByteArray> encoded;
   for (int i = 1; i <= Pages; ++i) {
-    std::optional<QByteArray> webp = TCbz::ConvertBitmapToStream(TestPage(i, w, h), QString(), log);
-    if (!webp) throw std::runtime_error("no WebP encoder");
-    zip.Add(*webp, QStringLiteral("%1.webp").arg(i, digits, 10, QLatin1Char('0')), TZipFile::kStored);
+    QByteArray& webp = encoded[{i, w, h}];
+    if (webp.isEmpty()) {
+      std::optional<QByteArray> made = TCbz::ConvertBitmapToStream(TestPage(i, w, h), QString(), log);
+      if (!made) throw std::runtime_error("no WebP encoder");
+      webp = *made;
+    }
+    zip.Add(webp, QStringLiteral("%1.webp").arg(i, digits, 10, QLatin1Char('0')), TZipFile::kStored);
   }
   for (const auto& e : ExtraEntries) zip.Add(e.second, e.first, TZipFile::kDeflate);
   zip.SetComment(TCbz::BookComment());
