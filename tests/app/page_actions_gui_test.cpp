@@ -217,12 +217,12 @@ TEST_F(PageActionsGuiTest, ExportOfAPageRefusesAnExistingFile) {
   EXPECT_EQ(f.readAll(), original[2]);
   f.close();
 
-  // Exporting another page over it: refused, file kept.
-  QFile::rename(out.path() + QStringLiteral("/03.webp"), out.path() + QStringLiteral("/04.webp"));
+  // Page 4 over a file of its name (here page 3's bytes): refused, the
+  // file kept.
+  ASSERT_TRUE(QFile::rename(out.path() + QStringLiteral("/03.webp"), out.path() + QStringLiteral("/04.webp")));
   Select({3});
   form->ActionExport->trigger();
   EXPECT_EQ(LastInfo(), SCannotOverwrite);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly) || QFile(out.path() + QStringLiteral("/04.webp")).exists());
   QFile kept(out.path() + QStringLiteral("/04.webp"));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), original[2]);
