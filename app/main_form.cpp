@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/draw_grid.h"
 #include "app/form_wait.h"
 #include "app/ui_format.h"
 #include "app/user_prompts.h"
@@ -67,6 +68,7 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
   setObjectName(QStringLiteral("MainForm"));
   BuildLayout();
   BuildMenus();
+  BuildViewer();  // the viewer's part
 
   // Only these two settings are needed before the log and the watch exist.
   const QString ini = IniFilePath();
@@ -112,6 +114,7 @@ void TMainForm::FormCreate() {
   }
 
   ApplyOptionsFromConfig();
+  SetStampView();  // the viewer's part
 
   // The temporary folder: the setting when it can be made, else the
   // system's. The program keeps a private folder below it.
@@ -175,6 +178,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::FormCloseQuery() { return !FBusy; }
 
 void TMainForm::FormClose() {
+  if (FReaderMode) ActionNormalExecute();  // the viewer's part
   FClosing = true;
   FFormWait = new TFormWait(nullptr);
   FFormWait->setAttribute(Qt::WA_QuitOnClose, false);
@@ -378,7 +382,7 @@ void TMainForm::BuildLayout() {
   auto* viewLayout = new QVBoxLayout(Panel4);
   viewLayout->setContentsMargins(0, 0, 0, 0);
   auto* viewSplit = new QSplitter(Qt::Vertical, Panel4);
-  ImageEnView1 = new QGraphicsView(viewSplit);
+  ImageEnView1 = new TPageViewer(viewSplit);
   ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
   ImageEnView1->setBackgroundBrush(QColor(0x3c, 0x3c, 0x3c));  // pages stand out on a neutral grey
   ImageEnView1->setFrameShape(QFrame::StyledPanel);
@@ -397,7 +401,7 @@ void TMainForm::BuildLayout() {
   viewSplit->setStretchFactor(1, 1);
   viewLayout->addWidget(viewSplit);
 
-  DrawGrid1 = new QTableWidget(viewRow);
+  DrawGrid1 = new TDrawGrid(viewRow);
   DrawGrid1->setObjectName(QStringLiteral("DrawGrid1"));
   DrawGrid1->setColumnCount(1);
   DrawGrid1->horizontalHeader()->setVisible(false);

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "app/folder_tree.h"
+#include "app/page_viewer.h"
 
 #include "foundation/config.h"
 #include "foundation/types.h"
@@ -36,7 +37,9 @@ class QSplitter;
 class QTableWidget;
 class QTimer;
 class QVBoxLayout;
+class QPainter;
 class TCbz;
+class TDrawGrid;
 class TCbzWorkerThread;
 class TFormWait;
 class TJobPool;
@@ -175,6 +178,118 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   TThreadDoOperations* OperationThread() const { return FOperationThread.get(); }
   TCbzWorkerThread* WorkerThread(int Index) const;
 
+  // ---- Stamp grid, page viewer, reader mode, page and book actions
+  // (main_form_viewer*.cpp, main_form_page_actions.cpp,
+  // main_form_book_actions.cpp).
+  void TreeView1Change();
+  void ShowPage(int Index);
+  void SetStampView();
+  std::vector<int32_t> SelectedIndexes() const;
+  void WMRefreshPage();
+  void PostRefreshPage();
+  void UpdateViewerActionStates();
+  void DrawGrid1DrawCell(QPainter& Canvas, const QRect& Rect, int Index);
+  void DrawGrid1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int Index);
+  bool DrawGrid1SelectCell(int Index, bool ShiftHeld);
+  void DrawGrid1KeyUp(int Key);
+  void DrawGrid1MouseEnter();
+  void ImageEnView1MouseEnter();
+  void ActionFirstExecute();
+  void ActionLastExecute();
+  void ActionFitExecute();
+  void ActionHorizViewExecute();
+  void ActionVerticalViewExecute();
+  void ActionReaderExecute();
+  void ActionNormalExecute();
+  bool InReaderMode() const { return FReaderMode; }
+  int OldPos() const { return FoldPos; }
+
+  // Page actions.
+  void ClampCropPolygon(TCropPolygon& Corners, const QImage& Bitmap) const;
+  void ActionCropExecute();
+  void ActionCropAllExecute();
+  void ActionClipExecute();
+  void ActionRemoveBordersExecute();
+  void ActionRemoveBordersAllExecute();
+  void ActionSplitPageExecute();
+  void ActionSplitAllPagesExecute();
+  void ActionRotateLeftExecute();
+  void ActionRotateRightExecute();
+  void ActionHorizflipExecute();
+  void ActionVertflipExecute();
+  void ActionImportAboveExecute();
+  void ActionImportBelowExecute();
+  void ActionExportExecute();
+  void ActionExportSelectionExecute();
+  void ActionMoveUpExecute();
+  void ActionMoveDownExecute();
+  void ActionMoveToTopExecute();
+  void ActionMoveToBottomExecute();
+  void ActionDeleteExecute();
+  void ActionJoinExecute();
+  void ActionFiltersExecute();
+  void ActionUndoExecute();
+  void ActionUndoAllExecute();
+
+  // Book actions.
+  void ActionRenameExecute();
+  void ActionRewriteExecute();
+  void ActionRewriteMangaExecute();
+  void ActionTestExecute();
+  void ActionFixFilenamesExecute();
+  void ActionJoinFilesExecute();
+  void CleanCbz1Click();
+  void QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations);
+  void TestFolderNode(QTreeWidgetItem* Node, QStringList& Results);
+  void CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results);
+  bool Busy() const { return FBusy; }
+
+  TDrawGrid* DrawGrid1 = nullptr;
+  TPageViewer* ImageEnView1 = nullptr;
+  QMenu* PopupMenuGrid = nullptr;
+  QMenu* PopupMenuImage = nullptr;
+  QMenu* Tools1 = nullptr;
+  QAction* CleanCbz1 = nullptr;
+  QAction* ActionUndo = nullptr;
+  QAction* ActionUndoAll = nullptr;
+  QAction* ActionCrop = nullptr;
+  QAction* ActionCropAll = nullptr;
+  QAction* ActionClip = nullptr;
+  QAction* ActionFilters = nullptr;
+  QAction* ActionFit = nullptr;
+  QAction* ActionDelete = nullptr;
+  QAction* ActionRemoveAllBorders = nullptr;
+  QAction* ActionRewriteManga = nullptr;
+  QAction* ActionReader = nullptr;
+  QAction* ActionJoin = nullptr;
+  QAction* ActionExport = nullptr;
+  QAction* ActionImportAbove = nullptr;
+  QAction* ActionImportBelow = nullptr;
+  QAction* ActionRemoveBorders = nullptr;
+  QAction* ActionSplitPage = nullptr;
+  QAction* ActionExportSelection = nullptr;
+  QAction* ActionRotateLeft = nullptr;
+  QAction* ActionRotateRight = nullptr;
+  QAction* ActionHorizflip = nullptr;
+  QAction* ActionVertflip = nullptr;
+  QAction* ActionMoveUp = nullptr;
+  QAction* ActionMoveToTop = nullptr;
+  QAction* ActionMoveDown = nullptr;
+  QAction* ActionMoveToBottom = nullptr;
+  QAction* ActionFirst = nullptr;
+  QAction* ActionLast = nullptr;
+  QAction* ActionSplitAllPages = nullptr;
+  QAction* ActionRewrite = nullptr;
+  QAction* ActionRename = nullptr;
+  QAction* ActionJoinFiles = nullptr;
+  QAction* ActionTest = nullptr;
+  QAction* ActionFixFilenames = nullptr;
+  QAction* ActionHorizView = nullptr;
+  QAction* ActionVerticalView = nullptr;
+  QAction* ActionNormal = nullptr;
+  QAction* ActionLibrary = nullptr;
+  // ---- end of the viewer's part
+
   // Components addressed by name (also by the language files).
   QSplitter* Splitter1 = nullptr;
   QWidget* pnlTreeView = nullptr;
@@ -189,9 +304,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   QListWidget* lbConvThreads = nullptr;
   QWidget* Panel2 = nullptr;
   QLabel* pnlimgName = nullptr;
-  QTableWidget* DrawGrid1 = nullptr;
   QWidget* Panel4 = nullptr;
-  QGraphicsView* ImageEnView1 = nullptr;
   QWidget* pnlReport = nullptr;
   QPlainTextEdit* MemoReport = nullptr;
   QWidget* pnlProgress = nullptr;  // holds the progress strips
@@ -280,6 +393,14 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void SetEngineSwitches();
   void SetPerfs(bool HighPerf);
   void CreateViewerBook();
+  // ---- the viewer's part
+  void BuildViewer();  // the grid's and the view's events, actions and menus
+  void BuildViewerMenus();
+  QString SelectedBookPath() const;
+  int FoldPos = -1;
+  bool FReaderMode = false;
+  QByteArray FNormalGeometry;
+  // ---- end of the viewer's part
 
   IUserPrompts* FPrompts;  // borrowed
 

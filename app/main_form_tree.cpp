@@ -448,22 +448,6 @@ void TMainForm::ActionDeleteFileExecute() {
   }
 }
 
-void TMainForm::CloseView() {
-  if (zf) zf->Close();
-  pnlimgName->clear();
-  UpdateActionStates();
-}
-
-void TMainForm::StampReady(int32_t ProgressID, int32_t Index) {
-  if (FClosing) return;
-  if (Index < 0) {
-    WorkerProgress(this, ProgressID, 0, 0, QString());
-    return;
-  }
-  if (zf) WorkerProgress(this, ProgressID, zf->StampCount(), zf->ImageCount(), SCreatingThumbnails);
-  DrawGrid1->viewport()->update();
-}
-
 void TMainForm::UpdateActionStates() {
   QTreeWidgetItem* node = TreeView1->currentItem();
   const bool hasChildren = node && node->childCount() > 0;
@@ -474,4 +458,5 @@ void TMainForm::UpdateActionStates() {
   ActionExpandNodes->setEnabled(hasChildren);
   ActionDeleteFile->setEnabled(node && !hasChildren);
   ActionCreateFolder->setEnabled(node && QFileInfo(NodePath(node)).isDir());
+  UpdateViewerActionStates();  // the viewer's part
 }

@@ -37,6 +37,10 @@ QString TDialogPrompts::OpenFileName(QWidget* Parent, const QString& Filter) {
   return QFileDialog::getOpenFileName(Parent, QString(), QString(), QtFileFilter(Filter));
 }
 
+QStringList TDialogPrompts::OpenFileNames(QWidget* Parent, const QString& Filter) {
+  return QFileDialog::getOpenFileNames(Parent, QString(), QString(), QtFileFilter(Filter));
+}
+
 int TDialogPrompts::ExecDialog(QDialog* Dialog) { return Dialog->exec(); }
 
 void TDialogPrompts::OpenUrl(const QUrl& Url) { QDesktopServices::openUrl(Url); }

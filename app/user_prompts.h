@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QUrl;
@@ -26,6 +27,12 @@ class IUserPrompts {
   virtual bool InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value) = 0;
   // A file picker with a filter ("Name|*.ext|Name|*.ext"); empty on cancel.
   virtual QString OpenFileName(QWidget* Parent, const QString& Filter) = 0;
+  // A picker of one or more existing files; empty on cancel. By default the
+  // single-file picker.
+  virtual QStringList OpenFileNames(QWidget* Parent, const QString& Filter) {
+    const QString one = OpenFileName(Parent, Filter);
+    return one.isEmpty() ? QStringList() : QStringList{one};
+  }
   // Runs a modal dialog; its QDialog result.
   virtual int ExecDialog(QDialog* Dialog) = 0;
   // Opens an address in the user's browser.
@@ -41,6 +48,7 @@ class TDialogPrompts : public IUserPrompts {
   void ShowInfo(QWidget* Parent, const QString& Text) override;
   bool InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value) override;
   QString OpenFileName(QWidget* Parent, const QString& Filter) override;
+  QStringList OpenFileNames(QWidget* Parent, const QString& Filter) override;
   int ExecDialog(QDialog* Dialog) override;
   void OpenUrl(const QUrl& Url) override;
 };

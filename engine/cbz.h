@@ -121,6 +121,9 @@ class TCbz : public QObject, public TZipFile {
   QString AddFile(const QByteArray& aSrc);
   QString AddFile(const QString& Filename);
   bool IsWebp(int Index) const;
+  // The entry's content as stored in the book (decompressed), read under the
+  // book's lock.
+  QByteArray GetStream(int Index);
   // The page decoded: nullopt when the entry cannot be read; an empty image
   // when its data is not a known image format. Thread-safe with the
   // thumbnail thread.
@@ -217,7 +220,6 @@ class TCbz : public QObject, public TZipFile {
 
   void LogLine(const QString& Line) const;
   void ReportProgress(const TProgressEvent& Event, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg);
-  QByteArray GetStream(int Index);
   std::optional<QImage> DoGetImage(int Index);
   QImage MakeStamp(int Index);
   bool MakeStampIfMissing(int Index, bool& Made);

@@ -73,7 +73,9 @@ void TCbz::CopyFrom(TCbz& incbz, TProgressEvent CallBack, const std::vector<int3
     const QString ext = FileExt(name);
     if (ext == QLatin1String(".webp")) {
       const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-      Add(data, QString::number(FileCount() + 1) + name.mid(dot), kStored);
+      // Numbered under this book's page pattern, so a book opened with the
+      // digit count of its final size reads as one this program wrote.
+      Add(data, PageNumberText(int64_t(FileCount()) + 1) + name.mid(dot), kStored);
     } else {
       AddThroughTempFile(*this, *this, data, ext);
     }

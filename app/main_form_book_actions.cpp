@@ -1,0 +1,331 @@
+// The main window's book actions: rename, rewrite, manga order, test,
+// clean file names, join books and clean the open book of its non-image
+// entries.
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTreeWidget>
+
+#include "app/draw_grid.h"
+#include "app/frm_report.h"
+#include "app/main_form.h"
+#include "app/main_form_internal.h"
+#include "app/user_prompts.h"
+#include "engine/cbz.h"
+#include "foundation/ui_strings.h"
+
+namespace {
+TProgressEvent ProgressOf(TMainForm* Form) {
+  return [Form](QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) {
+    Form->WorkerProgress(Sender, ID, Pos, Max, Msg);
+  };
+}
+
+bool IsBookNode(const QTreeWidgetItem* Node) { return Node && Node->childCount() == 0; }
+
+class TWaitCursor {
+ public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// Asks for a book name in Folder until the user gives one that names no
+// existing file (an existing file is never written over) or cancels.
+// Returns the target path, empty on cancel.
+QString AskNewBookName(QWidget* Parent, IUserPrompts* Prompts, const QString& Caption, const QString& Folder,
+                       QString Answer) {
+  if (!Prompts) return QString();
+  for (;;) {
+    if (!Prompts->InputQuery(Parent, Caption, SEnterBookName, Answer)) return QString();
+    const QString name = Answer.trimmed();
+    // A full path is taken as it stands; a plain name goes into Folder.
+    const QString target =
+        QFileInfo(name).isAbsolute() ? name : SafeChildPath(Folder, name);
+    if (!QFileInfo::exists(target)) return target;
+    Prompts->ShowInfo(Parent, SCannotOverwrite);
+  }
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Rename.
+
+void TMainForm::ActionRenameExecute() {
+  const QList<QTreeWidgetItem*> nodes = TreeView1->selectedItems();
+  if (nodes.size() != 1 || !IsBookNode(nodes.first())) return;
+  QTreeWidgetItem* node = nodes.first();
+  const QString path = NodePath(node);
+  const QString folder = QFileInfo(path).absolutePath();
+  const QString proposal = QFileInfo(TCbz::CleanFilename(path, false)).fileName();
+  const QString target = AskNewBookName(this, FPrompts, SRenameBook, folder, proposal);
+  if (target.isEmpty()) return;
+  TFileWriteScope scope(this);
+  const bool wasOpen = zf && zf->Mode() != zmClosed && zf->ZipFilename() == path;
+  TStampCache stamps;
+  if (wasOpen) {
+    stamps = zf->Stamps();
+    zf->Close();
+  }
+  try {
+    MoveFileNoReplace(path, target);
+  } catch (...) {
+    if (wasOpen) zf->Open(path, zmRead, &stamps, 0);
+    throw;
+  }
+  node->setText(0, QFileInfo(target).fileName());
+  if (wasOpen) zf->Open(target, zmRead, &stamps, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Rewrite and manga order.
+
+void TMainForm::QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations) {
+  if (!Node) return;
+  QList<QTreeWidgetItem*> books;
+  for (int i = 0; i < Node->childCount(); ++i) {
+    QTreeWidgetItem* child = Node->child(i);
+    if (child->childCount() > 0) {
+      QueueFolderNode(child, Operations);
+      continue;
+    }
+    const QString path = NodePath(child);
+    if (!QFileInfo(path).isFile()) continue;  // an empty folder is no book
+    const TArcType kind = ArcTypeOfFile(path);
+    AddJob(path, kind == arcUnknown ? arcZip : kind, Operations);
+    books << child;
+  }
+  qDeleteAll(books);
+}
+
+void TMainForm::ActionRewriteExecute() {
+  const QList<QTreeWidgetItem*> nodes = TreeView1->selectedItems();
+  QTreeWidgetItem* node = TreeView1->currentItem();
+  if (nodes.size() != 1 || !node) return;
+  if (node->childCount() > 0) {
+    QueueFolderNode(node, TImgOperations{opConvert});
+    return;
+  }
+  const QString path = NodePath(node);
+  const TArcType kind = ArcTypeOfFile(path);
+  AddJob(path, kind == arcUnknown ? arcZip : kind, TImgOperations{opConvert});
+  if (node->parent()) TreeView1->setCurrentItem(node->parent());
+  else CloseView();
+  delete node;
+}
+
+void TMainForm::ActionRewriteMangaExecute() {
+  QTreeWidgetItem* node = TreeView1->currentItem();
+  if (!IsBookNode(node) || !zf || zf->Mode() == zmClosed) return;
+  TFileWriteScope scope(this);
+  const QString name = zf->RewriteManga(ProgressOf(this));
+  if (!name.isEmpty()) node->setText(0, QFileInfo(name).fileName());
+  DrawGrid1->viewport()->update();
+  ShowPage(DrawGrid1->Position());
+}
+
+// ---------------------------------------------------------------------------
+// Test.
+
+namespace {
+// Tests one book in a book object of its own; an open or read failure
+// becomes a line of Results. The book's name afterwards, or empty.
+QString TestOneBook(TMainForm* Form, const std::shared_ptr<ILog>& Log, const QString& Path, QStringList& Results) {
+  try {
+    TCbz book(Log, QString(), -1, -1, nullptr);
+    book.Open(Path, zmRead, nullptr, 0);
+    const QString name = book.Test(Results, ProgressOf(Form), 0);
+    book.Close();
+    return name;
+  } catch (const std::exception& e) {
+    Results << Path + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    return QString();
+  }
+}
+}  // namespace
+
+void TMainForm::TestFolderNode(QTreeWidgetItem* Node, QStringList& Results) {
+  for (int i = 0; Node && i < Node->childCount(); ++i) {
+    QTreeWidgetItem* child = Node->child(i);
+    if (child->childCount() > 0) {
+      TestFolderNode(child, Results);
+      continue;
+    }
+    const QString path = NodePath(child);
+    if (!QFileInfo(path).isFile()) continue;
+    const QString name = TestOneBook(this, FLog, path, Results);
+    if (!name.isEmpty()) child->setText(0, QFileInfo(name).fileName());
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+}
+
+void TMainForm::ActionTestExecute() {
+  QTreeWidgetItem* node = TreeView1->currentItem();
+  if (!node) return;
+  QStringList results;
+  if (node->childCount() > 0) {
+    TestFolderNode(node, results);
+  } else if (zf && zf->Mode() != zmClosed) {
+    const QString name = zf->Test(results, ProgressOf(this), 0);
+    node->setText(0, QFileInfo(name).fileName());
+  } else {
+    // The viewer could not open the selected book: the test says why.
+    TestOneBook(this, FLog, NodePath(node), results);
+  }
+  if (results.isEmpty()) {
+    if (FPrompts) FPrompts->ShowInfo(this, QStringLiteral("All files ok."));
+  } else {
+    TfrmReport report(this, results);
+    if (FPrompts) FPrompts->ExecDialog(&report);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Clean file names.
+
+void TMainForm::CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results) {
+  for (int i = 0; Node && i < Node->childCount(); ++i) {
+    QTreeWidgetItem* child = Node->child(i);
+    if (child->childCount() > 0) {
+      CleanFolderNames(child, Results);
+      continue;
+    }
+    const QString path = NodePath(child);
+    if (!QFileInfo(path).isFile()) continue;
+    const QString cleaned = TCbz::CleanFilename(path, true);
+    if (cleaned == path) continue;
+    if (QFileInfo::exists(cleaned)) {
+      Results << cleaned + QStringLiteral(" already exits.");
+      continue;
+    }
+    Results << path + QStringLiteral(" -> ") + cleaned;
+    MoveFileNoReplace(path, cleaned);
+    child->setText(0, QFileInfo(cleaned).fileName());
+  }
+}
+
+void TMainForm::ActionFixFilenamesExecute() {
+  if (FBusy) return;
+  QTreeWidgetItem* node = TreeView1->currentItem();
+  if (!node) return;
+  TFileWriteScope scope(this);
+  QStringList list;
+  FBusy = true;
+  struct TEnd {
+    TMainForm* Form;
+    ~TEnd() {
+      Form->TreeView1->sortItems(0, Qt::AscendingOrder);
+      Form->FBusy = false;
+    }
+  } end{this};
+
+  if (node->childCount() > 0) {
+    CleanFolderNames(node, list);
+  } else {
+    const QString path = NodePath(node);
+    if (QFileInfo(path).isFile()) {
+      const QString cleaned = TCbz::CleanFilename(path, true);
+      if (cleaned != path) {
+        if (QFileInfo::exists(cleaned)) {
+          list << cleaned + QStringLiteral(" already exits.");
+        } else {
+          const bool wasOpen = zf && zf->Mode() != zmClosed && zf->ZipFilename() == path;
+          if (wasOpen) zf->Close();
+          list << path + QStringLiteral(" -> ") + cleaned;
+          try {
+            MoveFileNoReplace(path, cleaned);
+          } catch (...) {
+            if (wasOpen) zf->Open(path, zmRead, nullptr, 0);
+            throw;
+          }
+          node->setText(0, QFileInfo(cleaned).fileName());
+          if (wasOpen) zf->Open(cleaned, zmRead, nullptr, 0);
+        }
+      }
+    }
+  }
+  if (!list.isEmpty()) {
+    TfrmReport report(this, list);
+    if (FPrompts) FPrompts->ExecDialog(&report);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Join books.
+
+void TMainForm::ActionJoinFilesExecute() {
+  const QList<QTreeWidgetItem*> nodes = TreeView1->selectedItems();
+  if (nodes.size() <= 1) return;
+  QList<std::pair<QString, QTreeWidgetItem*>> books;
+  for (QTreeWidgetItem* n : nodes)
+    if (IsBookNode(n) && QFileInfo(NodePath(n)).isFile()) books.append({NodePath(n), n});
+  if (books.size() < 2) return;
+  std::stable_sort(books.begin(), books.end(), [](const auto& a, const auto& b) {
+    return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+  });
+  const QString folder = QFileInfo(books.first().first).absolutePath();
+  const QString target = AskNewBookName(this, FPrompts, SJoinComics, folder, books.first().first);
+  if (target.isEmpty()) return;
+
+  TFileWriteScope scope(this);
+  try {
+    if (zf && zf->Mode() != zmClosed) CloseView();
+    int64_t total = 0;
+    for (const auto& b : books) {
+      TCbz book(FLog, QString(), -1, -1, nullptr);
+      book.Open(b.first, zmRead, nullptr, 0);
+      total += book.FileCount();
+      book.Close();
+    }
+    TCbz out(FLog, QString(), -1, -1, nullptr);
+    out.Open(target, zmWrite, nullptr, DigitCount(total));
+    try {
+      for (const auto& b : books) {
+        TCbz book(FLog, QString(), -1, -1, nullptr);
+        book.Open(b.first, zmRead, nullptr, 0);
+        out.CopyFrom(book, ProgressOf(this), {});
+        book.Close();
+      }
+      out.Close();
+    } catch (...) {
+      out.Close();
+      throw;
+    }
+  } catch (const std::exception& e) {
+    QFile::remove(target);
+    if (FPrompts) FPrompts->ShowInfo(this, QString::fromUtf8(e.what()));
+    return;
+  }
+
+  if (QTreeWidgetItem* first = TreeView1->topLevelItem(0)) TreeView1->setCurrentItem(first);
+  QStringList notTrashed;
+  for (const auto& b : books) {
+    if (!SendToRecycleBin(b.first)) notTrashed << b.first;
+    delete b.second;
+  }
+  if (QTreeWidgetItem* added = AddFileToTree(target, false)) TreeView1->setCurrentItem(added);
+  for (const QString& path : notTrashed) AddFileToTree(path, false);
+  if (!notTrashed.isEmpty())
+    throw std::runtime_error(("Cannot move to the trash: " + notTrashed.join(QStringLiteral(", "))).toStdString());
+}
+
+// ---------------------------------------------------------------------------
+// Clean the open book of entries that are not pages.
+
+void TMainForm::CleanCbz1Click() {
+  if (!zf || zf->Mode() == zmClosed) return;
+  TFileWriteScope scope(this);
+  static const QStringList masks{QStringLiteral("*.db"),  QStringLiteral("*.xml"), QStringLiteral("*.nfo"),
+                                 QStringLiteral("*.txt"), QStringLiteral("*.xls"), QStringLiteral("*.xlsx")};
+  const QString name = zf->Delete(masks, true, ProgressOf(this), [this](const QString& Entry) {
+    return FPrompts && FPrompts->AskYesNo(this, QStringLiteral("Delete %1 ?").arg(Entry));
+  });
+  if (!name.isEmpty())
+    if (QTreeWidgetItem* node = TreeView1->currentItem()) node->setText(0, QFileInfo(name).fileName());
+  UpdateActionStates();
+}

@@ -1,0 +1,241 @@
+// The book actions of the main window, offscreen: rename, join books, test,
+// clean file names, rewrite, manga order and Clean Cbz.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTreeWidget>
+
+#include "app/draw_grid.h"
+#include "app/main_form.h"
+#include "engine/cbz.h"
+#include "engine/job_pool.h"
+#include "foundation/ui_strings.h"
+#include "foundation/zip_file.h"
+#include "gui_test_support.h"
+#include "viewer_gui_support.h"
+
+namespace {
+
+class BookActionsGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureGuiApplication();
+    SetRecycleBinHook([this](const QString& f) {
+      trashed << QFileInfo(f).fileName();
+      return QFile::remove(f);
+    });
+  }
+  void TearDown() override {
+    form.reset();
+    SetRecycleBinHook(nullptr);
+    SetCleanFilenamesOn(false);
+  }
+
+  QString Lib(const QString& name) const { return sandbox.Library() + QLatin1Char('/') + name; }
+
+  void Start() {
+    sandbox.WriteIni({QStringLiteral("WatchFS=0"), QStringLiteral("DefaultPath=") + sandbox.Library()});
+    form = std::make_unique<TMainForm>(&prompts);
+    form->resize(1000, 700);
+    form->show();
+    ASSERT_TRUE(PumpUntil([&] { return form->FillCount() > 0 && !form->InFill(); }));
+    PumpFor(20);
+  }
+
+  void SelectNodes(const QStringList& paths) {
+    form->TreeView1->clearSelection();
+    bool first = true;
+    for (const QString& p : paths) {
+      QTreeWidgetItem* n = NodeOf(form.get(), p);
+      ASSERT_NE(n, nullptr) << p.toStdString();
+      if (first) form->TreeView1->setCurrentItem(n);
+      n->setSelected(true);
+      first = false;
+    }
+    PumpFor(20);
+  }
+
+  TGuiSandbox sandbox;
+  TFakePrompts prompts;
+  std::unique_ptr<TMainForm> form;
+  QStringList trashed;
+};
+
+TEST_F(BookActionsGuiTest, RenameMovesTheBookKeepsItsStampsAndRefusesAnExistingName) {
+  WriteWebpBook(Lib(QStringLiteral("Old name.cbz")), 4);
+  WriteWebpBook(Lib(QStringLiteral("Other.cbz")), 2);
+  Start();
+  ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Old name.cbz"))));
+  ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->StampCount() == 4; }));
+
+  // The unchanged name and another book's name are refused; cancel ends it.
+  prompts.InputAnswers = {QStringLiteral("Old name.cbz"), QStringLiteral("Other.cbz")};
+  form->ActionRename->trigger();
+  EXPECT_EQ(prompts.Infos, (QStringList{SCannotOverwrite, SCannotOverwrite}));
+  EXPECT_EQ(prompts.InputCaptions.size(), 3);
+  EXPECT_EQ(prompts.InputCaptions.first(), SRenameBook);
+  EXPECT_TRUE(QFile::exists(Lib(QStringLiteral("Old name.cbz"))));
+  EXPECT_EQ(EntryNames(Lib(QStringLiteral("Other.cbz"))).size(), 2);
+
+  prompts.Infos.clear();
+  prompts.InputAnswers = {QStringLiteral("New name.cbz")};
+  form->ActionRename->trigger();
+  EXPECT_TRUE(prompts.Infos.isEmpty());
+  EXPECT_FALSE(QFile::exists(Lib(QStringLiteral("Old name.cbz"))));
+  EXPECT_EQ(EntryNames(Lib(QStringLiteral("New name.cbz"))).size(), 4);
+  EXPECT_EQ(form->TreeView1->currentItem()->text(0), QStringLiteral("New name.cbz"));
+  EXPECT_EQ(form->ViewerBook()->ZipFilename(), Lib(QStringLiteral("New name.cbz")));
+  EXPECT_EQ(form->ViewerBook()->StampCount(), 4);  // taken over, not made again
+}
+
+TEST_F(BookActionsGuiTest, JoinWritesOneBookWithThreeDigitNamesAndRefusesAnExistingName) {
+  WriteWebpBook(Lib(QStringLiteral("B part.cbz")), 45);
+  WriteWebpBook(Lib(QStringLiteral("A part.cbz")), 60, 40, 60, {{QStringLiteral("ComicInfo.xml"), QByteArray("<x/>")}});
+  Start();
+  SelectNodes({Lib(QStringLiteral("B part.cbz")), Lib(QStringLiteral("A part.cbz"))});
+  ASSERT_TRUE(form->ActionJoinFiles->isEnabled());
+
+  // The proposal (the first book in sorted order) exists: refused.
+  prompts.InputAnswers = {Lib(QStringLiteral("A part.cbz")), QStringLiteral("Whole.cbz")};
+  form->ActionJoinFiles->trigger();
+  EXPECT_EQ(prompts.InputCaptions.first(), SJoinComics);
+  EXPECT_EQ(prompts.Infos, QStringList{SCannotOverwrite});
+  const QString whole = Lib(QStringLiteral("Whole.cbz"));
+  const QStringList names = EntryNames(whole);
+  ASSERT_EQ(names.size(), 105);
+  EXPECT_EQ(names.first(), QStringLiteral("001.webp"));
+  EXPECT_EQ(names.last(), QStringLiteral("105.webp"));
+  EXPECT_TRUE(TCbz::IsConvertedBook(whole));
+  EXPECT_FALSE(QFile::exists(Lib(QStringLiteral("A part.cbz"))));
+  EXPECT_FALSE(QFile::exists(Lib(QStringLiteral("B part.cbz"))));
+  EXPECT_EQ(trashed, (QStringList{QStringLiteral("A part.cbz"), QStringLiteral("B part.cbz")}));
+  EXPECT_EQ(NodeOf(form.get(), Lib(QStringLiteral("A part.cbz"))), nullptr);
+  ASSERT_NE(NodeOf(form.get(), whole), nullptr);
+  EXPECT_EQ(form->TreeView1->currentItem(), NodeOf(form.get(), whole));
+}
+
+TEST_F(BookActionsGuiTest, TestOfAFolderListsTheBadBookAndGoesOn) {
+  QDir(sandbox.Library()).mkpath(QStringLiteral("Series"));
+  WriteWebpBook(Lib(QStringLiteral("Series/Good.cbz")), 3);
+  WriteWebpBook(Lib(QStringLiteral("Series/Bad.cbz")), 3);
+  WriteWebpBook(Lib(QStringLiteral("Series/Also good.cbz")), 2);
+  Start();
+  // Spoil the bad book after the tree took it in.
+  {
+    QFile f(Lib(QStringLiteral("Series/Bad.cbz")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.resize(40);
+  }
+  QTreeWidgetItem* folder = NodeOf(form.get(), Lib(QStringLiteral("Series")));
+  ASSERT_NE(folder, nullptr);
+  form->TreeView1->setCurrentItem(folder);
+  form->ActionTest->trigger();
+  ASSERT_EQ(prompts.DialogTexts.size(), 1);
+  EXPECT_TRUE(prompts.DialogTexts.first().startsWith(Lib(QStringLiteral("Series/Bad.cbz")) + QStringLiteral(": ")))
+      << prompts.DialogTexts.first().toStdString();
+  EXPECT_EQ(prompts.DialogTexts.first().count(QLatin1Char('\n')), 0);
+
+  // One good book: "All files ok.".
+  ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Series/Good.cbz"))));
+  form->ActionTest->trigger();
+  EXPECT_EQ(prompts.Infos.last(), QStringLiteral("All files ok."));
+}
+
+TEST_F(BookActionsGuiTest, CleanFilenamesRenamesReportsAndLeavesCleanNamesAlone) {
+  WriteWebpBook(Lib(QStringLiteral("Clean.cbz")), 2);
+  Start();
+  // A name that is clean already: no report window.
+  ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Clean.cbz"))));
+  form->ActionFixFilenames->trigger();
+  EXPECT_TRUE(prompts.DialogTexts.isEmpty());
+  EXPECT_FALSE(form->Busy());
+  EXPECT_TRUE(QFile::exists(Lib(QStringLiteral("Clean.cbz"))));
+}
+
+TEST_F(BookActionsGuiTest, RewriteOfAFolderQueuesItsBooksAndKeepsEmptySubfolders) {
+  QDir(sandbox.Library()).mkpath(QStringLiteral("Series/Empty"));
+  WriteWebpBook(Lib(QStringLiteral("Series/One.cbz")), 2);
+  WriteWebpBook(Lib(QStringLiteral("Series/Two.cbz")), 2);
+  Start();
+  QTreeWidgetItem* folder = NodeOf(form.get(), Lib(QStringLiteral("Series")));
+  ASSERT_NE(folder, nullptr);
+  QTreeWidgetItem* empty = NodeOf(form.get(), Lib(QStringLiteral("Series/Empty")));
+  form->TreeView1->setCurrentItem(folder);
+  form->ActionRewrite->trigger();
+  EXPECT_EQ(NodeOf(form.get(), Lib(QStringLiteral("Series/One.cbz"))), nullptr);
+  EXPECT_EQ(NodeOf(form.get(), Lib(QStringLiteral("Series/Two.cbz"))), nullptr);
+  if (empty) {
+    EXPECT_EQ(NodeOf(form.get(), Lib(QStringLiteral("Series/Empty"))), empty);
+  }
+  // The workers rewrite both and the tree shows them again.
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return NodeOf(form.get(), Lib(QStringLiteral("Series/One.cbz"))) &&
+               NodeOf(form.get(), Lib(QStringLiteral("Series/Two.cbz")));
+      },
+      20000));
+}
+
+TEST_F(BookActionsGuiTest, MangaOrderReversesThePages) {
+  WriteWebpBook(Lib(QStringLiteral("Manga.cbz")), 12);
+  const std::vector<QByteArray> before = EntryContents(Lib(QStringLiteral("Manga.cbz")));
+  Start();
+  ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Manga.cbz"))));
+  form->ActionRewriteManga->trigger();
+  const std::vector<QByteArray> after = EntryContents(Lib(QStringLiteral("Manga.cbz")));
+  ASSERT_EQ(after.size(), 12u);
+  EXPECT_EQ(after[0], before[11]);
+  EXPECT_EQ(after[11], before[0]);
+  EXPECT_EQ(EntryNames(Lib(QStringLiteral("Manga.cbz"))).first(), QStringLiteral("01.webp"));
+}
+
+TEST_F(BookActionsGuiTest, CleanCbzAsksForEachNonPageEntry) {
+  WriteWebpBook(Lib(QStringLiteral("Meta.cbz")), 3, 40, 60,
+                {{QStringLiteral("Thumbs.db"), QByteArray("x")}, {QStringLiteral("ComicInfo.xml"), QByteArray("<x/>")}});
+  Start();
+  ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Meta.cbz"))));
+  ASSERT_TRUE(form->CleanCbz1->isEnabled());
+  prompts.YesAnswer = true;
+  // Entries are renamed by each rewrite: Thumbs.db is asked for as 4.db.
+  form->CleanCbz1->trigger();
+  EXPECT_EQ(prompts.Questions,
+            (QStringList{QStringLiteral("Delete ComicInfo.xml ?"), QStringLiteral("Delete 4.db ?")}));
+  EXPECT_EQ(EntryNames(Lib(QStringLiteral("Meta.cbz"))).size(), 3);
+}
+
+TEST_F(BookActionsGuiTest, CleanFilenamesOfAFolderReportsRenamesAndTakenNamesAndBlocksClosing) {
+  QDir(sandbox.Library()).mkpath(QStringLiteral("Series"));
+  WriteWebpBook(Lib(QStringLiteral("Series/Dirty_name.cbz")), 2);
+  WriteWebpBook(Lib(QStringLiteral("Series/Taken_one.cbz")), 2);
+  WriteWebpBook(Lib(QStringLiteral("Series/Taken one.cbz")), 3);
+  Start();
+  form->TreeView1->setCurrentItem(NodeOf(form.get(), Lib(QStringLiteral("Series"))));
+  bool closedWhileBusy = true;
+  prompts.OnDialog = [&](QDialog*) {
+    // The report shows while the action still runs: closing is refused.
+    EXPECT_TRUE(form->Busy());
+    closedWhileBusy = form->close();
+    return int(QDialog::Accepted);
+  };
+  form->ActionFixFilenames->trigger();
+  EXPECT_FALSE(closedWhileBusy);
+  EXPECT_FALSE(form->Busy());
+  ASSERT_EQ(prompts.DialogTexts.size(), 1);
+  const QStringList lines = prompts.DialogTexts.first().split(QLatin1Char('\n'));
+  EXPECT_TRUE(lines.contains(Lib(QStringLiteral("Series/Dirty_name.cbz")) + QStringLiteral(" -> ") +
+                             Lib(QStringLiteral("Series/Dirty name.cbz"))))
+      << prompts.DialogTexts.first().toStdString();
+  EXPECT_TRUE(lines.contains(Lib(QStringLiteral("Series/Taken one.cbz")) + QStringLiteral(" already exits.")));
+  EXPECT_TRUE(QFile::exists(Lib(QStringLiteral("Series/Dirty name.cbz"))));
+  EXPECT_TRUE(QFile::exists(Lib(QStringLiteral("Series/Taken_one.cbz"))));
+  EXPECT_EQ(EntryNames(Lib(QStringLiteral("Series/Taken one.cbz"))).size(), 3);
+  EXPECT_NE(NodeOf(form.get(), Lib(QStringLiteral("Series/Dirty name.cbz"))), nullptr);
+}
+
+}  // namespace
