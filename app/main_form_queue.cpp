@@ -49,9 +49,7 @@ QStringList TMainForm::JobFilenames() const { return FJobpool ? FJobpool->JobFil
 
 // Books waiting for the page-operations thread are left alone by the tree.
 bool TMainForm::IsInOperations(const QString& Path) const {
-  // FIXME: the list shows its first request only; the books behind it are
-  // not seen until a scan of the whole list under its lock is offered.
-  return FOperationsList && FOperationsList->Count() > 0 && FOperationsList->First().Filename == Path;
+  return FOperationsList && FOperationsList->Contains(Path);
 }
 
 // ---------------------------------------------------------------------------

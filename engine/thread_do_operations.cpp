@@ -28,6 +28,13 @@ TOperationRec TOperationList::First() const {
   return FItems.empty() ? TOperationRec{} : FItems.front();
 }
 
+bool TOperationList::Contains(const QString& Filename) const {
+  std::lock_guard<std::mutex> lock(FLock);
+  for (const TOperationRec& rec : FItems)
+    if (rec.Filename.compare(Filename, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
 void TOperationList::RemoveFirst() {
   std::lock_guard<std::mutex> lock(FLock);
   if (!FItems.empty()) FItems.pop_front();

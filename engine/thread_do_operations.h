@@ -43,6 +43,9 @@ class TOperationList {
   void Add(const TOperationRec& Rec);
   // A copy of the first request; an empty request when the list is empty.
   TOperationRec First() const;
+  // Whether some request names this book (letter case folded, as the job
+  // pool compares names); scans under the list's lock.
+  bool Contains(const QString& Filename) const;
   void RemoveFirst();
   void Clear();
   int Count() const;

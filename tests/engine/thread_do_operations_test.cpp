@@ -216,3 +216,16 @@ TEST(ImageOps, SplitOddWidthAndCropTolerance) {
 }
 
 }  // namespace
+
+// The tree asks whether a book waits in the list anywhere, not only first.
+TEST(OperationListTest, ContainsLooksAtEveryRequestWithCaseFolded) {
+  TOperationList list;
+  EXPECT_FALSE(list.Contains("/books/a.cbz"));
+  list.Add(TOperationRec{"/books/a.cbz", TImgOperations{opSplit}});
+  list.Add(TOperationRec{"/books/B.cbz", TImgOperations{opCropBorders}});
+  EXPECT_TRUE(list.Contains("/books/a.cbz"));
+  EXPECT_TRUE(list.Contains("/books/b.cbz"));
+  EXPECT_FALSE(list.Contains("/books/c.cbz"));
+  list.RemoveFirst();
+  EXPECT_FALSE(list.Contains("/books/a.cbz"));
+}
