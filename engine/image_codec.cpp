@@ -121,12 +121,23 @@ std::optional<QImage> DecodeImage(const QByteArray& Data) {
   return image;
 }
 
-std::optional<QByteArray> FreeImageToWebp(const QByteArray& Data) {
+namespace {
+
+// Decodes image data of a format FreeImage knows; null when the format is
+// unknown or the data cannot be decoded. The bitmap holds its own pixels, so
+// the memory wrapper can go at once.
+BitmapPtr LoadKnownBitmap(const QByteArray& Data) {
   MemoryPtr memory = WrapBytes(Data);
-  if (!memory) return std::nullopt;
+  if (!memory) return nullptr;
   const FREE_IMAGE_FORMAT format = FormatOf(memory.get(), Data);
-  if (format == FIF_UNKNOWN) return std::nullopt;
-  BitmapPtr bitmap = LoadBounded(format, memory.get());
+  if (format == FIF_UNKNOWN) return nullptr;
+  return LoadBounded(format, memory.get());
+}
+
+}  // namespace
+
+std::optional<QByteArray> FreeImageToWebp(const QByteArray& Data) {
+  BitmapPtr bitmap = LoadKnownBitmap(Data);
   if (!bitmap) return std::nullopt;
   if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP || FreeImage_GetBPP(bitmap.get()) < 24) {
     BitmapPtr wide(FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP
@@ -141,11 +152,7 @@ std::optional<QByteArray> FreeImageToWebp(const QByteArray& Data) {
 }
 
 std::optional<QByteArray> ImageDataToPng(const QByteArray& Data) {
-  MemoryPtr memory = WrapBytes(Data);
-  if (!memory) return std::nullopt;
-  const FREE_IMAGE_FORMAT format = FormatOf(memory.get(), Data);
-  if (format == FIF_UNKNOWN) return std::nullopt;
-  BitmapPtr bitmap = LoadBounded(format, memory.get());
+  BitmapPtr bitmap = LoadKnownBitmap(Data);
   if (!bitmap) return std::nullopt;
   if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) {
     BitmapPtr wide = To32Bits(bitmap.get());
