@@ -15,6 +15,7 @@
 #include "app/main_form.h"
 #include "app/main_form_internal.h"
 #include "app/user_prompts.h"
+#include "app/wait_cursor.h"
 #include "engine/cbz.h"
 #include "foundation/ui_strings.h"
 
@@ -26,14 +27,6 @@ TProgressEvent ProgressOf(TMainForm* Form) {
 }
 
 bool IsBookNode(const QTreeWidgetItem* Node) { return Node && Node->childCount() == 0; }
-
-class TWaitCursor {
- public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 // Asks for a book name in Folder until the user gives one that names no
 // existing file (an existing file is never written over) or cancels.

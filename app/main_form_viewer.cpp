@@ -15,6 +15,7 @@
 
 #include "app/draw_grid.h"
 #include "app/main_form.h"
+#include "app/wait_cursor.h"
 #include "engine/cbz.h"
 #include "engine/thread_do_operations.h"
 #include "foundation/ui_strings.h"
@@ -31,15 +32,6 @@ void ClearNewFlag(QTreeWidgetItem* Node) {
   Node->setFont(0, f);
 }
 
-// Keeps the hourglass for the life of the scope, also on the way out of an
-// exception.
-class TWaitCursor {
- public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 }  // namespace
 
 // ---------------------------------------------------------------------------
