@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pdf/objects/vn_pdf_utils.h"
 #include "pdf/objects/vn_store.h"
 
 namespace vnMethods {
@@ -106,34 +107,8 @@ double StrToFloatDot(std::string_view AText) {
 }
 
 int32_t StrToIntOrZero(std::string_view AText) {
-  std::string_view t = AText;
-  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-  bool neg = false;
-  if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
-    neg = t.front() == '-';
-    t.remove_prefix(1);
-  }
-  if (t.empty()) return 0;
-  int base = 10;
-  if (t.front() == '$') {
-    base = 16;
-    t.remove_prefix(1);
-  } else if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-    base = 16;
-    t.remove_prefix(2);
-  }
-  if (t.empty()) return 0;
-  int64_t v = 0;
-  for (char c : t) {
-    int d = base == 16 ? HexValue(static_cast<unsigned char>(c)) : (c >= '0' && c <= '9' ? c - '0' : -1);
-    if (d < 0) return 0;
-    v = v * base + d;
-    if (v > (int64_t(1) << 32)) return 0;
-  }
-  if (neg) v = -v;
-  if (base == 16 && !neg && v <= UINT32_MAX) return static_cast<int32_t>(static_cast<uint32_t>(v));
-  if (v < INT32_MIN || v > INT32_MAX) return 0;
-  return static_cast<int32_t>(v);
+  int32_t v = 0;
+  return vnPDFUtils::TryParseInt(AText, v) ? v : 0;
 }
 
 std::string IntToText(int64_t AValue) {
