@@ -20,25 +20,9 @@
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_xref.h"
 #include "pdf/objects/vn_store.h"
+#include "tests/tools/pdf_kind_names.h"
 
 namespace {
-
-const char* KindOf(const TvnPDBaseObject* o) {
-  if (!o) return "none";
-  switch (o->GetType()) {
-    case otDict: return "dict";
-    case otArray: return "array";
-    case otStream: return "stream";
-    case otInteger: return "integer";
-    case otReal: return "real";
-    case otBoolean: return "boolean";
-    case otNull: return "null";
-    case otName: return "name";
-    case otString: return "string";
-    case otIndirectRef: return "reference";
-    default: return "none";
-  }
-}
 
 std::string Version(TvnStore& store) {
   char head[1024] = {};

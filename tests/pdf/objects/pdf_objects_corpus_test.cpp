@@ -19,6 +19,7 @@
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
 #include "pdf/objects/vn_pd_xref.h"
+#include "tests/tools/pdf_kind_names.h"
 
 namespace fs = std::filesystem;
 
@@ -183,23 +184,6 @@ std::vector<fs::path> FixturePdfs() {
     if (e.is_regular_file() && e.path().extension() == ".pdf") files.push_back(e.path());
   std::sort(files.begin(), files.end());
   return files;
-}
-
-const char* KindOf(const TvnPDBaseObject* o) {
-  if (!o) return "none";
-  switch (o->GetType()) {
-    case otDict: return "dict";
-    case otArray: return "array";
-    case otStream: return "stream";
-    case otInteger: return "integer";
-    case otReal: return "real";
-    case otBoolean: return "boolean";
-    case otNull: return "null";
-    case otName: return "name";
-    case otString: return "string";
-    case otIndirectRef: return "reference";
-    default: return "none";
-  }
 }
 
 std::string QpdfKind(const JValue& v) {
