@@ -6,9 +6,6 @@
 // The filter streams of the image codecs (CCITT fax, DCT, JBIG2), made by
 // the filter factory with the parameters it has read. Each function owns
 // `ASource` through the stream it answers.
-//
-// FIXME: the JBIG2 decoder is hooked in here; until it is, it answers the
-// empty stream over its source.
 
 // Parameters of CCITTFaxDecode, with their defaults.
 struct TvnCCITTParams {
