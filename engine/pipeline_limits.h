@@ -22,3 +22,7 @@ constexpr int kRendererTimeLimitMs = 300'000;
 
 // Tries and pause bound of removing a renderer work folder.
 constexpr int kRemoveWorkFolderTries = 5;
+
+// Names tried for a new renderer work folder before the page is given up;
+// each taken name moves on to the next number.
+constexpr uint32_t kMaxWorkFolderAttempts = 10'000;

@@ -170,12 +170,18 @@ std::optional<QByteArray> TThreadConvert::ConvertPdfPage(int Index, const QStrin
   }
   QString temp = FTempPath.isEmpty() ? GetTempFolder() : FTempPath;
   if (!temp.endsWith(QLatin1Char('/'))) temp += QLatin1Char('/');
+  // Several conversion threads pick names at once: the folder is claimed by
+  // mkdir itself, which fails when the name is taken, so two threads never
+  // share one (and one never removes the other's bitmap).
+  if (!QDir().mkpath(temp)) return std::nullopt;
   const uint32_t tid = uint32_t(gettid());
   QString folder;
-  do {
-    folder = temp + QStringLiteral("Cbz") + QString::number(uint32_t(TickCount() + tid)) + QStringLiteral(".tmp");
-  } while (QFileInfo::exists(folder));
-  if (!QDir().mkpath(folder)) return std::nullopt;
+  for (uint32_t attempt = 0;; ++attempt) {
+    folder = temp + QStringLiteral("Cbz") + QString::number(uint32_t(TickCount() + tid + attempt)) +
+             QStringLiteral(".tmp");
+    if (QDir().mkdir(folder)) break;
+    if (!QFileInfo::exists(folder) || attempt >= kMaxWorkFolderAttempts) return std::nullopt;
+  }
   // The folder goes in every case, also when starting the renderer fails.
   struct FolderGuard {
     QString Folder;
