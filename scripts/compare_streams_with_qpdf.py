@@ -33,6 +33,11 @@ for name in sorted(os.listdir(folder)):
             continue
         num = parts[0]
         d = subprocess.run([probe, "object", path, num], capture_output=True, timeout=60).stdout.decode("latin-1")
+        # The objects it refers to are written first, each closed by
+        # "endobj"; the object's own dictionary comes after the last one.
+        end = d.rfind("endobj")
+        if end >= 0:
+            d = d[end + len("endobj"):]
         m = re.search(r"/Filter\s*(\[[^\]]*\]|/[^\s/\[<>]+)", d)
         if not m:
             continue
