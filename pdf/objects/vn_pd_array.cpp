@@ -125,16 +125,8 @@ uint32_t TvnPDArray::Write(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
   // go out first.
   std::vector<TvnPDIndirectRef*> refs;
   GetIndirectRefs(refs);
-  if (doc) {
-    for (TvnPDIndirectRef* r : refs) {
-      if (doc->IsObjectWritten(r->GetObjNumber())) continue;
-      TvnPDBaseObject* o = doc->GetObject(r->GetObjNumber());
-      if (!o || o->IsNull()) continue;
-      if (ASetValidNumbers) o->SetValidObjNumber(validNumber);
-      o->SaveToStream(Stream, OnlyChanged, XRef);
-      if (o->GetIsChanged()) SetIsChanged(true);
-    }
-  }
+  if (WriteReferencedObjects(doc, refs, Stream, OnlyChanged, XRef, validNumber, ASetValidNumbers, true))
+    SetIsChanged(true);
 
   uint32_t total = 0;
   if (OnlyChanged && !FIsChanged) {

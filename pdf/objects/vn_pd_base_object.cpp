@@ -1,5 +1,7 @@
 #include "pdf/objects/vn_pd_base_object.h"
 
+#include "pdf/document/vn_pd_base_doc.h"
+
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_xref.h"
@@ -214,4 +216,22 @@ uint32_t TvnPDIndirectRef::SaveToStream(TvnStream* Stream, bool OnlyChanged, Tvn
   if (OnlyChanged && !FIsChanged) return 0;
   FGenNumber = 0;
   return Put(Stream, vnMethods::IntToText(FObjNumber) + " 0 R");
+}
+
+bool TvnPDBaseObject::WriteReferencedObjects(TvnPDBaseDoc* Doc, const std::vector<TvnPDIndirectRef*>& Refs,
+                                             TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
+                                             uint32_t AValidNumber, bool ASetValidNumbers, bool ASkipNull) {
+  if (!Doc) return false;
+  bool changed = false;
+  for (TvnPDIndirectRef* r : Refs) {
+    if (Doc->IsObjectWritten(r->GetObjNumber())) continue;
+    TvnPDBaseObject* o = Doc->GetObject(r->GetObjNumber());
+    if (!o || (ASkipNull && o->IsNull())) continue;
+    // FIXME: strings of an encrypted save go through the crypt stream once
+    // the write side of the security handler exists.
+    if (ASetValidNumbers) o->SetValidObjNumber(AValidNumber);
+    o->SaveToStream(Stream, OnlyChanged, XRef);
+    if (o->GetIsChanged()) changed = true;
+  }
+  return changed;
 }

@@ -4,9 +4,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf/objects/vn_object.h"
 
+class TvnPDBaseDoc;
+class TvnPDIndirectRef;
 class TvnStream;
 class TvnPDXRef;
 class TvnPDBaseObject;
@@ -92,6 +95,13 @@ class TvnPDBaseObject : public TvnObject {
   // Renumbers for the file being written and records the entry at the
   // stream's position; writes the "n 0 obj" header.
   void WriteObjHeader(TvnStream* Stream, TvnPDXRef* XRef, uint32_t& ATotal);
+  // Writes ahead the indirect objects of Refs that the document has not
+  // written yet, so that the object written next can point back to them;
+  // each gets AValidNumber when ASetValidNumbers. Answers whether any of
+  // them had changed. Objects that fetch as null are skipped when ASkipNull.
+  static bool WriteReferencedObjects(TvnPDBaseDoc* Doc, const std::vector<TvnPDIndirectRef*>& Refs,
+                                     TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
+                                     uint32_t AValidNumber, bool ASetValidNumbers, bool ASkipNull);
 
   uint32_t FValidObjectNumber = 0;
   uint32_t FObjNumber = kDirect;

@@ -199,18 +199,7 @@ uint32_t TvnPDDictionary::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnP
 
   std::vector<TvnPDIndirectRef*> refs;
   GetIndirectRefs(refs);
-  if (doc) {
-    for (TvnPDIndirectRef* r : refs) {
-      if (doc->IsObjectWritten(r->GetObjNumber())) continue;
-      TvnPDBaseObject* o = doc->GetObject(r->GetObjNumber());
-      if (!o) continue;
-      // FIXME: strings of an encrypted save go through the crypt stream
-      // once the security handler exists.
-      o->SetValidObjNumber(validNumber);
-      o->SaveToStream(Stream, OnlyChanged, XRef);
-      if (o->GetIsChanged()) SetIsChanged(true);
-    }
-  }
+  if (WriteReferencedObjects(doc, refs, Stream, OnlyChanged, XRef, validNumber, true, false)) SetIsChanged(true);
 
   if (OnlyChanged && !FIsChanged) {
     if (renumbered) {

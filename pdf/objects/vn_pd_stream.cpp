@@ -97,14 +97,8 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
   if (FDict && doc) {
     std::vector<TvnPDIndirectRef*> refs;
     FDict->GetIndirectRefs(refs);
-    for (TvnPDIndirectRef* r : refs) {
-      if (doc->IsObjectWritten(r->GetObjNumber())) continue;
-      TvnPDBaseObject* o = doc->GetObject(r->GetObjNumber());
-      if (!o) continue;
-      o->SetValidObjNumber(validNumber);
-      o->SaveToStream(Stream, OnlyChanged, XRef);
-      if (o->GetIsChanged()) FDict->SetIsChanged(true);
-    }
+    if (WriteReferencedObjects(doc, refs, Stream, OnlyChanged, XRef, validNumber, true, false))
+      FDict->SetIsChanged(true);
   }
   FIsChanged = FDict && FDict->GetIsChanged();
   if (OnlyChanged && !FIsChanged) {
