@@ -1,0 +1,140 @@
+#include "pdf/fonts/vn_glyph_names.h"
+
+#include <array>
+#include <cctype>
+
+#include "pdf/fonts/font_tables.h"
+#include "pdf/objects/vn_base_stream.h"
+
+using namespace font_tables;
+
+int CompareGlyphNames(std::string_view A, std::string_view B) {
+  size_t n = std::min(A.size(), B.size());
+  for (size_t i = 0; i < n; ++i) {
+    int a = std::tolower(static_cast<unsigned char>(A[i]));
+    int b = std::tolower(static_cast<unsigned char>(B[i]));
+    if (a != b) return a < b ? -1 : 1;
+  }
+  if (A.size() != B.size()) return A.size() < B.size() ? -1 : 1;
+  for (size_t i = 0; i < n; ++i) {
+    if (A[i] == B[i]) continue;
+    // Same letter, different case: lower case first.
+    return std::islower(static_cast<unsigned char>(A[i])) ? -1 : 1;
+  }
+  return 0;
+}
+
+namespace {
+template <class T>
+const T* Find(const T* ATable, size_t ACount, std::string_view AName) {
+  size_t lo = 0, hi = ACount;
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    int c = CompareGlyphNames(ATable[mid].Name, AName);
+    if (c == 0) return &ATable[mid];
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return nullptr;
+}
+
+// Unicode (16 bits) -> Symbol code, built once.
+const std::array<uint16_t, 65536>& SymbolMap() {
+  static const auto* map = [] {
+    auto* m = new std::array<uint16_t, 65536>{};
+    for (int code = 0; code < 256; ++code) {
+      const char* name = kSymbolEncoding[code];
+      if (!*name) continue;
+      int32_t u = GlyphNameToUnicode(name, false);
+      if (u > 0 && u < 65536) (*m)[u] = static_cast<uint16_t>(code);
+    }
+    const std::pair<uint16_t, uint16_t> extra[] = {{0x00A0, 0x20}, {0x03BC, 0x6D}, {0x00B7, 0xB7}, {0x0394, 0x44},
+                                                   {0x03A9, 0x57}, {0x2215, 0xA4}, {0x20AC, 0xA0}};
+    for (auto [u, c] : extra) (*m)[u] = c;
+    return m;
+  }();
+  return *map;
+}
+}  // namespace
+
+int32_t GlyphNameToUnicode(std::string_view AName, bool ADingbats) {
+  if (AName.empty()) return 0;
+  const TvnGlyphCode* hit =
+      ADingbats ? Find(kDingbatsList, kDingbatsListCount, AName) : Find(kGlyphList, kGlyphListCount, AName);
+  if (hit) return hit->Code;
+  if (ADingbats) {
+    if (AName == "four") return 0x2714;
+    if (AName == "l") return 0x25CF;
+  }
+  return 0;
+}
+
+uint16_t UnicodeToSymbolCode(uint32_t AValue) { return SymbolMap()[AValue & 0xFFFF]; }
+
+TvnEncodingArray StandardEncoding() { return kStandardEncoding; }
+TvnEncodingArray WinAnsiEncoding() { return kWinAnsiEncoding; }
+TvnEncodingArray MacRomanEncoding() { return kMacRomanEncoding; }
+TvnEncodingArray MacExpertEncoding() { return kMacExpertEncoding; }
+TvnEncodingArray SymbolEncoding() { return kSymbolEncoding; }
+TvnEncodingArray ZapfDingbatsEncoding() { return kZapfDingbatsEncoding; }
+
+const char* EncodingName(int AIndex) {
+  static const char* const kNames[] = {"StandardEncoding", "MacRomanEncoding", "WinAnsiEncoding",
+                                       "PDFDocEncoding",   "MacExpertEncoding", "CustomEncoding"};
+  return AIndex >= 0 && AIndex < 6 ? kNames[AIndex] : "";
+}
+
+const char* const kStandard14Names[14] = {
+    "Courier",   "Courier-Bold",     "Courier-BoldOblique", "Courier-Oblique", "Helvetica",
+    "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Symbol", "Times-Bold",
+    "Times-BoldItalic", "Times-Italic", "Times-Roman", "ZapfDingbats"};
+
+TvnBuiltInFont::TvnBuiltInFont(std::string AName) : FName(std::move(AName)) {}
+
+std::unique_ptr<TvnBuiltInFont> TvnBuiltInFont::MakeBuiltInFont(std::string_view AName) {
+  for (const TvnBuiltInMetrics& m : kBuiltInMetrics) {
+    if (AName != m.Name) continue;
+    auto f = std::make_unique<TvnBuiltInFont>(m.Name);
+    f->FAscent = m.Ascent;
+    f->FDescent = m.Descent;
+    f->FBBox = std::make_unique<TvnPDRect>(m.BBox[0], m.BBox[1], m.BBox[2], m.BBox[3]);
+    f->FSize = m.Count;
+    f->FWidths = m.Widths;
+    f->FEncodingName = m.Encoding == 0 ? "StandardEncoding" : "CustomEncoding";
+    f->FDefaultBaseEnc = m.Encoding == 0 ? kStandardEncoding : m.Encoding == 1 ? kSymbolEncoding : kZapfDingbatsEncoding;
+    return f;
+  }
+  return nullptr;
+}
+
+double TvnBuiltInFont::GetWidth(std::string_view AChar) const {
+  if (AChar.empty() || !FWidths) return -1;
+  const auto* hit = Find(static_cast<const TvnGlyphWidth*>(FWidths), static_cast<size_t>(FSize), AChar);
+  return hit ? hit->Width : -1;
+}
+
+namespace vnFont {
+
+void TvnFont::SetStream(TvnStream* AStream) {
+  if (!AStream) return;
+  std::string data;
+  AStream->SetPosition(0, soBeginning);
+  AStream->ReadAll(data);
+  FStream = TvnMemoryStream::Create(std::move(data));
+}
+
+void TvnFont::SetFont(std::string AFontFileName, int32_t ASize, TColor AColor) {
+  FFileName = std::move(AFontFileName);
+  FSize = ASize;
+  FColor = AColor;
+}
+
+void TvnFont::SetFont(RefPtr<TvnStream> AFontStream, int32_t ASize, TColor AColor) {
+  FStream = std::move(AFontStream);
+  FSize = ASize;
+  FColor = AColor;
+}
+
+}  // namespace vnFont
