@@ -19,6 +19,8 @@ PACKAGES=(
   libjpeg-turbo-progs p7zip-full libarchive-tools zip unzip libxml2-utils
   # fonts that stand in for the usual non-embedded PDF fonts
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
+  # CJK faces for CJK fonts a PDF does not embed
+  fonts-ipafont-gothic fonts-droid-fallback
 )
 
 missing=()

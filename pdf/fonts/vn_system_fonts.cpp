@@ -1,0 +1,159 @@
+#include "pdf/fonts/vn_system_fonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <mutex>
+
+namespace {
+
+struct TStandardFace {
+  const char* Name;
+  const char* Family;
+  bool Bold;
+  bool Italic;
+};
+
+// The standard 14 fonts and the URW base35 faces made to their metrics.
+const TStandardFace kStandardFaces[] = {
+    {"Courier", "Nimbus Mono PS", false, false},
+    {"Courier-Bold", "Nimbus Mono PS", true, false},
+    {"Courier-BoldOblique", "Nimbus Mono PS", true, true},
+    {"Courier-Oblique", "Nimbus Mono PS", false, true},
+    {"Helvetica", "Nimbus Sans", false, false},
+    {"Helvetica-Bold", "Nimbus Sans", true, false},
+    {"Helvetica-BoldOblique", "Nimbus Sans", true, true},
+    {"Helvetica-Oblique", "Nimbus Sans", false, true},
+    {"Symbol", "Standard Symbols PS", false, false},
+    {"Times-Bold", "Nimbus Roman", true, false},
+    {"Times-BoldItalic", "Nimbus Roman", true, true},
+    {"Times-Italic", "Nimbus Roman", false, true},
+    {"Times-Roman", "Nimbus Roman", false, false},
+    {"ZapfDingbats", "D050000L", false, false},
+};
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+std::mutex& FcMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+TvnFontNameParts ParseFontName(std::string_view AName) {
+  TvnFontNameParts parts;
+  std::string_view name = AName;
+  if (name.size() > 7 && name[6] == '+') name.remove_prefix(7);
+  std::string family;
+  std::string style;
+  // Family before the first ',' or '-', style after it.
+  size_t cut = name.find_first_of(",-");
+  family = std::string(name.substr(0, cut));
+  if (cut != std::string_view::npos) style = std::string(name.substr(cut + 1));
+  // Style words glued to the family ("ArialBold", "TimesNewRomanBoldItalic").
+  static const char* const kWords[] = {"MT", "PS", "Regular", "Roman", "Normal", "Book", "Medium",
+                                       "Bold", "Italic", "Oblique", "Demi", "Black", "Heavy"};
+  for (bool again = true; again;) {
+    again = false;
+    for (const char* w : kWords) {
+      std::string_view word(w);
+      if (family.size() > word.size() + 2 && EndsWith(family, word)) {
+        // "TimesNewRoman" keeps its Roman.
+        if (word == "Roman") continue;
+        style = std::string(word) + style;
+        family.resize(family.size() - word.size());
+        again = true;
+      }
+    }
+  }
+  parts.Bold = Contains(style, "Bold") || Contains(style, "Black") || Contains(style, "Heavy") ||
+               Contains(style, "Demi");
+  parts.Italic = Contains(style, "Italic") || Contains(style, "Oblique");
+  parts.Family = family;
+  return parts;
+}
+
+TvnCJKScript CJKScriptOf(std::string_view AName, std::string_view AOrdering) {
+  if (AOrdering == "Japan1" || AOrdering == "Japan2") return cjkJapanese;
+  if (AOrdering == "GB1") return cjkSimplifiedChinese;
+  if (AOrdering == "CNS1") return cjkTraditionalChinese;
+  if (AOrdering == "Korea1" || AOrdering == "KR") return cjkKorean;
+  static const std::pair<const char*, TvnCJKScript> kHints[] = {
+      {"Mincho", cjkJapanese}, {"Gothic", cjkJapanese}, {"Meiryo", cjkJapanese}, {"HeiseiKaku", cjkJapanese},
+      {"HeiseiMin", cjkJapanese}, {"KozMin", cjkJapanese}, {"KozGo", cjkJapanese}, {"Ryumin", cjkJapanese},
+      {"SimSun", cjkSimplifiedChinese}, {"SimHei", cjkSimplifiedChinese}, {"STSong", cjkSimplifiedChinese},
+      {"NSimSun", cjkSimplifiedChinese}, {"KaiTi", cjkSimplifiedChinese}, {"FangSong", cjkSimplifiedChinese},
+      {"MSung", cjkTraditionalChinese}, {"MingLiU", cjkTraditionalChinese}, {"PMingLiU", cjkTraditionalChinese},
+      {"DFKai", cjkTraditionalChinese}, {"Batang", cjkKorean}, {"Gulim", cjkKorean}, {"Dotum", cjkKorean},
+      {"Gungsuh", cjkKorean}, {"HYGoThic", cjkKorean}, {"HYSMyeongJo", cjkKorean}, {"Malgun", cjkKorean}};
+  for (const auto& [hint, script] : kHints)
+    if (Contains(AName, hint)) return script;
+  for (unsigned char c : AName)
+    if (c >= 0x80) return cjkJapanese;  // names in a CJK code page
+  return cjkNone;
+}
+
+TvnSystemFontFile FindSystemFont(std::string_view AName, bool ABold, bool AItalic, TvnCJKScript AScript) {
+  std::string family;
+  bool bold = ABold, italic = AItalic;
+  std::string_view bare = AName.size() > 7 && AName[6] == '+' ? AName.substr(7) : AName;
+  bool standard = false;
+  for (const auto& f : kStandardFaces) {
+    if (bare == f.Name) {
+      family = f.Family;
+      bold = bold || f.Bold;
+      italic = italic || f.Italic;
+      standard = true;
+      break;
+    }
+  }
+  if (!standard) {
+    TvnFontNameParts parts = ParseFontName(AName);
+    family = parts.Family;
+    bold = bold || parts.Bold;
+    italic = italic || parts.Italic;
+  }
+  if (AScript == cjkNone) AScript = CJKScriptOf(AName);
+
+  TvnSystemFontFile result;
+  std::lock_guard<std::mutex> lock(FcMutex());
+  if (!FcInit()) return result;
+  FcPattern* pat = FcPatternCreate();
+  if (!family.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  if (AScript != cjkNone) {
+    // A face that covers the script's characters, whatever its family.
+    FcCharSet* cs = FcCharSetCreate();
+    FcCharSetAddChar(cs, AScript == cjkKorean ? 0xAC00 : 0x4E00);
+    FcPatternAddCharSet(pat, FC_CHARSET, cs);
+    FcCharSetDestroy(cs);
+    const char* lang = AScript == cjkJapanese             ? "ja"
+                       : AScript == cjkSimplifiedChinese  ? "zh-cn"
+                       : AScript == cjkTraditionalChinese ? "zh-tw"
+                                                          : "ko";
+    FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+  }
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  if (match) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcChar8* fam = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+      result.Path = reinterpret_cast<const char*>(file);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) result.FaceIndex = index & 0xFFFF;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
+      result.Family = reinterpret_cast<const char*>(fam);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pat);
+  return result;
+}
