@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/vn_pd_cid_font.h"
+#include "pdf/fonts/vn_pd_simple_font.h"
+#include "pdf/objects/test_support.h"
+#include "pdf/objects/vn_store.h"
+
+namespace {
+
+// A document whose object 3 is the font dictionary under test; objects
+// after it are extra bodies (descriptors, programs, maps).
+struct FontDoc {
+  std::unique_ptr<TvnPDBaseDoc> Doc;
+  std::unique_ptr<TvnPDFont> Font;
+};
+
+FontDoc Make(const std::string& AFontDict, const std::vector<std::string>& AExtra = {}) {
+  std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                                   AFontDict};
+  objs.insert(objs.end(), AExtra.begin(), AExtra.end());
+  FontDoc f;
+  f.Doc = std::make_unique<TvnPDBaseDoc>();
+  f.Doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf(objs))), "");
+  f.Font = TvnPDFont::MakeFont(f.Doc.get(), nullptr, "F1", f.Doc->GetObject(3));
+  return f;
+}
+
+std::string Stream(const std::string& ADict, const std::string& AData) {
+  return "<< " + ADict + " /Length " + std::to_string(AData.size()) + " >>\nstream\n" + AData + "\nendstream";
+}
+
+struct Char {
+  int Result, Processed;
+  int32_t Code;
+  std::string Name;
+  double Dx, Dy;
+};
+
+Char Next(TvnPDFont& AFont, std::string_view AStr, size_t AIndex = 0) {
+  Char c{};
+  double ox, oy;
+  c.Result = AFont.GetNextChar(AStr, AIndex, c.Processed, c.Code, c.Name, c.Dx, c.Dy, ox, oy);
+  return c;
+}
+
+TEST(PDFontFactory, SubtypesAndEmbedding) {
+  EXPECT_EQ(Make("<< /Type /Font /BaseFont /Foo >>").Font, nullptr);
+  EXPECT_EQ(TvnPDFont::MakeFont(nullptr, nullptr, "F1", nullptr), nullptr);
+  EXPECT_EQ(Make("<< /Subtype /MMType1 /BaseFont /Foo >>").Font->GetFontType(), Type1);
+  auto top = Make("<< /Subtype /CIDFontType2 /BaseFont /Foo >>");
+  EXPECT_FALSE(top.Font->IsCIDFont());
+  EXPECT_EQ(top.Font->GetFontType(), UnknowType);
+
+  const std::string desc = "<< /Type /FontDescriptor /Flags 32 /FontFile2 5 0 R /Descent 200 /Ascent 0"
+                           " /MissingWidth 250.6 >>";
+  auto subset = Make("<< /Subtype /Type1 /BaseFont /ABCDEF+Foo /FontDescriptor 4 0 R >>",
+                     {desc, Stream("", "xx")});
+  EXPECT_EQ(subset.Font->GetEmbeddingType(), TvnPDFFontEmbeddingType::etSubset);
+  EXPECT_EQ(subset.Font->GetFontType(), TrueType);  // FontFile2 makes a Type1 font TrueType
+  EXPECT_DOUBLE_EQ(subset.Font->GetDescent(), -0.2);
+  EXPECT_EQ(subset.Font->GetMissingWidth(), 251);
+  auto full = Make("<< /Subtype /TrueType /BaseFont /Foo /FontDescriptor 4 0 R >>", {desc, Stream("", "xx")});
+  EXPECT_EQ(full.Font->GetEmbeddingType(), TvnPDFFontEmbeddingType::etFull);
+  auto notSubset = Make("<< /Subtype /TrueType /BaseFont /AB+Foo /FontDescriptor 4 0 R >>", {desc, Stream("", "xx")});
+  EXPECT_EQ(notSubset.Font->GetEmbeddingType(), TvnPDFFontEmbeddingType::etFull);
+
+  auto ot = Make("<< /Subtype /TrueType /BaseFont /Foo /FontDescriptor 4 0 R >>",
+                 {"<< /FontFile3 5 0 R >>", Stream("/Subtype /OpenType", "xx")});
+  EXPECT_EQ(ot.Font->GetFontType(), TrueTypeOT);
+  auto noSub = Make("<< /Subtype /Type1 /BaseFont /Foo /FontDescriptor 4 0 R >>",
+                    {"<< /FontFile3 5 0 R >>", Stream("", "xx")});
+  EXPECT_EQ(noSub.Font->GetFontType(), Type1);
+  EXPECT_FALSE(noSub.Font->HasEmbeddedProgram());
+  // A direct value where the program reference belongs is no program.
+  auto direct = Make("<< /Subtype /Type1 /BaseFont /Foo /FontDescriptor << /FontFile 12 >> >>");
+  ASSERT_NE(direct.Font, nullptr);
+  EXPECT_EQ(direct.Font->GetEmbeddingType(), TvnPDFFontEmbeddingType::etNone);
+
+  auto bare = Make("<< /Subtype /Type1 /BaseFont /Foo >>");
+  EXPECT_TRUE(bare.Font->IsSerif());
+  EXPECT_FALSE(bare.Font->IsFixedWidth() || bare.Font->IsSymbolic() || bare.Font->IsItalic());
+  EXPECT_TRUE(bare.Font->Matches("F1"));
+  EXPECT_FALSE(bare.Font->Matches("f1"));
+}
+
+TEST(PDSimpleFont, StandardFontsUseBuiltInMetrics) {
+  auto h = Make("<< /Subtype /Type1 /BaseFont /Helvetica >>");
+  auto& f = static_cast<TvnPD8bitFont&>(*h.Font);
+  EXPECT_EQ(f.GetName(), "Arial");
+  EXPECT_EQ(f.GetBaseFont(), "Arial");
+  EXPECT_DOUBLE_EQ(f.GetAscent(), 0.718);
+  EXPECT_DOUBLE_EQ(f.GetDescent(), -0.207);
+  EXPECT_EQ(f.GetEncodingName(), "StandardEncoding");
+  EXPECT_EQ(f.GetFontMatrix(), nullptr);
+  EXPECT_DOUBLE_EQ(f.GetWidth('A'), 0.667);
+  Char c = Next(f, "A");
+  EXPECT_EQ(c.Code, 'A');
+  EXPECT_EQ(c.Name, "A");
+  EXPECT_DOUBLE_EQ(c.Dx, 0.667);
+
+  auto t = Make("<< /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+  EXPECT_DOUBLE_EQ(static_cast<TvnPD8bitFont&>(*t.Font).GetWidth('a'), 0.444);
+  EXPECT_DOUBLE_EQ(static_cast<TvnPD8bitFont&>(*t.Font).GetWidth(0x80), -0.001);  // no Euro
+  auto tbi = Make("<< /Subtype /Type1 /BaseFont /Times-BoldItalic >>");
+  auto& b = static_cast<TvnPD8bitFont&>(*tbi.Font);
+  EXPECT_DOUBLE_EQ(b.GetWidth(0xC7), 0.333);  // dotaccent in StandardEncoding
+  EXPECT_TRUE(b.HasEncoding());
+
+  auto sym = Make("<< /Subtype /Type1 /BaseFont /Symbol >>");
+  EXPECT_EQ(sym.Font->GetName(), "Symbol,Bold");
+  EXPECT_EQ(Next(*sym.Font, "a").Code, 'a');  // alpha -> Symbol code 0x61
+
+  auto zapf = Make("<< /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+  EXPECT_EQ(zapf.Font->GetBaseFont(), "Arial Unicode MS");
+  EXPECT_EQ(Next(*zapf.Font, "4").Code, 0x2714);  // a20
+}
+
+TEST(PDSimpleFont, EncodingsDifferencesAndWidths) {
+  auto tt = Make("<< /Subtype /TrueType /BaseFont /Foo >>");
+  EXPECT_EQ(tt.Font->GetEncodingName(), "WinAnsiEncoding");
+  auto diff = Make("<< /Subtype /TrueType /BaseFont /Foo /Encoding << /Differences [65 /alpha /beta 300 /x /gamma] >> >>");
+  auto& d = static_cast<TvnPD8bitFont&>(*diff.Font);
+  EXPECT_TRUE(d.HasDifferences());
+  EXPECT_EQ(d.GetEncodingName(), "CustomEncoding");
+  EXPECT_EQ(d.GetBaseEncoding(), L"WinAnsiEncoding");
+  EXPECT_EQ(d.GetEncoding(65), "alpha");
+  EXPECT_EQ(d.GetEncoding(66), "beta");
+  EXPECT_EQ(Next(d, "A").Code, 0x03B1);
+
+  auto fixed = Make("<< /Subtype /Type1 /BaseFont /Foo /FirstChar 32 /LastChar 34 /Widths [500 500 500] >>");
+  EXPECT_TRUE(fixed.Font->IsFixedWidth());
+  EXPECT_DOUBLE_EQ(fixed.Font->GetCharWidth(33), 0.5);
+  auto varied = Make("<< /Subtype /Type1 /BaseFont /Foo /FirstChar 32 /LastChar 33 /Widths [500 600] >>");
+  EXPECT_FALSE(varied.Font->IsFixedWidth());
+  // More codes than widths: the array bounds the reading.
+  auto shortArr = Make("<< /Subtype /Type1 /BaseFont /Foo /FirstChar 32 /LastChar 255 /Widths [500 600] >>");
+  EXPECT_DOUBLE_EQ(shortArr.Font->GetCharWidth(33), 0.6);
+  auto noLast = Make("<< /Subtype /Type1 /BaseFont /Foo /FirstChar 32 /Widths [500 600] >>");
+  EXPECT_DOUBLE_EQ(noLast.Font->GetCharWidth(32), 0.0);
+
+  auto t3 = Make("<< /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FirstChar 65 /LastChar 65 /Widths [50] "
+                 "/Encoding << /Differences [65 /square] >> >>");
+  EXPECT_DOUBLE_EQ(t3.Font->GetCharWidth(65), 50);
+  ASSERT_NE(t3.Font->GetFontMatrix(), nullptr);
+  EXPECT_DOUBLE_EQ(t3.Font->GetFontMatrix()->M11(), 0.01);
+
+  auto symbolic = Make("<< /Subtype /Type1 /BaseFont /Foo /FontDescriptor 4 0 R >>",
+                       {"<< /Flags 4 /FontFile 5 0 R >>", Stream("", "xx")});
+  Char c = Next(*symbolic.Font, "\x41");
+  EXPECT_EQ(c.Code, 0x41);
+  EXPECT_TRUE(c.Name.empty());
+}
+
+TEST(PDCIDFont, WidthsCMapAndGlyphMap) {
+  const std::string desc = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo "
+                           "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                           "/W [1 [500 600] 10 20 250 30 [700 /x 800]] /CIDToGIDMap /Identity >>";
+  auto f = Make("<< /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H /DescendantFonts [4 0 R] >>", {desc});
+  ASSERT_TRUE(f.Font->IsCIDFont());
+  auto& cid = static_cast<TvnPDCIDFont&>(*f.Font);
+  EXPECT_DOUBLE_EQ(cid.GetCharWidth(1), 0.5);
+  EXPECT_DOUBLE_EQ(cid.GetCharWidth(2), 0.6);
+  EXPECT_DOUBLE_EQ(cid.GetCharWidth(15), 0.25);
+  EXPECT_DOUBLE_EQ(cid.GetCharWidth(31), 0.8);
+  EXPECT_DOUBLE_EQ(cid.GetCharWidth(99), 1.0);
+  EXPECT_EQ(cid.GetWidths().DefHeight, -1.0);
+  Char c = Next(cid, std::string("\x00\x02", 2));
+  EXPECT_EQ(c.Processed, 2);
+  EXPECT_EQ(c.Code, 2);
+  EXPECT_DOUBLE_EQ(c.Dx, 0.6);
+  EXPECT_EQ(cid.WritingMode(), wmHorizontal);
+
+  auto v = Make("<< /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-V /DescendantFonts [4 0 R] >>",
+                {"<< /Subtype /CIDFontType0 /DW 1000 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                 "/Supplement 0 >> >>"});
+  EXPECT_EQ(v.Font->WritingMode(), wmVertical);
+  Char vc = Next(*v.Font, std::string("\x00\x05", 2));
+  EXPECT_DOUBLE_EQ(vc.Dx, 0);
+  EXPECT_DOUBLE_EQ(vc.Dy, 1.0);
+
+  auto noInfo = Make("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 >>] >>");
+  EXPECT_EQ(static_cast<TvnPDCIDFont&>(*noInfo.Font).GetCMap(), nullptr);
+  Char none = Next(*noInfo.Font, "ab");
+  EXPECT_EQ(none.Result, 0);
+  EXPECT_EQ(none.Processed, 1);
+
+  // A glyph map stream: CID 1 -> glyph 7; CIDs past the map keep their value.
+  auto mapped = Make("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [4 0 R] >>",
+                     {"<< /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                      "/Supplement 0 >> /CIDToGIDMap 5 0 R >>",
+                      Stream("", std::string("\x00\x00\x00\x07", 4))});
+  EXPECT_EQ(Next(*mapped.Font, std::string("\x00\x01", 2)).Code, 7);
+  EXPECT_EQ(Next(*mapped.Font, std::string("\x00\x09", 2)).Code, 9);
+}
+
+TEST(PDFont, DamagedProgramLosesGlyphsNotThePage) {
+  auto f = Make("<< /Subtype /TrueType /BaseFont /Foo /FontDescriptor 4 0 R >>",
+                {"<< /FontFile2 5 0 R >>", Stream("", std::string("\0\1\0\0\0\1head\0\0\0\0\0\0\0\xF0\0\0\0\x40", 28))});
+  TvnFontEngine engine;
+  EXPECT_EQ(f.Font->CreateFontHandler(engine), nullptr);
+  EXPECT_FALSE(f.Font->GetLastError().empty());
+  auto other = Make("<< /Subtype /TrueType /BaseFont /Foo >>");
+  EXPECT_TRUE(other.Font->GetLastError().empty());  // per font
+  EXPECT_EQ(other.Font->CreateFontHandler(engine), nullptr);
+}
+
+}  // namespace
