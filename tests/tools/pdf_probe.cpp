@@ -3,6 +3,10 @@
 //   pdf_probe objects FILE         one line per in-use object: NUM GEN KIND
 //   pdf_probe object FILE NUM      the object in PDF syntax (a stream: its dictionary)
 //   pdf_probe stream FILE NUM [--raw]   the stream data, decoded (or raw)
+//   pdf_probe fonts FILE           one line per font dictionary reachable from the
+//                                  pages: NUM GEN TYPE EMB BASEFONT (TYPE in the words
+//                                  of poppler's pdffonts without spaces, EMB yes|no,
+//                                  BASEFONT "[none]" when absent)
 //   --password P (anywhere after the command) opens an encrypted file;
 //   objects are then read through the document, deciphered.
 // Errors print "error: <ExceptionClass>: <message>" and exit 1.
@@ -10,10 +14,14 @@
 #include <cstring>
 #include <iostream>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/fonts/vn_pd_font.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_reader.h"
@@ -59,6 +67,115 @@ std::string Syntax(TvnPDBaseObject& o) {
   return out->GetMemStore()->Data();
 }
 
+// Finds the font dictionaries reachable from the pages: page resources
+// (inherited), form XObjects and tiling patterns inside them, Type 3 font
+// resources and the normal appearance of annotations; each dictionary
+// once, in the order met.
+class FontScanner {
+ public:
+  explicit FontScanner(TvnPDBaseDoc& ADoc) : FDoc(ADoc) {}
+
+  void Run() {
+    TvnPDDictionary* root = FDoc.GetDocRoot();
+    if (root) Pages(root->LookUp("Pages"), nullptr, 0);
+  }
+
+ private:
+  static TvnPDDictionary* Dict(TvnPDBaseObject* o) {
+    if (!o) return nullptr;
+    if (o->IsDict()) return static_cast<TvnPDDictionary*>(o);
+    if (o->IsStream()) return static_cast<TvnPDStream*>(o)->GetDict();
+    return nullptr;
+  }
+  bool Visit(TvnPDBaseObject* ARef) {
+    if (!ARef || !ARef->IsIndirectRef()) return true;
+    return FSeen.insert(ARef->GetObjNumber()).second;
+  }
+
+  void Pages(TvnPDBaseObject* ANode, TvnPDDictionary* AResources, int ADepth) {
+    TvnPDDictionary* node = Dict(ANode);
+    if (!node || ADepth > 64 || !FNodes.insert(node).second) return;
+    TvnPDDictionary* res = Dict(node->LookUp("Resources"));
+    if (!res) res = AResources;
+    TvnPDBaseObject* kids = node->LookUp("Kids");
+    if (kids && kids->IsArray()) {
+      auto* arr = static_cast<TvnPDArray*>(kids);
+      for (size_t i = 0; i < arr->GetLength(); ++i) Pages(arr->Get(i), res, ADepth + 1);
+      return;
+    }
+    Resources(res, 0);
+    TvnPDBaseObject* annots = node->LookUp("Annots");
+    if (annots && annots->IsArray()) {
+      auto* arr = static_cast<TvnPDArray*>(annots);
+      for (size_t i = 0; i < arr->GetLength(); ++i) Annot(Dict(arr->Get(i)));
+    }
+  }
+
+  void Annot(TvnPDDictionary* AAnnot) {
+    TvnPDDictionary* ap = AAnnot ? Dict(AAnnot->LookUp("AP")) : nullptr;
+    TvnPDBaseObject* n = ap ? ap->LookUp("N") : nullptr;
+    if (!n) return;
+    if (n->IsStream()) {
+      Resources(Dict(static_cast<TvnPDStream*>(n)->GetDict()->LookUp("Resources")), 1);
+      return;
+    }
+    TvnPDDictionary* states = Dict(n);
+    if (!states) return;
+    TvnPDBaseObject* as = AAnnot->LookUp("AS");
+    for (size_t i = 0; i < states->GetLength(); ++i) {
+      if (as && as->IsName() && states->GetKey(i) != static_cast<TvnPDName*>(as)->GetValue()) continue;
+      TvnPDBaseObject* s = states->GetValue(i);
+      if (s && s->IsStream()) Resources(Dict(static_cast<TvnPDStream*>(s)->GetDict()->LookUp("Resources")), 1);
+    }
+  }
+
+  void Resources(TvnPDDictionary* ARes, int ADepth) {
+    if (!ARes || ADepth > 32 || !FNodes.insert(ARes).second) return;
+    if (TvnPDDictionary* fonts = Dict(ARes->LookUp("Font"))) {
+      for (size_t i = 0; i < fonts->GetLength(); ++i) {
+        TvnPDBaseObject* ref = fonts->GetValueRefObj(i);
+        if (!Visit(ref)) continue;
+        TvnPDDictionary* fd = Dict(fonts->GetValue(i));
+        if (!fd) continue;
+        Font(ref, fd, ADepth);
+      }
+    }
+    for (const char* kind : {"XObject", "Pattern"}) {
+      TvnPDDictionary* xo = Dict(ARes->LookUp(kind));
+      if (!xo) continue;
+      for (size_t i = 0; i < xo->GetLength(); ++i) {
+        if (!Visit(xo->GetValueRefObj(i))) continue;
+        TvnPDBaseObject* x = xo->GetValue(i);
+        if (x && x->IsStream()) Resources(Dict(static_cast<TvnPDStream*>(x)->GetDict()->LookUp("Resources")), ADepth + 1);
+      }
+    }
+  }
+
+  void Font(TvnPDBaseObject* ARef, TvnPDDictionary* AFont, int ADepth) {
+    uint32_t num = ARef && ARef->IsIndirectRef() ? ARef->GetObjNumber() : 0;
+    uint32_t gen = ARef && ARef->IsIndirectRef() ? ARef->GetGenNumber() : 0;
+    std::unique_ptr<TvnPDFont> font;
+    try {
+      font = TvnPDFont::MakeFont(&FDoc, nullptr, "", AFont);
+    } catch (const EQuillwork&) {
+    }
+    if (!font) return;
+    static const char* kTypes[] = {"unknown",   "Type1",         "Type1C",      "Type1C(OT)",
+                                   "Type3",     "TrueType",      "TrueType(OT)", "CIDType0",
+                                   "CIDType0C", "CIDType0C(OT)", "CIDTrueType", "CIDTrueType(OT)"};
+    TvnPDBaseObject* bf = AFont->LookUp("BaseFont");
+    std::string name = bf && bf->IsName() ? static_cast<TvnPDName*>(bf)->GetValue() : "[none]";
+    // Type 3 glyphs are content streams inside the file: always embedded.
+    bool emb = font->GetFontType() == Type3 || font->GetEmbeddingType() != TvnPDFFontEmbeddingType::etNone;
+    std::printf("%u %u %s %s %s\n", num, gen, kTypes[font->GetFontType()], emb ? "yes" : "no", name.c_str());
+    if (font->GetFontType() == Type3) Resources(font->GetResourcesDict(), ADepth + 1);
+  }
+
+  TvnPDBaseDoc& FDoc;
+  std::set<uint32_t> FSeen;
+  std::set<const void*> FNodes;
+};
+
 int Run(int argc, char** argv) {
   // Take "--password P" out of the arguments.
   std::string password;
@@ -73,7 +190,7 @@ int Run(int argc, char** argv) {
   argc = static_cast<int>(args.size());
   argv = args.data();
   if (argc < 3) {
-    std::fprintf(stderr, "usage: pdf_probe info|objects|object|stream FILE [NUM] [--raw]\n");
+    std::fprintf(stderr, "usage: pdf_probe info|objects|object|stream|fonts FILE [NUM] [--raw]\n");
     return 2;
   }
   std::string cmd = argv[1];
@@ -97,6 +214,10 @@ int Run(int argc, char** argv) {
                   doc.GetIsOwner() ? "yes" : "no");
     }
     std::printf("\n");
+    return 0;
+  }
+  if (cmd == "fonts") {
+    FontScanner(doc).Run();
     return 0;
   }
   if (cmd == "objects") {

@@ -1,0 +1,119 @@
+// pdf_probe fonts against poppler's pdffonts over the shared corpus: the
+// font dictionaries reachable from the pages, their kind and embedding.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CommandRun {
+  int Status = -1;
+  std::string Out;
+};
+
+CommandRun Command(const std::string& ACmd) {
+  CommandRun r;
+  FILE* p = popen(ACmd.c_str(), "r");
+  if (!p) return r;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
+  int st = pclose(p);
+  r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Trimmed(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  return s;
+}
+
+// "NUM GEN TYPE EMB" per font from pdffonts' table (columns placed by the
+// dashes under its header; a direct font dictionary's "[none]" is 0 0).
+std::multiset<std::string> FromPdffonts(const std::string& AOut) {
+  std::multiset<std::string> fonts;
+  std::istringstream in(AOut);
+  std::string line;
+  std::vector<std::pair<size_t, size_t>> cols;
+  while (std::getline(in, line)) {
+    if (cols.empty()) {
+      if (line.rfind("----", 0) == 0) {
+        for (size_t p = 0; p < line.size();) {
+          size_t e = line.find(' ', p);
+          if (e == std::string::npos) e = line.size();
+          cols.push_back({p, e - p});
+          p = line.find('-', e);
+          if (p == std::string::npos) break;
+        }
+      }
+      continue;
+    }
+    if (cols.size() < 7 || line.size() < cols[6].first) continue;
+    auto col = [&](int i) { return line.substr(cols[i].first, i == 6 ? std::string::npos : cols[i].second); };
+    std::string id = col(6);
+    std::istringstream ids(id);
+    std::string num, gen;
+    ids >> num >> gen;
+    if (num == "[none]") num = "0", gen = "0";
+    fonts.insert(num + " " + gen + " " + Trimmed(col(1)) + " " + Trimmed(col(3)));
+  }
+  return fonts;
+}
+
+std::multiset<std::string> FromProbe(const std::string& AOut) {
+  std::multiset<std::string> fonts;
+  std::istringstream in(AOut);
+  std::string num, gen, type, emb, rest;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream l(line);
+    if (!(l >> num >> gen >> type >> emb)) continue;
+    fonts.insert(num + " " + gen + " " + type + " " + emb);
+  }
+  return fonts;
+}
+
+}  // namespace
+
+TEST(PdfFontsCorpus, AgreesWithPdffonts) {
+  fs::path dir = fs::path(SV_FIXTURES_DIR) / "pdf" / "corpus";
+  fs::path probe = fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe";
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus under " << dir;
+  if (!fs::exists(probe)) GTEST_SKIP() << "pdf_probe is not built";
+  if (Command("command -v pdffonts >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "pdffonts is not installed";
+  std::vector<fs::path> files;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".pdf") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  int read = 0, agree = 0;
+  std::string differ;
+  for (const auto& f : files) {
+    CommandRun want = Command("timeout 60 pdffonts " + Quote(f.string()) + " 2>/dev/null");
+    if (want.Status != 0) continue;  // pdffonts cannot read it either
+    ++read;
+    CommandRun got = Command("timeout 60 " + Quote(probe.string()) + " fonts " + Quote(f.string()) + " 2>/dev/null");
+    if (FromPdffonts(want.Out) == FromProbe(got.Out))
+      ++agree;
+    else
+      differ += "  " + f.filename().string() + "\n";
+  }
+  if (read == 0) GTEST_SKIP() << "pdffonts read no corpus file";
+  std::printf("pdf_probe fonts agrees with pdffonts on %d of %d files\n%s", agree, read, differ.c_str());
+  EXPECT_GE(agree * 100, read * 95) << "differ:\n" << differ;
+}
