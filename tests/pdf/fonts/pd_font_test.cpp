@@ -197,10 +197,12 @@ TEST(PDCIDFont, WidthsCMapAndGlyphMap) {
 
 TEST(PDFont, DamagedProgramLosesGlyphsNotThePage) {
   auto f = Make("<< /Subtype /TrueType /BaseFont /Foo /FontDescriptor 4 0 R >>",
-                {"<< /FontFile2 5 0 R >>", Stream("", std::string("\0\1\0\0\0\1head\0\0\0\0\0\0\0\xF0\0\0\0\x40", 28))});
+                {"<< /FontFile2 5 0 R >>",
+                 // One directory entry: a head table that starts beyond the program.
+                 Stream("", std::string("\0\1\0\0\0\1\0\0\0\0\0\0head\0\0\0\0\0\0\0\xF0\0\0\0\x40\0\0\0\0", 32))});
   TvnFontEngine engine;
   EXPECT_EQ(f.Font->CreateFontHandler(engine), nullptr);
-  EXPECT_FALSE(f.Font->GetLastError().empty());
+  EXPECT_NE(f.Font->GetLastError().find("beyond"), std::string::npos) << f.Font->GetLastError();
   auto other = Make("<< /Subtype /TrueType /BaseFont /Foo >>");
   EXPECT_TRUE(other.Font->GetLastError().empty());  // per font
   EXPECT_EQ(other.Font->CreateFontHandler(engine), nullptr);

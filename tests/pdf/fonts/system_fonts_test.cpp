@@ -8,6 +8,11 @@
 #include "pdf/fonts/vn_font_processor.h"
 #include "pdf/fonts/vn_system_fonts.h"
 
+// fontconfig keeps its configuration for the life of the process (freeing
+// it would pull it from under every other user); the leak checker of the
+// sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -115,7 +120,9 @@ TEST(FontProcessor, FailuresAreCodes) {
   }
   vnFont::TvnFont f("Helvetica", 10, vnFont::fsBold, 0);
   TvnFontProcessor sys(f, err);
-  if (err == 0) EXPECT_FALSE(sys.GetPostscriptName().empty());
+  if (err == 0) {
+    EXPECT_FALSE(sys.GetPostscriptName().empty());
+  }
 }
 
 }  // namespace
