@@ -202,10 +202,10 @@ TEST_F(BookActionsGuiTest, CleanCbzAsksForEachNonPageEntry) {
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Meta.cbz"))));
   ASSERT_TRUE(form->CleanCbz1->isEnabled());
   prompts.YesAnswer = true;
-  // Entries are renamed by each rewrite: Thumbs.db is asked for as 4.db.
+  // Entries that are no pages keep their names through each rewrite.
   form->CleanCbz1->trigger();
   EXPECT_EQ(prompts.Questions,
-            (QStringList{QStringLiteral("Delete ComicInfo.xml ?"), QStringLiteral("Delete 4.db ?")}));
+            (QStringList{QStringLiteral("Delete ComicInfo.xml ?"), QStringLiteral("Delete Thumbs.db ?")}));
   EXPECT_EQ(EntryNames(Lib(QStringLiteral("Meta.cbz"))).size(), 3);
 }
 
