@@ -241,6 +241,9 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void CleanCbz1Click();
   void QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations);
   void TestFolderNode(QTreeWidgetItem* Node, QStringList& Results);
+  // Tests the book files below a folder node that the tree neither shows
+  // nor has queued (those it could not open); their failures go to Results.
+  void TestUnlistedBooks(QTreeWidgetItem* Node, QStringList& Results);
   void CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results);
   bool Busy() const { return FBusy; }
 

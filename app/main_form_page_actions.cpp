@@ -17,6 +17,7 @@
 #include "app/draw_grid.h"
 #include "app/image_filters_dialog.h"
 #include "app/main_form.h"
+#include "app/main_form_internal.h"
 #include "app/page_image_ops.h"
 #include "app/user_prompts.h"
 #include "engine/cbz.h"
@@ -480,7 +481,7 @@ void TMainForm::ActionExportSelectionExecute() {
   QString target;
   for (;;) {
     if (!FPrompts->InputQuery(this, SExportToNewBook, SEnterBookName, answer)) return;
-    target = SafeChildPath(folder, answer.trimmed());
+    target = SafeChildPath(folder, WithBookExtension(answer.trimmed(), QStringLiteral(".cbz")));
     if (!QFileInfo::exists(target)) break;
     FPrompts->ShowInfo(this, SCannotOverwrite);  // never written over: ask again
   }
