@@ -190,8 +190,19 @@ void TMainForm::TestUnlistedBooks(QTreeWidgetItem* Node, QStringList& Results) {
   CollectNodePaths(this, Node, shown);
   static const QStringList masks{QStringLiteral("*.cbz"), QStringLiteral("*.cbr"), QStringLiteral("*.zip"),
                                  QStringLiteral("*.rar"), QStringLiteral("*.pdf")};
+  // Only the library is looked at: a node above the root folder (the
+  // top-level "/") stands for the root folder, not for the whole disk.
+  auto inside = [](const QString& Path, const QString& Folder) {
+    return Path == Folder || Path.startsWith(Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/'));
+  };
+  QString folder = NodePath(Node);
+  if (FPath.isEmpty()) return;
+  if (!inside(folder, FPath)) {
+    if (!inside(FPath, folder)) return;
+    folder = FPath;
+  }
   QStringList files;
-  QDirIterator it(NodePath(Node), masks, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  QDirIterator it(folder, masks, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (it.hasNext() && files.size() < kMaxUnlistedBooks) files << it.next();
   files.sort();
   for (const QString& path : files) {

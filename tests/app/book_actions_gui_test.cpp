@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "app/draw_grid.h"
@@ -173,12 +174,27 @@ TEST_F(BookActionsGuiTest, ABookThatCannotBeOpenedIsReportedByTheFillAndByTheFol
   EXPECT_TRUE(lines[0].startsWith(broken + QStringLiteral(": "))) << lines[0].toStdString();
   EXPECT_TRUE(lines[1].startsWith(deeper + QStringLiteral(": "))) << lines[1].toStdString();
 
+  // From the top of the tree: the same two, and nothing outside the library.
+  QTemporaryDir outside;
+  WriteWebpBook(outside.path() + QStringLiteral("/Elsewhere.cbz"), 2);
+  {
+    QFile f(outside.path() + QStringLiteral("/Elsewhere.cbz"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(30));
+  }
+  form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
+  form->ActionTest->trigger();
+  ASSERT_EQ(prompts.DialogTexts.size(), 3);
+  EXPECT_EQ(prompts.DialogTexts.last().split(QLatin1Char('\n')).size(), 2) << prompts.DialogTexts.last().toStdString();
+  EXPECT_FALSE(prompts.DialogTexts.last().contains(QStringLiteral("Elsewhere")));
+
   // Once the broken books are gone, the folder is fine again.
+  form->TreeView1->setCurrentItem(folder);
   QFile::remove(broken);
   QFile::remove(deeper);
   form->ActionTest->trigger();
   EXPECT_EQ(prompts.Infos.last(), QStringLiteral("All files ok."));
-  EXPECT_EQ(prompts.DialogTexts.size(), 2);
+  EXPECT_EQ(prompts.DialogTexts.size(), 3);
 }
 
 TEST_F(BookActionsGuiTest, JoinWritesOneBookWithThreeDigitNamesAndRefusesAnExistingName) {
