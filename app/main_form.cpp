@@ -56,9 +56,34 @@ constexpr int kStatsIntervalMs = 500;
 constexpr int kCheckVersionIntervalMs = 900000;  // 15 minutes
 constexpr int kLogRotationMb = 10;
 constexpr int kTreeViewWidth = 358;
+constexpr int kReportHeight = 150;     // the results panel's default height: a few lines
+constexpr int kMinReportHeight = 40;
+constexpr int kMinPageViewHeight = 120;  // the page view never shrinks below this for the results
+const QString kTreeViewWidthKey = QStringLiteral("TreeViewWidth");
+const QString kReportHeightKey = QStringLiteral("ReportHeight");
+const QString kStatsVisibleKey = QStringLiteral("StatsVisible");
 const QString kConfigSection = QStringLiteral("Config");
 constexpr int kStampCellWidth = 120;   // the stamp grid's column width
 constexpr int kStampCellHeight = 160;  // and row height
+
+// Calls OnShow, once the events of the moment are handled, whenever the
+// watched widget is shown.
+class TShowWatcher : public QObject {
+ public:
+  TShowWatcher(QWidget* Watched, std::function<void()> OnShow) : QObject(Watched), FOnShow(std::move(OnShow)) {
+    Watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Show && Watched == parent())
+      QMetaObject::invokeMethod(this, [this] { FOnShow(); }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  std::function<void()> FOnShow;
+};
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -98,10 +123,13 @@ void TMainForm::FormCreate() {
 
   FConfig = TConfig::Load(IniFilePath(), this);
   {
+    // The splitters and the statistics panel as the user left them.
     TIniFile iniFile(IniFilePath());
-    const int width = iniFile.ReadInteger(TConfig::GetPositionString(), QStringLiteral("TreeViewWidth"),
-                                          kTreeViewWidth);
-    Splitter1->setSizes({width, qMax(200, this->width() - width)});
+    const QString section = TConfig::GetPositionString();
+    FTreeViewWidth = qMax(0, iniFile.ReadInteger(section, kTreeViewWidthKey, kTreeViewWidth));
+    FReportHeight = qMax(kMinReportHeight, iniFile.ReadInteger(section, kReportHeightKey, kReportHeight));
+    FStatsShownAtClose = iniFile.ReadBool(section, kStatsVisibleKey, false);
+    Splitter1->setSizes({FTreeViewWidth, qMax(200, this->width() - FTreeViewWidth)});
   }
 
   SetFPath(FConfig->DefaultPath);
@@ -153,8 +181,31 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
-  ShowStatsPanel(FConfig->ShowStats);
+  // The setting, or the panel opened from the View menu last time.
+  ShowStatsPanel(FConfig->ShowStats || FStatsShownAtClose);
   UpdateActionStates();
+  // The window has its size once the events of the showing are handled.
+  QMetaObject::invokeMethod(this, [this] { RestoreSplitters(); }, Qt::QueuedConnection);
+}
+
+void TMainForm::RestoreSplitters() {
+  if (FClosing) return;
+  const int total = Splitter1->width() - Splitter1->handleWidth();
+  if (total > 0) {
+    const int tree = qBound(0, FTreeViewWidth, qMax(0, total - 200));
+    Splitter1->setSizes({tree, total - tree});
+  }
+  PlaceReportPanel();
+}
+
+void TMainForm::PlaceReportPanel() {
+  if (!SplitterReport || pnlReport->isHidden()) return;
+  const int total = SplitterReport->height() - SplitterReport->handleWidth();
+  if (total <= 0) return;
+  // The page keeps the room: the results never take it below its minimum.
+  const int most = qMax(0, total - kMinPageViewHeight);
+  const int height = qBound(qMin(kMinReportHeight, most), FReportHeight, most);
+  SplitterReport->setSizes({total - height, height});
 }
 
 void TMainForm::WMFillTree() {
@@ -213,7 +264,11 @@ void TMainForm::FormDestroy() {
     try {
       FConfig->Save(IniFilePath(), this);
       TIniFile iniFile(IniFilePath());
-      iniFile.WriteInteger(TConfig::GetPositionString(), QStringLiteral("TreeViewWidth"), pnlTreeView->width());
+      const QString section = TConfig::GetPositionString();
+      iniFile.WriteInteger(section, kTreeViewWidthKey, pnlTreeView->width());
+      if (!pnlReport->isHidden()) FReportHeight = pnlReport->height();
+      iniFile.WriteInteger(section, kReportHeightKey, FReportHeight);
+      iniFile.WriteBool(section, kStatsVisibleKey, !pnlStats->isHidden());
     } catch (const std::exception& e) {
       FLog->Log(QStringLiteral("Stripvault.OnException : ") + QString::fromUtf8(e.what()));
     }
@@ -382,6 +437,9 @@ void TMainForm::BuildLayout() {
   auto* viewLayout = new QVBoxLayout(Panel4);
   viewLayout->setContentsMargins(0, 0, 0, 0);
   auto* viewSplit = new QSplitter(Qt::Vertical, Panel4);
+  viewSplit->setObjectName(QStringLiteral("SplitterReport"));
+  viewSplit->setChildrenCollapsible(false);
+  SplitterReport = viewSplit;
   ImageEnView1 = new TPageViewer(viewSplit);
   ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
   ImageEnView1->setBackgroundBrush(QColor(0x3c, 0x3c, 0x3c));  // pages stand out on a neutral grey
@@ -397,8 +455,15 @@ void TMainForm::BuildLayout() {
   MemoReport->setContextMenuPolicy(Qt::CustomContextMenu);
   reportLayout->addWidget(MemoReport);
   pnlReport->setVisible(false);
-  viewSplit->setStretchFactor(0, 3);
-  viewSplit->setStretchFactor(1, 1);
+  // A bigger window gives its room to the page; the results keep their
+  // height, which the user sets with the splitter between the two.
+  viewSplit->setStretchFactor(0, 1);
+  viewSplit->setStretchFactor(1, 0);
+  FReportHeight = kReportHeight;
+  new TShowWatcher(pnlReport, [this] { PlaceReportPanel(); });
+  connect(viewSplit, &QSplitter::splitterMoved, this, [this] {
+    if (!pnlReport->isHidden()) FReportHeight = pnlReport->height();
+  });
   viewLayout->addWidget(viewSplit);
 
   DrawGrid1 = new TDrawGrid(viewRow);

@@ -241,6 +241,9 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void CleanCbz1Click();
   void QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations);
   void TestFolderNode(QTreeWidgetItem* Node, QStringList& Results);
+  // Tests the book files below a folder node that the tree neither shows
+  // nor has queued (those it could not open); their failures go to Results.
+  void TestUnlistedBooks(QTreeWidgetItem* Node, QStringList& Results);
   void CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results);
   bool Busy() const { return FBusy; }
 
@@ -305,6 +308,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   QWidget* Panel2 = nullptr;
   QLabel* pnlimgName = nullptr;
   QWidget* Panel4 = nullptr;
+  QSplitter* SplitterReport = nullptr;  // the page view over the results
   QWidget* pnlReport = nullptr;
   QPlainTextEdit* MemoReport = nullptr;
   QWidget* pnlProgress = nullptr;  // holds the progress strips
@@ -371,6 +375,12 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   };
 
   void BuildLayout();
+  // Gives the results panel, when it shows, its height (the user's last
+  // or the modest default) and the page view the rest.
+  void PlaceReportPanel();
+  // Puts the tree's width and the results' height back as saved; called
+  // once the window has its final size.
+  void RestoreSplitters();
   void BuildMenus();
   void BuildStatsPanel(QWidget* Parent);
   QAction* NewAction(const char* Name, const QString& Caption, const std::function<void()>& Handler);
@@ -432,6 +442,9 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   bool FWatchFS = true;
   bool FShown = false;
   int FFillCount = 0;
+  int FTreeViewWidth = 0;     // the tree panel's width, saved with the window positions
+  int FReportHeight = 0;      // the results panel's height, saved likewise
+  bool FStatsShownAtClose = false;  // the statistics panel was open when the window last closed
   QString FLastFolderAnswer;  // kept for the next "Create Folder"
   QPointer<TFormWait> FFormWait;
   QString FUpdateUrl;    // base address of the update server; empty: no check

@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QTreeWidget>
 
@@ -20,6 +22,9 @@
 #include "foundation/ui_strings.h"
 
 namespace {
+// At most this many book files of a folder are looked at by its test.
+constexpr qsizetype kMaxUnlistedBooks = 100000;
+
 TProgressEvent ProgressOf(TMainForm* Form) {
   return [Form](QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) {
     Form->WorkerProgress(Sender, ID, Pos, Max, Msg);
@@ -29,14 +34,15 @@ TProgressEvent ProgressOf(TMainForm* Form) {
 bool IsBookNode(const QTreeWidgetItem* Node) { return Node && Node->childCount() == 0; }
 
 // Asks for a book name in Folder until the user gives one that names no
-// existing file (an existing file is never written over) or cancels.
-// Returns the target path, empty on cancel.
+// existing file (an existing file is never written over) or cancels. A
+// name without a book extension gets Ext. Returns the target path, empty
+// on cancel.
 QString AskNewBookName(QWidget* Parent, IUserPrompts* Prompts, const QString& Caption, const QString& Folder,
-                       QString Answer) {
+                       QString Answer, const QString& Ext) {
   if (!Prompts) return QString();
   for (;;) {
     if (!Prompts->InputQuery(Parent, Caption, SEnterBookName, Answer)) return QString();
-    const QString name = Answer.trimmed();
+    const QString name = WithBookExtension(Answer.trimmed(), Ext);
     // A full path is taken as it stands; a plain name goes into Folder.
     const QString target =
         QFileInfo(name).isAbsolute() ? name : SafeChildPath(Folder, name);
@@ -45,6 +51,15 @@ QString AskNewBookName(QWidget* Parent, IUserPrompts* Prompts, const QString& Ca
   }
 }
 }  // namespace
+
+QString WithBookExtension(const QString& Name, const QString& Ext) {
+  static const QStringList bookExts{QStringLiteral(".cbz"), QStringLiteral(".cbr"), QStringLiteral(".zip"),
+                                    QStringLiteral(".rar"), QStringLiteral(".pdf")};
+  const QString lower = Name.toLower();
+  for (const QString& e : bookExts)
+    if (lower.endsWith(e) && lower.size() > e.size()) return Name;
+  return Name + Ext;
+}
 
 // ---------------------------------------------------------------------------
 // Rename.
@@ -56,7 +71,10 @@ void TMainForm::ActionRenameExecute() {
   const QString path = NodePath(node);
   const QString folder = QFileInfo(path).absolutePath();
   const QString proposal = QFileInfo(TCbz::CleanFilename(path, false)).fileName();
-  const QString target = AskNewBookName(this, FPrompts, SRenameBook, folder, proposal);
+  // A name typed without extension keeps the book's own.
+  const QString ext = QFileInfo(path).suffix().isEmpty() ? QStringLiteral(".cbz")
+                                                         : QLatin1Char('.') + QFileInfo(path).suffix();
+  const QString target = AskNewBookName(this, FPrompts, SRenameBook, folder, proposal, ext);
   if (target.isEmpty()) return;
   TFileWriteScope scope(this);
   const bool wasOpen = zf && zf->Mode() != zmClosed && zf->ZipFilename() == path;
@@ -157,12 +175,55 @@ void TMainForm::TestFolderNode(QTreeWidgetItem* Node, QStringList& Results) {
   }
 }
 
+namespace {
+void CollectNodePaths(const TMainForm* Form, const QTreeWidgetItem* Node, QSet<QString>& Paths) {
+  for (int i = 0; i < Node->childCount(); ++i) {
+    Paths.insert(Form->NodePath(Node->child(i)));
+    CollectNodePaths(Form, Node->child(i), Paths);
+  }
+}
+}  // namespace
+
+void TMainForm::TestUnlistedBooks(QTreeWidgetItem* Node, QStringList& Results) {
+  if (!Node) return;
+  QSet<QString> shown;
+  CollectNodePaths(this, Node, shown);
+  static const QStringList masks{QStringLiteral("*.cbz"), QStringLiteral("*.cbr"), QStringLiteral("*.zip"),
+                                 QStringLiteral("*.rar"), QStringLiteral("*.pdf")};
+  // Only the library is looked at: a node above the root folder (the
+  // top-level "/") stands for the root folder, not for the whole disk.
+  auto inside = [](const QString& Path, const QString& Folder) {
+    return Path == Folder || Path.startsWith(Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/'));
+  };
+  QString folder = NodePath(Node);
+  if (FPath.isEmpty()) return;
+  if (!inside(folder, FPath)) {
+    if (!inside(FPath, folder)) return;
+    folder = FPath;
+  }
+  QStringList files;
+  QDirIterator it(folder, masks, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext() && files.size() < kMaxUnlistedBooks) files << it.next();
+  files.sort();
+  for (const QString& path : files) {
+    if (shown.contains(path) || FileInQueue(path) || IsInOperations(path)) continue;
+    // RAR, 7z and PDF books are the converter's: it reports their failures.
+    const TArcType kind = ArcTypeOfFile(path);
+    if (kind != arcZip && kind != arcUnknown) continue;
+    TestOneBook(this, FLog, path, Results);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+}
+
 void TMainForm::ActionTestExecute() {
   QTreeWidgetItem* node = TreeView1->currentItem();
   if (!node) return;
   QStringList results;
   if (node->childCount() > 0) {
     TestFolderNode(node, results);
+    // Books the tree left out because they could not be opened are part of
+    // the folder too: a folder holding one is not "All files ok.".
+    TestUnlistedBooks(node, results);
   } else if (zf && zf->Mode() != zmClosed) {
     const QString name = zf->Test(results, ProgressOf(this), 0);
     node->setText(0, QFileInfo(name).fileName());
@@ -262,7 +323,8 @@ void TMainForm::ActionJoinFilesExecute() {
     return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
   });
   const QString folder = QFileInfo(books.first().first).absolutePath();
-  const QString target = AskNewBookName(this, FPrompts, SJoinComics, folder, books.first().first);
+  const QString target =
+      AskNewBookName(this, FPrompts, SJoinComics, folder, books.first().first, QStringLiteral(".cbz"));
   if (target.isEmpty()) return;
 
   TFileWriteScope scope(this);

@@ -11,6 +11,12 @@
 // arcUnknown when none matches or the file cannot be read.
 TArcType ArcTypeOfFile(const QString& Filename);
 
+// A book name as the user typed it, with Ext (".cbz") added when the name
+// does not end in one of the extensions the tree shows (.cbz, .cbr, .zip,
+// .rar, .pdf, any case): "Volume 2" and "Vol. 2" become "Volume 2.cbz" and
+// "Vol. 2.cbz", so a renamed or new book does not vanish from the tree.
+QString WithBookExtension(const QString& Name, const QString& Ext);
+
 // The encoder parameters as the user typed them, without the two options
 // the program always adds itself ("-mt", "-quiet"), trimmed of blanks and
 // control characters.

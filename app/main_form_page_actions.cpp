@@ -17,6 +17,7 @@
 #include "app/draw_grid.h"
 #include "app/image_filters_dialog.h"
 #include "app/main_form.h"
+#include "app/main_form_internal.h"
 #include "app/page_image_ops.h"
 #include "app/user_prompts.h"
 #include "engine/cbz.h"
@@ -76,6 +77,22 @@ QString TMainForm::SelectedBookPath() const {
 
 namespace {
 bool HasPage(TCbz* Book, int P) { return Book && Book->Mode() != zmClosed && P >= 0 && P < Book->ImageCount(); }
+
+// After an edit that may have changed the number of pages: the grid takes
+// the book's page count, page P (kept inside the book) becomes its position
+// and its one selected stamp, and the view and the page label show it, so
+// the three always agree.
+void ShowEditedPage(TMainForm* Form, TCbz& Book, int P) {
+  TDrawGrid* grid = Form->DrawGrid1;
+  grid->SetMax(Book.ImageCount());
+  P = std::clamp(P, 0, std::max(0, Book.ImageCount() - 1));
+  grid->SetPosition(P);
+  grid->ClearSelection();
+  grid->SetSelected(P, true);
+  grid->viewport()->update();
+  Form->ShowPage(P);
+  Form->UpdateActionStates();
+}
 }  // namespace
 
 namespace {
@@ -181,13 +198,15 @@ void TMainForm::ActionSplitPageExecute() {
   std::optional<QImage> page = zf->GetImage(p);
   if (!page || page->width() < 2) return;
   const auto [left, right] = SplitImage(*page);
-  std::vector<QByteArray> halves{BitmapBytes(left), BitmapBytes(right)};
-  zf->Delete(std::vector<int32_t>{p}, ProgressOf(this));
-  zf->Insert(std::move(halves), p, nullptr);
-  DrawGrid1->SetMax(zf->ImageCount());
-  DrawGrid1->SetPosition(p);
-  ShowPage(p);
-  DrawGrid1->viewport()->update();
+  {
+    // One action, one undo step: the page becomes its left half and the
+    // right half follows it. Undoing drops the right half and gives the
+    // page its old content back, so the book returns exactly as it was.
+    TUndoGroup group(*zf);
+    zf->SetImage(p, left);
+    zf->Insert(std::vector<QByteArray>{BitmapBytes(right)}, p + 1, nullptr);
+  }
+  ShowEditedPage(this, *zf, p);
 }
 
 void TMainForm::ActionSplitAllPagesExecute() {
@@ -340,11 +359,14 @@ void TMainForm::ActionMoveDownExecute() {
 static void MovePage(TCbz& Book, TDrawGrid* Grid, bool ToTop, const TProgressEvent& Progress) {
   const int p = Grid->Position();
   const QByteArray stored = Book.GetStream(p);
+  TUndoGroup group(Book);  // the move is one undo step
   Book.Delete(std::vector<int32_t>{p}, Progress);
-  const int at = ToTop ? 0 : Book.FileCount();
+  // The bottom is after the last page: entries that are not pages (the
+  // metadata) stay behind the pages, where readers and the grid expect them.
+  const int at = ToTop ? 0 : Book.ImageCount();
   Book.Insert(std::vector<QByteArray>{stored}, at, nullptr);
   Grid->SetMax(Book.ImageCount());
-  Grid->SetPosition(ToTop ? 0 : std::min(Book.FileCount() - 1, Grid->Max() - 1));
+  Grid->SetPosition(ToTop ? 0 : std::min(at, Grid->Max() - 1));
   Grid->viewport()->update();
 }
 
@@ -358,7 +380,7 @@ void TMainForm::ActionMoveToTopExecute() {
 
 void TMainForm::ActionMoveToBottomExecute() {
   const int p = DrawGrid1->Position();
-  if (!HasPage(zf.get(), p) || p + 1 >= zf->FileCount()) return;
+  if (!HasPage(zf.get(), p) || p + 1 >= zf->ImageCount()) return;
   TFileWriteScope scope(this);
   MovePage(*zf, DrawGrid1, false, ProgressOf(this));
   ShowPage(DrawGrid1->Position());
@@ -395,8 +417,11 @@ void TMainForm::ActionJoinExecute() {
   if (!first || first->isNull() || !second) throw Error(QStringLiteral("Cannot read the pages to join."));
   QImage joined;
   JoinSideBySide(*first, *second, joined);
-  zf->SetImage(a, joined);
-  zf->Delete(std::vector<int32_t>{b}, nullptr);
+  {
+    TUndoGroup group(*zf);  // the join is one undo step
+    zf->SetImage(a, joined);
+    zf->Delete(std::vector<int32_t>{b}, nullptr);
+  }
   DrawGrid1->SetMax(zf->ImageCount());
   DrawGrid1->SetPosition(a);
   DrawGrid1->viewport()->update();
@@ -423,14 +448,9 @@ void TMainForm::ActionFiltersExecute() {
 void TMainForm::ActionUndoExecute() {
   if (!zf || zf->Mode() == zmClosed || !zf->CanUndo()) return;
   TFileWriteScope scope(this);
-  int p = DrawGrid1->Position();
+  const int p = DrawGrid1->Position();
   zf->Undo(ProgressOf(this));
-  DrawGrid1->SetMax(zf->ImageCount());
-  p = std::clamp(p, 0, std::max(0, zf->ImageCount() - 1));
-  DrawGrid1->SetPosition(p);
-  DrawGrid1->viewport()->update();
-  ShowPage(p);
-  UpdateActionStates();
+  ShowEditedPage(this, *zf, p);
 }
 
 void TMainForm::ActionUndoAllExecute() {
@@ -438,10 +458,9 @@ void TMainForm::ActionUndoAllExecute() {
   TFileWriteScope scope(this);
   const int p = DrawGrid1->Position();
   while (zf->CanUndo()) zf->Undo(nullptr);
-  DrawGrid1->SetMax(zf->ImageCount());
-  DrawGrid1->SetPosition(std::clamp(p, 0, std::max(0, zf->ImageCount() - 1)));
-  DrawGrid1->viewport()->update();
-  UpdateActionStates();
+  // The view shows the page at the grid's position, not the one it showed
+  // before the book changed under it.
+  ShowEditedPage(this, *zf, p);
 }
 
 // ---------------------------------------------------------------------------
@@ -462,7 +481,7 @@ void TMainForm::ActionExportSelectionExecute() {
   QString target;
   for (;;) {
     if (!FPrompts->InputQuery(this, SExportToNewBook, SEnterBookName, answer)) return;
-    target = SafeChildPath(folder, answer.trimmed());
+    target = SafeChildPath(folder, WithBookExtension(answer.trimmed(), QStringLiteral(".cbz")));
     if (!QFileInfo::exists(target)) break;
     FPrompts->ShowInfo(this, SCannotOverwrite);  // never written over: ask again
   }

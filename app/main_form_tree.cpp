@@ -166,6 +166,9 @@ QTreeWidgetItem* TMainForm::AddFileToTree(const QString& Filename, bool IsNew) {
     zip.Open(Filename, zmRead);
   } catch (const std::exception& e) {
     FLog->Log(QStringLiteral("Error reading file :") + QString::fromUtf8(e.what()));
+    // A book that cannot be opened (a broken download, a truncated copy)
+    // is neither shown nor queued: the ignored-files report names it.
+    if (!FIgnores.contains(Filename)) FIgnores.append(Filename);
     return nullptr;
   }
   bool converted = true;

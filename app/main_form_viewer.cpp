@@ -93,11 +93,17 @@ void TMainForm::ShowPage(int Index) {
   TWaitCursor wait;
   if (!BookOpen(zf.get()) || Index < 0 || Index >= zf->ImageCount()) {
     ImageEnView1->Clear();
+    pnlimgName->clear();
     return;
   }
   ImageEnView1->setVisible(true);
   std::optional<QImage> bitmap = zf->GetImage(Index);
-  if (!bitmap) return;
+  if (!bitmap) {
+    // An unreadable page: its name, and no picture of another page.
+    ImageEnView1->Clear();
+    pnlimgName->setText(zf->GetFileName(Index));
+    return;
+  }
   pnlimgName->setText(QStringLiteral("%1 (%2x%3)")
                           .arg(zf->GetFileName(Index))
                           .arg(bitmap->width())
@@ -314,7 +320,6 @@ void TMainForm::UpdateViewerActionStates() {
   if (!ActionUndo) return;
   const bool open = BookOpen(zf.get());
   const int images = open ? zf->ImageCount() : 0;
-  const int entries = open ? zf->FileCount() : 0;
   const int selected = open ? int(SelectedIndexes().size()) : 0;
   const bool crop = ImageEnView1->HasCropSelection();
   const bool bitmap = ImageEnView1->HasBitmap();
@@ -349,7 +354,7 @@ void TMainForm::UpdateViewerActionStates() {
   ActionMoveUp->setEnabled(open && p > 0);
   ActionMoveToTop->setEnabled(open && p > 0);
   ActionMoveDown->setEnabled(open && p < images - 1);
-  ActionMoveToBottom->setEnabled(open && p < entries - 1);
+  ActionMoveToBottom->setEnabled(open && p < images - 1);
   ActionFirst->setEnabled(open && images > 0 && p > 0);
   ActionLast->setEnabled(open && images > 0 && p < images - 1);
   ActionSplitAllPages->setEnabled(true);

@@ -178,7 +178,10 @@ void TCbz::Open(const QString& ZipFileName, TZipMode OpenMode, TStampCache* Stam
   TZipFile::Open(ZipFileName, OpenMode);
   FNbChar = (OpenMode == zmRead) ? DigitCount(FileCount()) : std::max(0, NbCharFileName);
   FFileNameFormat = QStringLiteral("%.%1d").arg(FNbChar);
-  if (ZipFileName != FFilename) FUndoList.clear();
+  if (ZipFileName != FFilename) {
+    FUndoList.clear();
+    FUndoGroupBase = 0;  // an open group starts afresh on the new book
+  }
   FFilename = ZipFileName;
   {
     std::lock_guard<std::recursive_mutex> lock(FStampSync);

@@ -204,7 +204,14 @@ class TCbz : public QObject, public TZipFile {
   bool CanUndo() const { return !FUndoList.empty(); }
   int UndoCount() const { return int(FUndoList.size()); }
   const TUndoObject* UndoHead() const { return FUndoList.empty() ? nullptr : FUndoList.front().get(); }
+  // Reverts the most recent step; a group of steps is reverted as a whole,
+  // its most recent edit first.
   void Undo(TProgressEvent CallBack);
+  // The edits made between BeginUndoGroup and the matching EndUndoGroup
+  // become one undo step (groups may nest; the outermost one counts).
+  // TUndoGroup below pairs the two calls.
+  void BeginUndoGroup();
+  void EndUndoGroup();
 
   // ---- whole-book operations -----------------------------------------------------
   QString Test(QStringList& Results, TProgressEvent CallBack, int32_t ProgressID);
@@ -237,6 +244,7 @@ class TCbz : public QObject, public TZipFile {
   QString ReplaceStreams(const std::vector<int32_t>& Indexes, const std::vector<QByteArray>& Streams);
   QString Flip(const std::vector<int32_t>& Indexes, int Direction, TProgressEvent CallBack);
   QString InsertStreams(std::vector<QByteArray> Streams, int AboveIndex, TProgressEvent CallBack);
+  void UndoStep(const TUndoObject& Step, const TProgressEvent& CallBack);
 
   QString FFilename;
   TProgressEvent FCallBack;
@@ -249,7 +257,22 @@ class TCbz : public QObject, public TZipFile {
   std::recursive_mutex FStampSync;  // the cache and every page decode
   std::vector<std::unique_ptr<TUndoObject>> FUndoList;  // most recent first
   bool FInUndo = false;
+  int FUndoGroupDepth = 0;
+  size_t FUndoGroupBase = 0;  // undo list length when the outermost group began
   QString FFileNameFormat;  // digits of the page-name pattern, as "%.Nd" would write them
   int FNbChar = 0;          // N of the pattern
   std::shared_ptr<ILog> FLog;
+};
+
+// Makes the edits of one user action a single undo step of the book for the
+// life of the scope, also when an edit throws.
+class TUndoGroup {
+ public:
+  explicit TUndoGroup(TCbz& Book) : FBook(Book) { FBook.BeginUndoGroup(); }
+  ~TUndoGroup() { FBook.EndUndoGroup(); }
+  TUndoGroup(const TUndoGroup&) = delete;
+  TUndoGroup& operator=(const TUndoGroup&) = delete;
+
+ private:
+  TCbz& FBook;
 };

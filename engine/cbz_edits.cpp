@@ -41,6 +41,14 @@ QString WithExt(const QString& PageName, const QString& Ext) {
   return (dot < 0 ? PageName : PageName.left(dot)) + Ext;
 }
 
+// The name of an entry copied into Target: a page takes the target's next
+// page name with its own extension; any other entry (ComicInfo.xml and the
+// like) keeps its name, so other readers still find it.
+QString CopiedEntryName(const QString& Name, const TCbz& Target) {
+  if (!TCbz::AllowedImg(Name)) return Name;
+  return WithExt(Target.GetNextFilename(), RawExt(Name));
+}
+
 // Guard that sets a flag for its lifetime.
 struct FlagGuard {
   bool& Flag;
@@ -89,7 +97,7 @@ QString TCbz::DoRewrite(const TRewriteEntryFunc& Func, const TUserData& UserData
       const QString name = GetFileName(i);
       const QString ext = RawExt(name);
       const uint16_t method = ext.toLower() == QLatin1String(".webp") ? kStored : kDeflate;
-      const QString newName = WithExt(target.GetNextFilename(), ext);
+      const QString newName = CopiedEntryName(name, target);
       if (stream)
         target.Add(*stream, newName, method);
       else
@@ -261,8 +269,9 @@ QString TCbz::InsertStreams(std::vector<QByteArray> Streams, int AboveIndex, TPr
   (void)CallBack;
   std::vector<TUserDataItem> data(Streams.begin(), Streams.end());
   const int sourceDigits = FNbChar;
+  const bool undoing = FInUndo;
   return DoRewrite(
-      [this, sourceDigits](int32_t i, TUserData& u, std::optional<QByteArray>&, TCbz& target) {
+      [this, sourceDigits, undoing](int32_t i, TUserData& u, std::optional<QByteArray>&, TCbz& target) {
         if (!Contains(u.Indexes, i)) return false;
         const int before = target.FileCount();
         for (TUserDataItem& item : u.Data) {
@@ -270,9 +279,12 @@ QString TCbz::InsertStreams(std::vector<QByteArray> Streams, int AboveIndex, TPr
           if (!src) continue;
           std::optional<QByteArray> webp = ConvertImageToStream(*src, FTempFolder, FLog);
           if (webp) {
-            // The inserted pages carry this book's own digit count.
+            // Inserted pages carry this book's own digit count; pages put
+            // back by an undo are numbered like every other page of the
+            // new book, so the book comes back as it was.
+            const int digits = undoing ? target.FNbChar : sourceDigits;
             const QString name =
-                QStringLiteral("%1.webp").arg(int64_t(target.FileCount()) + 1, sourceDigits, 10, QLatin1Char('0'));
+                QStringLiteral("%1.webp").arg(int64_t(target.FileCount()) + 1, digits, 10, QLatin1Char('0'));
             target.Add(*webp, name, kStored);
             ReportProgress(u.Progress ? u.Progress : FCallBack, u.ProgressID, target.FileCount(),
                            before + int(u.Data.size()), QStringLiteral("Rewriting file :") + FFilename);
@@ -298,13 +310,14 @@ QString TCbz::AppendStreams(const std::vector<QByteArray>& Streams, TProgressEve
   try {
     target.Open(tempName, zmWrite, nullptr, DigitCount(total));
     for (int i = 0; i < n; ++i) {
-      const QString ext = RawExt(GetFileName(i));
-      const uint16_t method = ext.toLower() == QLatin1String(".webp") ? kStored : kDeflate;
-      target.Add(GetStream(i), WithExt(target.GetNextFilename(), ext), method);
+      const QString name = GetFileName(i);
+      const uint16_t method = RawExt(name).toLower() == QLatin1String(".webp") ? kStored : kDeflate;
+      target.Add(GetStream(i), CopiedEntryName(name, target), method);
       ReportProgress(CallBack, id, i, total - 1, msg);
     }
+    // The pages put back are numbered like the others of the new book.
     for (size_t k = 0; k < Streams.size(); ++k) {
-      target.Add(Streams[k], PageNumberText(int64_t(target.FileCount()) + 1) + QStringLiteral(".webp"), kStored);
+      target.Add(Streams[k], target.GetNextFilename(), kStored);
       ReportProgress(CallBack, id, n - 1 + int(k), total - 1, msg);
     }
     ReportProgress(CallBack, id, 0, 0, QString());
@@ -318,27 +331,57 @@ QString TCbz::AppendStreams(const std::vector<QByteArray>& Streams, TProgressEve
   return FFilename;
 }
 
+void TCbz::UndoStep(const TUndoObject& Step, const TProgressEvent& CallBack) {
+  switch (Step.Operation()) {
+    case opAdd:
+      Delete(Step.Indexes(), CallBack);
+      break;
+    case opDelete:
+      if (!Step.Streams().empty()) {
+        if (Step.Indexes().front() < FileCount())
+          InsertStreams(Step.Streams(), Step.Indexes().front(), CallBack);
+        else
+          AppendStreams(Step.Streams(), CallBack);
+      }
+      break;
+    case opReplace:
+      ReplaceStreams(Step.Indexes(), Step.Streams());
+      break;
+  }
+}
+
 void TCbz::Undo(TProgressEvent CallBack) {
   if (FUndoList.empty()) return;
   LogLine(QStringLiteral("TCbz DoUndo."));
   FlagGuard undoing(FInUndo);
-  const TUndoObject& step = *FUndoList.front();
-  switch (step.Operation()) {
-    case opAdd:
-      Delete(step.Indexes(), CallBack);
-      break;
-    case opDelete:
-      if (!step.Streams().empty()) {
-        if (step.Indexes().front() < FileCount())
-          InsertStreams(step.Streams(), step.Indexes().front(), CallBack);
-        else
-          AppendStreams(step.Streams(), CallBack);
-      }
-      break;
-    case opReplace:
-      ReplaceStreams(step.Indexes(), step.Streams());
-      break;
+  TUndoObject& step = *FUndoList.front();
+  if (step.IsGroup()) {
+    // Each edit of the group is reverted, the latest first, and leaves the
+    // group once done: an undo that fails half way can be asked again and
+    // goes on where it stopped.
+    while (step.IsGroup()) {
+      UndoStep(*step.Steps().front(), CallBack);
+      step.DropFirstStep();
+    }
+  } else {
+    UndoStep(step, CallBack);
   }
   // Only a step that was undone leaves the list; a failed undo threw above.
   FUndoList.erase(FUndoList.begin());
+}
+
+void TCbz::BeginUndoGroup() {
+  if (FUndoGroupDepth++ == 0) FUndoGroupBase = FUndoList.size();
+}
+
+void TCbz::EndUndoGroup() {
+  if (FUndoGroupDepth == 0 || --FUndoGroupDepth > 0) return;
+  // Opening another book empties the list: then there is nothing to join.
+  if (FUndoList.size() < FUndoGroupBase + 2) return;
+  const size_t added = FUndoList.size() - FUndoGroupBase;
+  std::vector<std::unique_ptr<TUndoObject>> steps;
+  steps.reserve(added);
+  for (size_t k = 0; k < added; ++k) steps.push_back(std::move(FUndoList[k]));
+  FUndoList.erase(FUndoList.begin(), FUndoList.begin() + std::ptrdiff_t(added));
+  FUndoList.insert(FUndoList.begin(), std::make_unique<TUndoObject>(std::move(steps)));
 }

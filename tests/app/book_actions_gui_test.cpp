@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "app/draw_grid.h"
 #include "app/main_form.h"
+#include "app/main_form_internal.h"
 #include "engine/cbz.h"
 #include "engine/job_pool.h"
 #include "foundation/ui_strings.h"
@@ -92,6 +95,106 @@ TEST_F(BookActionsGuiTest, RenameMovesTheBookKeepsItsStampsAndRefusesAnExistingN
   EXPECT_EQ(form->TreeView1->currentItem()->text(0), QStringLiteral("New name.cbz"));
   EXPECT_EQ(form->ViewerBook()->ZipFilename(), Lib(QStringLiteral("New name.cbz")));
   EXPECT_EQ(form->ViewerBook()->StampCount(), 4);  // taken over, not made again
+}
+
+TEST_F(BookActionsGuiTest, RenameWithoutAnExtensionKeepsTheBooksOwn) {
+  WriteWebpBook(Lib(QStringLiteral("Old name.cbz")), 3);
+  WriteWebpBook(Lib(QStringLiteral("Taken.cbz")), 2);
+  Start();
+  ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Old name.cbz"))));
+
+  // "Taken" is Taken.cbz, which exists: refused, asked again.
+  prompts.InputAnswers = {QStringLiteral("Taken"), QStringLiteral("Vol. 2")};
+  form->ActionRename->trigger();
+  EXPECT_EQ(prompts.Infos, QStringList{SCannotOverwrite});
+  const QString renamed = Lib(QStringLiteral("Vol. 2.cbz"));
+  EXPECT_TRUE(QFile::exists(renamed));
+  EXPECT_FALSE(QFile::exists(Lib(QStringLiteral("Vol. 2"))));
+  EXPECT_EQ(form->TreeView1->currentItem()->text(0), QStringLiteral("Vol. 2.cbz"));
+  EXPECT_EQ(form->ViewerBook()->ZipFilename(), renamed);
+
+  // A name with a book extension of another case is taken as typed.
+  prompts.InputAnswers = {QStringLiteral("Final.CBZ")};
+  form->ActionRename->trigger();
+  EXPECT_TRUE(QFile::exists(Lib(QStringLiteral("Final.CBZ"))));
+
+  // The book is still in the tree after a refresh.
+  form->ActionRefresh->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return !form->InFill(); }));
+  EXPECT_NE(NodeOf(form.get(), Lib(QStringLiteral("Final.CBZ"))), nullptr);
+  EXPECT_TRUE(prompts.DialogTexts.isEmpty());  // nothing ignored
+  EXPECT_EQ(WithBookExtension(QStringLiteral("Book.pdf"), QStringLiteral(".cbz")), QStringLiteral("Book.pdf"));
+  EXPECT_EQ(WithBookExtension(QStringLiteral("Book.zip.txt"), QStringLiteral(".cbr")),
+            QStringLiteral("Book.zip.txt.cbr"));
+}
+
+TEST_F(BookActionsGuiTest, ABookThatCannotBeOpenedIsReportedByTheFillAndByTheFolderTest) {
+  QDir(sandbox.Library()).mkpath(QStringLiteral("Series/Extras"));
+  WriteWebpBook(Lib(QStringLiteral("Series/Good.cbz")), 3);
+  WriteWebpBook(Lib(QStringLiteral("Series/Also good.cbz")), 2);
+  // A download cut off half way, and one in a folder that has no other book.
+  const QString broken = Lib(QStringLiteral("Series/Broken Download.cbz"));
+  const QString deeper = Lib(QStringLiteral("Series/Extras/Cut.cbz"));
+  for (const QString& path : {broken, deeper}) {
+    WriteWebpBook(path, 6);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(f.size() / 2));
+  }
+  bool labelShown = false;
+  QString labelText;
+  prompts.OnDialog = [&](QDialog* d) {
+    if (auto* label = d->findChild<QLabel*>(QStringLiteral("Label1"))) {
+      labelShown = !label->isHidden();
+      labelText = label->text();
+    }
+    return int(QDialog::Rejected);
+  };
+  Start();
+  // Neither shown nor queued, but named in the ignored-files report.
+  EXPECT_EQ(NodeOf(form.get(), broken), nullptr);
+  EXPECT_TRUE(form->JobFilenames().isEmpty());
+  ASSERT_EQ(prompts.DialogTexts.size(), 1);
+  QStringList ignored = prompts.DialogTexts.first().split(QLatin1Char('\n'));
+  ignored.sort();
+  EXPECT_EQ(ignored, (QStringList{broken, deeper}));
+  EXPECT_TRUE(labelShown);
+  EXPECT_TRUE(labelText.contains(QStringLiteral("invalid format or corrupted"))) << labelText.toStdString();
+
+  // The folder's test names both and is not "All files ok.".
+  prompts.OnDialog = nullptr;
+  QTreeWidgetItem* folder = NodeOf(form.get(), Lib(QStringLiteral("Series")));
+  ASSERT_NE(folder, nullptr);
+  form->TreeView1->setCurrentItem(folder);
+  form->ActionTest->trigger();
+  EXPECT_FALSE(prompts.Infos.contains(QStringLiteral("All files ok.")));
+  ASSERT_EQ(prompts.DialogTexts.size(), 2);
+  const QStringList lines = prompts.DialogTexts.last().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2) << prompts.DialogTexts.last().toStdString();
+  EXPECT_TRUE(lines[0].startsWith(broken + QStringLiteral(": "))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(deeper + QStringLiteral(": "))) << lines[1].toStdString();
+
+  // From the top of the tree: the same two, and nothing outside the library.
+  QTemporaryDir outside;
+  WriteWebpBook(outside.path() + QStringLiteral("/Elsewhere.cbz"), 2);
+  {
+    QFile f(outside.path() + QStringLiteral("/Elsewhere.cbz"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(30));
+  }
+  form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
+  form->ActionTest->trigger();
+  ASSERT_EQ(prompts.DialogTexts.size(), 3);
+  EXPECT_EQ(prompts.DialogTexts.last().split(QLatin1Char('\n')).size(), 2) << prompts.DialogTexts.last().toStdString();
+  EXPECT_FALSE(prompts.DialogTexts.last().contains(QStringLiteral("Elsewhere")));
+
+  // Once the broken books are gone, the folder is fine again.
+  form->TreeView1->setCurrentItem(folder);
+  QFile::remove(broken);
+  QFile::remove(deeper);
+  form->ActionTest->trigger();
+  EXPECT_EQ(prompts.Infos.last(), QStringLiteral("All files ok."));
+  EXPECT_EQ(prompts.DialogTexts.size(), 3);
 }
 
 TEST_F(BookActionsGuiTest, JoinWritesOneBookWithThreeDigitNamesAndRefusesAnExistingName) {
@@ -202,10 +305,10 @@ TEST_F(BookActionsGuiTest, CleanCbzAsksForEachNonPageEntry) {
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Meta.cbz"))));
   ASSERT_TRUE(form->CleanCbz1->isEnabled());
   prompts.YesAnswer = true;
-  // Entries are renamed by each rewrite: Thumbs.db is asked for as 4.db.
+  // Entries that are no pages keep their names through each rewrite.
   form->CleanCbz1->trigger();
   EXPECT_EQ(prompts.Questions,
-            (QStringList{QStringLiteral("Delete ComicInfo.xml ?"), QStringLiteral("Delete 4.db ?")}));
+            (QStringList{QStringLiteral("Delete ComicInfo.xml ?"), QStringLiteral("Delete Thumbs.db ?")}));
   EXPECT_EQ(EntryNames(Lib(QStringLiteral("Meta.cbz"))).size(), 3);
 }
 

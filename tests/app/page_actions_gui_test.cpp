@@ -132,6 +132,82 @@ TEST_F(PageActionsGuiTest, SplitGivesTwoHalvesAndOneMoreStamp) {
   EXPECT_EQ(EntryContents(book)[6], original[5]);
 }
 
+TEST_F(PageActionsGuiTest, OneUndoAfterASplitGivesTheBookBackAndLabelGridAndViewAgree) {
+  Open(7, 41, 60, {{QStringLiteral("ComicInfo.xml"), QByteArray("<ComicInfo/>")}});
+  // Label, grid and view all on page P, and P the one selected stamp.
+  auto expectShowing = [&](int p, const QString& name) {
+    EXPECT_EQ(form->DrawGrid1->Position(), p);
+    EXPECT_EQ(form->SelectedIndexes(), std::vector<int32_t>{p});
+    const QImage page = *form->ViewerBook()->GetImage(p);
+    EXPECT_EQ(form->pnlimgName->text(),
+              QStringLiteral("%1 (%2x%3)").arg(name).arg(page.width()).arg(page.height()));
+    EXPECT_EQ(form->ImageEnView1->Bitmap().convertToFormat(QImage::Format_RGB32),
+              page.convertToFormat(QImage::Format_RGB32));
+  };
+  Select({3});
+  form->ActionSplitPage->trigger();
+  ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
+  EXPECT_EQ(form->DrawGrid1->Max(), 8);
+  EXPECT_EQ(PageSize(book, 3), QSize(20, 60));
+  EXPECT_EQ(PageSize(book, 4), QSize(20, 60));
+  EXPECT_EQ(EntryNames(book).last(), QStringLiteral("ComicInfo.xml"));
+  EXPECT_EQ(form->ViewerBook()->UndoCount(), 1);  // one action, one step
+  expectShowing(3, QStringLiteral("4.webp"));
+  EXPECT_TRUE(form->ActionSplitPage->isEnabled());  // the page stays selected
+
+  form->ActionUndo->trigger();
+  ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
+  EXPECT_EQ(EntryContents(book), original);
+  EXPECT_EQ(EntryNames(book), originalNames);
+  EXPECT_EQ(form->DrawGrid1->Max(), 7);
+  EXPECT_FALSE(form->ViewerBook()->CanUndo());
+  EXPECT_FALSE(form->ActionUndo->isEnabled());
+  expectShowing(3, QStringLiteral("4.webp"));
+  EXPECT_EQ(form->ImageEnView1->Bitmap().size(), QSize(41, 60));
+  // Nothing waits to change the view afterwards.
+  PumpFor(30);
+  expectShowing(3, QStringLiteral("4.webp"));
+
+  // Splitting the last page, then undoing all, ends the same way.
+  Select({6});
+  form->ActionSplitPage->trigger();
+  EXPECT_EQ(form->DrawGrid1->Max(), 8);
+  form->ActionUndoAll->trigger();
+  EXPECT_EQ(EntryContents(book), original);
+  EXPECT_EQ(EntryNames(book), originalNames);
+  expectShowing(6, QStringLiteral("7.webp"));
+}
+
+TEST_F(PageActionsGuiTest, PageEditsKeepTheMetadataEntryByNameAfterThePages) {
+  const QByteArray info("<?xml version=\"1.0\"?><ComicInfo><Series>Harbour</Series></ComicInfo>");
+  Open(5, 40, 60, {{QStringLiteral("ComicInfo.xml"), info}});
+  auto expectMetadataKept = [&](int pageCount) {
+    const QStringList names = EntryNames(book);
+    ASSERT_EQ(names.size(), pageCount + 1);
+    for (int i = 0; i < pageCount; ++i) EXPECT_EQ(names[i], QStringLiteral("%1.webp").arg(i + 1));
+    EXPECT_EQ(names.last(), QStringLiteral("ComicInfo.xml"));
+    EXPECT_EQ(EntryContents(book).back(), info);
+  };
+  Select({1});
+  form->ActionRotateLeft->trigger();
+  ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
+  expectMetadataKept(5);
+  Select({0});
+  form->ActionMoveToBottom->trigger();  // after the last page, not after the metadata
+  expectMetadataKept(5);
+  EXPECT_EQ(EntryContents(book)[4], original[0]);
+  EXPECT_EQ(form->DrawGrid1->Position(), 4);
+  EXPECT_FALSE(form->ActionMoveToBottom->isEnabled());
+  Select({2});
+  form->ActionDelete->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return form->DrawGrid1->Max() == 4; }));
+  expectMetadataKept(4);
+  form->ActionUndoAll->trigger();
+  ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
+  EXPECT_EQ(EntryContents(book), original);
+  EXPECT_EQ(EntryNames(book), originalNames);
+}
+
 TEST_F(PageActionsGuiTest, ClipCutsTheBandAndRefusesOneTouchingTheEdges) {
   Open(3, 60, 40);
   ClickStamp(form->DrawGrid1, 1);
@@ -184,6 +260,13 @@ TEST_F(PageActionsGuiTest, JoinMakesADoublePageAndRefusesThreePages) {
   form->RunAction([&] { form->ActionJoinExecute(); });
   EXPECT_EQ(LastInfo(), SErrorOccurred + QStringLiteral("\r\nCan only join 2 images."));
   EXPECT_EQ(EntryContents(book), before);
+
+  // The join was one step.
+  EXPECT_EQ(form->ViewerBook()->UndoCount(), 1);
+  form->ActionUndo->trigger();
+  EXPECT_EQ(EntryContents(book), original);
+  EXPECT_EQ(EntryNames(book), originalNames);
+  EXPECT_EQ(form->DrawGrid1->Max(), 12);
 }
 
 TEST_F(PageActionsGuiTest, MovingToTopOrBottomKeepsThePageBytes) {
@@ -203,6 +286,12 @@ TEST_F(PageActionsGuiTest, MovingToTopOrBottomKeepsThePageBytes) {
   EXPECT_EQ(now[5], original[0]);
   EXPECT_EQ(form->DrawGrid1->Position(), 5);
   EXPECT_EQ(EntryNames(book), originalNames);
+
+  // Each move is one step.
+  EXPECT_EQ(form->ViewerBook()->UndoCount(), 2);
+  form->ActionUndo->trigger();
+  form->ActionUndo->trigger();
+  EXPECT_EQ(EntryContents(book), original);
 }
 
 TEST_F(PageActionsGuiTest, ExportOfAPageRefusesAnExistingFile) {

@@ -170,7 +170,7 @@ TEST_F(ViewerGuiTest, KeysAndActionsOnAnEmptyBookDoNothing) {
   form->ActionDelete->trigger();
   ASSERT_TRUE(PumpUntil([&] { return grid->Max() == 0; }));
   PumpFor(30);
-  ASSERT_EQ(EntryNames(Lib(QStringLiteral("One.cbz"))), QStringList{QStringLiteral("1.xml")});
+  ASSERT_EQ(EntryNames(Lib(QStringLiteral("One.cbz"))), QStringList{QStringLiteral("ComicInfo.xml")});
   for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) PressKey(grid, key);
   // The handlers themselves, whatever the enabling rules say.
   using H = void (TMainForm::*)();
@@ -186,7 +186,7 @@ TEST_F(ViewerGuiTest, KeysAndActionsOnAnEmptyBookDoNothing) {
     form->RunAction([&] { (form.get()->*h)(); });
   PumpFor(20);
   EXPECT_TRUE(prompts.Infos.isEmpty()) << prompts.Infos.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(EntryNames(Lib(QStringLiteral("One.cbz"))), QStringList{QStringLiteral("1.xml")});
+  EXPECT_EQ(EntryNames(Lib(QStringLiteral("One.cbz"))), QStringList{QStringLiteral("ComicInfo.xml")});
   EXPECT_FALSE(form->ImageEnView1->HasBitmap());
   SetRecycleBinHook(nullptr);
 }
@@ -232,8 +232,9 @@ TEST_F(ViewerGuiTest, EnablingRulesForNoPageOnePageAndSeveralPages) {
   EXPECT_FALSE(s[QStringLiteral("ActionJoin")]);
   EXPECT_FALSE(s[QStringLiteral("ActionMoveDown")]);
   EXPECT_FALSE(s[QStringLiteral("ActionLast")]);
-  // The metadata entry stands after the last page: its rule counts entries.
-  EXPECT_TRUE(s[QStringLiteral("ActionMoveToBottom")]);
+  // The metadata entry after the last page is no page: the last page is
+  // at the bottom already.
+  EXPECT_FALSE(s[QStringLiteral("ActionMoveToBottom")]);
 
   // Two, then three pages selected.
   ClickStamp(form->DrawGrid1, 1, Qt::ControlModifier);

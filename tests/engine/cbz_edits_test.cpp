@@ -102,6 +102,9 @@ TEST_F(EditTest, DeleteTwoPagesThenUndo) {
   CheckOnDisk();
   FBook->Undo(nullptr);
   EXPECT_EQ(Seeds(), (std::vector<int>{0, 1, 2, 8, 3, 4, 5, 6, 7, 9}));
+  // The pages put back are numbered like the others: 01.webp to 10.webp.
+  EXPECT_EQ(FBook->GetFileName(2), QStringLiteral("03.webp"));
+  EXPECT_EQ(FBook->GetFileName(9), QStringLiteral("10.webp"));
   EXPECT_FALSE(FBook->CanUndo());
   CheckOnDisk();
 }
@@ -126,12 +129,104 @@ TEST_F(EditTest, UndoStepsAreKeptInStepWithTheirPages) {
   EXPECT_EQ(Seeds(), Range(0, 4));
 }
 
-TEST_F(EditTest, MetadataEntryIsRenamedByNumber) {
-  Open(11, {QStringLiteral("ComicInfo.xml")});
+TEST_F(EditTest, MetadataEntriesKeepTheirNamesThroughEveryRewrite) {
+  // Other comic readers look for ComicInfo.xml by name: pages are renamed
+  // by number, every other entry keeps its name, deflated.
+  Open(11, {QStringLiteral("ComicInfo.xml"), QStringLiteral("extra/notes.nfo")});
+  auto pageNames = [](int count, int digits) {
+    QStringList names;
+    for (int i = 1; i <= count; ++i) names << QStringLiteral("%1.webp").arg(i, digits, 10, QLatin1Char('0'));
+    return names;
+  };
+  const QStringList meta{QStringLiteral("ComicInfo.xml"), QStringLiteral("extra/notes.nfo")};
   FBook->HorizontalFlip({0}, nullptr);
-  EXPECT_EQ(FBook->GetFileName(11), QStringLiteral("12.xml"));
+  EXPECT_EQ(FBook->FileNames(), pageNames(11, 2) + meta);
   EXPECT_EQ(FBook->GetFileInfo(11).CompressionMethod, TZipFile::kDeflate);
+  FBook->Delete(std::vector<int32_t>{3, 4, 5}, nullptr);  // 10 entries left: still two digits
+  EXPECT_EQ(FBook->FileNames(), pageNames(8, 2) + meta);
+  FBook->Delete(std::vector<int32_t>{0}, nullptr);  // 9 entries: one digit
+  EXPECT_EQ(FBook->FileNames(), pageNames(7, 1) + meta);
+  FBook->Insert(std::vector<QByteArray>{PngBytes(TestImage(8, 8, 80))}, 7, nullptr);  // before the metadata
+  EXPECT_EQ(FBook->FileCount(), 10);
+  EXPECT_EQ(FBook->GetFileName(8), QStringLiteral("ComicInfo.xml"));
+  FBook->Undo(nullptr);
+  FBook->Undo(nullptr);
+  FBook->Undo(nullptr);
+  FBook->Undo(nullptr);
+  EXPECT_EQ(FBook->FileNames(), pageNames(11, 2) + meta);
+  QByteArray info;
+  FBook->Read(11, info);
+  EXPECT_EQ(info, QByteArray("<ComicInfo/>"));
   CheckOnDisk();
+}
+
+TEST_F(EditTest, GroupedEditsAreOneUndoStepThatGivesTheBookBackExactly) {
+  // A page split into two: the page replaced by its left half and the
+  // right half inserted after it, as one step. Books of 8, 9, 98 and 99
+  // pages (with their metadata entry) cross a digit count on the way.
+  for (int pages : {4, 8, 9, 10, 98, 99}) {
+    SCOPED_TRACE(pages);
+    const QString file = Open(pages, {QStringLiteral("ComicInfo.xml")});
+    const QStringList names = FBook->FileNames();
+    FBook->Invert(0, 1, nullptr);  // an earlier step stays on its own
+    FBook->Invert(0, 1, nullptr);
+    ASSERT_EQ(FBook->UndoCount(), 2);
+    const QStringList before = FBook->FileNames();
+    std::vector<QByteArray> contents;
+    for (int i = 0; i < FBook->FileCount(); ++i) contents.push_back(FBook->GetStream(i));
+    {
+      TUndoGroup group(*FBook);
+      FBook->SetImage(2, TestImage(8, 24, 90));
+      {
+        TUndoGroup inner(*FBook);  // nested: still the one step
+        FBook->Insert(std::vector<QByteArray>{PngBytes(TestImage(8, 24, 91))}, 3, nullptr);
+      }
+    }
+    ASSERT_EQ(FBook->UndoCount(), 3);
+    EXPECT_TRUE(FBook->UndoHead()->IsGroup());
+    EXPECT_EQ(FBook->UndoHead()->Steps().size(), 2u);
+    EXPECT_EQ(FBook->FileCount(), pages + 2);
+    EXPECT_EQ(Seed(2), 90);
+    EXPECT_EQ(Seed(3), 91);
+
+    FBook->Undo(nullptr);
+    EXPECT_EQ(FBook->UndoCount(), 2);
+    EXPECT_EQ(FBook->FileNames(), before);
+    EXPECT_EQ(before, names);
+    for (int i = 0; i < FBook->FileCount(); ++i) EXPECT_EQ(FBook->GetStream(i), contents[size_t(i)]) << i;
+    EXPECT_EQ(FBook->ZipFilename(), file);
+  }
+}
+
+TEST_F(EditTest, AGroupWithOneEditStaysAPlainStepAndAFailedUndoGoesOnWhereItStopped) {
+  Open(6);
+  {
+    TUndoGroup group(*FBook);
+    FBook->Delete(std::vector<int32_t>{1}, nullptr);
+  }
+  ASSERT_EQ(FBook->UndoCount(), 1);
+  EXPECT_FALSE(FBook->UndoHead()->IsGroup());
+  FBook->Undo(nullptr);
+  EXPECT_EQ(Seeds(), Range(0, 6));
+
+  {
+    TUndoGroup group(*FBook);
+    FBook->Delete(std::vector<int32_t>{1}, nullptr);
+    FBook->Delete(std::vector<int32_t>{3}, nullptr);
+    FBook->Rotate({0}, 90, nullptr);
+  }
+  ASSERT_EQ(FBook->UndoCount(), 1);
+  ASSERT_EQ(FBook->UndoHead()->Steps().size(), 3u);
+  // The first rewrite of the undo works, the second cannot put the book back.
+  int replaced = 0;
+  SetRecycleBinHook([&](const QString& f) { return ++replaced < 2 && QFile::remove(f); });
+  EXPECT_THROW(FBook->Undo(nullptr), std::runtime_error);
+  SetRecycleBinHook(nullptr);
+  ASSERT_EQ(FBook->UndoCount(), 1);
+  EXPECT_EQ(FBook->UndoHead()->Steps().size(), 2u);  // the rotation is undone
+  FBook->Undo(nullptr);
+  EXPECT_FALSE(FBook->CanUndo());
+  EXPECT_EQ(Seeds(), Range(0, 6));
 }
 
 TEST_F(EditTest, FlipsAndRotationsMoveTheMark) {

@@ -1,0 +1,166 @@
+// The main window's layout on a 1100 x 720 window, offscreen: the page view
+// keeps most of the right side when the conversion results show, and the
+// splitters and the statistics panel come back as the user left them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTreeWidget>
+
+#include "app/draw_grid.h"
+#include "app/main_form.h"
+#include "engine/cbz.h"
+#include "foundation/config.h"
+#include "foundation/ini_file.h"
+#include "foundation/app_folders.h"
+#include "gui_test_support.h"
+#include "viewer_gui_support.h"
+
+namespace {
+
+class LayoutGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureGuiApplication(); }
+  void TearDown() override { form.reset(); }
+
+  QString Lib(const QString& name) const { return sandbox.Library() + QLatin1Char('/') + name; }
+
+  // A window of 1100 x 720 on the library with the given settings.
+  void Start(const QStringList& Settings = {}) {
+    QStringList lines{QStringLiteral("WatchFS=0"), QStringLiteral("DefaultPath=") + sandbox.Library()};
+    sandbox.WriteIni(lines + Settings);
+    form = std::make_unique<TMainForm>(&prompts);
+    form->resize(1100, 720);
+    form->show();
+    ASSERT_TRUE(PumpUntil([&] { return form->FillCount() > 0 && !form->InFill(); }));
+    PumpFor(20);
+  }
+
+  // The right side below the page-name bar: the view and the results.
+  int RightHeight() const { return form->Panel4->height(); }
+
+  TGuiSandbox sandbox;
+  TFakePrompts prompts;
+  std::unique_ptr<TMainForm> form;
+};
+
+// Drags the handle before widget Index of a splitter by Delta pixels, as
+// the user would with the mouse.
+void DragHandle(QSplitter* Splitter, int Index, int Delta) {
+  QSplitterHandle* handle = Splitter->handle(Index);
+  const QPoint from = handle->rect().center();
+  const QPoint to = from + (Splitter->orientation() == Qt::Vertical ? QPoint(0, Delta) : QPoint(Delta, 0));
+  auto send = [&](QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), QPointF(handle->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(handle, &e);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+TEST_F(LayoutGuiTest, ThePageViewKeepsMostOfTheRightSideWhenTheResultsShow) {
+  QList<QImage> pages;
+  for (int i = 0; i < 4; ++i) pages << ComicPage(i, 600, 900);
+  WriteWebpBookOf(Lib(QStringLiteral("Harbour Lights 01.cbz")), pages);
+  Start({QStringLiteral("ShowConvResult=1")});
+  ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Harbour Lights 01.cbz"))));
+  for (int i = 0; i < 30; ++i)
+    form->MemoReport->appendPlainText(QStringLiteral("TCbzWorkerThread Error :  Book %1.cbr is damaged").arg(i));
+  // The thumbnails' progress strip takes room at the bottom while it runs.
+  ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->StampCount() == 4 && form->ProgressCount() == 0; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return form->pnlReport->height() == 150; }));
+  PumpFor(30);
+
+  // The view and the results share the right side through a splitter; the
+  // results have a few lines, the page most of the room.
+  ASSERT_TRUE(form->pnlReport->isVisible());
+  EXPECT_EQ(form->pnlReport->parentWidget(), form->SplitterReport);
+  EXPECT_EQ(form->ImageEnView1->parentWidget(), form->SplitterReport);
+  const int right = form->Panel4->height();
+  EXPECT_GT(form->ImageEnView1->height(), right * 2 / 3) << form->ImageEnView1->height() << " of " << right;
+  // The page is fitted into the view's room: it is as high as the view.
+  const double pageHeight = form->ImageEnView1->Zoom() * 900;
+  EXPECT_LE(pageHeight, form->ImageEnView1->height());
+  EXPECT_GT(pageHeight, form->ImageEnView1->height() * 0.9);
+
+  const QString shot = QStringLiteral(SV_BINARY_DIR "/stripvault_viewer_results.png");
+  ASSERT_TRUE(form->grab().save(shot));
+  std::printf("screenshot: %s\n", qPrintable(shot));
+
+  // Hidden and shown again from the View menu: the same room.
+  form->Viewconversionresults1->trigger();
+  EXPECT_FALSE(form->pnlReport->isVisible());
+  EXPECT_TRUE(PumpUntil([&] { return form->ImageEnView1->height() == form->Panel4->height(); }))
+      << form->ImageEnView1->height() << " of " << form->Panel4->height();
+  form->Viewconversionresults1->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return form->pnlReport->isVisible() && form->pnlReport->height() == 150; }));
+
+  // A bigger window gives its room to the page.
+  const int viewBefore = form->ImageEnView1->height();
+  form->resize(1100, 820);
+  ASSERT_TRUE(PumpUntil([&] { return form->ImageEnView1->height() == viewBefore + 100; }))
+      << form->ImageEnView1->height();
+  EXPECT_EQ(form->pnlReport->height(), 150);
+}
+
+TEST_F(LayoutGuiTest, ResultsShownByAWorkerTakeTheModestHeightToo) {
+  Start();
+  EXPECT_FALSE(form->pnlReport->isVisible());
+  form->ShowReportPanel(nullptr);  // what a worker calls for a bad book
+  ASSERT_TRUE(PumpUntil([&] { return form->pnlReport->isVisible() && form->pnlReport->height() == 150; }))
+      << form->pnlReport->height();
+  EXPECT_GT(form->ImageEnView1->height(), form->Panel4->height() * 2 / 3);
+}
+
+TEST_F(LayoutGuiTest, SplittersAndTheStatisticsPanelComeBackAsTheUserLeftThem) {
+  Start({QStringLiteral("ShowConvResult=1")});
+  ASSERT_TRUE(PumpUntil([&] { return form->pnlReport->height() == 150; }));
+  // The user drags the results up by 100 pixels and the tree 60 wider, and
+  // opens the statistics from the View menu (the setting stays off).
+  DragHandle(form->SplitterReport, 1, -100);
+  EXPECT_EQ(form->pnlReport->height(), 250);
+  const int tree = form->pnlTreeView->width();
+  DragHandle(form->Splitter1, 1, 60);
+  EXPECT_EQ(form->pnlTreeView->width(), tree + 60);
+  form->Stats1->trigger();
+  EXPECT_TRUE(form->pnlStats->isVisible());
+  // Hiding and showing the results keeps the dragged height.
+  form->Viewconversionresults1->trigger();
+  form->Viewconversionresults1->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return form->pnlReport->isVisible() && form->pnlReport->height() == 250; }))
+      << form->pnlReport->height();
+  form.reset();  // closes and saves
+
+  TIniFile ini(IniFilePath());
+  const QString section = TConfig::GetPositionString();
+  EXPECT_TRUE(section.endsWith(QStringLiteral("-Positions")));
+  EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("TreeViewWidth"), -1), tree + 60);
+  EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("ReportHeight"), -1), 250);
+  EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("StatsVisible"), false));
+  EXPECT_FALSE(ini.ReadBool(QStringLiteral("Config"), QStringLiteral("ShowStats"), true));
+
+  form = std::make_unique<TMainForm>(&prompts);
+  form->resize(1100, 720);
+  form->show();
+  ASSERT_TRUE(PumpUntil([&] {
+    return form->pnlReport->height() == 250 && form->pnlTreeView->width() == tree + 60;
+  })) << form->pnlReport->height() << " " << form->pnlTreeView->width();
+  EXPECT_TRUE(form->pnlStats->isVisible());
+
+  // Closed with the statistics hidden: they stay hidden next time.
+  form->ShowStats1->setChecked(false);
+  form->ShowStats1Click();
+  EXPECT_FALSE(form->pnlStats->isVisible());
+  form.reset();
+  EXPECT_FALSE(TIniFile(IniFilePath()).ReadBool(section, QStringLiteral("StatsVisible"), true));
+}
+
+}  // namespace
