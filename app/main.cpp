@@ -1,8 +1,13 @@
 // Stripvault: the desktop comic-book archive manager.
 #include <memory>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
 #include "app/main_form.h"
 #include "app/stripvault_application.h"
+#include "app/termination_signals.h"
 #include "app/user_prompts.h"
 #include "version_info.h"
 
@@ -18,6 +23,24 @@ int main(int argc, char* argv[]) {
     TMainForm form(&prompts);
     app.SetExceptionHandler([&form](const QString& message) { form.AppException(message); });
     form.show();
+    // A termination signal closes the window as the user would, so the
+    // threads stop, the settings are saved and the log is written out. An
+    // open dialog is dismissed first and the window closed once the
+    // dialog's own loop has returned; while closing is refused (file names
+    // being cleaned) it is asked again until it succeeds.
+    QTimer retryClose;
+    retryClose.setInterval(250);
+    const auto tryClose = [&form, &retryClose] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        retryClose.start();
+        return;
+      }
+      if (form.close()) retryClose.stop();
+      else if (!retryClose.isActive()) retryClose.start();
+    };
+    QObject::connect(&retryClose, &QTimer::timeout, &form, tryClose);
+    TTerminationSignals signals_([&tryClose](int) { tryClose(); });
     rc = app.exec();
     app.SetExceptionHandler(nullptr);
   }
