@@ -122,6 +122,9 @@ void TMainForm::FormCreate() {
     if (!QDir().mkpath(FConfig->TempPath)) FConfig->TempPath.clear();
   }
   SetTempFolderBase(FConfig->TempPath);
+  // Private folders of runs that were killed hold nothing anyone needs.
+  for (const QString& stale : RemoveStaleTempFolders())
+    FLog->Log(QStringLiteral("Stripvault stale temporary folder removed : ") + stale);
   try {
     FTempPath = GetTempFolder();
   } catch (const std::exception& e) {
