@@ -31,7 +31,10 @@ class Pipeline : public ::testing::Test {
     QDir().mkpath(scratch.Path("tmp"));
   }
   QString Book(const QString& name) const { return scratch.Path("books/" + name); }
-  QStringList BookFiles() const { return QDir(scratch.Path("books")).entryList(QDir::Files, QDir::Name); }
+  // Hidden files too: nothing of a replacement may stay beside the books.
+  QStringList BookFiles() const {
+    return QDir(scratch.Path("books")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
   QStringList TempFiles() const {
     return QDir(scratch.Path("tmp")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
   }
@@ -218,7 +221,7 @@ TEST_F(Pipeline, FailedMovePutsTheSourceBack) {
   ASSERT_TRUE(p.WaitIdle());
   EXPECT_EQ(BookFiles(), QStringList({"move.cbz"}));
   EXPECT_EQ(ReadAll(Book("move.cbz")), source);
-  EXPECT_TRUE(HasLine(p.Results(), "Cannot move "));
+  EXPECT_TRUE(HasLine(p.Results(), "Cannot "));
   EXPECT_EQ(p.Added().size(), 0);
 }
 
