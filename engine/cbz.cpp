@@ -408,6 +408,9 @@ bool TCbz::ReplaceBookFile(const QString& TempName) {
     // The old book is in the trash: the rewritten one stays beside where it
     // was (and takes its name at the next start).
     const QString kept = swap.Keep();
+    if (!QFileInfo::exists(kept))
+      throw EReplaceBook(QString::fromUtf8(e.what()) + QStringLiteral(" The book is in the trash; the rewritten book is lost."),
+                         QString());
     throw EReplaceBook(QStringLiteral("%1 The rewritten book is kept as \"%2\".").arg(QString::fromUtf8(e.what()), kept),
                        kept);
   }
@@ -434,7 +437,7 @@ void TCbz::FinishRewrite(TCbz& Target, const QString& TempName, TStampCache* Sta
     // The book is unchanged: the kept thumbnails were renumbered for the
     // edit, so they are dropped and made again.
     QFile::remove(TempName);
-    Open(FFilename, zmRead, nullptr);
+    if (QFileInfo::exists(FFilename)) Open(FFilename, zmRead, nullptr);
     throw std::runtime_error(error.toStdString());
   }
   Open(FFilename, zmRead, Stamps);

@@ -212,7 +212,10 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
             if (Operations.Contains(opDeleteFile)) RemoveTrashInfo(setAside);
             message += QStringLiteral(" ") + aFilename + QStringLiteral(" was not changed.");
           } else {
-            message += QStringLiteral(" The converted book is kept as ") + swap.Keep() + QStringLiteral(".");
+            const QString kept = swap.Keep();
+            message += QFileInfo::exists(kept)
+                           ? QStringLiteral(" The converted book is kept as ") + kept + QStringLiteral(".")
+                           : QStringLiteral(" The converted book is lost.");
             if (!setAside.isEmpty()) message += QStringLiteral(" The source book is at ") + setAside + QStringLiteral(".");
           }
           Fail(message);
