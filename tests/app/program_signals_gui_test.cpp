@@ -62,11 +62,17 @@ QStringList ArchivedLogLines(const QString& LogFolder) {
   return lines;
 }
 
-class ProgramSignalTest : public ::testing::TestWithParam<int> {};
+struct TSignalCase {
+  const char* Name;
+  int Signal;
+  bool AskForFolder;  // no default folder: the program opens its folder dialog
+};
+
+class ProgramSignalTest : public ::testing::TestWithParam<TSignalCase> {};
 
 TEST_P(ProgramSignalTest, StopsThroughTheNormalShutDown) {
   if (!QFileInfo(ProgramPath()).isExecutable()) GTEST_SKIP() << "the program is not built: " << ProgramPath().toStdString();
-  const int signal = GetParam();
+  const int signal = GetParam().Signal;
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   const QString config = home.filePath(QStringLiteral("config"));
@@ -78,7 +84,8 @@ TEST_P(ProgramSignalTest, StopsThroughTheNormalShutDown) {
   {
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Config]\r\nLogToFile=1\r\nDefaultPath=" + QFile::encodeName(library) + "\r\n");
+    f.write("[Config]\r\nLogToFile=1\r\n");
+    if (!GetParam().AskForFolder) f.write("DefaultPath=" + QFile::encodeName(library) + "\r\n");
   }
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -121,9 +128,9 @@ TEST_P(ProgramSignalTest, StopsThroughTheNormalShutDown) {
   EXPECT_EQ(QDir(tmp).entryList({QStringLiteral("stripvault-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest, ::testing::Values(SIGTERM, SIGINT),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return info.param == SIGTERM ? std::string("Term") : std::string("Int");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest,
+                         ::testing::Values(TSignalCase{"Term", SIGTERM, false}, TSignalCase{"Int", SIGINT, false},
+                                           TSignalCase{"TermWithTheFolderDialog", SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<TSignalCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +173,42 @@ TEST(BookSwap, BrokenNotesAndUnreachableBooks) {
   const QStringList lines = RecoverBookSwaps(scratch.Path("notes"), nullptr);
   EXPECT_EQ(lines.size(), 2);
   EXPECT_EQ(QDir(scratch.Path("notes")).entryList(QDir::Files), QStringList({"book-CCCCCC.swap"}));
+}
+
+// The copy into the book's folder fails part way (the disk is full): the
+// source is untouched, nothing is left beside it, the new book stays where
+// it was and the error says why.
+TEST(BookSwap, AFailedCopyLeavesTheSourceAlone) {
+  TScratch scratch;
+  QDir().mkpath(scratch.Path("library"));
+  scratch.Write("library/book.cbz", "OLD");
+  scratch.Write("new.cbz", QByteArray(3 << 20, 'n'));
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Writes past 1 MB fail (EFBIG) as on a full disk.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    TBookSwapHooks hooks;
+    hooks.ForceCopy = true;
+    SetBookSwapHooks(hooks);
+    SetBookSwapNoteFolder(scratch.Path("notes"));
+    try {
+      TBookSwap swap(scratch.Path("library/book.cbz"), scratch.Path("library/book.cbz"), nullptr);
+      swap.Stage(scratch.Path("new.cbz"));
+    } catch (const std::exception& e) {
+      ::_exit(QString::fromUtf8(e.what()).startsWith("Cannot copy \"" + scratch.Path("new.cbz")) ? 0 : 4);
+    }
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no error; 4: another error";
+  EXPECT_EQ(Contents(scratch.Path("library")), QStringList({"book.cbz=OLD"}));
+  EXPECT_EQ(QFileInfo(scratch.Path("new.cbz")).size(), 3 << 20);
+  EXPECT_EQ(QDir(scratch.Path("notes")).entryList(QDir::Files), QStringList());
 }
 
 TEST(BookSwap, CounterNamesReplaceOnlyTheLastExtension) {
