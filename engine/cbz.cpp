@@ -432,6 +432,9 @@ void TCbz::FinishRewrite(TCbz& Target, const QString& TempName, TStampCache* Sta
       Open(e.Kept, zmRead, Stamps);
       throw std::runtime_error(error.toStdString());
     }
+  } catch (const std::exception& e) {
+    // Before the old book was set aside: it stays the book.
+    error = QString::fromUtf8(e.what()) + QStringLiteral("; the book was not changed.");
   }
   if (!replaced) {
     // The book is unchanged: the kept thumbnails were renumbered for the
