@@ -106,14 +106,16 @@ QString StagedName(const QString& Folder, const QString& Tag, const char* Ext) {
 
 struct TNote {
   QString Source, Target, Part, New;
-  QByteArray Identity;  // "device:inode" of the source when the note was written
+  QByteArray Identity;  // the source's inode number when the note was written
 };
 
-// "device:inode" of a file, empty when it does not exist.
+// The inode number of a file, empty when it does not exist. The device
+// number is left out: a network share may get another one when it is
+// mounted again.
 QByteArray IdentityOf(const QString& Path) {
   struct stat st {};
   if (::lstat(QFile::encodeName(Path).constData(), &st) != 0) return QByteArray();
-  return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
+  return QByteArray::number(qulonglong(st.st_ino));
 }
 
 bool ParseNote(const QByteArray& Bytes, TNote& Note) {
