@@ -35,6 +35,7 @@
 #include "app/form_wait.h"
 #include "app/ui_format.h"
 #include "app/user_prompts.h"
+#include "engine/book_swap.h"
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
 #include "engine/job_pool.h"
@@ -150,6 +151,13 @@ void TMainForm::FormCreate() {
     if (!QDir().mkpath(FConfig->TempPath)) FConfig->TempPath.clear();
   }
   SetTempFolderBase(FConfig->TempPath);
+  // Book replacements that a killed run left half done are finished or
+  // undone before the tree decides anything about those books.
+  SetBookSwapNoteFolder(LogFolder() + QStringLiteral("/PendingBooks"));
+  RecoverBookSwaps(BookSwapNoteFolder(), FLog);
+  // Private folders of runs that were killed hold nothing anyone needs.
+  for (const QString& stale : RemoveStaleTempFolders())
+    FLog->Log(QStringLiteral("Stripvault stale temporary folder removed : ") + stale);
   try {
     FTempPath = GetTempFolder();
   } catch (const std::exception& e) {

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "engine/book_swap.h"
 #include "engine/image_codec.h"
 #include "engine/limits.h"
 #include "engine/stamp_thread.h"
@@ -377,22 +378,45 @@ QString TCbz::cbzGetTempFileName(const QString& Path) const {
 
 // ---------------------------------------------------------------- replacing the book file
 
+namespace {
+// The book could not be put in place; Kept names the rewritten book when it
+// was kept (empty: the book is unchanged and the rewritten one dropped).
+struct EReplaceBook : std::runtime_error {
+  EReplaceBook(const QString& Message, const QString& KeptAs)
+      : std::runtime_error(Message.toStdString()), Kept(KeptAs) {}
+  QString Kept;
+};
+}  // namespace
+
 bool TCbz::ReplaceBookFile(const QString& TempName) {
-  QString target = CleanFilename(FFilename, false);
-  // The old book is set aside first; when that fails nothing moves and the
-  // caller hears of it.
+  const QString target = CleanFilename(FFilename, false);
+  // The rewritten book enters the book's folder, complete and synced,
+  // before the old book goes to the trash: a kill at any moment leaves one
+  // of them under a name (see TBookSwap).
+  TBookSwap swap(FFilename, target, FLog);
+  try {
+    swap.Stage(TempName);
+  } catch (const std::exception& e) {
+    throw EReplaceBook(QString::fromUtf8(e.what()) + QStringLiteral("; the book was not changed."), QString());
+  }
   if (QFileInfo::exists(FFilename) && !SendToRecycleBin(FFilename)) {
     LogLine(QStringLiteral("TCbz ReplaceBookFile : cannot move \"%1\" to the trash").arg(FFilename));
     return false;
   }
   if (QFileInfo::exists(FFilename)) return false;
-  for (int n = 1; QFileInfo::exists(target); ++n) {
-    const qsizetype dot = target.lastIndexOf(QLatin1Char('.'));
-    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
-    target = (dot > slash ? target.left(dot) : target) + QStringLiteral(" (%1).cbz").arg(n);
+  swap.SourceSetAside();
+  try {
+    FFilename = swap.Place();
+  } catch (const std::exception& e) {
+    // The old book is in the trash: the rewritten one stays beside where it
+    // was (and takes its name at the next start).
+    const QString kept = swap.Keep();
+    if (!QFileInfo::exists(kept))
+      throw EReplaceBook(QString::fromUtf8(e.what()) + QStringLiteral(" The book is in the trash; the rewritten book is lost."),
+                         QString());
+    throw EReplaceBook(QStringLiteral("%1 The rewritten book is kept as \"%2\".").arg(QString::fromUtf8(e.what()), kept),
+                       kept);
   }
-  MoveFileNoReplace(TempName, target);
-  FFilename = target;
   return true;
 }
 
@@ -405,18 +429,21 @@ void TCbz::FinishRewrite(TCbz& Target, const QString& TempName, TStampCache* Sta
   try {
     replaced = ReplaceBookFile(TempName);
     if (!replaced) error = QStringLiteral("Cannot move \"%1\" to the trash; the book was not changed.").arg(name);
+  } catch (const EReplaceBook& e) {
+    error = QString::fromUtf8(e.what());
+    if (!e.Kept.isEmpty()) {
+      Open(e.Kept, zmRead, Stamps);
+      throw std::runtime_error(error.toStdString());
+    }
   } catch (const std::exception& e) {
-    // The old book is in the trash and the new one could not be moved: keep
-    // the new one where it is and say where.
-    error = QStringLiteral("%1 The rewritten book is kept as \"%2\".").arg(QString::fromUtf8(e.what()), TempName);
-    Open(TempName, zmRead, Stamps);
-    throw std::runtime_error(error.toStdString());
+    // Before the old book was set aside: it stays the book.
+    error = QString::fromUtf8(e.what()) + QStringLiteral("; the book was not changed.");
   }
   if (!replaced) {
     // The book is unchanged: the kept thumbnails were renumbered for the
     // edit, so they are dropped and made again.
     QFile::remove(TempName);
-    Open(FFilename, zmRead, nullptr);
+    if (QFileInfo::exists(FFilename)) Open(FFilename, zmRead, nullptr);
     throw std::runtime_error(error.toStdString());
   }
   Open(FFilename, zmRead, Stamps);

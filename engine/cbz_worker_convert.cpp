@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include "engine/book_swap.h"
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
 #include "engine/thread_data_item.h"
@@ -41,6 +42,12 @@ bool TryMove(const QString& From, const QString& To, QString* Error = nullptr) {
   }
 }
 
+// A book taken back out of the trash leaves its description there.
+void RemoveTrashInfo(const QString& PathInTrash) {
+  const QFileInfo file(PathInTrash);
+  QFile::remove(file.absolutePath() + QStringLiteral("/../info/") + file.fileName() + QStringLiteral(".trashinfo"));
+}
+
 // Copies the pages of a finished temporary book into a new one whose page
 // names have the width that its final entry count asks for, so that the
 // book is recognised as converted.
@@ -67,7 +74,6 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
   QString result;
   QString tempName;
   bool abandoned = false;
-  bool keepTemp = false;  // the new book could not be moved into place
   std::unique_ptr<TThreadExtract> reader;
   std::unique_ptr<TCbz> cbz;
   std::vector<std::pair<QString, QByteArray>> metas;  // index order; one per name
@@ -172,8 +178,14 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
         cbz->Close();
         cbz.reset();
 
-        // Set the source aside.
+        // The new book enters the source's folder, complete and synced,
+        // before the source is set aside: a kill at any moment leaves the
+        // source or the new book under a name (see TBookSwap).
         target = TCbz::CleanFilename(aFilename, false);
+        TBookSwap swap(aFilename, target, FLog);
+        swap.Stage(tempName);
+
+        // Set the source aside.
         Log(QStringLiteral("TCbzWorkerThread Delete ") + aFilename);
         QString setAside;  // where the source went (".old" or the trash)
         if (Operations.Contains(opDeleteFile)) {
@@ -184,20 +196,28 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
           while (QFileInfo::exists(setAside) || QFileInfo(setAside).isSymLink()) setAside += QStringLiteral(".old");
           MoveFileNoReplace(aFilename, setAside);
         }
+        swap.SourceSetAside();
 
         // The new book's name, free of any existing file.
         for (int k = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++k) target = WithCounter(target, k);
         Log(QStringLiteral("TCbzWorkerThread Rename ") + tempName + QStringLiteral(" -> ") + target);
-        QString moveError;
-        if (!TryMove(tempName, target, &moveError)) {
+        try {
+          target = swap.Place();
+        } catch (const std::exception& e) {
           // Nothing may be lost: the source goes back under its name and the
-          // new book stays where it was written.
-          keepTemp = true;
-          QString message = QStringLiteral("Cannot move ") + tempName + QStringLiteral(" to ") + target +
-                            QStringLiteral(": ") + moveError + QStringLiteral(". The converted book is kept as ") +
-                            tempName + QStringLiteral(".");
-          if (!setAside.isEmpty() && !TryMove(setAside, aFilename))
-            message += QStringLiteral(" The source book is at ") + setAside + QStringLiteral(".");
+          // new book is dropped; when the source cannot go back, the new book
+          // stays beside it (and is put in place at the next start).
+          QString message = QString::fromUtf8(e.what()) + QLatin1Char('.');
+          if (!setAside.isEmpty() && TryMove(setAside, aFilename)) {
+            if (Operations.Contains(opDeleteFile)) RemoveTrashInfo(setAside);
+            message += QStringLiteral(" ") + aFilename + QStringLiteral(" was not changed.");
+          } else {
+            const QString kept = swap.Keep();
+            message += QFileInfo::exists(kept)
+                           ? QStringLiteral(" The converted book is kept as ") + kept + QStringLiteral(".")
+                           : QStringLiteral(" The converted book is lost.");
+            if (!setAside.isEmpty()) message += QStringLiteral(" The source book is at ") + setAside + QStringLiteral(".");
+          }
           Fail(message);
         }
         result = target;
@@ -221,7 +241,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
       if (bad) bad(self);
     });
     cbz.reset();
-    if (!keepTemp && !tempName.isEmpty() && QFileInfo::exists(tempName)) {
+    if (!tempName.isEmpty() && QFileInfo::exists(tempName)) {
       Log(QStringLiteral("TCbzWorkerThread Delete :  ") + tempName);
       QFile::remove(tempName);
     }

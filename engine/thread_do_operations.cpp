@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include "engine/book_swap.h"
 #include "engine/cbz.h"
 #include "engine/image_codec.h"
 #include "engine/image_ops.h"
@@ -209,7 +210,13 @@ void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID, 
   FOpList->RemoveFirst();
   Removed = true;
 
+  QString finished = Rec.Filename;
   if (!stopped) {
+    // The new book enters the book's folder, complete and synced, before
+    // the source is set aside: a kill at any moment leaves one of them
+    // under a name (see TBookSwap).
+    TBookSwap swap(Rec.Filename, Rec.Filename, FLog);
+    swap.Stage(tempName);
     QString backup;
     if (Rec.Operations.Contains(opDeleteFile)) {
       if (!SendToRecycleBin(Rec.Filename))
@@ -220,19 +227,21 @@ void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID, 
       while (QFileInfo::exists(backup)) backup = CopyFilename(backup);
       MoveFileNoReplace(Rec.Filename, backup);
     }
+    swap.SourceSetAside();
     try {
-      MoveFileNoReplace(tempName, Rec.Filename);
+      finished = swap.Place();
     } catch (...) {
       // Put the source back under its name when it was only renamed; a
-      // trashed source stays in the trash and the new book where it is.
+      // trashed source stays in the trash and the new book beside it (it
+      // takes its name at the next start).
       if (!backup.isEmpty()) {
         MoveFileNoReplace(backup, Rec.Filename);
       } else {
-        temp.Keep = true;
+        swap.Keep();
       }
       throw;
     }
     temp.Keep = true;
   }
-  if (FCallBack) Post([cb = FCallBack, file = Rec.Filename, ok = !canceled] { cb(file, ok); });
+  if (FCallBack) Post([cb = FCallBack, file = finished, ok = !canceled] { cb(file, ok); });
 }

@@ -1,10 +1,18 @@
 #include "foundation/files.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -25,14 +33,24 @@ int CompareDigitRuns(const QChar* a, qsizetype na, const QChar* b, qsizetype nb)
   return 0;
 }
 
+constexpr char kPrivatePrefix[] = "stripvault-";
+constexpr int kPrivateRandomChars = 6;  // the XXXXXX of mkdtemp
+constexpr char kLockName[] = ".lock";
+// A folder without a lock file belongs to a run that died between making
+// it and locking it, or to an older program; one that has not changed for
+// this long is nobody's.
+constexpr time_t kUnlockedFolderStaleSeconds = 3600;
+
 struct TempFolders {
   std::mutex Lock;
   QString Base;
-  QString Current;      // with trailing "/", empty until made
-  QStringList Created;  // removed at exit
+  QString Current;             // with trailing "/", empty until made
+  QStringList Created;         // removed at exit
+  std::vector<int> LockFds;    // held while the process runs
 
   ~TempFolders() {
     for (const QString& f : Created) QDir(f).removeRecursively();
+    for (int fd : LockFds) ::close(fd);
   }
 };
 
@@ -41,10 +59,71 @@ TempFolders& Temps() {
   return temps;
 }
 
-QString MakePrivateFolder(const QString& base) {
-  QByteArray pattern = QFile::encodeName(QDir(base).absoluteFilePath(QStringLiteral("stripvault-XXXXXX")));
-  if (mkdtemp(pattern.data()) == nullptr) return QString();  // mkdtemp makes it 0700
-  return QFile::decodeName(pattern) + QLatin1Char('/');
+// Takes the lock of a private folder: an exclusive flock on its lock file,
+// made when missing. -1 when the lock is held elsewhere, or when the file
+// that was locked is no longer the folder's (a sweeper removed it).
+int TakeFolderLock(const QByteArray& folder, bool create) {
+  const QByteArray path = folder + '/' + kLockName;
+  const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+  if (fd < 0) return -1;
+  struct stat held {}, named {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::lstat(path.constData(), &named) != 0 ||
+      held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+QString MakePrivateFolder(const QString& base, int* lockFd) {
+  // A sweep by another run starting at this moment may remove a folder
+  // before its lock is taken: then another folder is made.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    QByteArray pattern = QFile::encodeName(QDir(base).absoluteFilePath(QStringLiteral("stripvault-XXXXXX")));
+    if (mkdtemp(pattern.data()) == nullptr) return QString();  // mkdtemp makes it 0700
+    *lockFd = TakeFolderLock(pattern, true);
+    if (*lockFd >= 0) return QFile::decodeName(pattern) + QLatin1Char('/');
+    QDir(QFile::decodeName(pattern)).removeRecursively();
+  }
+  return QString();
+}
+
+QStringList TempBases(const QString& configured) {
+  QStringList bases;
+  if (!configured.isEmpty()) bases << configured;
+  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) bases << QFile::decodeName(tmpdir);
+  bases << QStringLiteral("/tmp");
+  return bases;
+}
+
+bool IsPrivateFolderName(const char* name) {
+  const size_t prefix = sizeof(kPrivatePrefix) - 1;
+  if (std::strncmp(name, kPrivatePrefix, prefix) != 0 || std::strlen(name) != prefix + kPrivateRandomChars)
+    return false;
+  for (size_t i = prefix; name[i]; ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Removes one folder of another run when nobody holds its lock.
+bool RemoveIfStale(const QByteArray& folder) {
+  struct stat st {};
+  if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  const QByteArray lockPath = folder + '/' + kLockName;
+  struct stat lockSt {};
+  int fd = -1;
+  if (::lstat(lockPath.constData(), &lockSt) == 0) {
+    fd = TakeFolderLock(folder, false);
+    if (fd < 0) return false;  // a running process holds it
+  } else if (std::time(nullptr) - st.st_mtime < kUnlockedFolderStaleSeconds) {
+    return false;
+  }
+  // Removed while the lock is held, so no other sweeper works on it too.
+  const bool removed = QDir(QFile::decodeName(folder)).removeRecursively();
+  if (fd >= 0) ::close(fd);
+  return removed;
 }
 
 }  // namespace
@@ -98,18 +177,42 @@ QString GetTempFolder() {
   TempFolders& t = Temps();
   std::lock_guard lock(t.Lock);
   if (!t.Current.isEmpty() && QDir(t.Current).exists()) return t.Current;
-  QStringList bases;
-  if (!t.Base.isEmpty()) bases << t.Base;
-  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) bases << QFile::decodeName(tmpdir);
-  bases << QStringLiteral("/tmp");
-  for (const QString& base : bases) {
-    const QString folder = MakePrivateFolder(base);
+  for (const QString& base : TempBases(t.Base)) {
+    int lockFd = -1;
+    const QString folder = MakePrivateFolder(base, &lockFd);
     if (folder.isEmpty()) continue;
     t.Current = folder;
     t.Created << folder;
+    t.LockFds.push_back(lockFd);
     return folder;
   }
   throw std::runtime_error("Cannot create a temporary folder");
+}
+
+QStringList RemoveStaleTempFolders(const QStringList& Bases) {
+  QStringList bases = Bases;
+  if (bases.isEmpty()) {
+    TempFolders& t = Temps();
+    std::lock_guard lock(t.Lock);
+    bases = TempBases(t.Base);
+  }
+  QStringList removed;
+  QStringList seen;
+  for (const QString& base : bases) {
+    const QString canonical = QDir(base).canonicalPath();
+    if (canonical.isEmpty() || seen.contains(canonical)) continue;
+    seen << canonical;
+    const QByteArray native = QFile::encodeName(canonical);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir) continue;
+    QList<QByteArray> candidates;
+    while (dirent* entry = ::readdir(dir))
+      if (IsPrivateFolderName(entry->d_name)) candidates << native + '/' + entry->d_name;
+    ::closedir(dir);
+    for (const QByteArray& folder : candidates)
+      if (RemoveIfStale(folder)) removed << QFile::decodeName(folder);
+  }
+  return removed;
 }
 
 int64_t FileSizeOf(const QString& FileName) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <QString>
+#include <QStringList>
 
 // Natural ("logical") order of two names: runs of decimal digits compare by
 // value, letters without regard to case; two names that still tie compare
@@ -23,9 +24,19 @@ void SetTempFolderBase(const QString& Base);
 
 // The process's private temporary folder (made with mkdtemp, mode 0700,
 // under the base above), with a trailing "/". Made on first use and
-// removed with its contents when the process ends. Throws
+// removed with its contents when the process ends. While the process
+// runs it holds an exclusive lock (flock) on the folder's ".lock" file,
+// which tells other runs that the folder is in use. Throws
 // std::runtime_error when no folder can be made.
 QString GetTempFolder();
+
+// The private folders of other runs that have ended (killed or crashed)
+// directly under Bases (empty: the bases GetTempFolder uses): folders named "stripvault-XXXXXX",
+// owned by this user, whose lock file ".lock" no running process holds.
+// A folder without a lock file is taken as stale only once it has not
+// changed for an hour. Removes them with their contents and returns their
+// paths. Never throws.
+QStringList RemoveStaleTempFolders(const QStringList& Bases = {});
 
 // Size in bytes of an existing regular file; 0 when it cannot be queried.
 int64_t FileSizeOf(const QString& FileName);

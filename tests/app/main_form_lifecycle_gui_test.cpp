@@ -61,7 +61,11 @@ void WriteHeavyBook(const QString& Path, int Pages) {
 QStringList FilesUnder(const QString& Dir) {
   QStringList out;
   QDirIterator it(Dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-  while (it.hasNext()) out << it.next();
+  while (it.hasNext()) {
+    const QString file = it.next();
+    // The lock file that marks a private temporary folder as in use.
+    if (QFileInfo(file).fileName() != QLatin1String(".lock")) out << file;
+  }
   out.sort();
   return out;
 }

@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include "engine/book_swap.h"
 #include "engine/cbz.h"
 #include "engine/thread_convert.h"
 #include "engine/main_thread_call.h"
@@ -17,6 +19,19 @@
 #include "rar_test_support.h"
 
 namespace {
+
+// Every "kept as <path>" of the results names a file that exists beside
+// the source: a book said to be kept must outlive the run.
+void ExpectKeptClaimsHold(const QStringList& lines, const QString& sourceFolder) {
+  static const QRegularExpression kept(QStringLiteral("kept as \"?(.+?)\"?\\.(?: |$)"));
+  for (const QString& l : lines) {
+    const QRegularExpressionMatch m = kept.match(l);
+    if (!m.hasMatch()) continue;
+    const QString path = m.captured(1);
+    EXPECT_TRUE(QFileInfo::exists(path)) << l.toStdString();
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(sourceFolder).absoluteFilePath()) << l.toStdString();
+  }
+}
 
 bool HasLine(const QStringList& lines, const QString& part) {
   for (const QString& l : lines)
@@ -31,7 +46,10 @@ class Pipeline : public ::testing::Test {
     QDir().mkpath(scratch.Path("tmp"));
   }
   QString Book(const QString& name) const { return scratch.Path("books/" + name); }
-  QStringList BookFiles() const { return QDir(scratch.Path("books")).entryList(QDir::Files, QDir::Name); }
+  // Hidden files too: nothing of a replacement may stay beside the books.
+  QStringList BookFiles() const {
+    return QDir(scratch.Path("books")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
   QStringList TempFiles() const {
     return QDir(scratch.Path("tmp")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
   }
@@ -218,8 +236,48 @@ TEST_F(Pipeline, FailedMovePutsTheSourceBack) {
   ASSERT_TRUE(p.WaitIdle());
   EXPECT_EQ(BookFiles(), QStringList({"move.cbz"}));
   EXPECT_EQ(ReadAll(Book("move.cbz")), source);
-  EXPECT_TRUE(HasLine(p.Results(), "Cannot move "));
+  EXPECT_TRUE(HasLine(p.Results(), "Cannot "));
+  ExpectKeptClaimsHold(p.Results(), scratch.Path("books"));
   EXPECT_EQ(p.Added().size(), 0);
+}
+
+// The final rename fails once the source is set aside: the source comes
+// back, or the results say truly where everything is.
+TEST_F(Pipeline, AFailedFinalMoveReportsOnlyWhatIsTrue) {
+  const QString books = scratch.Path("books");
+  struct THooksReset {
+    ~THooksReset() { SetBookSwapHooks({}); }
+  } reset;
+  for (const bool nameTaken : {false, true}) {
+    SCOPED_TRACE(nameTaken ? "the source's name is taken meanwhile" : "the source can go back");
+    for (const QString& f : QDir(books).entryList(QDir::Files | QDir::Hidden)) QFile::remove(books + "/" + f);
+    MakeZip(Book("fail.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}, {"2.png", PngBytes(TestImage(8, 8, 2))}});
+    const QByteArray source = ReadAll(Book("fail.cbz"));
+    TBookSwapHooks hooks;
+    hooks.Step = [books, nameTaken, this](TBookSwapStep step) {
+      if (step != TBookSwapStep::SetAside) return;
+      for (const QString& f : QDir(books).entryList({".stripvault-*.new"}, QDir::Files | QDir::Hidden))
+        QFile::remove(books + "/" + f);
+      if (nameTaken) scratch.Write("books/fail.cbz", "someone else's file");
+    };
+    SetBookSwapHooks(hooks);
+    TTestPipeline p(scratch.Path("tmp"), 1);
+    p.Add(Book("fail.cbz"), arcZip);
+    ASSERT_TRUE(p.WaitIdle());
+    SetBookSwapHooks({});
+    ExpectKeptClaimsHold(p.Results(), books);
+    EXPECT_EQ(p.Added().size(), 0);
+    if (!nameTaken) {
+      EXPECT_EQ(BookFiles(), QStringList({"fail.cbz"}));
+      EXPECT_EQ(ReadAll(Book("fail.cbz")), source);
+      EXPECT_TRUE(HasLine(p.Results(), Book("fail.cbz") + " was not changed."));
+    } else {
+      EXPECT_EQ(BookFiles(), QStringList({"fail.cbz", "fail.cbz.old"}));
+      EXPECT_EQ(ReadAll(Book("fail.cbz.old")), source);
+      EXPECT_TRUE(HasLine(p.Results(), "The source book is at " + Book("fail.cbz.old") + "."));
+    }
+    EXPECT_EQ(TempFiles(), QStringList());
+  }
 }
 
 TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {

@@ -1,6 +1,11 @@
 #include "foundation/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +114,65 @@ TEST(FileHelpers, PrivateTempFolderUnderTheChosenBase) {
   const QString fallback = GetTempFolder();
   EXPECT_FALSE(fallback.startsWith(base.path()));
   EXPECT_TRUE(QDir(fallback).exists());
+  SetTempFolderBase(QString());
+}
+
+// Private folders of runs that ended are removed at the next start; those
+// of running processes (their lock held), foreign names, links and fresh
+// folders without a lock file stay.
+TEST(FileHelpers, StaleTempFoldersOfEndedRunsAreRemoved) {
+  QTemporaryDir base;
+  SetTempFolderBase(base.path());
+  const QString mine = GetTempFolder();
+  ASSERT_TRUE(QFileInfo::exists(mine + ".lock"));
+
+  auto makeFolder = [&](const QString& name, bool withLock) {
+    const QString folder = base.filePath(name);
+    EXPECT_TRUE(QDir().mkpath(folder));
+    QFile page(folder + "/Cbz1.tmp.cbz");
+    EXPECT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("left over");
+    if (withLock) {
+      QFile lock(folder + "/.lock");
+      EXPECT_TRUE(lock.open(QIODevice::WriteOnly));
+    }
+    return folder;
+  };
+  auto age = [](const QString& folder, time_t seconds) {
+    const struct timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+    EXPECT_EQ(0, utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0));
+  };
+
+  const QString killed = makeFolder("stripvault-Ab12Cd", true);
+  const QString held = makeFolder("stripvault-Held01", true);
+  const QString oldUnlocked = makeFolder("stripvault-Old001", false);
+  age(oldUnlocked, 2 * 3600);
+  const QString freshUnlocked = makeFolder("stripvault-New001", false);
+  const QString otherName = makeFolder("stripvault-toolong1", true);
+  const QString target = makeFolder("elsewhere", true);
+  ASSERT_EQ(0, symlink(QFile::encodeName(target).constData(),
+                       QFile::encodeName(base.filePath("stripvault-Link01")).constData()));
+
+  // The lock of a live process: another open file description holds it.
+  const int fd = open(QFile::encodeName(held + "/.lock").constData(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, flock(fd, LOCK_EX | LOCK_NB));
+
+  QStringList removed = RemoveStaleTempFolders({base.path()});
+  removed.sort();
+  EXPECT_EQ(removed, QStringList({QDir(base.path()).canonicalPath() + "/stripvault-Ab12Cd",
+                                  QDir(base.path()).canonicalPath() + "/stripvault-Old001"}));
+  EXPECT_FALSE(QFileInfo::exists(killed));
+  EXPECT_FALSE(QFileInfo::exists(oldUnlocked));
+  for (const QString& kept : {held, freshUnlocked, otherName, target, mine})
+    EXPECT_TRUE(QFileInfo::exists(kept + "/Cbz1.tmp.cbz") || QFileInfo::exists(kept + ".lock")) << kept.toStdString();
+  EXPECT_TRUE(QFileInfo(base.filePath("stripvault-Link01")).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(mine));
+
+  // Once its process is gone the folder goes too.
+  close(fd);
+  EXPECT_EQ(RemoveStaleTempFolders({base.path()}), QStringList({QDir(base.path()).canonicalPath() + "/stripvault-Held01"}));
+  EXPECT_TRUE(QFileInfo::exists(mine));
   SetTempFolderBase(QString());
 }
 

@@ -1,0 +1,102 @@
+#pragma once
+
+// Putting a newly written book in the place of its source so that a kill at
+// any moment leaves every book under a name: the source, or the new book.
+//
+// Steps of one replacement (TBookSwap):
+//  1. a note in the note folder records the source, the name the new book
+//     is to take and the temporary names below; it stays locked (flock)
+//     while its process works on it;
+//  2. Stage: the new book is copied (or moved, on one file system) into the
+//     source's folder as ".stripvault-XXXXXX.part", synced, then renamed
+//     ".stripvault-XXXXXX.new" (complete) and the folder synced;
+//  3. the caller sets the source aside (".old", the trash, a backup name)
+//     and calls SourceSetAside;
+//  4. Place: the staged book takes the first free name of the chain
+//     X.cbz, X (1).cbz, X (1) (2).cbz, ... (never replacing a file) and the
+//     note is removed.
+// RecoverBookSwaps, at start-up, finishes or undoes the replacements that
+// a killed run left half done.
+//
+// Errors: std::runtime_error with the system's text. Threads: one object
+// belongs to one thread; different objects may work at once.
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+#include "foundation/log.h"
+
+// Where the notes go (the main window sets it at start-up). Empty: no
+// notes are written; the order of the steps still keeps every book, but a
+// killed replacement is not finished automatically.
+void SetBookSwapNoteFolder(const QString& Folder);
+QString BookSwapNoteFolder();
+
+enum class TBookSwapStep {
+  NoteWritten,  // the note is on disk
+  Copying,      // part of the new book is in the source's folder
+  Staged,       // the complete new book is in the source's folder
+  SetAside,     // the source has been set aside
+  Placed,       // the new book has its name; the note is still there
+};
+
+// Test hooks: Step is called at each step (for fault injection);
+// ForceCopy copies even when a rename would do.
+struct TBookSwapHooks {
+  std::function<void(TBookSwapStep)> Step;
+  bool ForceCopy = false;
+};
+void SetBookSwapHooks(TBookSwapHooks Hooks);
+
+class TBookSwap {
+ public:
+  // Source: the book to replace; TargetName: the name the new book should
+  // have (in the source's folder). Writes the note.
+  TBookSwap(const QString& Source, const QString& TargetName, std::shared_ptr<ILog> Log);
+  // Unless placed or kept: the staged book and the note are removed (the
+  // source is not touched).
+  ~TBookSwap();
+  TBookSwap(const TBookSwap&) = delete;
+  TBookSwap& operator=(const TBookSwap&) = delete;
+
+  // Brings NewBook into the source's folder, complete and synced; NewBook
+  // itself is gone afterwards. On failure nothing is left in the source's
+  // folder, NewBook is where it was, and the error is thrown.
+  void Stage(const QString& NewBook);
+  // Tells that the source is set aside: the change is synced to disk.
+  void SourceSetAside();
+  // The staged book takes its name; returns that name.
+  QString Place();
+  // Leaves the staged book and the note for the next start-up's recovery;
+  // returns the staged book's path.
+  QString Keep();
+
+  QString StagedPath() const { return FStagedNew; }
+
+ private:
+  void RemoveNote();
+
+  QString FSource;
+  QString FTarget;
+  QString FStagedPart;
+  QString FStagedNew;
+  QString FNote;
+  int FNoteFd = -1;
+  bool FDone = false;
+  std::shared_ptr<ILog> FLog;
+};
+
+// The name after Name in the chain X.cbz, X (1).cbz, X (1) (2).cbz: only
+// the final extension is replaced.
+QString NextCounterName(const QString& Name, int k);
+
+// Finishes or undoes every replacement of the note folder whose process is
+// gone: an incomplete staged book is removed; a complete one whose source
+// still has its name is removed (the source stays); a complete one whose
+// source was set aside takes its name. Notes of books on folders that
+// cannot be reached now are kept for a later start. Returns one line per
+// replacement handled. Never throws.
+QStringList RecoverBookSwaps(const QString& NoteFolder, const std::shared_ptr<ILog>& Log);

@@ -1,0 +1,136 @@
+// The program stopped by a signal (logout, `kill`, Ctrl+C) goes through its
+// normal shut-down: settings saved, log written out to its last line.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "foundation/zip_file.h"
+
+namespace {
+
+QString ProgramPath() { return QStringLiteral(SV_BINARY_DIR "/bin/stripvault"); }
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+// True once the process has a handler for the signal (its "SigCgt" mask in
+// /proc), that is once the program is far enough to stop cleanly.
+bool CatchesSignal(qint64 Pid, int Signal) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(Pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith("SigCgt:")) continue;
+    bool ok = false;
+    const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+    return ok && (mask >> (Signal - 1)) & 1u;
+  }
+  return false;
+}
+
+// Every line of every log file archived under State (the program archives
+// its log files when it stops), in archive order.
+QStringList ArchivedLogLines(const QString& LogFolder) {
+  QStringList lines;
+  const QDir archives(LogFolder + QStringLiteral("/Archives"));
+  for (const QString& name : archives.entryList({QStringLiteral("*.zip")}, QDir::Files, QDir::Name)) {
+    TZipFile zip;
+    zip.Open(archives.filePath(name), zmRead);
+    for (int i = 0; i < zip.FileCount(); ++i) {
+      QByteArray bytes;
+      zip.Read(i, bytes);
+      for (const QByteArray& line : bytes.split('\n'))
+        if (!line.trimmed().isEmpty()) lines << QString::fromUtf8(line.trimmed());
+    }
+    zip.Close();
+  }
+  return lines;
+}
+
+struct TSignalCase {
+  const char* Name;
+  int Signal;
+  bool AskForFolder;  // no default folder: the program opens its folder dialog
+};
+
+class ProgramSignalTest : public ::testing::TestWithParam<TSignalCase> {};
+
+TEST_P(ProgramSignalTest, StopsThroughTheNormalShutDown) {
+  if (!QFileInfo(ProgramPath()).isExecutable()) GTEST_SKIP() << "the program is not built: " << ProgramPath().toStdString();
+  const int signal = GetParam().Signal;
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString config = home.filePath(QStringLiteral("config"));
+  const QString state = home.filePath(QStringLiteral("state"));
+  const QString library = home.filePath(QStringLiteral("library"));
+  const QString tmp = home.filePath(QStringLiteral("tmp"));
+  for (const QString& d : {config, state, library, tmp, home.filePath(QStringLiteral("data"))}) QDir().mkpath(d);
+  const QString ini = config + QStringLiteral("/Stripvault.ini");
+  {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Config]\r\nLogToFile=1\r\n");
+    if (!GetParam().AskForFolder) f.write("DefaultPath=" + QFile::encodeName(library) + "\r\n");
+  }
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("STRIPVAULT_CONFIG_DIR"), config);
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("xdgconfig")));
+  env.insert(QStringLiteral("XDG_STATE_HOME"), state);
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+  env.insert(QStringLiteral("TMPDIR"), tmp);
+  const QString runtime = home.filePath(QStringLiteral("runtime"));
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program.setStandardOutputFile(QProcess::nullDevice());
+  program.start(ProgramPath(), {});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  const qint64 pid = program.processId();
+  ASSERT_TRUE(WaitFor([&] { return CatchesSignal(pid, signal); }, 20000)) << "the program never set up its handlers";
+
+  ASSERT_EQ(::kill(pid_t(pid), signal), 0);
+  ASSERT_TRUE(program.waitForFinished(25000)) << "the program did not stop";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+
+  // The settings were saved: the window's placement section is written at
+  // shut-down only.
+  QFile saved(ini);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().contains("-Positions]")) << "settings not saved";
+
+  // The log was written out to its end.
+  const QStringList lines = ArchivedLogLines(state + QStringLiteral("/stripvault"));
+  ASSERT_FALSE(lines.isEmpty()) << "no log written";
+  EXPECT_TRUE(lines.filter(QStringLiteral("Stripvault Stopped..")).size() == 1);
+  EXPECT_TRUE(lines.last().endsWith(QStringLiteral("Logger ended."))) << lines.last().toStdString();
+  // Nothing of the run is left in the temporary folder.
+  EXPECT_EQ(QDir(tmp).entryList({QStringLiteral("stripvault-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest,
+                         ::testing::Values(TSignalCase{"Term", SIGTERM, false}, TSignalCase{"Int", SIGINT, false},
+                                           TSignalCase{"TermWithTheFolderDialog", SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<TSignalCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
