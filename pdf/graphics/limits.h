@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+// Named caps on what a PDF file can ask of the graphics building blocks.
+
+// Nested colour spaces (Indexed over Separation over ICCBased ...): real
+// files nest two or three deep; a deeper chain is a loop or an attack.
+constexpr int kMaxColorSpaceDepth = 16;
+// Nested functions (stitching functions of stitching functions).
+constexpr int kMaxFunctionDepth = 16;
+// Inputs and outputs of one function; colour spaces have at most 32
+// components (TvnColor), so no function needs more.
+constexpr int kMaxFunctionInputs = 32;
+constexpr int kMaxFunctionOutputs = 32;
+// Sub-functions of one stitching function.
+constexpr int kMaxStitchedFunctions = 1024;
+// Samples (grid points x outputs) of one sampled function: 16 M values is
+// 128 MB of doubles, far above any real table.
+constexpr uint64_t kMaxFunctionSamples = uint64_t(1) << 24;
+// Colour components of one colour space (the size of TvnColor).
+constexpr int kMaxColorComps = 32;
+// Palette entries of an Indexed space: hival is at most 255.
+constexpr int kMaxIndexedHival = 255;
+// CMaps pulled in through usecmap, one inside the other (vertical CMaps
+// use their horizontal sibling, which may use a third).
+constexpr int kMaxUseCMapDepth = 8;
+// Bytes of one CMap file: the largest predefined CMaps are about 1 MB.
+constexpr int64_t kMaxCMapFileSize = 16 * 1024 * 1024;
+// Entries of one CMap's range or code lists.
+constexpr uint32_t kMaxCMapEntries = 4'000'000;
+// Hex digits of one CMap code (4 bytes).
+constexpr int kMaxCMapCodeDigits = 8;
