@@ -3,6 +3,10 @@
 //   pdf_probe objects FILE         one line per in-use object: NUM GEN KIND
 //   pdf_probe object FILE NUM      the object in PDF syntax (a stream: its dictionary)
 //   pdf_probe stream FILE NUM [--raw]   the stream data, decoded (or raw)
+//   pdf_probe pages FILE           one line per page through the document model:
+//     N mediabox X0 Y0 X1 Y1 cropbox X0 Y0 X1 Y1 rotate R
+//     (boxes in array order; no MediaBox: 0 0 612 792; no CropBox: the
+//     media box; R in 0..359)
 //   --password P (anywhere after the command) opens an encrypted file;
 //   objects are then read through the document, deciphered.
 // Errors print "error: <ExceptionClass>: <message>" and exit 1.
@@ -14,8 +18,11 @@
 #include <vector>
 
 #include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/document/vn_pd_page.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_reader.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_xref.h"
@@ -59,6 +66,28 @@ std::string Syntax(TvnPDBaseObject& o) {
   return out->GetMemStore()->Data();
 }
 
+std::string Box(double x0, double y0, double x1, double y1) {
+  return vnMethods::FormatNumber(x0) + " " + vnMethods::FormatNumber(y0) + " " + vnMethods::FormatNumber(x1) + " " +
+         vnMethods::FormatNumber(y1);
+}
+
+int Pages(const char* AFile, const std::string& APassword) {
+  TvnPDDocument doc;
+  doc.SetPassword(APassword);
+  doc.LoadDocument(std::filesystem::path(AFile));
+  const int32_t count = doc.GetPageCount();
+  for (int32_t n = 1; n <= count; ++n) {
+    TvnPDPage* page = doc.GetPage(n);
+    if (!page) break;
+    TvnPDRect* media = page->GetMediabox();
+    TvnPDRect* crop = page->GetCropbox();
+    std::string m = media ? Box(media->Left(), media->Top(), media->Right(), media->Bottom()) : Box(0, 0, 612, 792);
+    std::string c = crop ? Box(crop->Left(), crop->Top(), crop->Right(), crop->Bottom()) : m;
+    std::printf("%d mediabox %s cropbox %s rotate %d\n", n, m.c_str(), c.c_str(), page->GetRotate());
+  }
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   // Take "--password P" out of the arguments.
   std::string password;
@@ -73,10 +102,11 @@ int Run(int argc, char** argv) {
   argc = static_cast<int>(args.size());
   argv = args.data();
   if (argc < 3) {
-    std::fprintf(stderr, "usage: pdf_probe info|objects|object|stream FILE [NUM] [--raw]\n");
+    std::fprintf(stderr, "usage: pdf_probe info|objects|object|stream|pages FILE [NUM] [--raw]\n");
     return 2;
   }
   std::string cmd = argv[1];
+  if (cmd == "pages") return Pages(argv[2], password);
   // Through a document, so that an encrypted file's password is checked
   // and its strings and streams are deciphered.
   TvnPDBaseDoc doc;
