@@ -1,8 +1,11 @@
 #include "pdf/document/vn_pd_document.h"
 
+#include <iterator>
+
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_doc_exceptions.h"
 #include "pdf/document/vn_pd_doc_info.h"
+#include "pdf/document/vn_pd_page.h"
 #include "pdf/document/vn_pd_page_tree.h"
 #include "pdf/document/vn_wide_string_list.h"
 #include "pdf/objects/pd_base_exceptions.h"
@@ -55,6 +58,41 @@ void TvnPDDocument::LoadFromStore(RefPtr<TvnStore> Stream) {
   // dictionary is made and no producer is written by a load.
   FDocInfo = std::make_unique<TvnPDDocInfo>(this, FCatalog.get());
   ReadVersion();
+}
+
+namespace {
+
+// The blank one-page document NewDocument loads: 59 lines ended by CR LF
+// (but the last). Its table's offsets lie two bytes early, on the line break
+// before each object, and "startxref" names the byte after the "x" of
+// "xref": the reader finds every object all the same.
+std::string BlankDocument() {
+  const char* lines[] = {
+      "%PDF-1.4", "%\xE2\xE3\xCF\xD3", "", "1 0 obj", "<<", "/Type /Catalog", "/Pages 3 0 R", ">>", "endobj", "",
+      "2 0 obj", "<<", nullptr /* Producer */, ">>", "endobj", "",
+      "3 0 obj", "<<", "/Type /Pages", "/Count 1", "/Kids [ 4 0 R ]", ">>", "endobj", "",
+      "4 0 obj", "<<", "/Contents [ 5 0 R ]", nullptr /* 25 blanks */, "/Type /Page", "/Parent 3 0 R", ">>", "endobj",
+      "", "5 0 obj", "<<", "/Length 3", ">>", "stream", "", "", "endstream", "endobj",
+      "xref", "0 6", "0000000000 65535 f", "0000000017 00000 n", "0000000074 00000 n", "0000000165 00000 n",
+      "0000000233 00000 n", "0000000336 00000 n",
+      "trailer", "<<", "/Size 6", "/Root 1 0 R", "/Info 2 0 R", ">>", "startxref", "398", "%%EOF"};
+  std::string text;
+  int producer = 0;
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    if (lines[i])
+      text += lines[i];
+    else
+      text += producer++ == 0 ? "/Producer (" + std::string(50, ' ') + ")" : std::string(25, ' ');
+    if (i + 1 < std::size(lines)) text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+void TvnPDDocument::NewDocument(const TvnPDRect& ARect) {
+  LoadFromStore(RefPtr<TvnStore>(MakeRef<TvnMemStore>(BlankDocument())));
+  if (TvnPDPage* page = GetPage(1)) page->SetMediaBox(ARect.Left(), ARect.Top(), ARect.Right(), ARect.Bottom());
 }
 
 void TvnPDDocument::ReadVersion() {

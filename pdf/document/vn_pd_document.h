@@ -15,6 +15,7 @@ class TvnPDCatalog;
 class TvnPDDocInfo;
 class TvnPDNameTree;
 class TvnPDPage;
+class TvnPDRect;
 class TvnPDViewerPref;
 class TvnStore;
 class TvnWideStringList;
@@ -43,6 +44,9 @@ class TvnPDDocument : public TvnObject {
   // PDDocExceptions::ExPasswordRequired for a wrong or missing password.
   void LoadDocument(const std::filesystem::path& FileName, bool DoRepair = false);
   void LoadDocument(RefPtr<TvnStore> Stream, bool DoRepair = false);
+  // Loads the built-in one-page blank document and gives its page ARect
+  // as MediaBox.
+  void NewDocument(const TvnPDRect& ARect);
   // Frees the base document and the catalog; keeps the permission record.
   void CloseDocument();
 

@@ -387,3 +387,15 @@ TEST(Document, VersionAndLoadFailures) {
   EXPECT_EQ(nullptr, doc.GetPage(1));
   EXPECT_THROW(doc.LoadDocument(fs::path("/nonexistent/x.pdf")), PDBaseExceptions::ExFileNotFound);
 }
+
+TEST(Document, NewDocumentIsOneBlankPage) {
+  TvnPDDocument doc;
+  doc.NewDocument(TvnPDRect(0, 0, 300, 400));
+  ASSERT_EQ(1, doc.GetPageCount());
+  TvnPDRect* box = doc.GetPage(1)->GetMediabox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ((std::vector<double>{0, 0, 300, 400}),
+            (std::vector<double>{box->Left(), box->Top(), box->Right(), box->Bottom()}));
+  EXPECT_EQ(v14, doc.GetVersion());
+  EXPECT_EQ(5u, doc.GetLastObjectNumber());
+}
