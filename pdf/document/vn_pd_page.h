@@ -2,16 +2,27 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_element.h"
 #include "pdf/graphics/vn_pd_rect.h"
 
+class TvnPDArray;
 class TvnPDBaseObject;
 class TvnPDDictionary;
 class TvnPDDocument;
 class TvnPDInheritedProperty;
 class TvnPDInteger;
+
+// An annotation appearance a display draws, with the appearance state to
+// draw it in.
+struct TvnPDAnnotDraw {
+  TvnPDDictionary* Annot = nullptr;  // lent
+  std::string State;
+};
 
 // One page of a document: wraps the page dictionary and answers its boxes,
 // rotation, duration and resources, each read on first request and kept.
@@ -63,6 +74,19 @@ class TvnPDPage : public TvnPDElement {
   // A missing box leaves ABox unset.
   void MakeBox(double hDPI, double vDPI, int32_t ARotate, bool UseMediaBox, bool UpsideDown, int32_t SliceX,
                int32_t SliceY, int32_t SliceW, int32_t SliceH, TvnPDRect& ABox, bool& ACrop);
+  // The appearances drawn after the page contents, in order: annotations
+  // flagged for printing, and the widgets below printable fields (a field
+  // draws its kids, in the field's value as state; hidden and invisible
+  // widgets are left out). The walk over Kids stops at a depth limit and at
+  // a kid met again below itself.
+  std::vector<TvnPDAnnotDraw> GetAnnotsToRender();
+  // The same for signature fields (/FT /Sig) only, whatever their flags:
+  // what a display without annotations still draws.
+  std::vector<TvnPDAnnotDraw> GetSignaturesToRender();
+  // The value (a string's bytes or a name) of the field that is, or holds
+  // as a kid, the annotation with that object number; empty without an
+  // AcroForm, an Annots array or a match.
+  std::string GetFieldValueText(uint32_t AObjNumber);
   // Lowers hDPI and vDPI together so that a page of AWidth x AHeight points
   // fits the display caps (side and area in device pixels); answers whether
   // it had to. Every display of a page goes through it, and so does the
@@ -79,6 +103,10 @@ class TvnPDPage : public TvnPDElement {
 
  private:
   TvnPDRect* OwnBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField);
+  TvnPDArray* Annots() const;
+  // Adds what AAnnot draws in AState; AInProgress holds the fields above.
+  void AddAppearance(TvnPDDictionary* AAnnot, const std::string& AState, int ADepth,
+                     std::unordered_set<const TvnPDBaseObject*>& AInProgress, std::vector<TvnPDAnnotDraw>& AOut);
   void SetBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField, bool& AInherited, double ALeft, double ATop,
               double ARight, double ABottom);
 

@@ -5,8 +5,13 @@
 #include <cmath>
 
 #include "pdf/document/limits.h"
+#include "pdf/document/vn_pd_catalog.h"
+#include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/document/vn_pd_page_box.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_string.h"
 
 int32_t TvnPDPage::DisplayRotation(int32_t ARotate) {
   return PageBox::NormalizeRotate(static_cast<int64_t>(ARotate) + GetRotate());
@@ -74,4 +79,107 @@ bool TvnPDPage::LimitResolution(double AWidth, double AHeight, double& hDPI, dou
   hDPI *= scale;
   vDPI *= scale;
   return true;
+}
+
+namespace {
+
+constexpr int32_t kPrint = 4, kHidden = 2, kInvisible = 1;  // ISO 32000-1, 12.5.3
+
+// The annotation's flags; 0 without an integer "F".
+int64_t Flags(TvnPDDictionary* ADict) {
+  TvnPDBaseObject* f = ADict->LookUp("F");
+  return f && f->IsInteger() ? static_cast<TvnPDInteger*>(f)->GetValue() : 0;
+}
+
+// A field value as appearance-state text: a string's bytes or a name.
+std::string ValueText(TvnPDDictionary* ADict) {
+  TvnPDBaseObject* v = ADict->LookUp("V");
+  if (v && v->IsString()) return static_cast<TvnPDString*>(v)->GetString();
+  if (v && v->IsName()) return static_cast<TvnPDName*>(v)->GetValue();
+  return {};
+}
+
+}  // namespace
+
+TvnPDArray* TvnPDPage::Annots() const {
+  TvnPDDictionary* d = GetDict();
+  TvnPDBaseObject* a = d ? d->LookUp("Annots") : nullptr;
+  return a && a->IsArray() ? static_cast<TvnPDArray*>(a) : nullptr;
+}
+
+void TvnPDPage::AddAppearance(TvnPDDictionary* AAnnot, const std::string& AState, int ADepth,
+                              std::unordered_set<const TvnPDBaseObject*>& AInProgress,
+                              std::vector<TvnPDAnnotDraw>& AOut) {
+  if (TvnPDBaseObject* kidsObj = AAnnot->LookUp("Kids")) {
+    // A field draws nothing itself, only its widgets. Kids nest as deep as
+    // the field hierarchy; a kid that is one of its own ancestors, or a
+    // hierarchy deeper than the limit, is damage and ends the branch.
+    if (!kidsObj->IsArray() || ADepth >= kMaxAnnotKidsDepth || !AInProgress.insert(AAnnot).second) return;
+    TvnPDBaseObject* v = AAnnot->LookUp("V");
+    const std::string state = v && v->IsName() ? static_cast<TvnPDName*>(v)->GetValue() : std::string();
+    auto* kids = static_cast<TvnPDArray*>(kidsObj);
+    for (size_t i = 0; i < kids->GetLength(); ++i) {
+      TvnPDBaseObject* kid = kids->Get(i);
+      if (kid && kid->IsDict())
+        AddAppearance(static_cast<TvnPDDictionary*>(kid), state, ADepth + 1, AInProgress, AOut);
+    }
+    AInProgress.erase(AAnnot);
+    return;
+  }
+  const int64_t f = Flags(AAnnot);
+  if (f & (kHidden | kInvisible)) return;
+  AOut.push_back({AAnnot, AState});
+}
+
+std::vector<TvnPDAnnotDraw> TvnPDPage::GetAnnotsToRender() {
+  std::vector<TvnPDAnnotDraw> out;
+  TvnPDArray* annots = Annots();
+  if (!annots) return out;
+  std::unordered_set<const TvnPDBaseObject*> inProgress;
+  for (size_t i = 0; i < annots->GetLength(); ++i) {
+    TvnPDBaseObject* a = annots->Get(i);
+    if (!a || !a->IsDict()) continue;
+    auto* annot = static_cast<TvnPDDictionary*>(a);
+    const int64_t f = Flags(annot);
+    if (!(f & kPrint)) continue;
+    AddAppearance(annot, GetFieldValueText(annot->GetObjNumber()), 0, inProgress, out);
+  }
+  return out;
+}
+
+std::vector<TvnPDAnnotDraw> TvnPDPage::GetSignaturesToRender() {
+  std::vector<TvnPDAnnotDraw> out;
+  TvnPDArray* annots = Annots();
+  if (!annots) return out;
+  std::unordered_set<const TvnPDBaseObject*> inProgress;
+  for (size_t i = 0; i < annots->GetLength(); ++i) {
+    TvnPDBaseObject* a = annots->Get(i);
+    if (!a || !a->IsDict()) continue;
+    auto* annot = static_cast<TvnPDDictionary*>(a);
+    TvnPDBaseObject* ft = annot->LookUp("FT");
+    if (ft && ft->IsName("Sig")) AddAppearance(annot, GetFieldValueText(annot->GetObjNumber()), 0, inProgress, out);
+  }
+  return out;
+}
+
+std::string TvnPDPage::GetFieldValueText(uint32_t AObjNumber) {
+  auto* doc = static_cast<TvnPDDocument*>(FParentDoc);
+  TvnPDCatalog* catalog = doc ? doc->GetCatalog() : nullptr;
+  TvnPDBaseObject* form = catalog ? catalog->GetAcroFormDict() : nullptr;
+  TvnPDArray* annots = Annots();
+  if (!form || !form->IsDict() || !annots || AObjNumber == TvnPDBaseObject::kDirect) return {};
+  for (size_t i = 0; i < annots->GetLength(); ++i) {
+    TvnPDBaseObject* a = annots->Get(i);
+    if (!a || !a->IsDict()) continue;
+    auto* annot = static_cast<TvnPDDictionary*>(a);
+    if (annot->GetObjNumber() == AObjNumber) return ValueText(annot);
+    TvnPDBaseObject* kids = annot->LookUp("Kids");
+    if (!kids || !kids->IsArray()) continue;
+    auto* k = static_cast<TvnPDArray*>(kids);
+    for (size_t j = 0; j < k->GetLength(); ++j) {
+      TvnPDBaseObject* kid = k->Get(j);
+      if (kid && kid->GetObjNumber() == AObjNumber) return ValueText(annot);
+    }
+  }
+  return {};
 }

@@ -399,3 +399,40 @@ TEST(Document, NewDocumentIsOneBlankPage) {
   EXPECT_EQ(v14, doc.GetVersion());
   EXPECT_EQ(5u, doc.GetLastObjectNumber());
 }
+
+// What a display draws after the page contents.
+TEST(PageDisplay, AnnotationsToRender) {
+  std::vector<std::string> o = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Annots [4 0 R 5 0 R 6 0 R 9 0 R 10 0 R 11 0 R 12 0 R] >>",
+      "<< /Subtype /Widget /F 0 >>",                                  // 4: not for printing
+      "<< /Subtype /Widget /F 4 /AS /On >>",                          // 5: drawn, no value
+      "<< /FT /Btn /F 4 /V /Yes /Kids [7 0 R 8 0 R 13 0 R] >>",       // 6: check box field
+      "<< /Subtype /Widget /Parent 6 0 R >>",                         // 7: its widget
+      "<< /Subtype /Widget /Parent 6 0 R /F 6 >>",                    // 8: hidden widget
+      "<< /FT /Sig /Subtype /Widget >>",                              // 9: signature without F
+      "<< /F 4 /Kids [10 0 R 7 0 R] >>",                              // 10: a field that is its own kid
+      "<< /F 4 /Kids 5 >>",                                           // 11: Kids not an array
+      "<< /F 4 /Kids [14 0 R] >>",                                    // 12: head of a deep chain
+      "<< /Subtype /Widget /F 4 >>",                                  // 13
+  };
+  // 14 ..: a chain of fields, each the only kid of the one before.
+  for (int k = 14; k < 14 + 100; ++k) o.push_back("<< /F 4 /Kids [" + std::to_string(k + 1) + " 0 R] >>");
+  o.push_back("<< /Subtype /Widget /F 4 >>");
+  auto doc = Load(BuildPdf(o));
+  TvnPDPage* page = doc->GetPage(1);
+  std::vector<std::pair<uint32_t, std::string>> drawn;
+  for (const TvnPDAnnotDraw& d : page->GetAnnotsToRender()) drawn.emplace_back(d.Annot->GetObjNumber(), d.State);
+  const std::vector<std::pair<uint32_t, std::string>> want = {{5, ""}, {7, "Yes"}, {13, "Yes"}, {7, ""}};
+  EXPECT_EQ(want, drawn);
+
+  std::vector<uint32_t> signatures;
+  for (const TvnPDAnnotDraw& d : page->GetSignaturesToRender()) signatures.push_back(d.Annot->GetObjNumber());
+  EXPECT_EQ(std::vector<uint32_t>{9}, signatures);
+
+  EXPECT_EQ("Yes", page->GetFieldValueText(6));
+  EXPECT_EQ("Yes", page->GetFieldValueText(8));  // a kid answers its field's value
+  EXPECT_EQ("", page->GetFieldValueText(5));
+  EXPECT_EQ("", page->GetFieldValueText(999));
+}
