@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "pdf/graphics/vn_pd_element.h"
+
+// Base of the XObjects of a page (forms here; images and PostScript
+// XObjects with the rendering code): the kind and the resource name it
+// was found under. The kind tests answer false unless a subclass says
+// otherwise.
+class TvnPDXObject : public TvnPDElement {
+ public:
+  void Update() override { TvnPDElement::Update(); }
+  virtual bool IsImage() const { return false; }
+  virtual bool IsForm() const { return false; }
+  virtual bool IsPostScript() const { return false; }
+
+  const std::string& SubType() const { return FSubType; }
+  const std::string& TagName() const { return FTagName; }
+  void SetTagName(const std::string& ATagName) { FTagName = ATagName; }
+
+ protected:
+  TvnPDXObject(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
+      : TvnPDElement(AParentDoc, AParentElement, ABaseObject) {}
+
+  std::string FSubType;  // the XObject's /Subtype
+  std::string FTagName;  // the resource name
+};

@@ -1,0 +1,221 @@
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "graphics_test_util.h"
+#include "pdf/graphics/vn_pd_function.h"
+
+namespace {
+
+TvnDoubleArray Eval(const TvnPDFunction& F, double X0, double X1 = 0) {
+  TvnDoubleArray in{}, out{};
+  in[0] = X0;
+  in[1] = X1;
+  F.Transform(in, out);
+  return out;
+}
+
+std::unique_ptr<TvnPDFunction> FromText(const std::string& AText) {
+  auto o = ParseObject(AText);
+  return TvnPDFunction::MakeFunction(o.get());
+}
+
+TEST(PDFunction, FactoryAnswersNoneForUnusableObjects) {
+  const char* kNone[] = {
+      "<< /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>",                  // no FunctionType
+      "<< /FunctionType 1 /Domain [0 1] >>",                       // no such type
+      "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>",          // calculator: not supported
+      "<< /FunctionType (2) /Domain [0 1] /N 1 >>",                // type not an integer
+      "<< /FunctionType 2 /Domain [0 1] >>",                       // no N
+      "<< /FunctionType 2 /N 1 >>",                                // no Domain
+      "<< /FunctionType 2 /Domain [0 1 0 1] /N 1 >>",              // two inputs
+      "<< /FunctionType 2 /Domain [0 x] /N 1 >>",                  // not a number
+      "<< /FunctionType 2 /Domain [0 1] /Range [0 1] /C0 [0 0] /N 1 >>",  // two C0 for one range pair
+      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1] /N 1 >>",      // C1 shorter than C0
+      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /N 1 >>",              // C1 missing for two outputs
+      "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>",  // not a stream
+      "/Other", "12", "[/Identity]",
+  };
+  for (const char* text : kNone) EXPECT_EQ(FromText(text), nullptr) << text;
+  EXPECT_EQ(TvnPDFunction::MakeFunction(nullptr), nullptr);
+}
+
+TEST(PDFunction, Identity) {
+  auto f = FromText("/Identity");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetType(), ftIdentity);
+  EXPECT_EQ(f->GetInputSize(), 32);
+  EXPECT_EQ(f->GetOutputSize(), 32);
+  TvnDoubleArray in{}, out{};
+  for (int i = 0; i < 32; ++i) in[i] = i * 0.5 - 3;  // outside 0..1 too: not clipped
+  f->Transform(in, out);
+  EXPECT_EQ(out, in);
+  EXPECT_NE(f->Copy(), nullptr);
+}
+
+TEST(PDFunction, Exponential) {
+  auto f = FromText("<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetType(), ftExponential);
+  EXPECT_EQ(f->GetOutputSize(), 1);
+  EXPECT_DOUBLE_EQ(Eval(*f, 0.25)[0], 0.25);
+  EXPECT_DOUBLE_EQ(Eval(*f, 2)[0], 1);    // limited to the domain
+  EXPECT_DOUBLE_EQ(Eval(*f, -1)[0], 0);
+
+  auto g = FromText("<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] /N 2 >>");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GetOutputSize(), 3);
+  auto y = Eval(*g, 0.5);
+  EXPECT_DOUBLE_EQ(y[0], 0.75);
+  EXPECT_DOUBLE_EQ(y[1], 0.25);
+  EXPECT_DOUBLE_EQ(y[2], 0);
+
+  auto ranged = FromText("<< /FunctionType 2 /Domain [0 1] /Range [0 0.5] /N 1 >>");
+  ASSERT_NE(ranged, nullptr);
+  EXPECT_DOUBLE_EQ(Eval(*ranged, 0.9)[0], 0.5);
+
+  auto cube = FromText("<< /FunctionType 2 /Domain [-1 1] /N 3 >>");
+  EXPECT_DOUBLE_EQ(Eval(*cube, -0.5)[0], -0.125);  // integral exponent, negative base
+  auto zero = FromText("<< /FunctionType 2 /Domain [-1 1] /N 0 >>");
+  EXPECT_DOUBLE_EQ(Eval(*zero, 0)[0], 1);
+  auto root = FromText("<< /FunctionType 2 /Domain [-1 1] /N 0.5 >>");
+  EXPECT_TRUE(std::isnan(Eval(*root, -0.25)[0]));  // no real power; no trap either
+  EXPECT_TRUE(std::isnan(Eval(*f, std::numeric_limits<double>::quiet_NaN())[0]));
+}
+
+class SampledFunction : public ::testing::Test {
+ protected:
+  std::unique_ptr<TvnPDFunction> Make(const std::string& ADict, const std::string& AData) {
+    FPdf = std::make_unique<TGraphicsTestPdf>(
+        std::vector<std::string>{TGraphicsTestPdf::Stream("/FunctionType 0 " + ADict, AData)});
+    return TvnPDFunction::MakeFunction(FPdf->Obj(3));
+  }
+  std::unique_ptr<TGraphicsTestPdf> FPdf;
+};
+
+TEST_F(SampledFunction, OneInputInterpolates) {
+  auto f = Make("/Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8", std::string("\x00\xFF", 2));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetType(), ftSampled);
+  const struct {
+    double X, Y;
+  } kCases[] = {{0.25, 0.25}, {0.75, 0.75}, {2, 1}, {-3, 0}, {1, 1}, {0, 0}};
+  for (const auto& c : kCases) EXPECT_DOUBLE_EQ(Eval(*f, c.X)[0], c.Y) << c.X;
+  EXPECT_EQ(Eval(*f, std::numeric_limits<double>::quiet_NaN())[0], 0);
+}
+
+TEST_F(SampledFunction, SampleWidths) {
+  auto four = Make("/Domain [0 1] /Range [0 1] /Size [4] /BitsPerSample 4", std::string("\x0F\xF0", 2));
+  ASSERT_NE(four, nullptr);
+  EXPECT_EQ(static_cast<TvnPDSampledFunction&>(*four).GetSamples(), (std::vector<double>{0, 1, 1, 0}));
+
+  auto sixteen = Make("/Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 16", std::string("\x80\x00\xFF\xFF", 4));
+  ASSERT_NE(sixteen, nullptr);
+  EXPECT_NEAR(static_cast<TvnPDSampledFunction&>(*sixteen).GetSamples()[0], 32768.0 / 65535, 1e-12);
+
+  // 32-bit samples are read as signed values.
+  auto wide = Make("/Domain [0 1] /Range [-1 1] /Size [2] /BitsPerSample 32",
+                   std::string("\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8));
+  ASSERT_NE(wide, nullptr);
+  const auto& s = static_cast<TvnPDSampledFunction&>(*wide).GetSamples();
+  EXPECT_NEAR(s[0], 0.5, 1e-9);
+  EXPECT_NEAR(s[1], -1.0 / 4294967295.0, 1e-15);
+
+  auto twelve = Make("/Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 12", std::string("\xFF\xF0\x00", 3));
+  ASSERT_NE(twelve, nullptr);
+  EXPECT_EQ(static_cast<TvnPDSampledFunction&>(*twelve).GetSamples(), (std::vector<double>{1, 0}));
+}
+
+TEST_F(SampledFunction, TwoInputsAndDecode) {
+  // First input varies fastest: (0,0)=0, (1,0)=1, (0,1)=1, (1,1)=1.
+  auto f = Make("/Domain [0 1 0 1] /Range [0 1] /Size [2 2] /BitsPerSample 8", std::string("\x00\xFF\xFF\xFF", 4));
+  ASSERT_NE(f, nullptr);
+  EXPECT_DOUBLE_EQ(Eval(*f, 0.5, 0.5)[0], 0.75);
+  EXPECT_DOUBLE_EQ(Eval(*f, 1, 0)[0], 1);
+  EXPECT_DOUBLE_EQ(Eval(*f, 0, 0)[0], 0);
+
+  auto d = Make("/Domain [0 1] /Range [0 10] /Decode [10 0] /Size [2] /BitsPerSample 8", std::string("\x00\xFF", 2));
+  ASSERT_NE(d, nullptr);
+  EXPECT_DOUBLE_EQ(Eval(*d, 0)[0], 10);
+  EXPECT_DOUBLE_EQ(Eval(*d, 1)[0], 0);
+
+  auto e = Make("/Domain [0 1] /Range [0 1] /Encode [1 0] /Size [2] /BitsPerSample 8", std::string("\x00\xFF", 2));
+  ASSERT_NE(e, nullptr);
+  EXPECT_DOUBLE_EQ(Eval(*e, 0)[0], 1);
+}
+
+TEST_F(SampledFunction, HostileSizesAreRefused) {
+  const char* kBad[] = {
+      "/Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 0",
+      "/Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 33",
+      "/Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample -8",
+      "/Domain [0 1] /Range [0 1] /Size [0] /BitsPerSample 8",
+      "/Domain [0 1] /Range [0 1] /Size [-5] /BitsPerSample 8",
+      "/Domain [0 1] /Range [0 1] /Size [2 2] /BitsPerSample 8",
+      "/Domain [0 1] /Size [2] /BitsPerSample 8",
+      "/Domain [0 1 0 1 0 1] /Range [0 1 0 1 0 1 0 1] /Size [65536 65536 65536] /BitsPerSample 8",
+      "/Domain [0 1] /Range [0 1] /Size [2147483647] /BitsPerSample 8",
+      "/Domain [0 1] /Range [0 1] /Size [2.5] /BitsPerSample 8",
+  };
+  for (const char* dict : kBad) EXPECT_EQ(Make(dict, "\x01\x02"), nullptr) << dict;
+}
+
+TEST_F(SampledFunction, ShortDataCountsAsZero) {
+  auto f = Make("/Domain [0 1] /Range [0 1] /Size [1000] /BitsPerSample 8", std::string("\xFF\xFF", 2));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(static_cast<TvnPDSampledFunction&>(*f).GetSamples().size(), 2u);
+  EXPECT_DOUBLE_EQ(Eval(*f, 0)[0], 1);
+  EXPECT_DOUBLE_EQ(Eval(*f, 1)[0], 0);
+}
+
+TEST(PDFunction, Stitching) {
+  TGraphicsTestPdf pdf({
+      "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>",      // 3
+      "<< /FunctionType 2 /Domain [0 1] /C0 [10] /C1 [20] /N 1 >>",    // 4
+      "<< /FunctionType 3 /Domain [0 1] /Functions [3 0 R 4 0 R] /Bounds [0.5] /Encode [0 1 0 1] >>",  // 5
+      "<< /FunctionType 3 /Domain [0 1] /Functions [3 0 R] /Bounds [] /Encode [1 0] >>",              // 6
+      "<< /FunctionType 3 /Domain [0 1] /Functions [7 0 R] /Bounds [] /Encode [0 1] >>",              // 7: itself
+      "<< /FunctionType 3 /Domain [0 1] /Functions [3 0 R 9 0 R] /Bounds [0.5] /Encode [0 1 0 1] >>",  // 8
+      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] /N 1 >>",  // 9: two outputs
+      "<< /FunctionType 3 /Domain [0 1] /Functions [3 0 R 4 0 R] /Bounds [0.5] /Encode [0 1 0] >>",   // 10
+      "<< /FunctionType 3 /Domain [0 1] /Functions [3 0 R 4 0 R] /Bounds [] /Encode [0 1 0 1] >>",    // 11
+      "<< /FunctionType 3 /Domain [0 1] /Functions [] /Bounds [] /Encode [] >>",                      // 12
+      "<< /FunctionType 3 /Domain [0 1] /Functions [3 0 R /Identity] /Bounds [0.5] /Encode [0 1 0 1] >>",  // 13
+  });
+  auto f = TvnPDFunction::MakeFunction(pdf.Obj(5));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetType(), ftStitching);
+  EXPECT_DOUBLE_EQ(Eval(*f, 0.5)[0], 1);    // the first function, at its Encode high end
+  EXPECT_DOUBLE_EQ(Eval(*f, 0.75)[0], 15);  // the second, in the middle
+  EXPECT_DOUBLE_EQ(Eval(*f, 1.2)[0], 20);   // beyond the pair: the sub-function limits itself
+  EXPECT_DOUBLE_EQ(Eval(*f, 0.25)[0], 0.5);
+
+  auto reversed = TvnPDFunction::MakeFunction(pdf.Obj(6));
+  ASSERT_NE(reversed, nullptr);
+  EXPECT_DOUBLE_EQ(Eval(*reversed, 0.25)[0], 0.75);  // 1 - f(x)
+
+  for (uint32_t bad : {7u, 8u, 10u, 11u, 12u, 13u})
+    EXPECT_EQ(TvnPDFunction::MakeFunction(pdf.Obj(bad)), nullptr) << bad;
+}
+
+TEST(PDFunction, DeepNestingEnds) {
+  // Function 3 + i uses 4 + i; 40 levels, more than any real file.
+  std::vector<std::string> objs;
+  for (int i = 0; i < 40; ++i)
+    objs.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + std::to_string(4 + i) +
+                   " 0 R] /Bounds [] /Encode [0 1] >>");
+  objs.push_back("<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+  TGraphicsTestPdf pdf(objs);
+  EXPECT_EQ(TvnPDFunction::MakeFunction(pdf.Obj(3)), nullptr);
+  EXPECT_NE(TvnPDFunction::MakeFunction(pdf.Obj(40)), nullptr);  // four levels
+}
+
+TEST(PDFunction, Interpolate) {
+  EXPECT_DOUBLE_EQ(TvnPDFunction::Interpolate(0.5, 0, 1, 10, 20)[0], 15);
+  EXPECT_EQ(TvnPDFunction::Interpolate(0.5, 1, 1, 10, 20)[0], 0);
+  EXPECT_EQ(TvnPDFunction::Interpolate(0.5, 1, 0, 10, 20)[0], 0);
+}
+
+}  // namespace
