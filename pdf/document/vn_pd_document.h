@@ -6,7 +6,9 @@
 #include <string>
 
 #include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/document/vn_pd_page.h"
 #include "pdf/graphics/pd_types.h"
+#include "pdf/graphics/vn_pd_model_document.h"
 #include "pdf/objects/ref_ptr.h"
 #include "pdf/objects/vn_encryption_settings.h"
 #include "pdf/objects/vn_object.h"
@@ -14,8 +16,6 @@
 class TvnPDCatalog;
 class TvnPDDocInfo;
 class TvnPDNameTree;
-class TvnPDPage;
-class TvnPDRect;
 class TvnPDViewerPref;
 class TvnStore;
 class TvnWideStringList;
@@ -29,7 +29,7 @@ enum TvnPDVersion { v10, v11, v12, v13, v14, v15, v16, v17 };
 // What the getters answer belongs to the document. Loading never changes
 // the file's objects. Errors are exceptions of the EQuillwork family.
 // One thread at a time.
-class TvnPDDocument : public TvnObject {
+class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
  public:
   TvnPDDocument();
   // Takes ABaseDoc over (a document already loaded elsewhere).
@@ -59,10 +59,10 @@ class TvnPDDocument : public TvnObject {
   // Pages, 1-based; none out of range or without a loaded document.
   int32_t GetPageCount();
   TvnPDPage* GetPage(int32_t Index);
-  TvnPDPage* GetPageByIndRef(const TvnPDBaseObject* APageRef);
+  TvnPDPage* GetPageByIndRef(const TvnPDBaseObject* APageRef) override;
   TvnPDBaseObject* GetPageBaseObject(int32_t PageNumber);
 
-  TvnPDBaseDoc* GetBaseDoc() const { return FBaseDoc.get(); }
+  TvnPDBaseDoc* GetBaseDoc() const override { return FBaseDoc.get(); }
   TvnPDCatalog* GetCatalog() const { return FCatalog.get(); }
   TvnPDVersion GetVersion() const { return FVersion; }
   void SetVersion(TvnPDVersion AValue) { FVersion = AValue; }

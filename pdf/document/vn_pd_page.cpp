@@ -7,6 +7,7 @@
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_inherited_property.h"
 #include "pdf/document/vn_pd_page_box.h"
+#include "pdf/graphics/vn_pd_action.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 
@@ -138,7 +139,17 @@ TvnPDDictionary* TvnPDPage::GetResourceDict() {
   return FInheritedProp ? FInheritedProp->GetResourceDict() : nullptr;
 }
 
+TvnPDAction* TvnPDPage::GetActions() {
+  if (!FAdditionalAction) {
+    TvnPDDictionary* d = GetDict();
+    TvnPDBaseObject* aa = d ? d->LookUp("AA") : nullptr;
+    if (aa) FAdditionalAction = TvnPDAction::MakeAction(FParentDoc, this, aa);
+  }
+  return FAdditionalAction.get();
+}
+
 void TvnPDPage::FreeResources() {
+  FAdditionalAction.reset();
   // The inherited properties stay: they cannot be read again from the page
   // dictionary alone.
   FMediaBox.reset();

@@ -10,6 +10,7 @@
 #include "pdf/graphics/vn_pd_element.h"
 #include "pdf/graphics/vn_pd_rect.h"
 
+class TvnPDAction;
 class TvnPDArray;
 class TvnPDBaseObject;
 class TvnPDDictionary;
@@ -59,6 +60,9 @@ class TvnPDPage : public TvnPDElement {
   TvnPageSize GetPageSize();
   double GetPageWidth() { return GetPageSize().Width; }
   double GetPageHeight() { return GetPageSize().Height; }
+
+  // The page's additional actions ("AA"), made once; none without.
+  TvnPDAction* GetActions();
 
   // The Resources dictionary: own, else inherited; none without.
   TvnPDDictionary* GetResourceDict();
@@ -110,6 +114,7 @@ class TvnPDPage : public TvnPDElement {
   void SetBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField, bool& AInherited, double ALeft, double ATop,
               double ARight, double ABottom);
 
+  std::unique_ptr<TvnPDAction> FAdditionalAction;
   std::unique_ptr<TvnPDRect> FMediaBox;
   std::unique_ptr<TvnPDRect> FCropBox;
   std::unique_ptr<TvnPDRect> FBleedBox;

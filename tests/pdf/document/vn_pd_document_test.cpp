@@ -18,6 +18,8 @@
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/document/vn_pd_page_tree.h"
 #include "pdf/document/vn_pd_viewer_pref.h"
+#include "pdf/graphics/vn_pd_action.h"
+#include "pdf/graphics/vn_pd_destination.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -148,7 +150,11 @@ TEST(PageTree, DeepTreeStopsAtTheDepthLimit) {
 
 TEST(PageTree, PageByReference) {
   auto doc = Load(BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                            kPage, kPage}));
+                            kPage, "<< /Type /Page /AA << /O << /S /JavaScript /JS (x) >> >> >>", "[4 0 R /Fit]"}));
+  // Destinations find their page through the document.
+  TvnPDDestination dest(doc.get(), nullptr, doc->GetBaseDoc()->GetObject(5));
+  EXPECT_EQ(doc->GetPage(2), dest.GetPage());
+  EXPECT_EQ(nullptr, doc->GetPage(1)->GetActions());
   TvnPDIndirectRef ref(4, 0);
   EXPECT_EQ(doc->GetPage(2), doc->GetPageByIndRef(&ref));
   TvnPDIndirectRef none(9, 0);
