@@ -8,6 +8,7 @@
 #include "pdf/document/vn_pd_page_tree.h"
 #include "pdf/document/vn_pd_viewer_pref.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
 
 namespace {
 
@@ -78,6 +79,17 @@ TvnPDViewerPref* TvnPDCatalog::GetViewerPref() {
   if (!FViewerPref)
     FViewerPref = std::make_unique<TvnPDViewerPref>(static_cast<TvnPDDocument*>(FParentDoc), this, Dict());
   return FViewerPref.get();
+}
+
+const std::string* TvnPDCatalog::GetMetadata() {
+  if (!FMetadata) {
+    TvnPDDictionary* d = Dict();
+    TvnPDBaseObject* m = d ? d->LookUp("Metadata") : nullptr;
+    if (!m || !m->IsStream()) return nullptr;
+    // The text a caller can read: a compressed metadata stream is decoded.
+    FMetadata = static_cast<TvnPDStream*>(m)->ReadAllData();
+  }
+  return &*FMetadata;
 }
 
 TvnPDBaseObject* TvnPDCatalog::GetAcroFormDict() {

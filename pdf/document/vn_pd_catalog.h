@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_element.h"
@@ -32,6 +34,9 @@ class TvnPDCatalog : public TvnPDElement {
   // Over the catalog's ViewerPreferences; a catalog without one gets the
   // dictionary only when a preference is set.
   TvnPDViewerPref* GetViewerPref();
+  // The XMP text of the catalog's Metadata stream (decoded), read once;
+  // none without one. Lent.
+  const std::string* GetMetadata();
   // The "AcroForm" object, or none.
   TvnPDBaseObject* GetAcroFormDict();
   void RemoveXFA();
@@ -46,4 +51,5 @@ class TvnPDCatalog : public TvnPDElement {
   TvnPDPageMode FPageMode = TvnPDPageMode::pmNone;
   std::unique_ptr<TvnPDViewerPref> FViewerPref;
   TvnPDBaseObject* FAcroFormFields = nullptr;  // not owned
+  std::optional<std::string> FMetadata;
 };

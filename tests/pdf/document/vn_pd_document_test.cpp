@@ -313,6 +313,7 @@ TEST(Document, LoadingChangesNothing) {
                          ? static_cast<TvnPDDictionary*>(doc->GetCatalog()->BaseObject())->LookUp("ViewerPreferences")
                          : nullptr);
   EXPECT_EQ(0, doc->GetPageCount());
+  EXPECT_EQ(nullptr, doc->GetCatalog()->GetMetadata());
 
   // With Info: its Producer stays the file's own.
   auto withInfo = Load(BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
@@ -332,9 +333,13 @@ TEST(Document, LoadingChangesNothing) {
 
 TEST(Document, InformationViewerPreferencesAndCatalogNames) {
   auto doc = Load(BuildPdf({"<< /Type /Catalog /Pages 2 0 R /PageLayout /OneColumn /PageMode /UseOutlines "
-                            "/ViewerPreferences << /FitWindow true /CenterWindow false /HideToolbar /true >> >>",
-                            "<< /Type /Pages /Kids [] /Count 0 >>", "<< /Title (Old) /Author <414243> >>"},
+                            "/ViewerPreferences << /FitWindow true /CenterWindow false /HideToolbar /true >> "
+                            "/Metadata 4 0 R >>",
+                            "<< /Type /Pages /Kids [] /Count 0 >>", "<< /Title (Old) /Author <414243> >>",
+                            "<< /Type /Metadata /Subtype /XML /Length 7 >>\nstream\n<x:xmp>\nendstream"},
                            "/Info 3 0 R"));
+  ASSERT_TRUE(doc->GetCatalog()->GetMetadata());
+  EXPECT_EQ("<x:xmp>", *doc->GetCatalog()->GetMetadata());
   TvnPDDocInfo* info = doc->GetDocInfo();
   std::string v = "keep";
   info->GetInfo("author", v);
