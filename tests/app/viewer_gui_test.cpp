@@ -71,19 +71,30 @@ TEST_F(ViewerGuiTest, OpeningABookShowsItsStampsFromBothEndsAndTheFirstPage) {
   EXPECT_TRUE(form->DrawGrid1->isVisible());
   EXPECT_EQ(form->pnlimgName->text(), QStringLiteral("01.webp (40x60)"));
 
-  std::vector<int> order;
+  // Stamps that appear between two polls (a loaded machine can let several
+  // through) are one batch: each batch must be the next stamps of the
+  // expected order, in any order within the batch.
+  const std::vector<int> expected{0, 11, 1, 10, 2, 9, 3, 8, 4, 7, 5, 6};
+  std::vector<std::set<int>> batches;
   std::set<int> seen;
   ASSERT_TRUE(PumpUntil(
       [&] {
+        std::set<int> batch;
         for (int i = 0; i < 12; ++i)
-          if (!seen.count(i) && !book->GetStamp(i).isNull()) {
-            seen.insert(i);
-            order.push_back(i);
-          }
+          if (!seen.count(i) && !book->GetStamp(i).isNull()) batch.insert(i);
+        if (!batch.empty()) {
+          seen.insert(batch.begin(), batch.end());
+          batches.push_back(batch);
+        }
         return seen.size() == 12;
       },
       15000));
-  EXPECT_EQ(order, (std::vector<int>{0, 11, 1, 10, 2, 9, 3, 8, 4, 7, 5, 6}));
+  size_t next = 0;
+  for (const std::set<int>& batch : batches) {
+    const std::set<int> want(expected.begin() + next, expected.begin() + next + batch.size());
+    EXPECT_EQ(batch, want) << "stamps made out of order after " << next << " stamps";
+    next += batch.size();
+  }
   // The thumbnail strip goes once the pass is over.
   EXPECT_TRUE(PumpUntil([&] { return form->ProgressCount() == 0; }, 5000));
   // A stamp fits the cell less 5 pixels: 40 x 60 in 115 x 155 gives 103 x 155.
