@@ -68,6 +68,10 @@ struct TSignalCase {
   bool AskForFolder;  // no default folder: the program opens its folder dialog
 };
 
+// Names the case in test listings instead of dumping its bytes (which hold a
+// pointer and so change from run to run).
+void PrintTo(const TSignalCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
 class ProgramSignalTest : public ::testing::TestWithParam<TSignalCase> {};
 
 TEST_P(ProgramSignalTest, StopsThroughTheNormalShutDown) {
