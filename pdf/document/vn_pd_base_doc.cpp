@@ -2,6 +2,7 @@
 
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_crypt_primitives.h"
+#include "pdf/objects/vn_encrypt.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -14,6 +15,7 @@
 TvnPDBaseDoc::TvnPDBaseDoc() = default;
 
 TvnPDBaseDoc::~TvnPDBaseDoc() {
+  FSaveEncrypt.reset();
   // Cached objects go before the reader whose file they read.
   FCollection.Clear();
   FCatalog.reset();

@@ -4,6 +4,7 @@
 
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_string.h"
 #include "pdf/objects/vn_pd_xref.h"
 #include "pdf/objects/vn_stream.h"
 
@@ -227,10 +228,13 @@ bool TvnPDBaseObject::WriteReferencedObjects(TvnPDBaseDoc* Doc, const std::vecto
     if (Doc->IsObjectWritten(r->GetObjNumber())) continue;
     TvnPDBaseObject* o = Doc->GetObject(r->GetObjNumber());
     if (!o || (ASkipNull && o->IsNull())) continue;
-    // FIXME: strings of an encrypted save go through the crypt stream once
-    // the write side of the security handler exists.
     if (ASetValidNumbers) o->SetValidObjNumber(AValidNumber);
-    o->SaveToStream(Stream, OnlyChanged, XRef);
+    if (o->IsString() && Doc->GetEncryptOnSave()) {
+      if (!OnlyChanged || o->GetIsChanged())
+        static_cast<TvnPDString*>(o)->SaveEncrypted(Stream, XRef, *Doc, o->GetObjNumber(), o->GetGenNumber());
+    } else {
+      o->SaveToStream(Stream, OnlyChanged, XRef);
+    }
     if (o->GetIsChanged()) changed = true;
   }
   return changed;
