@@ -161,7 +161,11 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
         }
       } else {
         prepared = ReadAllData();
-        if (!FDict->IsDict("Metadata") && !passThrough) {
+        if (FDict->IsDict("Metadata")) {
+          // Metadata goes out decoded, so its filters no longer apply.
+          FDict->Remove("Filter");
+          FDict->Remove("DecodeParms");
+        } else if (!passThrough) {
           prepared = CompressFlate(prepared);
           FDict->Remove("Filter");
           FDict->Add("Filter", std::make_unique<TvnPDName>("FlateDecode"));
