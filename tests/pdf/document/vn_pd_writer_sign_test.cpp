@@ -1,0 +1,168 @@
+// Signing a document flagged for signing: placeholder, byte ranges and a
+// PKCS #7 signature checked by poppler's pdfsig and by openssl.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/document/vn_pd_writer.h"
+#include "pdf/objects/pd_base_exceptions.h"
+#include "pdf/objects/test_support.h"
+#include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pkcs7.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Write(const fs::path& APath, const std::string& AData) { std::ofstream(APath, std::ios::binary) << AData; }
+
+// Runs a command line; answers its standard output and error.
+std::string Shell(const std::string& ACommand, int* AStatus = nullptr) {
+  std::string out;
+  FILE* p = ::popen((ACommand + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = ::pclose(p);
+  if (AStatus) *AStatus = status;
+  return out;
+}
+
+bool Have(const char* ATool) { return Shell(std::string("command -v ") + ATool + " >/dev/null && echo yes") == "yes\n"; }
+
+class Signing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Have("openssl")) GTEST_SKIP() << "openssl is not installed";
+    FDir = fs::temp_directory_path() / ("sign_test_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(FDir);
+    const std::string d = FDir.string();
+    int status = 0;
+    Shell("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + d + "/key.pem -out " + d +
+            "/cert.pem -days 2 -subj '/CN=Test Signer' && openssl pkcs12 -export -inkey " + d + "/key.pem -in " + d +
+            "/cert.pem -out " + d + "/signer.pfx -passout pass:secret",
+        &status);
+    ASSERT_EQ(0, status);
+  }
+  void TearDown() override {
+    if (!FDir.empty()) fs::remove_all(FDir);
+  }
+
+  // A one-page document whose signature field's value is the placeholder.
+  fs::path MakeSource() {
+    const fs::path file = FDir / "form.pdf";
+    Write(file, pdftest::BuildPdf({
+                    "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >> >>",
+                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R /Annots [4 0 R] >>",
+                    "<< /FT /Sig /T (Signature1) /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /F 132 /P 3 0 R "
+                    "/V 5 0 R >>",
+                    "<< >>",
+                    "<< /Length 20 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream",
+                }));
+    return file;
+  }
+
+  void Flag(TvnPDBaseDoc& ADoc, const std::string& APassword) {
+    auto* value = static_cast<TvnPDDictionary*>(ADoc.GetObject(5));
+    auto name = std::make_unique<TvnPDName>("");
+    name->SetName(std::string(TvnPDWriter::kPlaceholderSpaces, ' '));
+    value->Add(TvnPDWriter::kPlaceholderKey, std::move(name));
+    ADoc.SetSignDoc(true);
+    TvnPDSignature& sig = ADoc.GetSignature();
+    sig.Filter = "Adobe.PPKLite";
+    sig.Subfilter = "adbe.pkcs7.sha1";
+    sig.Reason = "Approved (test)";
+    sig.Location = "Lab";
+    sig.DateTime = 45658.5;  // 2025-01-01 12:00
+    sig.PFXFileName = (FDir / "signer.pfx").string();
+    sig.PFXPassWord = APassword;
+  }
+
+  fs::path FDir;
+};
+
+TEST_F(Signing, SignedFileVerifies) {
+  const fs::path source = MakeSource();
+  const fs::path signedFile = FDir / "signed.pdf";
+  {
+    TvnPDBaseDoc doc;
+    doc.LoadDocument(source, "");
+    Flag(doc, "secret");
+    doc.SaveDocument(signedFile);
+  }
+  const std::string out = Read(signedFile);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(/ByteRange \[0 (\d+) (\d+) (\d+)\])")));
+  const size_t end1 = std::stoul(m[1]), start2 = std::stoul(m[2]), length2 = std::stoul(m[3]);
+  EXPECT_EQ(end1 + 15002, start2);
+  EXPECT_EQ(out.size(), start2 + length2);
+  ASSERT_EQ('<', out[end1]);
+  ASSERT_EQ('>', out[start2 - 1]);
+  const std::string hex = out.substr(end1 + 1, 15000);
+  EXPECT_EQ(std::string::npos, hex.find_first_not_of("0123456789ABCDEF"));
+  EXPECT_NE(std::string::npos, out.find("/Reason (Approved \\(test\\))"));
+  EXPECT_NE(std::string::npos, out.find("/M (D:20250101120000)"));
+
+  // openssl: the signed content is the SHA-1 digest of the byte ranges.
+  const std::string ranges = out.substr(0, end1) + out.substr(start2, length2);
+  std::string der = vnMethods::HexTextToByteString(hex);
+  ASSERT_GE(der.size(), 4u);
+  ASSERT_EQ('\x30', der[0]);
+  ASSERT_EQ('\x82', der[1]);
+  der.resize(4 + (static_cast<uint8_t>(der[2]) << 8 | static_cast<uint8_t>(der[3])));
+  Write(FDir / "sig.der", der);
+  int status = 0;
+  const std::string d = FDir.string();
+  const std::string verify = Shell("openssl cms -verify -binary -inform DER -in " + d + "/sig.der -CAfile " + d +
+                                     "/cert.pem -purpose any -out " + d + "/content.bin",
+                                 &status);
+  EXPECT_EQ(0, status) << verify;
+  TvnPKCS7 pkcs7;
+  EXPECT_EQ(pkcs7.ComputeHash(ranges), Read(FDir / "content.bin"));
+
+  if (Have("pdfsig")) {
+    const std::string report = Shell("pdfsig " + signedFile.string());
+    EXPECT_NE(std::string::npos, report.find("Signature is Valid")) << report;
+  }
+
+  // Signing again with a wrong certificate password fails with the
+  // certificate's error and leaves the signed file untouched.
+  {
+    TvnPDBaseDoc doc;
+    doc.LoadDocument(source, "");
+    Flag(doc, "wrong");
+    try {
+      doc.SaveDocument(signedFile);
+      ADD_FAILURE() << "no error";
+    } catch (const PDBaseExceptions::ExInvalidPassword& e) {
+      EXPECT_STREQ("Invalid password!", e.what());
+    }
+  }
+  EXPECT_EQ(out, Read(signedFile));
+}
+
+TEST(PKCS7, HashAndPfxErrors) {
+  TvnPKCS7 pkcs7;
+  EXPECT_EQ(vnMethods::HexTextToByteString("A9993E364706816ABA3E25717850C26C9CD0D89D"), pkcs7.ComputeHash("abc"));
+  EXPECT_THROW(pkcs7.GetPFXCertWithPvtKey("/nonexistent/file.pfx", "x"), PDBaseExceptions::ExInvalidPassword);
+}
+
+}  // namespace
