@@ -95,6 +95,10 @@ class TvnPDBaseDoc : public TvnObject {
   // save is not enciphered.
   TvnEncrypt* GetSaveEncrypt();
   std::string EncryptForSave(std::string_view ABytes, uint32_t AObjNum, uint32_t AGenNum);
+  // An incremental save of an enciphered file enciphers what it writes
+  // under the file's own key and keeps its /Encrypt and /ID.
+  bool GetSaveKeepsFileKey() const { return FSaveKeepsFileKey; }
+  void SetSaveKeepsFileKey(bool V) { FSaveKeepsFileKey = V; }
   // Drops what a save kept (the cipher of the save, the new objects).
   void EndSave();
 
@@ -149,6 +153,7 @@ class TvnPDBaseDoc : public TvnObject {
   bool FSaved = false;
   bool FSignDoc = false;
   bool FIsSigned = false;
+  bool FSaveKeepsFileKey = false;
   std::unique_ptr<TvnPDSignature> FSignature;
   // The cipher of the save under way, made on first use (every instance
   // made from the same settings derives the same keys).

@@ -92,6 +92,7 @@ void TvnPDWriter::SaveDocument(RefPtr<TvnBaseStream> AStream) {
   }
   const TvnPDSaveOptions options = doc.GetSaveOptions();
   FIncremental = options.Incremental;
+  doc.SetSaveKeepsFileKey(FIncremental && doc.GetIsEncrypted());
   if (FIncremental) PrepareIncremental();
   else if (options.Full) WriteHeader();
 
@@ -166,6 +167,9 @@ void TvnPDWriter::WriteHeader() {
 
 TvnPDDictionary* TvnPDWriter::PrepareEncryptDictionary() {
   TvnPDBaseDoc& doc = *FParentDoc;
+  // An update of an enciphered file keeps the file's /Encrypt and /ID: the
+  // objects it does not rewrite stay enciphered under the file's key.
+  if (doc.GetSaveKeepsFileKey()) return nullptr;
   TvnEncrypt* e = doc.GetSaveEncrypt();
   if (!e) return nullptr;
   TvnPDDictionary* trailer = doc.GetTrailer();
@@ -378,6 +382,9 @@ TvnEncrypt* TvnPDBaseDoc::GetSaveEncrypt() {
 }
 
 std::string TvnPDBaseDoc::EncryptForSave(std::string_view ABytes, uint32_t AObjNum, uint32_t AGenNum) {
+  if (FSaveKeepsFileKey && FEncryptSettings && FEncryptSettings->HasCachedFileKey())
+    return TvnEncrypt::EncryptBytes(FEncryptSettings->CachedFileKey().data(), FEncryptSettings->Level(), ABytes,
+                                    static_cast<int32_t>(AObjNum), static_cast<int32_t>(AGenNum));
   TvnEncrypt* e = GetSaveEncrypt();
   if (!e) return std::string(ABytes);
   std::string out;
@@ -387,6 +394,7 @@ std::string TvnPDBaseDoc::EncryptForSave(std::string_view ABytes, uint32_t AObjN
 
 void TvnPDBaseDoc::EndSave() {
   FSaveEncrypt.reset();
+  FSaveKeepsFileKey = false;
   FSaved = true;
 }
 

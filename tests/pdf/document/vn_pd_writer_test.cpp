@@ -170,6 +170,33 @@ TEST(DocumentWriter, EncryptedSavesWriteTheDictionaryAndReopen) {
   }
 }
 
+TEST(DocumentWriter, IncrementalSaveOfAnEncipheredFileKeepsItsKey) {
+  for (auto level : {elRC4_40Bit, elRC4_128Bit, elAES_128Bit}) {
+    auto doc = Load(BuildPdf(kBasic, kInfo));
+    doc->SetUserEncryptionSettings(Encryption(level));
+    const std::string enciphered = Save(*doc, false);
+
+    auto opened = Load(enciphered, "user");
+    opened->GetDocInfo()->SetKeyValue("Subject", std::make_unique<TvnPDString>("Added later", false));
+    const std::string updated = Save(*opened, true);
+    ASSERT_EQ(0, updated.compare(0, enciphered.size(), enciphered));
+    EXPECT_EQ(std::string::npos, updated.find("Added later", enciphered.size()));
+    // No second /Encrypt dictionary and the same identifier.
+    EXPECT_EQ(std::string::npos, updated.find("/Filter /Standard", enciphered.size()));
+    const std::string id = TrailerOf(enciphered).substr(TrailerOf(enciphered).find("/ID"));
+    EXPECT_NE(std::string::npos, TrailerOf(updated).find(id)) << TrailerOf(updated);
+
+    for (const char* password : {"user", "owner"}) {
+      auto again = Load(updated, password);
+      EXPECT_EQ("Added later", StringOf(again->GetDocInfo()->LookUp("Subject"))) << int(level);
+      EXPECT_EQ("A title", StringOf(again->GetDocInfo()->LookUp("Title")));
+      auto* pages = static_cast<TvnPDDictionary*>(again->GetDocRoot()->LookUp("Pages"));
+      auto* page = static_cast<TvnPDDictionary*>(static_cast<TvnPDArray*>(pages->LookUp("Kids"))->Get(0));
+      EXPECT_EQ("hello", static_cast<TvnPDStream*>(page->LookUp("Contents"))->ReadAllData());
+    }
+  }
+}
+
 TEST(StreamSave, ChangedMetadataIsWrittenDecodedWithoutItsFilter) {
   std::string pdf = BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
                               "<< /Type /Metadata /Subtype /XML /Filter /ASCIIHexDecode /Length 7 >>\nstream\n"
