@@ -14,7 +14,13 @@
 #include "pdf/document/vn_pd_writer.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/test_support.h"
+#include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_reader.h"
+#include "pdf/objects/vn_pd_string.h"
+#include "pdf/objects/vn_pd_xref.h"
+#include "pdf/objects/vn_store.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pkcs7.h"
 
@@ -80,11 +86,15 @@ class Signing : public ::testing::Test {
     return file;
   }
 
-  void Flag(TvnPDBaseDoc& ADoc, const std::string& APassword) {
-    auto* value = static_cast<TvnPDDictionary*>(ADoc.GetObject(5));
+  static std::unique_ptr<TvnPDName> Placeholder() {
     auto name = std::make_unique<TvnPDName>("");
     name->SetName(std::string(TvnPDWriter::kPlaceholderSpaces, ' '));
-    value->Add(TvnPDWriter::kPlaceholderKey, std::move(name));
+    return name;
+  }
+
+  void Flag(TvnPDBaseDoc& ADoc, const std::string& APassword, bool AAddPlaceholder = true) {
+    if (AAddPlaceholder)
+      static_cast<TvnPDDictionary*>(ADoc.GetObject(5))->Add(TvnPDWriter::kPlaceholderKey, Placeholder());
     ADoc.SetSignDoc(true);
     TvnPDSignature& sig = ADoc.GetSignature();
     sig.Filter = "Adobe.PPKLite";
@@ -157,6 +167,94 @@ TEST_F(Signing, SignedFileVerifies) {
     }
   }
   EXPECT_EQ(out, Read(signedFile));
+}
+
+TEST_F(Signing, SecondSigningIsAnUpdate) {
+  const fs::path once = FDir / "once.pdf", twice = FDir / "twice.pdf";
+  {
+    TvnPDBaseDoc doc;
+    doc.LoadDocument(MakeSource(), "");
+    Flag(doc, "secret");
+    doc.SaveDocument(once);
+  }
+  {
+    TvnPDBaseDoc doc;
+    doc.LoadDocument(once, "");
+    // A second signature field with its placeholder, after the first.
+    TvnPDXRef* xref = doc.GetReader()->GetXRef();
+    const uint32_t field = xref->GetLastObjectNumber() + 1, value = field + 1;
+    xref->SetLastObjectNumber(value);
+    auto v = std::make_unique<TvnPDDictionary>(value, 0, &doc);
+    v->Add(TvnPDWriter::kPlaceholderKey, Placeholder());
+    auto f = std::make_unique<TvnPDDictionary>(field, 0, &doc);
+    f->Add("FT", std::make_unique<TvnPDName>("Sig"));
+    f->Add("T", std::make_unique<TvnPDString>("Signature2", false));
+    f->Add("V", std::make_unique<TvnPDIndirectRef>(value, 0));
+    doc.AddToCollection(std::move(v));
+    doc.AddToCollection(std::move(f));
+    TvnPDDictionary* root = doc.GetDocRoot();
+    auto* form = static_cast<TvnPDDictionary*>(root->LookUp("AcroForm"));
+    static_cast<TvnPDArray*>(form->LookUp("Fields"))->Add(std::make_unique<TvnPDIndirectRef>(field, 0));
+    form->SetIsChanged(true);
+    root->SetIsChanged(true);
+    doc.SetIsSigned(true);
+    Flag(doc, "secret", false);
+    doc.SaveDocument(twice);
+  }
+  const std::string first = Read(once), second = Read(twice);
+  ASSERT_GT(second.size(), first.size());
+  EXPECT_EQ(0, second.compare(0, first.size(), first));
+  std::smatch m;
+  const std::string tail = second.substr(first.size());
+  ASSERT_TRUE(std::regex_search(tail, m, std::regex(R"(/ByteRange \[0 (\d+) (\d+) (\d+)\])")));
+  EXPECT_EQ(second.size(), std::stoul(m[2]) + std::stoul(m[3]));
+  if (Have("pdfsig")) {
+    const std::string report = Shell("pdfsig " + twice.string());
+    size_t valid = 0;
+    for (size_t p = report.find("Signature is Valid"); p != std::string::npos;
+         p = report.find("Signature is Valid", p + 1))
+      ++valid;
+    EXPECT_EQ(2u, valid) << report;
+  }
+}
+
+TEST(SignedUpdate, CrossReferenceStreamSourceGetsAStreamSection) {
+  int status = 0;
+  Shell("qpdf --version", &status);
+  if (status != 0) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path dir = fs::temp_directory_path() / ("xref_stream_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  Write(dir / "plain.pdf", pdftest::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"}));
+  Shell("qpdf --object-streams=generate " + (dir / "plain.pdf").string() + " " + (dir / "packed.pdf").string(),
+        &status);
+  ASSERT_EQ(0, status);
+  const std::string source = Read(dir / "packed.pdf");
+  TvnPDBaseDoc doc;
+  doc.LoadDocument(dir / "packed.pdf", "");
+  auto firstPage = [](TvnPDBaseDoc& ADoc) {
+    auto* pages = static_cast<TvnPDDictionary*>(ADoc.GetDocRoot()->LookUp("Pages"));
+    return static_cast<TvnPDDictionary*>(static_cast<TvnPDArray*>(pages->LookUp("Kids"))->Get(0));
+  };
+  TvnPDDictionary* page = firstPage(doc);
+  ASSERT_TRUE(page && page->IsDict("Page"));
+  page->SetKeyValue("Rotate", std::make_unique<TvnPDInteger>(90));
+  doc.SetSignDoc(true);
+  doc.SetIsSigned(true);
+  doc.SaveDocument(dir / "update.pdf");
+  const std::string out = Read(dir / "update.pdf");
+  EXPECT_EQ(0, out.compare(0, source.size(), source));
+  const std::string update = out.substr(source.size());
+  EXPECT_NE(std::string::npos, update.find("/Type /XRef")) << update.substr(0, 400);
+  EXPECT_EQ(std::string::npos, update.find("trailer"));
+  const std::string check = Shell("qpdf --check " + (dir / "update.pdf").string(), &status);
+  EXPECT_EQ(0, status) << check;
+  EXPECT_EQ(std::string::npos, check.find("WARNING")) << check;
+  TvnPDBaseDoc again;
+  again.LoadDocument(dir / "update.pdf", "");
+  EXPECT_EQ(90, firstPage(again)->LookUpInt("Rotate", 0));
+  fs::remove_all(dir);
 }
 
 TEST(PKCS7, HashAndPfxErrors) {
