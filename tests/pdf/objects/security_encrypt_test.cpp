@@ -5,6 +5,7 @@
 
 #include "pdf/objects/crypt_test_util.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_crypt.h"
 #include "pdf/objects/vn_decrypt.h"
 #include "pdf/objects/vn_encrypt.h"
 #include "pdf/objects/vn_store.h"
@@ -137,6 +138,29 @@ TEST(Encrypt, OwnerPasswordRecoversEmptyUserPassword) {
   ASSERT_TRUE(d.CheckPassword(opened, "owner"));
   EXPECT_EQ("", opened->UserPassword());
   EXPECT_EQ(e.FileKey(), d.FileKey());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComponentEncryptionSettings, StartsDisabledAndCopies) {
+  vnCrypt::TvnPDFEncryptionSettings s;
+  EXPECT_FALSE(s.GetEnabled());
+  EXPECT_EQ(vnCrypt::el40bit, s.GetLevel());
+  EXPECT_TRUE(s.GetOwnerPassword().empty());
+  EXPECT_EQ(0, s.GetUserPermissions().Bits);
+  s.SetEnabled(true);
+  s.SetLevel(vnCrypt::el128bit);
+  s.SetOwnerPassword(u"owner");
+  s.SetUserPassword(u"user");
+  s.SetUserPermissions(TvnUserPermissions::All());
+  vnCrypt::TvnPDFEncryptionSettings copy(s);
+  EXPECT_TRUE(copy.GetEnabled());
+  EXPECT_EQ(vnCrypt::el128bit, copy.GetLevel());
+  EXPECT_EQ(u"owner", copy.GetOwnerPassword());
+  EXPECT_EQ(u"user", copy.GetUserPassword());
+  EXPECT_EQ(TvnUserPermissions::All(), copy.GetUserPermissions());
 }
 
 }  // namespace
