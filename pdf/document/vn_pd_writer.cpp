@@ -203,6 +203,10 @@ TvnPDDictionary* TvnPDWriter::PrepareEncryptDictionary() {
       replace("R", std::make_unique<TvnPDInteger>(3));
     }
     replace("Length", std::make_unique<TvnPDInteger>(keyBits));
+    // The new key is derived with metadata enciphered, and metadata is
+    // written enciphered: a clear-metadata flag would make readers derive
+    // another key.
+    old->Remove("EncryptMetadata");
     return old;
   }
 

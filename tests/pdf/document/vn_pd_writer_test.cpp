@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/crypt_test_util.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_base_stream.h"
@@ -17,7 +18,6 @@
 #include "pdf/objects/vn_pd_xref.h"
 #include "pdf/objects/vn_store.h"
 
-using pdftest::BuildPdf;
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(XRefWrite, ClassicRows) {
 }
 
 TEST(DocumentWriter, FullSaveLayoutAndReload) {
-  auto doc = Load(BuildPdf(kBasic, kInfo));
+  auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
   const std::string out = Save(*doc, false);
   EXPECT_EQ(0u, out.rfind("%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n\r\n", 0));
   const size_t sx = out.rfind("startxref\r\n");
@@ -107,7 +107,7 @@ TEST(DocumentWriter, FullSaveLayoutAndReload) {
 
 TEST(DocumentWriter, IncrementalSaveAppendsAfterTheLoadedBytes) {
   for (const char* ending : {"\r\n", "\n", ""}) {
-    std::string source = BuildPdf(kBasic, kInfo);
+    std::string source = pdftest::BuildPdf(kBasic, kInfo);
     source.resize(source.size() - 1);  // "%%EOF\n" -> "%%EOF" + ending
     source += ending;
     auto doc = Load(source);
@@ -139,7 +139,7 @@ TEST(DocumentWriter, EncryptedSavesWriteTheDictionaryAndReopen) {
                      "/StrF /StdCF /Length 128 "},
   };
   for (const auto& c : kCases) {
-    auto doc = Load(BuildPdf(kBasic, kInfo));
+    auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
     doc->SetUserEncryptionSettings(Encryption(c.Level));
     const std::string out = Save(*doc, false);
     EXPECT_NE(std::string::npos, out.find(c.Entries)) << c.Entries;
@@ -172,7 +172,7 @@ TEST(DocumentWriter, EncryptedSavesWriteTheDictionaryAndReopen) {
 
 TEST(DocumentWriter, IncrementalSaveOfAnEncipheredFileKeepsItsKey) {
   for (auto level : {elRC4_40Bit, elRC4_128Bit, elAES_128Bit}) {
-    auto doc = Load(BuildPdf(kBasic, kInfo));
+    auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
     doc->SetUserEncryptionSettings(Encryption(level));
     const std::string enciphered = Save(*doc, false);
 
@@ -197,8 +197,30 @@ TEST(DocumentWriter, IncrementalSaveOfAnEncipheredFileKeepsItsKey) {
   }
 }
 
+TEST(DocumentWriter, ResavingAFileWithClearMetadataEnciphersEverything) {
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  TempDir dir;
+  std::vector<std::string> objects = kBasic;
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>";
+  objects.push_back("<< /Type /Metadata /Subtype /XML /Length 9 >>\nstream\n<x:meta/>\nendstream");
+  WriteFileBytes(dir.Path() / "plain.pdf", pdftest::BuildPdf(objects, kInfo));
+  int rc = 0;
+  RunCommand("qpdf --encrypt user owner 128 --use-aes=y --cleartext-metadata -- " +
+                 ShellQuote((dir.Path() / "plain.pdf").string()) + " " + ShellQuote((dir.Path() / "aes.pdf").string()),
+             &rc);
+  ASSERT_EQ(0, rc);
+  auto doc = Load(ReadFileBytes(dir.Path() / "aes.pdf"), "owner");
+  const std::string out = Save(*doc, false);
+  EXPECT_EQ(std::string::npos, out.find("EncryptMetadata"));
+  auto again = Load(out, "user");
+  EXPECT_EQ("A title", StringOf(again->GetDocInfo()->LookUp("Title")));
+  auto* meta = static_cast<TvnPDStream*>(again->GetDocRoot()->LookUp("Metadata"));
+  ASSERT_TRUE(meta && meta->IsStream());
+  EXPECT_EQ("<x:meta/>", meta->ReadAllData());
+}
+
 TEST(StreamSave, ChangedMetadataIsWrittenDecodedWithoutItsFilter) {
-  std::string pdf = BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+  std::string pdf = pdftest::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
                               "<< /Type /Metadata /Subtype /XML /Filter /ASCIIHexDecode /Length 7 >>\nstream\n"
                               "78797A>\nendstream"});
   TvnPDReader reader(nullptr);
@@ -240,7 +262,7 @@ class SaveToFile : public ::testing::Test {
 
 TEST_F(SaveToFile, OverTheLoadedFileAndFailures) {
   const std::filesystem::path file = FDir / "book.pdf";
-  const std::string source = BuildPdf(kBasic, kInfo);
+  const std::string source = pdftest::BuildPdf(kBasic, kInfo);
   Write(file, source);
   {
     TvnPDBaseDoc doc;
