@@ -99,6 +99,8 @@ class TvnPDBaseDoc : public TvnObject {
   // under the file's own key and keeps its /Encrypt and /ID.
   bool GetSaveKeepsFileKey() const { return FSaveKeepsFileKey; }
   void SetSaveKeepsFileKey(bool V) { FSaveKeepsFileKey = V; }
+  // The nesting of objects being written ahead of their referrers.
+  int& WriteDepth() { return FWriteDepth; }
   // Drops what a save kept (the cipher of the save, the new objects).
   void EndSave();
 
@@ -154,6 +156,7 @@ class TvnPDBaseDoc : public TvnObject {
   bool FSignDoc = false;
   bool FIsSigned = false;
   bool FSaveKeepsFileKey = false;
+  int FWriteDepth = 0;
   std::unique_ptr<TvnPDSignature> FSignature;
   // The cipher of the save under way, made on first use (every instance
   // made from the same settings derives the same keys).

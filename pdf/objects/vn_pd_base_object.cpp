@@ -2,6 +2,7 @@
 
 #include "pdf/document/vn_pd_base_doc.h"
 
+#include "pdf/objects/limits.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_string.h"
@@ -223,6 +224,17 @@ bool TvnPDBaseObject::WriteReferencedObjects(TvnPDBaseDoc* Doc, const std::vecto
                                              TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
                                              uint32_t AValidNumber, bool ASetValidNumbers, bool ASkipNull) {
   if (!Doc) return false;
+  // Each object written here may write further objects ahead of itself: the
+  // nesting follows the file's reference chains and is bounded.
+  struct TDepth {
+    int& Depth;
+    explicit TDepth(int& ADepth) : Depth(ADepth) {
+      if (Depth >= kMaxWriteDepth)
+        throw PDBaseExceptions::ExInvalidObject("Invalid Object: references nested too deep to write");
+      ++Depth;
+    }
+    ~TDepth() { --Depth; }
+  } depth(Doc->WriteDepth());
   bool changed = false;
   for (TvnPDIndirectRef* r : Refs) {
     if (Doc->IsObjectWritten(r->GetObjNumber())) continue;

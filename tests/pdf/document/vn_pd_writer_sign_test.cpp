@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <charconv>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -48,6 +48,22 @@ std::string Shell(const std::string& ACommand, int* AStatus = nullptr) {
   const int status = ::pclose(p);
   if (AStatus) *AStatus = status;
   return out;
+}
+
+// The three numbers after "/ByteRange [0 " found from AFrom; false when
+// there is none.
+bool ByteRanges(const std::string& AText, size_t AFrom, size_t (&ANumbers)[3]) {
+  size_t p = AText.find("/ByteRange [0 ", AFrom);
+  if (p == std::string::npos) return false;
+  const char* c = AText.data() + p + 14;
+  const char* end = AText.data() + AText.size();
+  for (size_t& n : ANumbers) {
+    while (c < end && *c == ' ') ++c;
+    auto r = std::from_chars(c, end, n);
+    if (r.ec != std::errc()) return false;
+    c = r.ptr;
+  }
+  return c < end && *c == ']';
 }
 
 bool Have(const char* ATool) { return Shell(std::string("command -v ") + ATool + " >/dev/null && echo yes") == "yes\n"; }
@@ -119,9 +135,9 @@ TEST_F(Signing, SignedFileVerifies) {
     doc.SaveDocument(signedFile);
   }
   const std::string out = Read(signedFile);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(/ByteRange \[0 (\d+) (\d+) (\d+)\])")));
-  const size_t end1 = std::stoul(m[1]), start2 = std::stoul(m[2]), length2 = std::stoul(m[3]);
+  size_t range[3];
+  ASSERT_TRUE(ByteRanges(out, 0, range));
+  const size_t end1 = range[0], start2 = range[1], length2 = range[2];
   EXPECT_EQ(end1 + 15002, start2);
   EXPECT_EQ(out.size(), start2 + length2);
   ASSERT_EQ('<', out[end1]);
@@ -204,10 +220,9 @@ TEST_F(Signing, SecondSigningIsAnUpdate) {
   const std::string first = Read(once), second = Read(twice);
   ASSERT_GT(second.size(), first.size());
   EXPECT_EQ(0, second.compare(0, first.size(), first));
-  std::smatch m;
-  const std::string tail = second.substr(first.size());
-  ASSERT_TRUE(std::regex_search(tail, m, std::regex(R"(/ByteRange \[0 (\d+) (\d+) (\d+)\])")));
-  EXPECT_EQ(second.size(), std::stoul(m[2]) + std::stoul(m[3]));
+  size_t range[3];
+  ASSERT_TRUE(ByteRanges(second, first.size(), range));
+  EXPECT_EQ(second.size(), range[1] + range[2]);
   if (Have("pdfsig")) {
     const std::string report = Shell("pdfsig " + twice.string());
     size_t valid = 0;

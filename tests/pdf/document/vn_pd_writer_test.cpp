@@ -219,6 +219,23 @@ TEST(DocumentWriter, ResavingAFileWithClearMetadataEnciphersEverything) {
   EXPECT_EQ("<x:meta/>", meta->ReadAllData());
 }
 
+TEST(DocumentWriter, LongReferenceChainsAreBounded) {
+  // A page whose /Next chain runs through N dictionaries that nothing else
+  // refers to: each is written ahead of the one before it.
+  auto chain = [](int N) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Next 4 0 R >>"};
+    for (int i = 0; i < N; ++i)
+      objects.push_back("<< /Next " + std::to_string(i + 5 < N + 4 ? i + 5 : 1) + " 0 R >>");
+    return pdftest::BuildPdf(objects);
+  };
+  auto ok = Load(chain(1000));
+  auto again = Load(Save(*ok, false));
+  EXPECT_TRUE(again->GetDocRoot());
+  auto deep = Load(chain(20000));
+  EXPECT_THROW(Save(*deep, false), PDBaseExceptions::ExInvalidObject);
+}
+
 TEST(StreamSave, ChangedMetadataIsWrittenDecodedWithoutItsFilter) {
   std::string pdf = pdftest::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
                               "<< /Type /Metadata /Subtype /XML /Filter /ASCIIHexDecode /Length 7 >>\nstream\n"
