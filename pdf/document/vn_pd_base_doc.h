@@ -101,6 +101,10 @@ class TvnPDBaseDoc : public TvnObject {
   void SetSaveKeepsFileKey(bool V) { FSaveKeepsFileKey = V; }
   // The nesting of objects being written ahead of their referrers.
   int& WriteDepth() { return FWriteDepth; }
+  // A number for a new object: above every number of the loaded file's
+  // table and of the objects the document holds; the table's last object
+  // number becomes it.
+  uint32_t NewObjectNumber();
   // Drops what a save kept (the cipher of the save, the new objects).
   void EndSave();
 

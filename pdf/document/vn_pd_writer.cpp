@@ -92,6 +92,10 @@ void TvnPDWriter::SaveDocument(RefPtr<TvnBaseStream> AStream) {
   }
   const TvnPDSaveOptions options = doc.GetSaveOptions();
   FIncremental = options.Incremental;
+  // The keys of an enciphered save come from the document information,
+  // which is made now when the file has none, before any object is written.
+  doc.GetDocInfo();
+  doc.GetSaveEncrypt();
   doc.SetSaveKeepsFileKey(FIncremental && doc.GetIsEncrypted());
   if (FIncremental) PrepareIncremental();
   else if (options.Full) WriteHeader();
@@ -210,13 +214,7 @@ TvnPDDictionary* TvnPDWriter::PrepareEncryptDictionary() {
     return old;
   }
 
-  TvnPDXRef* loaded = doc.GetReader() ? doc.GetReader()->GetXRef() : nullptr;
-  uint32_t number = 1;
-  if (loaded) {
-    number = loaded->GetLastObjectNumber() + 1;
-    loaded->SetLastObjectNumber(number);
-  }
-  auto dict = std::make_unique<TvnPDDictionary>(number, 0, &doc);
+  auto dict = std::make_unique<TvnPDDictionary>(doc.NewObjectNumber(), 0, &doc);
   dict->Add("Filter", std::make_unique<TvnPDName>("Standard"));
   dict->Add("U", std::make_unique<TvnPDString>(HexString(e->GetUserKey()), true));
   dict->Add("O", std::make_unique<TvnPDString>(HexString(e->GetOwnerKey()), true));

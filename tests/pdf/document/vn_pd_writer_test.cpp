@@ -236,6 +236,21 @@ TEST(DocumentWriter, LongReferenceChainsAreBounded) {
   EXPECT_THROW(Save(*deep, false), PDBaseExceptions::ExInvalidObject);
 }
 
+TEST(DocumentWriter, NewObjectsNeverTakeTheNumberOfAHeldObject) {
+  // No /Info: the save makes one, and the /Encrypt dictionary; neither may
+  // replace an object the document holds under the next free number.
+  auto doc = Load(pdftest::BuildPdf(kBasic));
+  auto held = std::make_unique<TvnPDDictionary>(6, 0, doc.get());
+  held->Add("Held", std::make_unique<TvnPDInteger>(1));
+  TvnPDDictionary* raw = held.get();
+  doc->AddToCollection(std::move(held));
+  doc->SetUserEncryptionSettings(Encryption(elRC4_128Bit));
+  const std::string out = Save(*doc, false);
+  EXPECT_EQ(raw, doc->GetObject(6));
+  auto again = Load(out, "user");
+  EXPECT_TRUE(again->GetDocInfo()->LookUp("Producer"));
+}
+
 TEST(StreamSave, ChangedMetadataIsWrittenDecodedWithoutItsFilter) {
   std::string pdf = pdftest::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
                               "<< /Type /Metadata /Subtype /XML /Filter /ASCIIHexDecode /Length 7 >>\nstream\n"
