@@ -1,7 +1,10 @@
 #include "pdf/document/vn_pd_base_doc.h"
 
+#include <algorithm>
+
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_crypt_primitives.h"
+#include "pdf/objects/vn_encrypt.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -14,6 +17,7 @@
 TvnPDBaseDoc::TvnPDBaseDoc() = default;
 
 TvnPDBaseDoc::~TvnPDBaseDoc() {
+  FSaveEncrypt.reset();
   // Cached objects go before the reader whose file they read.
   FCollection.Clear();
   FCatalog.reset();
@@ -123,9 +127,7 @@ TvnPDDictionary* TvnPDBaseDoc::GetDocInfo() {
     }
     return dict;
   }
-  TvnPDXRef* xref = FReader ? FReader->GetXRef() : nullptr;
-  uint32_t number = xref ? xref->GetLastObjectNumber() + 1 : 1;
-  if (xref) xref->SetLastObjectNumber(number);
+  const uint32_t number = NewObjectNumber();
   auto dict = std::make_unique<TvnPDDictionary>(number, 0, this);
   dict->Add("Producer", std::make_unique<TvnPDString>("Tessarin Quillwork v 4.0", false));
   FTrailer->SetKeyValue("Info", std::make_unique<TvnPDIndirectRef>(number, 0));
@@ -163,3 +165,22 @@ void TvnPDBaseDoc::GetDocID(std::string& InstanceID, std::string& PermanentID) c
   PermanentID = bytes(1);
 }
 
+
+uint32_t TvnPDBaseDoc::NewObjectNumber() {
+  // After the table's last number and its declared size (a damaged file may
+  // use numbers beyond its last section), and never the number of an object
+  // the document holds: the new object must not take the place of one in use.
+  TvnPDXRef* xref = FReader ? FReader->GetXRef() : nullptr;
+  uint32_t number = 1;
+  if (xref) {
+    number = xref->GetLastObjectNumber() + 1;
+    if (xref->GetSize() > number) number = static_cast<uint32_t>(std::min<size_t>(xref->GetSize(), UINT32_MAX - 1));
+  }
+  auto taken = [&](uint32_t n) {
+    return FCollection.Get(n) || (FCatalog && FCatalogNum == n) || (FEncrypt && FEncryptNum == n) ||
+           (FDocInfo && FDocInfoNum == n);
+  };
+  while (taken(number)) ++number;
+  if (xref) xref->SetLastObjectNumber(number);
+  return number;
+}

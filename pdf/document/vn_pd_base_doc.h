@@ -14,6 +14,7 @@ class TvnPDReader;
 class TvnPDDictionary;
 class TvnStream;
 class TvnStore;
+class TvnBaseStream;
 
 // Options the writer reads when saving.
 struct TvnPDSaveOptions {
@@ -21,6 +22,18 @@ struct TvnPDSaveOptions {
   bool Incremental = false, Full = false, Copy = false, Linearize = false, UniDirectional = false,
        KeepModDate = false, UnCompressed = false, Compressed = false;
 };
+
+// The signature settings of a save that signs the document. The PFX
+// password is wiped when the record goes.
+struct TvnPDSignature {
+  std::string Author, ContactInfo, Location, Reason, Filter, PFXFileName, PFXPassWord, Subfilter;
+  int32_t CerificationLevel = 0;
+  double DateTime = 0;  // days since 1899-12-30; 0 for none
+  bool Visible = false;
+  ~TvnPDSignature();
+};
+
+class TvnEncrypt;
 
 // The reader-level half of a loaded PDF file: owns the reader, a copy of
 // the trailer, the catalog, Info and Encrypt dictionaries and the cache of
@@ -60,6 +73,43 @@ class TvnPDBaseDoc : public TvnObject {
   TvnPDSaveOptions GetSaveOptions() const { return FSaveOptions; }
   void SetSaveOptions(const std::string& Header, bool Incremental, bool Full, bool Copy, bool Linearize,
                       bool UniDirectional, bool UnCompressed, bool Compressed, bool KeepModDate);
+  // Writes the document (vn_pd_writer.cpp): a full save, or an incremental
+  // one, as the save options say. The store receives the whole file.
+  void SaveDocument(RefPtr<TvnBaseStream> AStream);
+  // Saves into a file: written beside it under a temporary name and moved
+  // over it only once complete, so that a failed save leaves the file (also
+  // the loaded file itself) as it was. Raises ExInvalidFileName for an empty
+  // name, ExFileCreateError when the file cannot be written.
+  void SaveDocument(const std::filesystem::path& AFileName);
+  bool GetIsSaved() const { return FSaved; }
+  // The document is to be signed by the next save; it is signed already.
+  bool GetSignDoc() const { return FSignDoc; }
+  void SetSignDoc(bool V) { FSignDoc = V; }
+  bool GetIsSigned() const { return FIsSigned; }
+  void SetIsSigned(bool V) { FIsSigned = V; }
+  TvnPDSignature& GetSignature();
+  // The object number of the trailer's Encrypt dictionary (kDirect without).
+  uint32_t GetEncryptNum() const { return FEncryptNum; }
+  // Whether strings and streams written now are enciphered, and the
+  // enciphering of one object's data for the save under way.
+  bool GetEncryptOnSave() const;
+  // The cipher of the save under way (made on first use), or none when the
+  // save is not enciphered.
+  TvnEncrypt* GetSaveEncrypt();
+  std::string EncryptForSave(std::string_view ABytes, uint32_t AObjNum, uint32_t AGenNum);
+  // An incremental save of an enciphered file enciphers what it writes
+  // under the file's own key and keeps its /Encrypt and /ID.
+  bool GetSaveKeepsFileKey() const { return FSaveKeepsFileKey; }
+  void SetSaveKeepsFileKey(bool V) { FSaveKeepsFileKey = V; }
+  // The nesting of objects being written ahead of their referrers.
+  int& WriteDepth() { return FWriteDepth; }
+  // A number for a new object: above every number of the loaded file's
+  // table and of the objects the document holds; the table's last object
+  // number becomes it.
+  uint32_t NewObjectNumber();
+  // Drops what a save kept (the cipher of the save, the new objects).
+  void EndSave();
+
   // The bytes of the trailer's ID strings; unchanged without "ID".
   void GetDocID(std::string& InstanceID, std::string& PermanentID) const;
 
@@ -108,4 +158,13 @@ class TvnPDBaseDoc : public TvnObject {
   std::unique_ptr<TvnEncryptionSettings> FUserEncryptionSettings;
   RefPtr<TvnStream> FCryptStream;
   bool FIsOwner = false;
+  bool FSaved = false;
+  bool FSignDoc = false;
+  bool FIsSigned = false;
+  bool FSaveKeepsFileKey = false;
+  int FWriteDepth = 0;
+  std::unique_ptr<TvnPDSignature> FSignature;
+  // The cipher of the save under way, made on first use (every instance
+  // made from the same settings derives the same keys).
+  std::unique_ptr<TvnEncrypt> FSaveEncrypt;
 };

@@ -145,10 +145,13 @@ uint32_t TvnPDArray::Write(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
         if (TvnPDBaseObject* target = doc->GetObject(e->GetObjNumber())) e->SetObjNumber(target->GetObjNumber());
       }
       if (FIsChanged) e->SetIsChanged(true);
-      // FIXME: strings of an encrypted save go through the crypt stream
-      // once the security handler exists.
-      if (ASetValidNumbers) e->SetValidObjNumber(validNumber);
-      total += e->SaveToStream(Stream, OnlyChanged, XRef);
+      if (e->IsString() && ASetValidNumbers && doc && doc->GetEncryptOnSave()) {
+        // Enciphered under the numbers of the object that holds the array.
+        total += static_cast<TvnPDString&>(*e).SaveEncrypted(Stream, XRef, *doc, validNumber, indirect ? FGenNumber : 0);
+      } else {
+        if (ASetValidNumbers) e->SetValidObjNumber(validNumber);
+        total += e->SaveToStream(Stream, OnlyChanged, XRef);
+      }
     }
     total += Stream->Write(std::string_view(" "));
   }

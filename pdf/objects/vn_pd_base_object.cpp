@@ -2,8 +2,10 @@
 
 #include "pdf/document/vn_pd_base_doc.h"
 
+#include "pdf/objects/limits.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_string.h"
 #include "pdf/objects/vn_pd_xref.h"
 #include "pdf/objects/vn_stream.h"
 
@@ -222,15 +224,29 @@ bool TvnPDBaseObject::WriteReferencedObjects(TvnPDBaseDoc* Doc, const std::vecto
                                              TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
                                              uint32_t AValidNumber, bool ASetValidNumbers, bool ASkipNull) {
   if (!Doc) return false;
+  // Each object written here may write further objects ahead of itself: the
+  // nesting follows the file's reference chains and is bounded.
+  struct TDepth {
+    int& Depth;
+    explicit TDepth(int& ADepth) : Depth(ADepth) {
+      if (Depth >= kMaxWriteDepth)
+        throw PDBaseExceptions::ExInvalidObject("Invalid Object: references nested too deep to write");
+      ++Depth;
+    }
+    ~TDepth() { --Depth; }
+  } depth(Doc->WriteDepth());
   bool changed = false;
   for (TvnPDIndirectRef* r : Refs) {
     if (Doc->IsObjectWritten(r->GetObjNumber())) continue;
     TvnPDBaseObject* o = Doc->GetObject(r->GetObjNumber());
     if (!o || (ASkipNull && o->IsNull())) continue;
-    // FIXME: strings of an encrypted save go through the crypt stream once
-    // the write side of the security handler exists.
     if (ASetValidNumbers) o->SetValidObjNumber(AValidNumber);
-    o->SaveToStream(Stream, OnlyChanged, XRef);
+    if (o->IsString() && Doc->GetEncryptOnSave()) {
+      if (!OnlyChanged || o->GetIsChanged())
+        static_cast<TvnPDString*>(o)->SaveEncrypted(Stream, XRef, *Doc, o->GetObjNumber(), o->GetGenNumber());
+    } else {
+      o->SaveToStream(Stream, OnlyChanged, XRef);
+    }
     if (o->GetIsChanged()) changed = true;
   }
   return changed;

@@ -4,6 +4,7 @@
 
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_string.h"
 #include "pdf/objects/vn_pd_xref.h"
 #include "pdf/objects/vn_stream.h"
 
@@ -213,6 +214,9 @@ uint32_t TvnPDDictionary::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnP
     if (XRef) XRef->SetEntry(FObjNumber, TvnPDXRefEntry(static_cast<uint32_t>(Stream->GetPosition()), FGenNumber, xeUnCompressed));
     total += Stream->Write(std::to_string(FObjNumber) + " " + std::to_string(FGenNumber) + " obj\r\n");
   }
+  // Strings are enciphered in an enciphered save, except those of the
+  // security handler's own dictionary (O and U are written as they are).
+  const bool encrypting = doc && doc->GetEncryptOnSave() && !IsSecurityHandlerDict();
   total += Stream->Write(std::string_view("<<"));
   for (auto& [key, value] : FDict->GetEntries()) {
     total += Stream->Write("/" + TvnPDName::Escape(key) + " ");
@@ -221,7 +225,10 @@ uint32_t TvnPDDictionary::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnP
       if (TvnPDBaseObject* target = doc->GetObject(value->GetObjNumber())) value->SetObjNumber(target->GetObjNumber());
     }
     if (FIsChanged) value->SetIsChanged(true);
-    if (value->IsArray() && key == "ID") {
+    if (value->IsString() && encrypting) {
+      total += static_cast<TvnPDString&>(*value).SaveEncrypted(Stream, XRef, *doc, validNumber,
+                                                               indirect ? FGenNumber : 0);
+    } else if (value->IsArray() && key == "ID") {
       total += static_cast<TvnPDArray&>(*value).WriteIDWithoutEncrypting(Stream, OnlyChanged, XRef);
     } else {
       value->SetValidObjNumber(validNumber);
@@ -231,4 +238,9 @@ uint32_t TvnPDDictionary::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnP
   }
   total += Stream->Write(std::string_view(indirect ? ">>\r\nendobj\r\n" : ">>"));
   return total;
+}
+
+bool TvnPDDictionary::IsSecurityHandlerDict() const {
+  TvnPDBaseObject* filter = LookupRefObj("Filter");
+  return filter && filter->IsName("Standard") && LookupRefObj("O") && LookupRefObj("U");
 }

@@ -71,6 +71,8 @@ class TvnPDDictionary : public TvnPDBaseObject {
   TvnPDObjectPtr Clone() const override;
   void Assign(const TvnPDBaseObject& ASourceObj) override;
   uint32_t SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) override;
+  // The /Encrypt dictionary of the standard security handler.
+  bool IsSecurityHandlerDict() const;
 
   void Add(std::string_view Key, TvnPDObjectPtr AValue);
   void Add(const TvnPDBaseObject& Key, TvnPDObjectPtr AValue);

@@ -80,6 +80,21 @@ std::unique_ptr<TvnPDStream> TvnPDStream::MakeSubStream(int64_t AStart, int64_t 
   return std::make_unique<TvnPDStream>(b->MakeSubStream(AStart, ALength, ALimited), std::move(ADict));
 }
 
+namespace {
+
+// The crypt stream of a decoding chain (its bytes are deciphered but still
+// encoded), or none.
+TvnStream* CryptStreamOf(TvnStream* ATop) {
+  for (TvnStream* s = ATop; s;) {
+    if (s->GetType() == stCrypt) return s;
+    auto* f = dynamic_cast<TvnFilterStream*>(s);
+    s = f ? f->GetNextStream() : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
   TvnPDBaseDoc* doc = FDict ? FDict->GetParentDoc() : FParentDoc;
   const bool indirect = !IsDirect();
@@ -118,7 +133,7 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
   // compressed with Flate unless the filter is one that must stay.
   std::string prepared;
   const bool hasFilter = FDict && FDict->LookUp("Filter");
-  const bool encrypted = doc && doc->GetIsEncrypted();
+  const bool encrypted = doc && doc->GetEncryptOnSave();
   if (FIsChanged || !hasFilter || encrypted) {
     if (length > 0 && FStream) {
       TvnPDBaseObject* f = FDict->LookUp("Filter");
@@ -133,14 +148,24 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
         passThrough = keepName(f) || f->IsName("CCITTFaxDecode");
       }
       if (f && (f->IsName("CCITTFaxDecode") || f->IsName("FlateDecode") || IsImageCodecStream(FStream.get()))) {
-        // Still encoded: copy the raw bytes.
-        TvnStream* raw = FStream->GetUndecodedStream();
-        raw->Reset();
-        prepared.resize(static_cast<size_t>(length));
-        prepared.resize(raw->Read(reinterpret_cast<uint8_t*>(prepared.data()), prepared.size()));
+        // Still encoded: copy the raw bytes, deciphered when the loaded
+        // file is enciphered.
+        if (TvnStream* crypt = CryptStreamOf(FStream.get())) {
+          crypt->Reset();
+          crypt->ReadAll(prepared);
+        } else {
+          TvnStream* raw = FStream->GetUndecodedStream();
+          raw->Reset();
+          prepared.resize(static_cast<size_t>(length));
+          prepared.resize(raw->Read(reinterpret_cast<uint8_t*>(prepared.data()), prepared.size()));
+        }
       } else {
         prepared = ReadAllData();
-        if (!FDict->IsDict("Metadata") && !passThrough) {
+        if (FDict->IsDict("Metadata")) {
+          // Metadata goes out decoded, so its filters no longer apply.
+          FDict->Remove("Filter");
+          FDict->Remove("DecodeParms");
+        } else if (!passThrough) {
           prepared = CompressFlate(prepared);
           FDict->Remove("Filter");
           FDict->Add("Filter", std::make_unique<TvnPDName>("FlateDecode"));
@@ -148,8 +173,12 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
         FDict->SetKeyValue("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(prepared.size())));
       }
     }
-    // FIXME: an encrypted save encrypts the prepared data here once the
-    // security handler exists.
+    if (encrypted && FDict) {
+      // The stored length is that of the enciphered data (AES adds an
+      // initialisation vector and padding).
+      prepared = doc->EncryptForSave(prepared, FObjNumber, FGenNumber);
+      FDict->SetKeyValue("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(prepared.size())));
+    }
     FIsChanged = true;
   }
   if (FDict) {

@@ -1,5 +1,6 @@
 #include "pdf/objects/vn_pd_string.h"
 
+#include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_stream.h"
 
@@ -64,6 +65,22 @@ uint32_t TvnPDString::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
   uint32_t total = 0;
   if (!BeginWrite(Stream, OnlyChanged, XRef, total)) return 0;
   total += Stream->Write(FIsHex ? "<" + FValue + ">" : EscapeLiteral(FValue));
+  EndWrite(Stream, total);
+  return total;
+}
+
+uint32_t TvnPDString::SaveEncrypted(TvnStream* Stream, TvnPDXRef* XRef, TvnPDBaseDoc& ADoc, uint32_t AObjNum,
+                                    uint32_t AGenNum) {
+  uint32_t total = 0;
+  const bool indirect = !IsDirect();
+  if (indirect) {
+    WriteObjHeader(Stream, XRef, total);
+    AObjNum = FObjNumber;
+    AGenNum = FGenNumber;
+  }
+  const std::string plain = GetHexToString();
+  total += Stream->Write("<" + vnMethods::TextToHex(ADoc.EncryptForSave(plain, AObjNum, AGenNum)) + ">");
+  FIsWritten = true;
   EndWrite(Stream, total);
   return total;
 }

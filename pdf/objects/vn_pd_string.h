@@ -5,6 +5,8 @@
 
 #include "pdf/objects/vn_pd_base_object.h"
 
+class TvnPDBaseDoc;
+
 // A PDF string: its bytes and whether it is (to be) written in hex form.
 // A hex string keeps its hexadecimal digits as read and decodes them on
 // request (GetHexToString).
@@ -32,6 +34,12 @@ class TvnPDString : public TvnPDBaseObject {
 
   // The literal form with its escapes, parentheses included.
   static std::string EscapeLiteral(std::string_view ABytes);
+
+  // Writes the string enciphered for the save of ADoc, as hexadecimal
+  // digits: an indirect string is renumbered and framed and enciphered
+  // under its own numbers, a direct one under AObjNum and AGenNum (those of
+  // the object holding it). Answers the bytes written.
+  uint32_t SaveEncrypted(TvnStream* Stream, TvnPDXRef* XRef, TvnPDBaseDoc& ADoc, uint32_t AObjNum, uint32_t AGenNum);
 
  private:
   std::string FValue;

@@ -86,6 +86,14 @@ class TvnPDXRef : public TvnObject {
   TvnPDXRefKind GetKind() const;
   bool IsRebuilt() const;
 
+  // Writing (vn_pd_xref_write.cpp). Writes the cross-reference section of
+  // a save at the stream's position: a classic table, or a
+  // cross-reference stream for an incremental save of a document to be
+  // signed whose loaded file used one. Records that position as the
+  // section's start (GetWrittenStartXref).
+  void SaveToStream(TvnStream& Stream);
+  uint32_t GetWrittenStartXref() const { return FStartXref; }
+
   // Absolute-free search used by stream bodies: the 1-based position of
   // "endstream" counted from AStart, less the line end before it (see
   // vnMethods::FindTextInStream); 0 when absent. Results are remembered so

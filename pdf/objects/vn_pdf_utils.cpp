@@ -88,9 +88,24 @@ double StrToFloatDot(std::string_view AText) { return vnMethods::StrToFloatDot(A
 std::string FloatToStrDot(double AValue) {
   // Up to 15 significant digits, the shortest form that holds them.
   if (!std::isfinite(AValue)) return std::isnan(AValue) ? "NAN" : (AValue < 0 ? "-INF" : "INF");
+  // Fixed notation unless the decimal exponent is below -5 or above 14, as
+  // printf's %.15g decides; the exponent is then written "E", a minus sign
+  // only when negative, and no leading zeros: 1E20, 1E-5, 1.5E-7.
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, AValue, std::chars_format::general, 15);
-  return std::string(buf, r.ptr);
+  std::string text(buf, r.ptr);
+  size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  std::string exponent = text.substr(e + 1);
+  text.resize(e);
+  text += 'E';
+  size_t digits = 0;
+  if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+    if (exponent[0] == '-') text += '-';
+    digits = 1;
+  }
+  while (digits + 1 < exponent.size() && exponent[digits] == '0') ++digits;
+  return text + exponent.substr(digits);
 }
 
 }  // namespace vnPDFUtils

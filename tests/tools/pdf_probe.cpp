@@ -11,6 +11,15 @@
 //     N mediabox X0 Y0 X1 Y1 cropbox X0 Y0 X1 Y1 rotate R
 //     (boxes in array order; no MediaBox: 0 0 612 792; no CropBox: the
 //     media box; R in 0..359)
+//   pdf_probe save IN OUT [--incremental]
+//     [--encrypt rc4-40|rc4-128|aes-128 --user U --owner O [--permissions N]]
+//                                  loads IN and saves OUT: a full save, an
+//                                  incremental one, or a full save with the
+//                                  standard security handler (N: the P bits
+//                                  4 print, 8 modify, 16 copy, 32 annotate,
+//                                  256 forms, 512 accessibility, 1024
+//                                  assembly, 2048 high-quality print; all
+//                                  when absent); prints "saved BYTES"
 //   --password P (anywhere after the command) opens an encrypted file;
 //   objects are then read through the document, deciphered.
 // Errors print "error: <ExceptionClass>: <message>" and exit 1.
@@ -28,6 +37,7 @@
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
+#include "pdf/objects/vn_crypt_primitives.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_methods.h"
@@ -204,6 +214,69 @@ int Pages(const char* AFile, const std::string& APassword) {
   return 0;
 }
 
+// The rights of a P value.
+TvnUserPermissions RightsOf(long AValue) {
+  static const std::pair<long, TvnUserPermissionsType> kBits[] = {
+      {4, AllowPrint},         {8, AllowModify},         {16, AllowCopy},          {32, AllowAnnotation},
+      {256, AllowFormFill},    {512, AllowAccessibility}, {1024, AllowDocAssembly}, {2048, AllowHighResPrint}};
+  TvnUserPermissions rights;
+  for (auto [bit, right] : kBits)
+    if (AValue & bit) rights.Include(right);
+  return rights;
+}
+
+int Save(int argc, char** argv, const std::string& password) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: pdf_probe save IN OUT [--incremental] [--encrypt rc4-40|rc4-128|aes-128 --user U "
+                         "--owner O [--permissions N]]\n");
+    return 2;
+  }
+  bool incremental = false;
+  std::string cipher, user, owner;
+  long permissions = -1;
+  for (int i = 4; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--incremental") incremental = true;
+    else if (a == "--encrypt" && i + 1 < argc) cipher = argv[++i];
+    else if (a == "--user" && i + 1 < argc) user = argv[++i];
+    else if (a == "--owner" && i + 1 < argc) owner = argv[++i];
+    else if (a == "--permissions" && i + 1 < argc) permissions = std::stol(argv[++i]);
+    else {
+      std::fprintf(stderr, "unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
+  TvnPDBaseDoc doc;
+  doc.LoadDocument(std::filesystem::path(argv[2]), password);
+  std::string version = Version(*doc.GetReader()->GetFileStream());
+  if (version == "unknown") version = "1.4";
+  if (!cipher.empty()) {
+    auto settings = std::make_unique<TvnEncryptionSettings>();
+    if (cipher == "rc4-40") settings->SetLevel(elRC4_40Bit);
+    else if (cipher == "rc4-128") settings->SetLevel(elRC4_128Bit);
+    else if (cipher == "aes-128") settings->SetLevel(elAES_128Bit);
+    else {
+      std::fprintf(stderr, "unknown cipher %s\n", cipher.c_str());
+      return 2;
+    }
+    settings->SetAlgorithm(cipher == "aes-128" ? cryptAES : cryptRC4);
+    settings->SetEnabled(true);
+    settings->SetUserPassword(user);
+    settings->SetOwnerPassword(owner);
+    settings->SetUserPermissions(permissions < 0 ? TvnUserPermissions::All() : RightsOf(permissions));
+    doc.SetUserEncryptionSettings(std::move(settings));
+    // AES-128 needs PDF 1.6.
+    if (cipher == "aes-128" && version < "1.6") version = "1.6";
+    incremental = false;
+  }
+  SecureWipe(user);
+  SecureWipe(owner);
+  doc.SetSaveOptions("%PDF-" + version + "\r\n", incremental, !incremental, false, false, false, false, false, false);
+  doc.SaveDocument(std::filesystem::path(argv[3]));
+  std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(argv[3])));
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   // Take "--password P" out of the arguments.
   std::string password;
@@ -217,6 +290,11 @@ int Run(int argc, char** argv) {
   }
   argc = static_cast<int>(args.size());
   argv = args.data();
+  if (argc >= 2 && std::strcmp(argv[1], "save") == 0) {
+    const int rc = Save(argc, argv, password);
+    SecureWipe(password);
+    return rc;
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: pdf_probe info|objects|object|stream|fonts|pages FILE [NUM] [--raw]\n");
     return 2;

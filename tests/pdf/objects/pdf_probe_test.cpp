@@ -47,3 +47,35 @@ TEST(PdfProbe, Commands) {
             Probe("info " + (dir / "empty.pdf").string()));
   fs::remove_all(dir);
 }
+
+TEST(PdfProbe, Save) {
+  if (!fs::exists(fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe")) GTEST_SKIP() << "pdf_probe is not built";
+  fs::path dir = fs::temp_directory_path() / ("sv_probe_save_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "t.pdf").string(), out = (dir / "o.pdf").string();
+  std::ofstream(file, std::ios::binary) << pdftest::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
+  auto [rc, text] = Probe("save " + file + " " + out);
+  EXPECT_EQ(0, rc);
+  EXPECT_EQ(0u, text.rfind("saved ", 0)) << text;
+  EXPECT_EQ(0, Probe("info " + out).first);
+
+  const struct {
+    const char* Cipher;
+    const char* Info;
+  } kCases[] = {{"rc4-40", "encrypted=rc4-40"}, {"rc4-128", "encrypted=rc4-128"}, {"aes-128", "encrypted=aes-128"}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(0, Probe("save " + file + " " + out + " --encrypt " + c.Cipher + " --user u --owner o --permissions 4")
+                     .first);
+    EXPECT_NE(std::string::npos, Probe("info " + out + " --password o").second.find(std::string(c.Info) + " owner=yes"));
+    EXPECT_NE(std::string::npos, Probe("info " + out + " --password u").second.find(std::string(c.Info) + " owner=no"));
+    EXPECT_EQ(1, Probe("info " + out + " --password x").first);
+  }
+  // An incremental save of the enciphered file opens with its password.
+  const std::string inc = (dir / "i.pdf").string();
+  EXPECT_EQ(0, Probe("save " + out + " " + inc + " --incremental --password u").first);
+  EXPECT_NE(std::string::npos, Probe("info " + inc + " --password u").second.find("encrypted=aes-128"));
+  EXPECT_EQ(2, Probe("save " + file + " " + out + " --encrypt des").first);
+  EXPECT_EQ(2, Probe("save " + file).first);
+  fs::remove_all(dir);
+}

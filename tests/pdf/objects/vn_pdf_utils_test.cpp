@@ -24,6 +24,21 @@ TEST(PdfUtils, Conversions) {
   EXPECT_EQ("ab", LeftText("abcd", 2));
 }
 
+TEST(PdfUtils, FloatToStrDotFormsLikeTheComponent) {
+  // Fixed notation up to 15 digits before the point and down to 1E-4;
+  // beyond, "E" with the bare exponent.
+  const struct {
+    double Value;
+    const char* Text;
+  } kCases[] = {
+      {0, "0"},           {-0.5, "-0.5"},          {1e20, "1E20"},          {1e-5, "1E-5"},
+      {0.0001, "0.0001"}, {1.5e-7, "1.5E-7"},      {-2.5e300, "-2.5E300"},  {1e15, "1E15"},
+      {1e14, "100000000000000"},                   {123456789012345678.0, "1.23456789012346E17"},
+      {1.0 / 3, "0.333333333333333"},              {1e100, "1E100"},        {5e-324, "4.94065645841247E-324"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.Text, FloatToStrDot(c.Value)) << c.Text;
+}
+
 TEST(PdfUtils, ElementListOwnsElements) {
   TvnPDFPageElementList list;
   list.Add(std::make_unique<TvnPDFTextElement>());

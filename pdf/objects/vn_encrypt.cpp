@@ -1,0 +1,228 @@
+#include "pdf/objects/vn_encrypt.h"
+
+#include <algorithm>
+
+#include "pdf/objects/vn_stream.h"
+#include "pdf/objects/vnx_aes_crypt.h"
+
+namespace {
+
+using P = TvnCryptPrimitives;
+
+// ISO 32000-1, 7.6.3.3: revisions 3 and 4 hash 50 more times and run RC4
+// 20 times with varied keys.
+constexpr int kRehashRounds = 50;
+constexpr int kRC4Rounds = 20;
+
+// The text the writer's identifier is made from, with the creation date.
+constexpr std::string_view kIdText = "Output1.pdf";
+
+void Rehash(MD5Digest& ADigest) {
+  for (int i = 0; i < kRehashRounds; ++i) {
+    TvnMD5Context ctx;
+    P::MD5Init(ctx);
+    P::MD5Update(ctx, ADigest.data(), 16);
+    P::MD5Final(ctx, ADigest);
+  }
+}
+
+// RC4 over AData in place 20 times, for i = 0 to 19, under the key with
+// each byte XORed with i.
+void ForwardRounds(uint8_t* AData, int32_t ALength, const uint8_t* AKey, int AKeyLength) {
+  TvnRC4Data rc4;
+  uint8_t key[16];
+  for (int i = 0; i < kRC4Rounds; ++i) {
+    for (int k = 0; k < AKeyLength; ++k) key[k] = AKey[k] ^ static_cast<uint8_t>(i);
+    P::RC4Init(rc4, key, AKeyLength);
+    P::RC4Crypt(rc4, AData, AData, ALength);
+  }
+  SecureWipe(key, sizeof(key));
+  SecureWipe(&rc4, sizeof(rc4));
+}
+
+}  // namespace
+
+TvnEncrypt::TvnEncrypt(TvnStream* AStream, const std::string& ACreateDate, const TvnEncryptionSettings& Settings,
+                       TvnCryptAlgorithm, int32_t, int32_t AObjNum, int32_t AGenNum)
+    : FObjNum(AObjNum), FGenNum(AGenNum), FStream(AStream) {
+  Init(Settings, kIdText, ACreateDate);
+}
+
+TvnEncrypt::TvnEncrypt(const std::string& AString, const std::string& ACreateDate,
+                       const TvnEncryptionSettings& Settings, TvnCryptAlgorithm, int32_t, int32_t AObjNum,
+                       int32_t AGenNum)
+    : FObjNum(AObjNum), FGenNum(AGenNum), FString(AString) {
+  Init(Settings, kIdText, ACreateDate);
+}
+
+TvnEncrypt::TvnEncrypt(const std::string& AFileName, const std::string& ACreationTime,
+                       const TvnEncryptionSettings& Settings) {
+  Init(Settings, AFileName, ACreationTime);
+}
+
+TvnEncrypt::~TvnEncrypt() {
+  SecureWipe(FOwnerPassword);
+  SecureWipe(FUserPassword);
+  SecureWipe(FString);
+  SecureWipe(FOwnerPad.data(), FOwnerPad.size());
+  SecureWipe(FUserPad.data(), FUserPad.size());
+  SecureWipe(FFileKey.data(), FFileKey.size());
+}
+
+void TvnEncrypt::Init(const TvnEncryptionSettings& Settings, std::string_view AIdText, std::string_view ACreateDate) {
+  FOwnerPassword = Settings.OwnerPassword();
+  FUserPassword = Settings.UserPassword();
+  FLevel = Settings.Level();
+  FUserPermissions = Settings.UserPermissions();
+  TvnMD5Context ctx;
+  P::MD5Init(ctx);
+  P::MD5Update(ctx, reinterpret_cast<const uint8_t*>(AIdText.data()), static_cast<uint32_t>(AIdText.size()));
+  P::MD5Update(ctx, reinterpret_cast<const uint8_t*>(ACreateDate.data()), static_cast<uint32_t>(ACreateDate.size()));
+  P::MD5Final(ctx, FFileID);
+  ComputeKeys();
+}
+
+int32_t TvnEncrypt::GetPermissionValue() const {
+  const bool wide = FLevel != elRC4_40Bit;
+  uint32_t p = wide ? 0xFFFFF0C0u : 0xFFFFFFC0u;
+  if (FUserPermissions.Has(AllowPrint)) p |= 4;
+  if (FUserPermissions.Has(AllowModify)) p |= 8;
+  if (FUserPermissions.Has(AllowCopy)) p |= 16;
+  if (FUserPermissions.Has(AllowAnnotation)) p |= 32;
+  if (wide) {
+    if (FUserPermissions.Has(AllowFormFill)) p |= 256;
+    if (FUserPermissions.Has(AllowAccessibility)) p |= 512;
+    if (FUserPermissions.Has(AllowDocAssembly)) p |= 1024;
+    if (FUserPermissions.Has(AllowHighResPrint) && FUserPermissions.Has(AllowPrint)) p |= 2048;
+  }
+  return static_cast<int32_t>(p);
+}
+
+void TvnEncrypt::ComputeKeys() {
+  const int n = KeyLength();
+  const bool wide = FLevel != elRC4_40Bit;
+  const std::string& owner = FOwnerPassword.empty() ? FUserPassword : FOwnerPassword;
+  P::PasswordPadding(owner, FOwnerPad);
+  P::PasswordPadding(FUserPassword, FUserPad);
+
+  // O: algorithm 3.
+  MD5Digest d;
+  TvnMD5Context ctx;
+  P::MD5Init(ctx);
+  P::MD5Update(ctx, FOwnerPad.data(), 32);
+  P::MD5Final(ctx, d);
+  FOwnerKey = FUserPad;
+  if (!wide) {
+    TvnRC4Data rc4;
+    P::RC4Init(rc4, d.data(), 5);
+    P::RC4Crypt(rc4, FOwnerKey.data(), FOwnerKey.data(), 32);
+    SecureWipe(&rc4, sizeof(rc4));
+  } else {
+    Rehash(d);
+    ForwardRounds(FOwnerKey.data(), 32, d.data(), 16);
+  }
+
+  // File key: algorithm 2; metadata is always enciphered.
+  const uint32_t p = static_cast<uint32_t>(GetPermissionValue());
+  const uint8_t pBytes[4] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16),
+                             static_cast<uint8_t>(p >> 24)};
+  P::MD5Init(ctx);
+  P::MD5Update(ctx, FUserPad.data(), 32);
+  P::MD5Update(ctx, FOwnerKey.data(), 32);
+  P::MD5Update(ctx, pBytes, 4);
+  P::MD5Update(ctx, FFileID.data(), 16);
+  P::MD5Final(ctx, d);
+  if (wide) Rehash(d);
+  FFileKey.fill(0);
+  std::copy_n(d.begin(), n, FFileKey.begin());
+
+  // U: algorithm 4 (RC4-40) or 5.
+  if (!wide) {
+    std::copy(kPasswordPadding.begin(), kPasswordPadding.end(), FUserKey.begin());
+    TvnRC4Data rc4;
+    P::RC4Init(rc4, FFileKey.data(), n);
+    P::RC4Crypt(rc4, FUserKey.data(), FUserKey.data(), 32);
+    SecureWipe(&rc4, sizeof(rc4));
+  } else {
+    P::MD5Init(ctx);
+    P::MD5Update(ctx, kPasswordPadding.data(), 32);
+    P::MD5Update(ctx, FFileID.data(), 16);
+    MD5Digest u;
+    P::MD5Final(ctx, u);
+    FUserKey.fill(0);
+    std::copy(u.begin(), u.end(), FUserKey.begin());
+    ForwardRounds(FUserKey.data(), 16, FFileKey.data(), n);
+  }
+  SecureWipe(d.data(), d.size());
+}
+
+std::string TvnEncrypt::EncryptBytes(const uint8_t* AFileKey, TvnPDFEncryptionLevel ALevel, std::string_view AData,
+                                     int32_t AObjNum, int32_t AGenNum) {
+  const int n = kKeyLengthByLevel[ALevel];
+  uint8_t material[21];
+  std::copy_n(AFileKey, n, material);
+  material[n] = static_cast<uint8_t>(AObjNum);
+  material[n + 1] = static_cast<uint8_t>(AObjNum >> 8);
+  material[n + 2] = static_cast<uint8_t>(AObjNum >> 16);
+  material[n + 3] = static_cast<uint8_t>(AGenNum);
+  material[n + 4] = static_cast<uint8_t>(AGenNum >> 8);
+  TvnMD5Context ctx;
+  P::MD5Init(ctx);
+  P::MD5Update(ctx, material, static_cast<uint32_t>(n + 5));
+  SecureWipe(material, sizeof(material));
+
+  if (ALevel == elAES_128Bit) {
+    Bytes in(AData.begin(), AData.end()), out;
+    TvnxAESCrypt::EncryptBytes(in, out, ctx, 128, cmPDF);
+    SecureWipe(&ctx, sizeof(ctx));
+    SecureWipe(in.data(), in.size());
+    return std::string(out.begin(), out.end());
+  }
+  MD5Digest digest;
+  P::MD5Final(ctx, digest);
+  TvnRC4Data rc4;
+  P::RC4Init(rc4, digest.data(), std::min(n + 5, 16));
+  std::string out(AData.size(), '\0');
+  if (!AData.empty()) {
+    P::RC4Crypt(rc4, reinterpret_cast<const uint8_t*>(AData.data()), reinterpret_cast<uint8_t*>(out.data()),
+                static_cast<int32_t>(AData.size()));
+  }
+  SecureWipe(&rc4, sizeof(rc4));
+  SecureWipe(digest.data(), digest.size());
+  return out;
+}
+
+void TvnEncrypt::EncryptBuffer(std::string_view ASrc, std::string& ADest, int32_t AObjNum, int32_t AGenNum) const {
+  ADest += EncryptBytes(FFileKey.data(), FLevel, ASrc, AObjNum, AGenNum);
+}
+
+void TvnEncrypt::EncryptStream(TvnStream& AStream, int32_t ADataSize, int32_t AObjNum, int32_t AGenNum) {
+  if (!FStream || ADataSize <= 0) return;
+  std::string in(static_cast<size_t>(ADataSize), '\0');
+  in.resize(FStream->Read(reinterpret_cast<uint8_t*>(in.data()), in.size()));
+  std::string out;
+  EncryptBuffer(in, out, AObjNum, AGenNum);
+  size_t done = 0;
+  while (done < out.size()) {
+    const uint32_t written = AStream.Write(std::string_view(out).substr(done));
+    if (written == 0) break;
+    done += written;
+  }
+}
+
+uint32_t TvnEncrypt::Write(TvnStream& OutStream, uint32_t Count) {
+  try {
+    EncryptStream(OutStream, static_cast<int32_t>(std::min<uint32_t>(Count, INT32_MAX)), FObjNum, FGenNum);
+    return Count;
+  } catch (...) {
+    return 0;
+  }
+}
+
+uint32_t TvnEncrypt::Write(std::string_view Buffer, uint32_t) {
+  std::string out;
+  EncryptBuffer(Buffer, out, FObjNum, FGenNum);
+  if (!FStream) return 0;
+  FStream->Reset();
+  return FStream->Write(out);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "pdf/objects/vn_crypt_primitives.h"
+#include "pdf/objects/vn_decode.h"
+#include "pdf/objects/vn_encryption_settings.h"
+#include "pdf/objects/vn_types.h"
+
+class TvnStream;
+
+// Write side of the PDF standard security handler, revisions 2, 3 and 4
+// (ISO 32000-1, 7.6.3): from the save's settings (passwords, level,
+// permissions) and the document's creation-date text it derives the file
+// identifier, O, U, P and the file key, and enciphers the data of one
+// object at a time (RC4 with a 40- or 128-bit key, or AES-128 for the
+// AESV2 crypt filter).
+//
+// Every instance made from the same settings and creation-date text derives
+// the same identifier and keys, so the objects of one save and the /Encrypt
+// dictionary written for it agree whichever instance enciphered them.
+// Passwords, pads and keys are wiped when the instance goes. Not
+// thread-safe.
+class TvnEncrypt : public TvnEncode {
+ public:
+  // AEncryptAlg and AKeyLength are not used: the level of Settings decides.
+  // AStream (borrowed, may be none) is the source of Write(OutStream, Count)
+  // and the target of Write(Buffer, Count).
+  TvnEncrypt(TvnStream* AStream, const std::string& ACreateDate, const TvnEncryptionSettings& Settings,
+             TvnCryptAlgorithm AEncryptAlg, int32_t AKeyLength, int32_t AObjNum, int32_t AGenNum);
+  TvnEncrypt(const std::string& AString, const std::string& ACreateDate, const TvnEncryptionSettings& Settings,
+             TvnCryptAlgorithm AEncryptAlg, int32_t AKeyLength, int32_t AObjNum, int32_t AGenNum);
+  // Keys with the identifier made from AFileName and ACreationTime.
+  TvnEncrypt(const std::string& AFileName, const std::string& ACreationTime, const TvnEncryptionSettings& Settings);
+  ~TvnEncrypt() override;
+  TvnEncrypt(const TvnEncrypt&) = delete;
+  TvnEncrypt& operator=(const TvnEncrypt&) = delete;
+
+  // Reads Count bytes of the stream given at creation, enciphers them for
+  // the object given at creation and writes them to OutStream; answers
+  // Count, or 0 when anything failed.
+  uint32_t Write(TvnStream& OutStream, uint32_t Count) override;
+  // Enciphers the whole Buffer (Count is not used) for the object given at
+  // creation, resets the stream given at creation and writes the result to
+  // it; answers the bytes written.
+  uint32_t Write(std::string_view Buffer, uint32_t Count) override;
+
+  // Enciphers ASrc for that object and appends the result to ADest.
+  void EncryptBuffer(std::string_view ASrc, std::string& ADest, int32_t AObjNum, int32_t AGenNum) const;
+  // Reads ADataSize bytes from the stream given at creation, enciphers them
+  // and writes them all to AStream.
+  void EncryptStream(TvnStream& AStream, int32_t ADataSize, int32_t AObjNum, int32_t AGenNum);
+
+  int32_t GetPermissionValue() const;
+  std::string GetFileID() const { return std::string(FFileID.begin(), FFileID.end()); }
+  std::string GetOwnerKey() const { return std::string(FOwnerKey.begin(), FOwnerKey.end()); }
+  std::string GetUserKey() const { return std::string(FUserKey.begin(), FUserKey.end()); }
+  TvnPDFEncryptionLevel Level() const { return FLevel; }
+  int32_t KeyLength() const { return kKeyLengthByLevel[FLevel]; }
+  const std::array<uint8_t, 16>& FileKey() const { return FFileKey; }
+
+  // Algorithm 1 of ISO 32000-1, 7.6.2 under a ready file key: RC4 under
+  // MD5(key, object, generation) cut to min(n + 5, 16) bytes, or AES-128 in
+  // CBC mode for the AESV2 filter. Shared with saves that keep a loaded
+  // file's own key.
+  static std::string EncryptBytes(const uint8_t* AFileKey, TvnPDFEncryptionLevel ALevel, std::string_view AData,
+                                  int32_t AObjNum, int32_t AGenNum);
+
+ private:
+  void Init(const TvnEncryptionSettings& Settings, std::string_view AIdText, std::string_view ACreateDate);
+  void ComputeKeys();
+
+  std::string FOwnerPassword;
+  std::string FUserPassword;
+  std::array<uint8_t, 32> FOwnerKey{};
+  std::array<uint8_t, 32> FUserKey{};
+  std::array<uint8_t, 32> FOwnerPad{};
+  std::array<uint8_t, 32> FUserPad{};
+  std::array<uint8_t, 16> FFileKey{};
+  TvnUserPermissions FUserPermissions;
+  TvnPDFEncryptionLevel FLevel = elRC4_40Bit;
+  std::array<uint8_t, 16> FFileID{};
+  int32_t FObjNum = 0;
+  int32_t FGenNum = 0;
+  TvnStream* FStream = nullptr;  // borrowed
+  std::string FString;
+};

@@ -1,0 +1,337 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/crypt_test_util.h"
+#include "pdf/objects/pd_base_exceptions.h"
+#include "pdf/objects/test_support.h"
+#include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_reader.h"
+#include "pdf/objects/vn_pd_stream.h"
+#include "pdf/objects/vn_pd_string.h"
+#include "pdf/objects/vn_pd_xref.h"
+#include "pdf/objects/vn_store.h"
+
+
+namespace {
+
+const std::vector<std::string> kBasic = {
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /MediaBox [0 0 200 200] >>",
+    "<< /Length 5 >>\nstream\nhello\nendstream",
+    "<< /Title (A title) /CreationDate (D:20240102030405) /Keys [(one) <74776F>] >>",
+};
+const std::string kInfo = "/Info 5 0 R";
+
+std::unique_ptr<TvnPDBaseDoc> Load(const std::string& AData, const std::string& APassword = "") {
+  auto doc = std::make_unique<TvnPDBaseDoc>();
+  doc->LoadDocument(MakeRef<TvnMemStore>(AData), APassword);
+  return doc;
+}
+
+std::string Save(TvnPDBaseDoc& ADoc, bool AIncremental) {
+  ADoc.SetSaveOptions("%PDF-1.4\r\n", AIncremental, !AIncremental, false, false, false, false, false, false);
+  auto out = TvnMemoryStream::Create();
+  ADoc.SaveDocument(RefPtr<TvnBaseStream>(out));
+  return out->GetMemStore()->Data();
+}
+
+std::string StringOf(TvnPDBaseObject* AObject) {
+  return AObject && AObject->IsString() ? static_cast<TvnPDString*>(AObject)->GetHexToString() : "<none>";
+}
+
+std::string TrailerOf(const std::string& AFile) {
+  size_t t = AFile.rfind("trailer\r\n");
+  return t == std::string::npos ? std::string() : AFile.substr(t, AFile.find(">>", t) - t + 2);
+}
+
+std::unique_ptr<TvnEncryptionSettings> Encryption(TvnPDFEncryptionLevel ALevel) {
+  auto s = std::make_unique<TvnEncryptionSettings>();
+  s->SetEnabled(true);
+  s->SetLevel(ALevel);
+  s->SetAlgorithm(ALevel == elAES_128Bit ? cryptAES : cryptRC4);
+  s->SetUserPassword("user");
+  s->SetOwnerPassword("owner");
+  s->SetUserPermissions(TvnUserPermissions::All());
+  return s;
+}
+
+TEST(XRefWrite, ClassicRows) {
+  auto out = TvnMemoryStream::Create();
+  TvnPDXRef xref(nullptr, out.get());
+  xref.SetEntry(1, TvnPDXRefEntry(17, 0, xeUnCompressed));
+  xref.SetEntry(3, TvnPDXRefEntry(40, 0, xeUnCompressed));
+  xref.SetLastObjectNumber(3);
+  xref.SaveToStream(*out);
+  EXPECT_EQ("xref\r\n0 4\r\n"
+            "0000000000 65535 f\r\n"
+            "0000000017 00000 n\r\n"
+            "4294967295 65535 f\r\n"
+            "0000000040 00000 n\r\n",
+            out->GetMemStore()->Data());
+  EXPECT_EQ(0u, xref.GetWrittenStartXref());
+}
+
+TEST(DocumentWriter, FullSaveLayoutAndReload) {
+  auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
+  const std::string out = Save(*doc, false);
+  EXPECT_EQ(0u, out.rfind("%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n\r\n", 0));
+  const size_t sx = out.rfind("startxref\r\n");
+  ASSERT_NE(std::string::npos, sx);
+  const std::string offset = out.substr(sx + 11, out.find("\r\n", sx + 11) - sx - 11);
+  EXPECT_EQ("%%EOF\r\n", out.substr(out.size() - 7));
+  EXPECT_EQ(0u, out.compare(std::stoul(offset), 6, "xref\r\n"));
+  const std::string trailer = TrailerOf(out);
+  EXPECT_NE(std::string::npos, trailer.find("/Size 6 ")) << trailer;
+  EXPECT_NE(std::string::npos, trailer.find("/Root 1 0 R")) << trailer;
+  EXPECT_EQ(std::string::npos, trailer.find("/Prev")) << trailer;
+
+  auto again = Load(out);
+  TvnPDDictionary* info = again->GetDocInfo();
+  EXPECT_EQ("A title", StringOf(info->LookUp("Title")));
+  TvnPDDictionary* pages = static_cast<TvnPDDictionary*>(again->GetDocRoot()->LookUp("Pages"));
+  EXPECT_EQ(1, pages->LookUpInt("Count", 0));
+  auto* kids = static_cast<TvnPDArray*>(pages->LookUp("Kids"));
+  auto* page = static_cast<TvnPDDictionary*>(kids->Get(0));
+  auto* contents = static_cast<TvnPDStream*>(page->LookUp("Contents"));
+  ASSERT_TRUE(contents && contents->IsStream());
+  EXPECT_EQ("hello", contents->ReadAllData());
+}
+
+TEST(DocumentWriter, IncrementalSaveAppendsAfterTheLoadedBytes) {
+  for (const char* ending : {"\r\n", "\n", ""}) {
+    std::string source = pdftest::BuildPdf(kBasic, kInfo);
+    source.resize(source.size() - 1);  // "%%EOF\n" -> "%%EOF" + ending
+    source += ending;
+    auto doc = Load(source);
+    // A changed page keeps its number and is listed in the update.
+    auto* page = static_cast<TvnPDDictionary*>(doc->GetObject(3));
+    page->SetKeyValue("Rotate", std::make_unique<TvnPDInteger>(90));
+    const std::string out = Save(*doc, true);
+    ASSERT_EQ(0, out.compare(0, source.size(), source)) << ending;
+    const std::string eof = std::string(ending) == "\r\n" ? "%%EOF\r\n" : "%%EOF\r\n";
+    EXPECT_EQ(eof, out.substr(out.size() - eof.size()));
+    const std::string startxref = std::to_string(source.find("xref\n"));
+    EXPECT_NE(std::string::npos, TrailerOf(out).find("/Prev " + startxref + " ")) << TrailerOf(out);
+    EXPECT_NE(std::string::npos, out.find("3 1\r\n", source.size()));
+
+    auto again = Load(out);
+    auto* reread = static_cast<TvnPDDictionary*>(again->GetObject(3));
+    EXPECT_EQ(90, reread->LookUpInt("Rotate", 0)) << ending;
+  }
+}
+
+TEST(DocumentWriter, EncryptedSavesWriteTheDictionaryAndReopen) {
+  const struct {
+    TvnPDFEncryptionLevel Level;
+    const char* Entries;
+  } kCases[] = {
+      {elRC4_40Bit, "/V 1 /R 2 /Length 40 "},
+      {elRC4_128Bit, "/V 2 /R 3 /Length 128 "},
+      {elAES_128Bit, "/V 4 /R 4 /CF <</StdCF <</Length 16 /AuthEvent /DocOpen /CFM /AESV2 >> >> /StmF /StdCF "
+                     "/StrF /StdCF /Length 128 "},
+  };
+  for (const auto& c : kCases) {
+    auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
+    doc->SetUserEncryptionSettings(Encryption(c.Level));
+    const std::string out = Save(*doc, false);
+    EXPECT_NE(std::string::npos, out.find(c.Entries)) << c.Entries;
+    EXPECT_EQ(std::string::npos, out.find("A title"));
+    EXPECT_EQ(std::string::npos, out.find("hello"));
+    for (const char* password : {"user", "owner"}) {
+      auto again = Load(out, password);
+      EXPECT_EQ(std::string(password) == "owner", again->GetIsOwner());
+      TvnPDDictionary* info = again->GetDocInfo();
+      EXPECT_EQ("A title", StringOf(info->LookUp("Title"))) << c.Entries << password;
+      auto* keys = static_cast<TvnPDArray*>(info->LookUp("Keys"));
+      ASSERT_TRUE(keys && keys->IsArray());
+      EXPECT_EQ("one", StringOf(keys->Get(0)));
+      EXPECT_EQ("two", StringOf(keys->Get(1)));
+      auto* page = static_cast<TvnPDDictionary*>(
+          static_cast<TvnPDArray*>(static_cast<TvnPDDictionary*>(again->GetDocRoot()->LookUp("Pages"))->LookUp("Kids"))
+              ->Get(0));
+      EXPECT_EQ("hello", static_cast<TvnPDStream*>(page->LookUp("Contents"))->ReadAllData());
+    }
+    EXPECT_THROW(Load(out, "wrong"), PDBaseExceptions::ExInvalidPassword);
+
+    // Saving the enciphered file again keeps it readable with the same
+    // passwords, under a fresh O, U and identifier.
+    auto reopened = Load(out, "owner");
+    const std::string second = Save(*reopened, false);
+    auto third = Load(second, "user");
+    EXPECT_EQ("A title", StringOf(third->GetDocInfo()->LookUp("Title"))) << c.Entries;
+  }
+}
+
+TEST(DocumentWriter, IncrementalSaveOfAnEncipheredFileKeepsItsKey) {
+  for (auto level : {elRC4_40Bit, elRC4_128Bit, elAES_128Bit}) {
+    auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
+    doc->SetUserEncryptionSettings(Encryption(level));
+    const std::string enciphered = Save(*doc, false);
+
+    auto opened = Load(enciphered, "user");
+    opened->GetDocInfo()->SetKeyValue("Subject", std::make_unique<TvnPDString>("Added later", false));
+    const std::string updated = Save(*opened, true);
+    ASSERT_EQ(0, updated.compare(0, enciphered.size(), enciphered));
+    EXPECT_EQ(std::string::npos, updated.find("Added later", enciphered.size()));
+    // No second /Encrypt dictionary and the same identifier.
+    EXPECT_EQ(std::string::npos, updated.find("/Filter /Standard", enciphered.size()));
+    const std::string id = TrailerOf(enciphered).substr(TrailerOf(enciphered).find("/ID"));
+    EXPECT_NE(std::string::npos, TrailerOf(updated).find(id)) << TrailerOf(updated);
+
+    for (const char* password : {"user", "owner"}) {
+      auto again = Load(updated, password);
+      EXPECT_EQ("Added later", StringOf(again->GetDocInfo()->LookUp("Subject"))) << int(level);
+      EXPECT_EQ("A title", StringOf(again->GetDocInfo()->LookUp("Title")));
+      auto* pages = static_cast<TvnPDDictionary*>(again->GetDocRoot()->LookUp("Pages"));
+      auto* page = static_cast<TvnPDDictionary*>(static_cast<TvnPDArray*>(pages->LookUp("Kids"))->Get(0));
+      EXPECT_EQ("hello", static_cast<TvnPDStream*>(page->LookUp("Contents"))->ReadAllData());
+    }
+  }
+}
+
+TEST(DocumentWriter, ResavingAFileWithClearMetadataEnciphersEverything) {
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  TempDir dir;
+  std::vector<std::string> objects = kBasic;
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>";
+  objects.push_back("<< /Type /Metadata /Subtype /XML /Length 9 >>\nstream\n<x:meta/>\nendstream");
+  WriteFileBytes(dir.Path() / "plain.pdf", pdftest::BuildPdf(objects, kInfo));
+  int rc = 0;
+  RunCommand("qpdf --encrypt user owner 128 --use-aes=y --cleartext-metadata -- " +
+                 ShellQuote((dir.Path() / "plain.pdf").string()) + " " + ShellQuote((dir.Path() / "aes.pdf").string()),
+             &rc);
+  ASSERT_EQ(0, rc);
+  auto doc = Load(ReadFileBytes(dir.Path() / "aes.pdf"), "owner");
+  const std::string out = Save(*doc, false);
+  EXPECT_EQ(std::string::npos, out.find("EncryptMetadata"));
+  auto again = Load(out, "user");
+  EXPECT_EQ("A title", StringOf(again->GetDocInfo()->LookUp("Title")));
+  auto* meta = static_cast<TvnPDStream*>(again->GetDocRoot()->LookUp("Metadata"));
+  ASSERT_TRUE(meta && meta->IsStream());
+  EXPECT_EQ("<x:meta/>", meta->ReadAllData());
+}
+
+TEST(DocumentWriter, LongReferenceChainsAreBounded) {
+  // A page whose /Next chain runs through N dictionaries that nothing else
+  // refers to: each is written ahead of the one before it.
+  auto chain = [](int N) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Next 4 0 R >>"};
+    for (int i = 0; i < N; ++i)
+      objects.push_back("<< /Next " + std::to_string(i + 5 < N + 4 ? i + 5 : 1) + " 0 R >>");
+    return pdftest::BuildPdf(objects);
+  };
+  auto ok = Load(chain(1000));
+  auto again = Load(Save(*ok, false));
+  EXPECT_TRUE(again->GetDocRoot());
+  auto deep = Load(chain(20000));
+  EXPECT_THROW(Save(*deep, false), PDBaseExceptions::ExInvalidObject);
+}
+
+TEST(DocumentWriter, NewObjectsNeverTakeTheNumberOfAHeldObject) {
+  // No /Info: the save makes one, and the /Encrypt dictionary; neither may
+  // replace an object the document holds under the next free number.
+  auto doc = Load(pdftest::BuildPdf(kBasic));
+  auto held = std::make_unique<TvnPDDictionary>(6, 0, doc.get());
+  held->Add("Held", std::make_unique<TvnPDInteger>(1));
+  TvnPDDictionary* raw = held.get();
+  doc->AddToCollection(std::move(held));
+  doc->SetUserEncryptionSettings(Encryption(elRC4_128Bit));
+  const std::string out = Save(*doc, false);
+  EXPECT_EQ(raw, doc->GetObject(6));
+  auto again = Load(out, "user");
+  EXPECT_TRUE(again->GetDocInfo()->LookUp("Producer"));
+}
+
+TEST(StreamSave, ChangedMetadataIsWrittenDecodedWithoutItsFilter) {
+  std::string pdf = pdftest::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Metadata /Subtype /XML /Filter /ASCIIHexDecode /Length 7 >>\nstream\n"
+                              "78797A>\nendstream"});
+  TvnPDReader reader(nullptr);
+  reader.LoadFromStream(MakeRef<TvnMemStore>(pdf));
+  TvnPDObjectPtr o = reader.Fetch(2);
+  ASSERT_TRUE(o && o->IsStream());
+  auto& s = static_cast<TvnPDStream&>(*o);
+  s.GetDict()->SetIsChanged(true);
+  o->SetObjNumber(TvnPDBaseObject::kDirect);
+  const std::string text = pdftest::Written(*o);
+  EXPECT_EQ(std::string::npos, text.find("/Filter")) << text;
+  EXPECT_NE(std::string::npos, text.find("/Length 3")) << text;
+  EXPECT_EQ("xyz", text.substr(text.find("stream\r\n") + 8));
+}
+
+class SaveToFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FDir = std::filesystem::temp_directory_path() /
+           ("writer_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(FDir);
+  }
+  void TearDown() override { std::filesystem::remove_all(FDir); }
+  static std::string Read(const std::filesystem::path& APath) {
+    std::ifstream in(APath, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static void Write(const std::filesystem::path& APath, const std::string& AData) {
+    std::ofstream(APath, std::ios::binary) << AData;
+  }
+  size_t FilesIn() const {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(FDir), {}));
+  }
+  std::filesystem::path FDir;
+};
+
+TEST_F(SaveToFile, OverTheLoadedFileAndFailures) {
+  const std::filesystem::path file = FDir / "book.pdf";
+  const std::string source = pdftest::BuildPdf(kBasic, kInfo);
+  Write(file, source);
+  {
+    TvnPDBaseDoc doc;
+    doc.LoadDocument(file, "");
+    doc.SetSaveOptions("%PDF-1.4\r\n", true, false, false, false, false, false, false, false);
+    doc.SaveDocument(file);
+  }
+  const std::string saved = Read(file);
+  EXPECT_EQ(0, saved.compare(0, source.size(), source));
+  EXPECT_GT(saved.size(), source.size());
+  EXPECT_EQ(1u, FilesIn());  // no temporary file left
+
+  // A document flagged for signing without a placeholder is saved unsigned.
+  {
+    TvnPDBaseDoc doc;
+    doc.LoadDocument(file, "");
+    doc.SetSignDoc(true);
+    doc.GetSignature().PFXFileName = (FDir / "missing.pfx").string();
+    doc.SaveDocument(FDir / "copy.pdf");
+  }
+  EXPECT_EQ(std::string::npos, Read(FDir / "copy.pdf").find("/ByteRange"));
+  // Failed saves leave the files as they were and no temporary file.
+  EXPECT_THROW(
+      {
+        TvnPDBaseDoc doc;
+        doc.LoadDocument(file, "");
+        doc.SaveDocument(FDir / "no" / "such" / "dir.pdf");
+      },
+      PDBaseExceptions::ExFileCreateError);
+  EXPECT_THROW(
+      {
+        TvnPDBaseDoc doc;
+        doc.SaveDocument(std::filesystem::path());
+      },
+      PDBaseExceptions::ExInvalidFileName);
+  EXPECT_EQ(saved, Read(file));
+  EXPECT_EQ(2u, FilesIn());
+}
+
+}  // namespace
