@@ -241,5 +241,12 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
     reader.reset();
   }
   FPoolData->ClearLists();
+  // Items of this book still held by conversion threads (an abandoned book)
+  // are stopped by the clearing; wait until each is handed back, so that
+  // its temporary files are gone before the next book starts. A shut-down
+  // does not wait: the pool joins its threads, which remove them.
+  const auto heldWait = std::chrono::milliseconds(GlobalTimings().WorkerResultSleepMs);
+  while (!FPoolData->WaitForHeldItems(heldWait, [&] { return Terminated(); }) && !Terminated()) {
+  }
   return result;
 }

@@ -80,6 +80,7 @@ TDataRec TThreadDataItem::GetIn(int32_t& Index) {
     Index = rec.Index;
     FTaken.insert(rec.Index);
     ++FWorking;
+    ++FHeld;
   }
   FChanged.notify_all();
   return rec;
@@ -88,8 +89,13 @@ TDataRec TThreadDataItem::GetIn(int32_t& Index) {
 void TThreadDataItem::Put(TDataRec Rec) {
   {
     std::lock_guard lock(FLock);
+    // The taker is done with the item, whatever becomes of its result.
+    if (FHeld > 0) --FHeld;
     // A disabled queue, or a result of a book abandoned since, drops it.
-    if (!FEnabled || Rec.Generation != FGeneration) return;
+    if (!FEnabled || Rec.Generation != FGeneration) {
+      FChanged.notify_all();
+      return;
+    }
     if (FOutList.count(Rec.Index))
       throw std::invalid_argument("Duplicates not allowed (result " + std::to_string(Rec.Index) + ")");
     FTaken.erase(Rec.Index);
@@ -172,6 +178,17 @@ bool TThreadDataItem::WaitForResult(int32_t Index, std::chrono::milliseconds Tim
                                     const std::function<bool()>& Pred) {
   std::unique_lock lock(FLock);
   return FChanged.wait_for(lock, Timeout, [&] { return FOutList.count(Index) > 0 || (Pred && Pred()); });
+}
+
+bool TThreadDataItem::WaitForHeldItems(std::chrono::milliseconds Timeout, const std::function<bool()>& Pred) {
+  std::unique_lock lock(FLock);
+  FChanged.wait_for(lock, Timeout, [&] { return FHeld == 0 || (Pred && Pred()); });
+  return FHeld == 0;
+}
+
+int TThreadDataItem::Held() const {
+  std::lock_guard lock(FLock);
+  return FHeld;
 }
 
 void TThreadDataItem::WaitInCountBelow(int Count, std::chrono::milliseconds Timeout, std::stop_token Stop) {

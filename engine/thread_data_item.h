@@ -91,6 +91,12 @@ class TThreadDataItem {
   // Waits until result Index is back, Pred() is true (checked after every
   // wake-up), or the time runs out.
   bool WaitForResult(int32_t Index, std::chrono::milliseconds Timeout, const std::function<bool()>& Pred);
+  // Waits until no conversion thread holds an item of this queue any more,
+  // of any book (so that the files of an abandoned book's items are gone),
+  // Pred() is true, or the time runs out; true when none is held.
+  bool WaitForHeldItems(std::chrono::milliseconds Timeout, const std::function<bool()>& Pred);
+  // Items taken by conversion threads and not yet handed back, of any book.
+  int Held() const;
   // Waits while at least Count items are pending (the conversion threads
   // have enough work), at most Timeout, ending early on Stop.
   void WaitInCountBelow(int Count, std::chrono::milliseconds Timeout, std::stop_token Stop);
@@ -110,6 +116,7 @@ class TThreadDataItem {
   std::set<int32_t> FTaken;                // taken by conversion threads, not yet put
   int32_t FNextIndex = 0;
   int32_t FWorking = 0;                    // taken and not yet collected
+  int32_t FHeld = 0;                       // taken and not yet put, of any generation
   uint64_t FGeneration = 0;
   std::shared_ptr<std::atomic<bool>> FAbandoned;  // the current book's flag
   TPutDataEvent FOnPutData;

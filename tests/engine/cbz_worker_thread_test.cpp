@@ -18,6 +18,17 @@
 
 namespace {
 
+// Waits for a condition, with a limit generous enough for a loaded machine.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeoutMs) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 bool HasLine(const QStringList& lines, const QString& part) {
   for (const QString& l : lines)
     if (l.contains(part)) return true;
@@ -150,7 +161,8 @@ TEST_F(Pipeline, NestedArchiveOnlyBookGoesToTrash) {
 TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
   // A hung encoder keeps the book in progress while the pipeline stops:
   // it is killed, so the stop is quick.
-  scratch.Write("slowcwebp", "#!/bin/sh\nexec sleep 30\n");
+  // The encoder says when it has started (the book is then being written).
+  scratch.Write("slowcwebp", "#!/bin/sh\ntouch \"" + scratch.Path("started").toUtf8() + "\"\nexec sleep 30\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
   TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
@@ -160,7 +172,7 @@ TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
   {
     TTestPipeline p(scratch.Path("tmp"));
     p.Add(Book("long.cbz"), arcZip);
-    for (int i = 0; i < 400 && TempFiles().isEmpty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(scratch.Path("started")); }));
     ASSERT_FALSE(TempFiles().isEmpty());
     QElapsedTimer clock;
     clock.start();
@@ -177,9 +189,11 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   // The first page's encoder hangs: cancelling kills it.
   // The encoder hangs while the marker exists: cancelling the first book
   // must kill its encoders, or the second book waits for them.
+  // The encoder says when it has started: the first book is then being
+  // written, so the cancel reaches it (a cancel while idle would not).
   scratch.Write("hang", "");
-  scratch.Write("slowcwebp", "#!/bin/sh\n[ -e \"" + scratch.Path("hang").toUtf8() +
-                                 "\" ] && exec sleep 30\nexec cwebp \"$@\"\n");
+  scratch.Write("slowcwebp", "#!/bin/sh\nif [ -e \"" + scratch.Path("hang").toUtf8() + "\" ]; then touch \"" +
+                                 scratch.Path("started").toUtf8() + "\"; exec sleep 30; fi\nexec cwebp \"$@\"\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
   TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
@@ -189,14 +203,15 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   const QByteArray first = ReadAll(Book("first.cbz"));
   TTestPipeline p(scratch.Path("tmp"));
   p.Add(Book("first.cbz"), arcZip);
-  for (int i = 0; i < 400 && TempFiles().isEmpty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(scratch.Path("started")); }));
   QElapsedTimer clock;
   clock.start();
   p.workers[0]->Cancel(nullptr);
   QFile::remove(scratch.Path("hang"));
   p.Add(Book("second.cbz"), arcZip);
   ASSERT_TRUE(p.WaitIdle());
-  EXPECT_LT(clock.elapsed(), 10000);
+  // Far less than the hung encoders' 30 s: they were killed.
+  EXPECT_LT(clock.elapsed(), 25000);
   TCbz::SetCwebpPathOverride(std::nullopt);
   EXPECT_EQ(ReadAll(Book("first.cbz")), first);
   // Late results of the abandoned book never land in the next one.

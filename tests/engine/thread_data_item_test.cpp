@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/thread_data_pool.h"
 #include "engine_test_support.h"
 
@@ -114,6 +116,25 @@ TEST(ThreadDataPool, ThreadCountFollowsProcessorsAndOption) {
     EXPECT_FALSE(pool.GetPool(0)->Enabled());
   }
   TThreadDataPool::SetProcessorCountOverride(0);
+}
+
+
+TEST(ThreadDataItem, HeldItemsOfAnAbandonedBookAreWaitedFor) {
+  // An item a conversion thread still holds when the book is abandoned is
+  // counted until it is handed back, even though its result is dropped.
+  TThreadDataItem q;
+  q.ClearLists();
+  q.AddItem(Bytes("a"), {}, {opConvert}, dtMeta, -1, "a.xml");
+  int32_t index = -1;
+  TDataRec held = q.GetIn(index);
+  q.ClearLists();
+  EXPECT_EQ(q.Held(), 1);
+  EXPECT_FALSE(q.WaitForHeldItems(std::chrono::milliseconds(1), nullptr));
+  std::thread late([&] { q.Put(std::move(held)); });
+  EXPECT_TRUE(q.WaitForHeldItems(std::chrono::seconds(20), nullptr));
+  late.join();
+  EXPECT_EQ(q.Held(), 0);
+  EXPECT_TRUE(q.Empty());  // the late result did not land in the new book
 }
 
 }  // namespace
