@@ -31,6 +31,18 @@ QString WithCounter(const QString& Target, int k) {
   return stem + QStringLiteral(" (") + QString::number(k) + QStringLiteral(").cbz");
 }
 
+// Runs a step that writes the temporary book: any failure there is the
+// disk's (full, quota, I/O error), and the whole book fails with it.
+template <class Step>
+void WriteStep(const QString& Book, const QString& Temp, Step&& Do) {
+  try {
+    Do();
+  } catch (const std::exception& e) {
+    Fail(Book + QStringLiteral(" was not converted: cannot write ") + Temp + QStringLiteral(": ") +
+         QString::fromUtf8(e.what()));
+  }
+}
+
 bool TryMove(const QString& From, const QString& To, QString* Error = nullptr) {
   try {
     MoveFileNoReplace(From, To);
@@ -81,7 +93,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
       FFilesToProcess = reader->NbFiles();
       const int width = DigitCount(FFilesToProcess);
       cbz = std::make_unique<TCbz>(FLog, FTempPath, -1, -1, nullptr);
-      cbz->Open(tempName, zmWrite, nullptr, width);
+      WriteStep(aFilename, tempName, [&] { cbz->Open(tempName, zmWrite, nullptr, width); });
       FStartDate.start();
 
       // Collect result n, then n + 1, ...: pages in page order whatever
@@ -90,6 +102,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
       int32_t pages = 0;
       int32_t failed = 0;
       QString lastPage;
+      bool encoderNoted = false;  // cwebp's failure is told once per book
       const auto waitMs = std::chrono::milliseconds(GlobalTimings().WorkerResultSleepMs);
       for (;;) {
         // The reader's state first: once it has ended, every item is in.
@@ -119,6 +132,16 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
           });
           continue;
         }
+        if (!rec.Note.isEmpty() && !encoderNoted) {
+          encoderNoted = true;
+          Log(QStringLiteral("TCbzWorkerThread cwebp failed on ") + aFilename + QStringLiteral(" (") + rec.Note +
+              QStringLiteral("); the fallback encoder converts its pages."));
+        }
+        if (!rec.Stream && !rec.Error.isEmpty()) {
+          // Not the page's fault: the temporary files could not be written
+          // or read. A book is never written with pages missing for that.
+          Fail(aFilename + QStringLiteral(" was not converted: ") + rec.Error);
+        }
         if (rec.Stream) {
           if (Terminated() || FCanceled.load()) {
             abandoned = true;
@@ -133,7 +156,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
               metas.emplace_back(rec.Filename, std::move(*rec.Stream));
           } else {
             lastPage = cbz->GetNextFilename();
-            cbz->Add(*rec.Stream, lastPage, TZipFile::kStored);
+            WriteStep(aFilename, tempName, [&] { cbz->Add(*rec.Stream, lastPage, TZipFile::kStored); });
             ++pages;
           }
           ++n;
@@ -157,19 +180,29 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
         // converted and would be converted again.
         const int total = pages + int(metas.size());
         if (DigitCount(total) != width) {
-          cbz->Close();
+          WriteStep(aFilename, tempName, [&] { cbz->Close(); });
           const QString renamed = MakeTempName();
           auto again = std::make_unique<TCbz>(FLog, FTempPath, -1, -1, nullptr);
-          again->Open(renamed, zmWrite, nullptr, DigitCount(total));
-          RenumberPages(tempName, *again);
+          try {
+            WriteStep(aFilename, renamed, [&] {
+              again->Open(renamed, zmWrite, nullptr, DigitCount(total));
+              RenumberPages(tempName, *again);
+            });
+          } catch (...) {
+            again.reset();
+            QFile::remove(renamed);
+            throw;
+          }
           cbz.reset();
           QFile::remove(tempName);
           tempName = renamed;
           cbz = std::move(again);
         }
-        for (auto& meta : metas) cbz->Add(meta.second, meta.first, TZipFile::kDeflate);
+        WriteStep(aFilename, tempName, [&] {
+          for (auto& meta : metas) cbz->Add(meta.second, meta.first, TZipFile::kDeflate);
+          cbz->Close();
+        });
         metas.clear();
-        cbz->Close();
         cbz.reset();
 
         // Set the source aside.

@@ -26,3 +26,9 @@ constexpr int kRemoveWorkFolderTries = 5;
 // Names tried for a new renderer work folder before the page is given up;
 // each taken name moves on to the next number.
 constexpr uint32_t kMaxWorkFolderAttempts = 10'000;
+
+// When the page renderer wrote no bitmap and the temporary folder's disk
+// has less room than this (a 150-dpi page bitmap is a few MB, a large one
+// tens of MB), the disk is taken as full and the book fails, rather than
+// the page being left out.
+constexpr uint64_t kMinFreeRendererBytes = 64ull << 20;

@@ -43,6 +43,12 @@ struct TDataRec {
   TDataType DataType = dtImage;
   QString Filename;                   // metadata/ZIP entry name without folder; the PDF path for dtPdf
   uint64_t Generation = 0;            // the book (ClearLists count) the item belongs to; 0: no item
+  // A result without Stream: not empty when the page is not at fault but the
+  // temporary files could not be written or read; the whole book fails.
+  QString Error;
+  // Not empty when cwebp failed on the page (its own words) and the
+  // fallback encoder was tried.
+  QString Note;
   // Set once the book the item belongs to is abandoned (the queue was
   // cleared or disabled): a conversion in progress may stop at once.
   std::shared_ptr<std::atomic<bool>> Abandoned;

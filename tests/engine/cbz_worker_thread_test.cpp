@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +39,39 @@ bool HasLine(const QStringList& lines, const QString& part) {
   for (const QString& l : lines)
     if (l.contains(part)) return true;
   return false;
+}
+
+
+// While it lives, no file this process (or a program it starts) writes may
+// grow past Bytes: writes fail with EFBIG as a full disk fails them with
+// ENOSPC. The signal such a write raises is ignored.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t Bytes) {
+    getrlimit(RLIMIT_FSIZE, &FSaved);
+    FHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FSaved;
+    limit.rlim_cur = Bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FSaved);
+    std::signal(SIGXFSZ, FHandler);
+  }
+
+ private:
+  rlimit FSaved{};
+  void (*FHandler)(int) = SIG_DFL;
+};
+
+// A PNG of random pixels: it does not compress, so its size is known
+// roughly (about 3 bytes a pixel).
+QByteArray NoisePng(int w, int h, quint32 seed) {
+  QImage image(w, h, QImage::Format_RGB32);
+  QRandomGenerator random(seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, random.generate() | 0xff000000u);
+  return PngBytes(image);
 }
 
 class Pipeline : public ::testing::Test {
@@ -217,6 +256,65 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   // Late results of the abandoned book never land in the next one.
   EXPECT_EQ(Seeds(Book("second.cbz")), (std::vector<int>{30, 31}));
   EXPECT_EQ(BookFiles(), QStringList({"first.cbz", "second.cbz", "second.cbz.old"}));
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(Pipeline, AWriteFailureFailsTheWholeBookAndKeepsTheSource) {
+  // Page 1 is small; pages 2 and 3 are larger than the files the disk still
+  // takes, so their encoder input cannot be written. They are not pages
+  // that cannot be decoded: the book must not be written without them.
+  MakeZip(Book("full.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))},
+                             {"2.png", NoisePng(128, 128, 2)},
+                             {"3.png", NoisePng(128, 128, 3)}});
+  const QByteArray source = ReadAll(Book("full.cbz"));
+  ASSERT_GT(NoisePng(128, 128, 2).size(), 32 * 1024);
+  TTestPipeline p(scratch.Path("tmp"));
+  {
+    TFileSizeLimit limit(32 * 1024);
+    p.Add(Book("full.cbz"), arcZip);
+    ASSERT_TRUE(p.WaitIdle());
+  }
+  EXPECT_EQ(BookFiles(), QStringList({"full.cbz"}));
+  EXPECT_EQ(ReadAll(Book("full.cbz")), source);
+  EXPECT_TRUE(HasLine(p.Results(), Book("full.cbz") + " was not converted: Cannot write ")) << p.Results().join('\n').toStdString();
+  EXPECT_TRUE(HasLine(p.Results(), QString::fromLocal8Bit(strerror(EFBIG)))) << p.Results().join('\n').toStdString();
+  EXPECT_EQ(p.Added().size(), 0);
+  EXPECT_EQ(p.BadFiles(), 1);
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(Pipeline, AFullDiskLeavesEveryBookWholeOrUntouched) {
+  // The temporary folder on a small file system of its own, filled up by
+  // the books. Needs the right to mount one.
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const QString tmp = scratch.Path("tmp");
+  if (RunTool("mount", QStringList{"-t", "tmpfs", "-o", "size=160k", "tmpfs", tmp}, static_cast<QString*>(nullptr)) != 0)
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  struct Unmount {
+    QString Folder;
+    ~Unmount() { RunTool("umount", QStringList{Folder}, static_cast<QString*>(nullptr)); }
+  } unmount{tmp};
+  std::vector<QByteArray> sources;
+  for (int b = 0; b < 3; ++b) {
+    std::vector<std::pair<QString, QByteArray>> pages;
+    for (int i = 1; i <= 4; ++i) pages.emplace_back(QString::number(i) + ".png", NoisePng(96, 96, quint32(b * 10 + i)));
+    MakeZip(Book("book" + QString::number(b) + ".cbz"), pages);
+    sources.push_back(ReadAll(Book("book" + QString::number(b) + ".cbz")));
+  }
+  {
+    TTestPipeline p(tmp, 2);
+    for (int b = 0; b < 3; ++b) p.Add(Book("book" + QString::number(b) + ".cbz"), arcZip);
+    ASSERT_TRUE(p.WaitIdle(60000));
+    EXPECT_TRUE(HasLine(p.Results(), QString::fromLocal8Bit(strerror(ENOSPC)))) << p.Results().join('\n').toStdString();
+  }
+  for (int b = 0; b < 3; ++b) {
+    const QString name = Book("book" + QString::number(b) + ".cbz");
+    if (QFileInfo::exists(name + ".old")) {
+      EXPECT_EQ(Seeds(name).size(), 4u) << name.toStdString();
+    } else {
+      EXPECT_EQ(ReadAll(name), sources[size_t(b)]) << name.toStdString();
+    }
+  }
   EXPECT_EQ(TempFiles(), QStringList());
 }
 
