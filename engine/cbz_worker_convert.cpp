@@ -173,8 +173,19 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
 
       if (!abandoned) {
         Log(QStringLiteral("TCbzWorkerThread Done."));
-        // A book without pages is no book: the source stays.
-        if (pages == 0) Fail(QStringLiteral("File ") + aFilename + QStringLiteral(" is empty."));
+        // A book without pages is no book: the source stays. A book that
+        // held only other books has been emptied by its reader, which told
+        // the user; pages that all failed are not an empty book.
+        if (pages == 0 && !QFileInfo::exists(aFilename) && !QFileInfo(aFilename).isSymLink()) {
+          Log(QStringLiteral("TCbzWorkerThread ") + aFilename + QStringLiteral(" is gone: nothing to write."));
+          abandoned = true;
+        } else if (pages == 0 && failed > 0) {
+          Fail(QStringLiteral("No page of ") + aFilename + QStringLiteral(" could be decoded; the book is left as it is."));
+        } else if (pages == 0) {
+          Fail(QStringLiteral("File ") + aFilename + QStringLiteral(" is empty."));
+        }
+      }
+      if (!abandoned) {
         // Skipped pages change the entry count; page names must still have
         // the width the count asks for, or the book is not recognised as
         // converted and would be converted again.

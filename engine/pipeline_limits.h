@@ -9,8 +9,17 @@
 constexpr int32_t kMaxBookEntries = 100'000;
 
 // One entry is read whole into memory; an entry larger than this is not a
-// comic page or a metadata file.
-constexpr int64_t kMaxEntryBytes = 512ll << 20;
+// comic page or a metadata file (a 600-dpi A3 scan as PNG stays well
+// below it), and the book is refused with a line naming the entry.
+constexpr int64_t kMaxEntryBytes = 100ll << 20;
+
+// Bytes of one book held by its queue at once (read ahead, at the
+// conversion threads, converted and waiting for their turn), and of all
+// books together. A reader waits before it reads more; with nothing left to
+// convert in its queue it may always add one entry, so the peak is these
+// plus one entry per book.
+constexpr int64_t kMaxBookBytesInFlight = 160ll << 20;
+constexpr int64_t kMaxBytesInFlight = 320ll << 20;
 
 // A RAR5 header is at most 2 MB (RAR 5.0 archive format technote); RAR4
 // header sizes are 16-bit by construction.

@@ -106,6 +106,17 @@ class TThreadDataItem {
   // Waits while at least Count items are pending (the conversion threads
   // have enough work), at most Timeout, ending early on Stop.
   void WaitInCountBelow(int Count, std::chrono::milliseconds Timeout, std::stop_token Stop);
+  // Bytes of the current book held in this queue: pending items, items at
+  // the conversion threads and results not yet collected.
+  int64_t Bytes() const;
+  // The same summed over every queue of the process.
+  static int64_t TotalBytes();
+  // Waits while the current book holds items that are still to be converted
+  // and one more item of Next bytes would take this queue past PerBook or
+  // all queues past Total; ends early on Stop or when the queue is cleared
+  // or disabled. With nothing left to convert it never waits, so a book
+  // always moves on (one item at a time at worst).
+  void WaitForRoom(int64_t Next, int64_t PerBook, int64_t Total, std::stop_token Stop);
   // Wakes every waiter so that it looks at its predicates again.
   void Wake();
 
@@ -119,10 +130,15 @@ class TThreadDataItem {
   bool FEnabled = false;
   std::map<int32_t, TDataRec> FInList;     // pending items; keys == FIndexList's values
   std::map<int32_t, TDataRec> FOutList;    // converted results
-  std::set<int32_t> FTaken;                // taken by conversion threads, not yet put
+  std::map<int32_t, int64_t> FTaken;       // taken by conversion threads, not yet put: their bytes
   int32_t FNextIndex = 0;
   int32_t FWorking = 0;                    // taken and not yet collected
   int32_t FHeld = 0;                       // taken and not yet put, of any generation
+  int64_t FInBytes = 0;                    // bytes of FInList
+  int64_t FTakenBytes = 0;                 // bytes of FTaken
+  int64_t FOutBytes = 0;                   // bytes of FOutList
+  // Moves this queue's share of the process-wide count by Delta.
+  static void CountBytes(int64_t Delta);
   uint64_t FGeneration = 0;
   std::shared_ptr<std::atomic<bool>> FAbandoned;  // the current book's flag
   TPutDataEvent FOnPutData;

@@ -9,6 +9,10 @@
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -194,7 +198,11 @@ TEST_F(Pipeline, NestedArchiveOnlyBookGoesToTrash) {
   ASSERT_TRUE(p.WaitIdle());
   EXPECT_FALSE(QFileInfo::exists(Book("outer.cbz")));
   EXPECT_TRUE(QFileInfo::exists(Book("sub/part1.cbz")));
-  EXPECT_TRUE(HasLine(p.Results(), "File " + Book("outer.cbz") + " is empty."));
+  // The user is told where the book went, and it is not called empty.
+  EXPECT_TRUE(HasLine(p.Results(), Book("outer.cbz") + " holds only other books (sub/part1.cbz): they were extracted "
+                                                       "beside it and it was moved to the trash."));
+  EXPECT_FALSE(HasLine(p.Results(), " is empty."));
+  EXPECT_EQ(p.BadFiles(), 0);
 }
 
 TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
@@ -318,6 +326,108 @@ TEST_F(Pipeline, AFullDiskLeavesEveryBookWholeOrUntouched) {
   EXPECT_EQ(TempFiles(), QStringList());
 }
 
+TEST_F(Pipeline, RefusalsTellTheUserWhatIsWrong) {
+  const QByteArray png = PngBytes(TestImage(8, 8, 1));
+  // A ZIP64 entry: its central size is the ZIP64 marker.
+  MakeZip(Book("zip64.cbz"), {{"1.png", png}}, 0);
+  {
+    QFile f(Book("zip64.cbz"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray all = f.readAll();
+    const int cd = all.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(cd, 0);
+    all.replace(cd + 24, 4, QByteArray(4, '\xff'));
+    f.seek(0);
+    f.write(all);
+  }
+  // A page far larger than a page may be (it compresses to almost nothing).
+  scratch.Write("one.png", png);
+  ASSERT_EQ(RunTool(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                    {"-c",
+                     "import zipfile, sys\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                     "  z.writestr('001.png', open(sys.argv[2], 'rb').read())\n"
+                     "  with z.open('002.png', 'w') as f:\n"
+                     "    for i in range(101): f.write(bytes(1 << 20))\n",
+                     Book("bomb.cbz"), scratch.Path("one.png")},
+                    static_cast<QString*>(nullptr)),
+            0);
+  // 7z books: one protected by a password (names hidden too), one whose
+  // data is damaged, one cut short.
+  const bool have7z = Make7z(Book("damaged.cb7"), {{"1.png", png}, {"2.png", PngBytes(TestImage(64, 64, 2))}});
+  if (have7z) {
+    RunTool("7z", {"a", "-t7z", "-bd", "-pSecret", "-mhe=on", Book("locked.cb7"), scratch.Path("one.png")},
+            static_cast<QString*>(nullptr));
+    RunTool("7z", {"a", "-t7z", "-bd", "-pSecret", Book("locked2.cb7"), scratch.Path("one.png")},
+            static_cast<QString*>(nullptr));
+    QFile::copy(Book("damaged.cb7"), Book("short.cb7"));
+    QFile(Book("short.cb7")).resize(QFileInfo(Book("short.cb7")).size() / 2);
+    QFile f(Book("damaged.cb7"));
+    f.open(QIODevice::ReadWrite);
+    f.seek(40);
+    const char byte = f.peek(1).at(0);
+    f.putChar(char(byte ^ 0x55));
+  }
+  // Pages none of which can be decoded.
+  MakeZip(Book("garbage.cbz"), {{"1.png", "not an image"}, {"2.jpg", "nor this"}});
+  const QStringList before = BookFiles();
+  std::map<QString, QByteArray> sources;
+  for (const QString& name : before) sources[name] = ReadAll(Book(name));
+
+  TTestPipeline p(scratch.Path("tmp"));
+  p.Add(Book("zip64.cbz"), arcZip);
+  p.Add(Book("bomb.cbz"), arcZip);
+  p.Add(Book("garbage.cbz"), arcZip);
+  if (have7z)
+    for (const char* name : {"locked.cb7", "locked2.cb7", "damaged.cb7", "short.cb7"}) p.Add(Book(name), arc7Zip);
+  ASSERT_TRUE(p.WaitIdle(60000));
+  const QStringList results = p.Results();
+  const std::string all = results.join('\n').toStdString();
+  EXPECT_TRUE(HasLine(results, "Cannot process " + Book("zip64.cbz") +
+                                   ": the entry 1.png is stored as ZIP64, which is not supported."))
+      << all;
+  EXPECT_TRUE(HasLine(results, Book("bomb.cbz") + ": the entry 002.png is too large (101 MB; a page may have up to "
+                                                  "100 MB)."))
+      << all;
+  EXPECT_TRUE(HasLine(results, "No page of " + Book("garbage.cbz") + " could be decoded")) << all;
+  if (have7z) {
+    for (const char* name : {"locked.cb7", "locked2.cb7"})
+      EXPECT_TRUE(HasLine(results, Book(name) + " is encrypted (protected by a password)")) << name << all;
+    // The time, a space, then the text.
+    const QRegularExpression damaged("^\\d\\d:\\d\\d:\\d\\d Cannot process " +
+                                     QRegularExpression::escape(Book("damaged.cb7")) + " because it has errors\\.$");
+    EXPECT_TRUE(std::any_of(results.begin(), results.end(), [&](const QString& l) { return damaged.match(l).hasMatch(); }))
+        << all;
+    // A book cut short gives a reason, never an empty one.
+    bool shortTold = false;
+    for (const QString& l : results)
+      if (l.contains(Book("short.cb7"))) shortTold = !l.trimmed().endsWith(':') && l.size() > Book("short.cb7").size() + 2;
+    EXPECT_TRUE(shortTold) << all;
+  }
+  EXPECT_EQ(BookFiles(), before);
+  for (const auto& [name, bytes] : sources) EXPECT_EQ(ReadAll(Book(name)), bytes) << name.toStdString();
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(Pipeline, AFailingCwebpIsToldOncePerBookAndTheFallbackConverts) {
+  scratch.Write("badcwebp", "#!/bin/sh\necho \"Error! Could not process option -q banana\" >&2\nexit 1\n");
+  QFile::setPermissions(scratch.Path("badcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+  TCbz::SetCwebpPathOverride(scratch.Path("badcwebp"));
+  MakeZip(Book("three.cbz"), {{"1.png", PngBytes(TestImage(16, 16, 1))},
+                              {"2.png", PngBytes(TestImage(16, 16, 2))},
+                              {"3.png", PngBytes(TestImage(16, 16, 3))}});
+  {
+    TTestPipeline p(scratch.Path("tmp"));
+    p.Add(Book("three.cbz"), arcZip);
+    ASSERT_TRUE(p.WaitIdle());
+    TCbz::SetCwebpPathOverride(std::nullopt);
+    const QString line = "TCbzWorkerThread cwebp failed on " + Book("three.cbz") +
+                         " (Error! Could not process option -q banana); the fallback encoder converts its pages.";
+    EXPECT_EQ(p.log->Lines().filter(line).size(), 1) << p.log->Lines().join('\n').toStdString();
+  }
+  EXPECT_EQ(Seeds(Book("three.cbz")), (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(Pipeline, FailedMovePutsTheSourceBack) {
   MakeZip(Book("move.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}, {"2.png", PngBytes(TestImage(8, 8, 2))}});
   const QByteArray source = ReadAll(Book("move.cbz"));
@@ -364,7 +474,7 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
     scratch.Write("books/norenderer.pdf", "%PDF-1.4 stand-in");
     p.Add(Book("norenderer.pdf"), arcPdf);
     ASSERT_TRUE(p.WaitIdle());
-    EXPECT_TRUE(HasLine(p.Results(), "File " + Book("norenderer.pdf") + " is empty."));
+    EXPECT_TRUE(HasLine(p.Results(), "No page of " + Book("norenderer.pdf") + " could be decoded"));
     EXPECT_TRUE(QFileInfo::exists(Book("norenderer.pdf")));
   }
   SetPdfPageCounter(nullptr);
