@@ -292,11 +292,11 @@ TEST_F(Pipeline, AWriteFailureFailsTheWholeBookAndKeepsTheSource) {
 }
 
 TEST_F(Pipeline, AFullDiskLeavesEveryBookWholeOrUntouched) {
-  // The temporary folder on a small file system of its own, filled up by
-  // the books. Needs the right to mount one.
+  // The temporary folder on a small file system of its own, too small for
+  // any of the books. Needs the right to mount one.
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   const QString tmp = scratch.Path("tmp");
-  if (RunTool("mount", QStringList{"-t", "tmpfs", "-o", "size=160k", "tmpfs", tmp}, static_cast<QString*>(nullptr)) != 0)
+  if (RunTool("mount", QStringList{"-t", "tmpfs", "-o", "size=64k", "tmpfs", tmp}, static_cast<QString*>(nullptr)) != 0)
     GTEST_SKIP() << "tmpfs cannot be mounted here";
   struct Unmount {
     QString Folder;
@@ -305,7 +305,7 @@ TEST_F(Pipeline, AFullDiskLeavesEveryBookWholeOrUntouched) {
   std::vector<QByteArray> sources;
   for (int b = 0; b < 3; ++b) {
     std::vector<std::pair<QString, QByteArray>> pages;
-    for (int i = 1; i <= 4; ++i) pages.emplace_back(QString::number(i) + ".png", NoisePng(96, 96, quint32(b * 10 + i)));
+    for (int i = 1; i <= 6; ++i) pages.emplace_back(QString::number(i) + ".png", NoisePng(128, 128, quint32(b * 10 + i)));
     MakeZip(Book("book" + QString::number(b) + ".cbz"), pages);
     sources.push_back(ReadAll(Book("book" + QString::number(b) + ".cbz")));
   }
@@ -318,7 +318,7 @@ TEST_F(Pipeline, AFullDiskLeavesEveryBookWholeOrUntouched) {
   for (int b = 0; b < 3; ++b) {
     const QString name = Book("book" + QString::number(b) + ".cbz");
     if (QFileInfo::exists(name + ".old")) {
-      EXPECT_EQ(Seeds(name).size(), 4u) << name.toStdString();
+      EXPECT_EQ(Seeds(name).size(), 6u) << name.toStdString();
     } else {
       EXPECT_EQ(ReadAll(name), sources[size_t(b)]) << name.toStdString();
     }
