@@ -292,38 +292,56 @@ TEST_F(Pipeline, AWriteFailureFailsTheWholeBookAndKeepsTheSource) {
 }
 
 TEST_F(Pipeline, AFullDiskLeavesEveryBookWholeOrUntouched) {
-  // The temporary folder on a small file system of its own, too small for
-  // any of the books. Needs the right to mount one.
+  // A small file system of its own: first only the temporary folder on it,
+  // too small for any of the books; then the library with its temporary
+  // folder inside, a little larger than the books. Needs the right to
+  // mount one.
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-  const QString tmp = scratch.Path("tmp");
-  if (RunTool("mount", QStringList{"-t", "tmpfs", "-o", "size=64k", "tmpfs", tmp}, static_cast<QString*>(nullptr)) != 0)
-    GTEST_SKIP() << "tmpfs cannot be mounted here";
-  struct Unmount {
-    QString Folder;
-    ~Unmount() { RunTool("umount", QStringList{Folder}, static_cast<QString*>(nullptr)); }
-  } unmount{tmp};
-  std::vector<QByteArray> sources;
-  for (int b = 0; b < 3; ++b) {
-    std::vector<std::pair<QString, QByteArray>> pages;
-    for (int i = 1; i <= 6; ++i) pages.emplace_back(QString::number(i) + ".png", NoisePng(128, 128, quint32(b * 10 + i)));
-    MakeZip(Book("book" + QString::number(b) + ".cbz"), pages);
-    sources.push_back(ReadAll(Book("book" + QString::number(b) + ".cbz")));
-  }
-  {
-    TTestPipeline p(tmp, 2);
-    for (int b = 0; b < 3; ++b) p.Add(Book("book" + QString::number(b) + ".cbz"), arcZip);
-    ASSERT_TRUE(p.WaitIdle(60000));
-    EXPECT_TRUE(HasLine(p.Results(), QString::fromLocal8Bit(strerror(ENOSPC)))) << p.Results().join('\n').toStdString();
-  }
-  for (int b = 0; b < 3; ++b) {
-    const QString name = Book("book" + QString::number(b) + ".cbz");
-    if (QFileInfo::exists(name + ".old")) {
-      EXPECT_EQ(Seeds(name).size(), 6u) << name.toStdString();
-    } else {
-      EXPECT_EQ(ReadAll(name), sources[size_t(b)]) << name.toStdString();
+  struct Case {
+    const char* Name;
+    const char* Size;
+    bool LibraryToo;
+  };
+  for (const Case& c : {Case{"temp", "64k", false}, Case{"library", "1100k", true}}) {
+    SCOPED_TRACE(c.Name);
+    const QString disk = scratch.Path(QString("disk-") + c.Name);
+    QDir().mkpath(disk);
+    if (RunTool("mount", QStringList{"-t", "tmpfs", "-o", QString("size=") + c.Size, "tmpfs", disk},
+                static_cast<QString*>(nullptr)) != 0)
+      GTEST_SKIP() << "tmpfs cannot be mounted here";
+    struct Unmount {
+      QString Folder;
+      ~Unmount() { RunTool("umount", QStringList{Folder}, static_cast<QString*>(nullptr)); }
+    } unmount{disk};
+    const QString books = c.LibraryToo ? disk + "/books" : scratch.Path(QString("books-") + c.Name);
+    const QString tmp = disk + "/tmp";
+    QDir().mkpath(books);
+    QDir().mkpath(tmp);
+    std::vector<QByteArray> sources;
+    for (int b = 0; b < 3; ++b) {
+      std::vector<std::pair<QString, QByteArray>> pages;
+      for (int i = 1; i <= 6; ++i)
+        pages.emplace_back(QString::number(i) + ".png", NoisePng(128, 128, quint32(b * 10 + i)));
+      MakeZip(books + "/book" + QString::number(b) + ".cbz", pages);
+      sources.push_back(ReadAll(books + "/book" + QString::number(b) + ".cbz"));
     }
+    {
+      TTestPipeline p(tmp, 2);
+      for (int b = 0; b < 3; ++b) p.Add(books + "/book" + QString::number(b) + ".cbz", arcZip);
+      ASSERT_TRUE(p.WaitIdle(60000));
+      EXPECT_TRUE(HasLine(p.Results(), QString::fromLocal8Bit(strerror(ENOSPC))))
+          << p.Results().join('\n').toStdString();
+    }
+    for (int b = 0; b < 3; ++b) {
+      const QString name = books + "/book" + QString::number(b) + ".cbz";
+      if (QFileInfo::exists(name + ".old")) {
+        EXPECT_EQ(Seeds(name).size(), 6u) << name.toStdString();
+      } else {
+        EXPECT_EQ(ReadAll(name), sources[size_t(b)]) << name.toStdString();
+      }
+    }
+    EXPECT_EQ(QDir(tmp).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
   }
-  EXPECT_EQ(TempFiles(), QStringList());
 }
 
 TEST_F(Pipeline, RefusalsTellTheUserWhatIsWrong) {
