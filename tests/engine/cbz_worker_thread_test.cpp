@@ -450,10 +450,11 @@ TEST_F(Pipeline, FailedMovePutsTheSourceBack) {
   MakeZip(Book("move.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}, {"2.png", PngBytes(TestImage(8, 8, 2))}});
   const QByteArray source = ReadAll(Book("move.cbz"));
   // The temporary book disappears while it is written: its move fails.
+  // (Only the book: an encoder's files vanishing would fail the book sooner.)
   const QString tmp = scratch.Path("tmp");
   TTestPipeline p(tmp, 1, [tmp](QObject*, int32_t, int32_t Pos, int32_t, const QString& Msg) {
     if (Pos >= 1 && Msg.contains("Adding"))
-      for (const QString& f : QDir(tmp).entryList(QDir::Files)) QFile::remove(tmp + "/" + f);
+      for (const QString& f : QDir(tmp).entryList({"*.cbz"}, QDir::Files)) QFile::remove(tmp + "/" + f);
   });
   p.Add(Book("move.cbz"), arcZip);
   ASSERT_TRUE(p.WaitIdle());
