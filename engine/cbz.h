@@ -31,6 +31,7 @@
 #include <QStringList>
 
 #include "engine/forward.h"
+#include "engine/storage_error.h"
 #include "foundation/log.h"
 #include "foundation/types.h"
 #include "foundation/zip_file.h"
@@ -155,6 +156,11 @@ class TCbz : public QObject, public TZipFile {
   // FreeImage. nullopt when no encoder succeeded (logged, never thrown).
   static std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
                                                         const std::shared_ptr<ILog>& FLog);
+  // The same, telling through Report (optional) why it failed: the
+  // temporary files could not be written or read, or what cwebp said when
+  // it failed and the fallback encoder was tried.
+  static std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
+                                                        const std::shared_ptr<ILog>& FLog, TConvertReport* Report);
   static std::optional<QByteArray> ConvertImageToStream(const QString& fimg, const QString& FTempPath,
                                                         const std::shared_ptr<ILog>& FLog);
   static std::optional<QByteArray> ConvertBitmapToStream(const QImage& fimg, const QString& FTempPath,

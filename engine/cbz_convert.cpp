@@ -19,6 +19,7 @@
 #include "engine/execute_and_wait.h"
 #include "engine/image_codec.h"
 #include "engine/limits.h"
+#include "engine/storage_error.h"
 #include "foundation/app_folders.h"
 #include "foundation/files.h"
 
@@ -71,8 +72,10 @@ void LogTo(const std::shared_ptr<ILog>& Log, const QString& Line) {
   if (Log) Log->Log(Line);
 }
 
-// The output name, or empty when the tool gave no usable file.
-QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log) {
+// The output name, or empty when the tool gave no usable file; then
+// ToolMessage tells why, in the tool's own words when it gave any (empty
+// when the run was cancelled).
+QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log, QString& ToolMessage) {
   LogTo(Log, QStringLiteral("TCbz.ConvertImage : ") + InputFile);
   if (!QFileInfo::exists(InputFile)) return QString();
   const QString output = QFileInfo(InputFile).path() + QLatin1Char('/') +
@@ -81,19 +84,36 @@ QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log)
   args << QStringLiteral("-mt") << QStringLiteral("-quiet") << InputFile << QStringLiteral("-o") << output;
   const QString tool = TCbz::CwebpPath();
   LogTo(Log, QStringLiteral("TCbz.ConvertImage Executing : ") + tool + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
-  const TExecuteResult run = ExecuteAndWait(tool, args, gEncoderTimeLimitMs.load());
+  QString errors;
+  const TExecuteResult run = ExecuteAndWait(tool, args, gEncoderTimeLimitMs.load(), nullptr, &errors);
   if (run.Finished && run.ExitCode == 0 && QFileInfo(output).size() > 0) {
     LogTo(Log, QStringLiteral("TCbz.ConvertImage done : ") + output);
     return output;
   }
-  LogTo(Log, QStringLiteral("TCbz.ConvertImage failed."));
+  errors.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  if (run.Canceled)
+    ToolMessage.clear();
+  else if (run.TimedOut)
+    ToolMessage = QStringLiteral("no answer within %1 s").arg(gEncoderTimeLimitMs.load() / 1000);
+  else if (!errors.isEmpty())
+    ToolMessage = errors;
+  else if (run.Finished && run.ExitCode != 0)
+    ToolMessage = QStringLiteral("exit code %1").arg(run.ExitCode);
+  else if (!run.Finished)
+    ToolMessage = QStringLiteral("the encoder crashed");
+  else
+    ToolMessage = QStringLiteral("no output file");
+  LogTo(Log, QStringLiteral("TCbz.ConvertImage failed.") +
+                 (ToolMessage.isEmpty() ? QString() : QStringLiteral(" ") + ToolMessage));
   QFile::remove(output);
   return QString();
 }
 
 // True when Result was filled with the tool's output.
+// A failure to write the tool's input or to read its output throws
+// EStorageError: the temporary folder is unusable, the page is not at fault.
 bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& TempPath,
-                      const std::shared_ptr<ILog>& Log, QByteArray& Result) {
+                      const std::shared_ptr<ILog>& Log, QByteArray& Result, TConvertReport* Report) {
   if (TCbz::CwebpPath().isEmpty()) return false;
   // The tool reads neither BMP nor GIF: hand it the same pixels as PNG.
   QByteArray input = Src;
@@ -117,14 +137,29 @@ bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& Temp
   } cleanup{inputFile, outputFile};
   {
     QFile f(inputFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(input) != input.size())
-      throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(inputFile, f.errorString()).toStdString());
+    bool written = f.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    // A short write is followed by another, which then gives the system's
+    // reason (disk full) in the error string.
+    for (qsizetype at = 0; written && at < input.size();) {
+      const qint64 n = f.write(input.constData() + at, input.size() - at);
+      if (n <= 0) written = false;
+      else at += qsizetype(n);
+    }
+    if (!written) throw EStorageError(QStringLiteral("Cannot write \"%1\": %2").arg(inputFile, f.errorString()));
   }
-  const QString done = ConvertImage(inputFile, Log);
-  if (done.isEmpty()) return false;
+  QString toolMessage;
+  const QString done = ConvertImage(inputFile, Log, toolMessage);
+  if (done.isEmpty()) {
+    if (Report && !toolMessage.isEmpty()) Report->EncoderMessage = toolMessage;
+    return false;
+  }
   QFile out(done);
-  if (!out.open(QIODevice::ReadOnly) || out.size() > kMaxPageBytes) return false;
+  if (!out.open(QIODevice::ReadOnly))
+    throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(done, out.errorString()));
+  if (out.size() > kMaxPageBytes) return false;
   QByteArray webp = out.readAll();
+  if (webp.size() != out.size())
+    throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(done, out.errorString()));
   if (!LooksLikeWebp(webp)) {
     LogTo(Log, QStringLiteral("TCbz.ConvertImage failed : the output is not a WebP image"));
     return false;
@@ -170,13 +205,23 @@ int32_t TCbz::GetImageType(const QByteArray& aSrc) { return DetectImageFormat(aS
 
 std::optional<QByteArray> TCbz::ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
                                                      const std::shared_ptr<ILog>& FLog) {
+  return ConvertImageToStream(aSrc, FTempPath, FLog, nullptr);
+}
+
+std::optional<QByteArray> TCbz::ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
+                                                     const std::shared_ptr<ILog>& FLog, TConvertReport* Report) {
   try {
     const int32_t format = DetectImageFormat(aSrc);
     if (format == kFifWebp) return aSrc;
     QByteArray result;
-    if (!CwebpPath().isEmpty() && ConvertWithCwebp(aSrc, format, FTempPath, FLog, result)) return result;
+    if (!CwebpPath().isEmpty() && ConvertWithCwebp(aSrc, format, FTempPath, FLog, result, Report)) return result;
     if (std::optional<QByteArray> webp = FreeImageToWebp(aSrc)) return webp;
     LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : no encoder could convert the image"));
+    return std::nullopt;
+  } catch (const EStorageError& e) {
+    const QString message = QString::fromUtf8(e.what());
+    LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : ") + message);
+    if (Report) Report->StorageError = message;
     return std::nullopt;
   } catch (const std::exception& e) {
     LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : ") + QString::fromUtf8(e.what()));

@@ -32,6 +32,18 @@ QString WithCounter(const QString& Target, int k) {
   return stem + QStringLiteral(" (") + QString::number(k) + QStringLiteral(").cbz");
 }
 
+// Runs a step that writes the temporary book: any failure there is the
+// disk's (full, quota, I/O error), and the whole book fails with it.
+template <class Step>
+void WriteStep(const QString& Book, const QString& Temp, Step&& Do) {
+  try {
+    Do();
+  } catch (const std::exception& e) {
+    Fail(Book + QStringLiteral(" was not converted: cannot write ") + Temp + QStringLiteral(": ") +
+         QString::fromUtf8(e.what()));
+  }
+}
+
 bool TryMove(const QString& From, const QString& To, QString* Error = nullptr) {
   try {
     MoveFileNoReplace(From, To);
@@ -87,7 +99,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
       FFilesToProcess = reader->NbFiles();
       const int width = DigitCount(FFilesToProcess);
       cbz = std::make_unique<TCbz>(FLog, FTempPath, -1, -1, nullptr);
-      cbz->Open(tempName, zmWrite, nullptr, width);
+      WriteStep(aFilename, tempName, [&] { cbz->Open(tempName, zmWrite, nullptr, width); });
       FStartDate.start();
 
       // Collect result n, then n + 1, ...: pages in page order whatever
@@ -96,6 +108,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
       int32_t pages = 0;
       int32_t failed = 0;
       QString lastPage;
+      bool encoderNoted = false;  // cwebp's failure is told once per book
       const auto waitMs = std::chrono::milliseconds(GlobalTimings().WorkerResultSleepMs);
       for (;;) {
         // The reader's state first: once it has ended, every item is in.
@@ -125,6 +138,16 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
           });
           continue;
         }
+        if (!rec.Note.isEmpty() && !encoderNoted) {
+          encoderNoted = true;
+          Log(QStringLiteral("TCbzWorkerThread cwebp failed on ") + aFilename + QStringLiteral(" (") + rec.Note +
+              QStringLiteral("); the fallback encoder converts its pages."));
+        }
+        if (!rec.Stream && !rec.Error.isEmpty()) {
+          // Not the page's fault: the temporary files could not be written
+          // or read. A book is never written with pages missing for that.
+          Fail(aFilename + QStringLiteral(" was not converted: ") + rec.Error);
+        }
         if (rec.Stream) {
           if (Terminated() || FCanceled.load()) {
             abandoned = true;
@@ -139,7 +162,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
               metas.emplace_back(rec.Filename, std::move(*rec.Stream));
           } else {
             lastPage = cbz->GetNextFilename();
-            cbz->Add(*rec.Stream, lastPage, TZipFile::kStored);
+            WriteStep(aFilename, tempName, [&] { cbz->Add(*rec.Stream, lastPage, TZipFile::kStored); });
             ++pages;
           }
           ++n;
@@ -156,26 +179,47 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
 
       if (!abandoned) {
         Log(QStringLiteral("TCbzWorkerThread Done."));
-        // A book without pages is no book: the source stays.
-        if (pages == 0) Fail(QStringLiteral("File ") + aFilename + QStringLiteral(" is empty."));
+        // A book without pages is no book: the source stays. A book that
+        // held only other books has been emptied by its reader, which told
+        // the user; pages that all failed are not an empty book.
+        if (pages == 0 && !QFileInfo::exists(aFilename) && !QFileInfo(aFilename).isSymLink()) {
+          Log(QStringLiteral("TCbzWorkerThread ") + aFilename + QStringLiteral(" is gone: nothing to write."));
+          abandoned = true;
+        } else if (pages == 0 && failed > 0) {
+          Fail(QStringLiteral("No page of ") + aFilename + QStringLiteral(" could be decoded; the book is left as it is."));
+        } else if (pages == 0) {
+          Fail(QStringLiteral("File ") + aFilename + QStringLiteral(" is empty."));
+        }
+      }
+      if (!abandoned) {
         // Skipped pages change the entry count; page names must still have
         // the width the count asks for, or the book is not recognised as
         // converted and would be converted again.
         const int total = pages + int(metas.size());
         if (DigitCount(total) != width) {
-          cbz->Close();
+          WriteStep(aFilename, tempName, [&] { cbz->Close(); });
           const QString renamed = MakeTempName();
           auto again = std::make_unique<TCbz>(FLog, FTempPath, -1, -1, nullptr);
-          again->Open(renamed, zmWrite, nullptr, DigitCount(total));
-          RenumberPages(tempName, *again);
+          try {
+            WriteStep(aFilename, renamed, [&] {
+              again->Open(renamed, zmWrite, nullptr, DigitCount(total));
+              RenumberPages(tempName, *again);
+            });
+          } catch (...) {
+            again.reset();
+            QFile::remove(renamed);
+            throw;
+          }
           cbz.reset();
           QFile::remove(tempName);
           tempName = renamed;
           cbz = std::move(again);
         }
-        for (auto& meta : metas) cbz->Add(meta.second, meta.first, TZipFile::kDeflate);
+        WriteStep(aFilename, tempName, [&] {
+          for (auto& meta : metas) cbz->Add(meta.second, meta.first, TZipFile::kDeflate);
+          cbz->Close();
+        });
         metas.clear();
-        cbz->Close();
         cbz.reset();
 
         // The new book enters the source's folder, complete and synced,
@@ -261,5 +305,12 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
     reader.reset();
   }
   FPoolData->ClearLists();
+  // Items of this book still held by conversion threads (an abandoned book)
+  // are stopped by the clearing; wait until each is handed back, so that
+  // its temporary files are gone before the next book starts. A shut-down
+  // does not wait: the pool joins its threads, which remove them.
+  const auto heldWait = std::chrono::milliseconds(GlobalTimings().WorkerResultSleepMs);
+  while (!FPoolData->WaitForHeldItems(heldWait, [&] { return Terminated(); }) && !Terminated()) {
+  }
   return result;
 }

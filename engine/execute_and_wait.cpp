@@ -27,16 +27,25 @@ TExecutionCancelScope::~TExecutionCancelScope() { tScopeCancel = FPrevious; }
 void KillAllExecutions() { gKillGeneration.fetch_add(1); }
 
 TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Arguments, int TimeoutMs,
-                              const std::atomic<bool>* Cancel) {
+                              const std::atomic<bool>* Cancel, QString* ErrorText) {
   const uint64_t generation = gKillGeneration.load();
   if (!Cancel) Cancel = tScopeCancel;
   TExecuteResult result;
+  QByteArray errors;
   QProcess process;
   process.setProgram(Program.trimmed());
   process.setArguments(Arguments);
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(QProcess::nullDevice());
-  process.setStandardErrorFile(QProcess::nullDevice());
+  if (!ErrorText) process.setStandardErrorFile(QProcess::nullDevice());
+  // Only the head of the error output is kept; the rest is read and dropped
+  // so that the program never blocks on a full pipe.
+  auto takeErrors = [&] {
+    if (!ErrorText) return;
+    const QByteArray chunk = process.readAllStandardError();
+    const qsizetype room = kMaxErrorTextBytes - qsizetype(errors.size());
+    if (room > 0) errors.append(chunk.left(room));
+  };
   process.start(QIODevice::ReadOnly);
   if (!process.waitForStarted(-1)) {
     throw std::runtime_error(
@@ -54,9 +63,12 @@ TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Argumen
       }
       if (left < slice) slice = int(left);
     }
-    if (process.waitForFinished(slice) || process.state() == QProcess::NotRunning) {
+    const bool ended = process.waitForFinished(slice) || process.state() == QProcess::NotRunning;
+    takeErrors();
+    if (ended) {
       result.Finished = process.exitStatus() == QProcess::NormalExit;
       result.ExitCode = result.Finished ? process.exitCode() : -1;
+      if (ErrorText) *ErrorText = QString::fromLocal8Bit(errors).trimmed();
       return result;
     }
     if ((Cancel && Cancel->load()) || gKillGeneration.load() != generation) {
@@ -66,5 +78,7 @@ TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Argumen
   }
   process.kill();
   process.waitForFinished(-1);
+  takeErrors();
+  if (ErrorText) *ErrorText = QString::fromLocal8Bit(errors).trimmed();
   return result;
 }

@@ -23,8 +23,10 @@ struct TExecuteResult {
 // 1 waits without limit) or when *Cancel (optional) becomes true.
 // Throws std::runtime_error with the system's text when the program cannot
 // be started.
+// With ErrorText, the program's error output is kept there (its first
+// kMaxErrorTextBytes bytes, trimmed) instead of being discarded.
 TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Arguments, int TimeoutMs,
-                              const std::atomic<bool>* Cancel = nullptr);
+                              const std::atomic<bool>* Cancel = nullptr, QString* ErrorText = nullptr);
 
 // While it lives, runs started on this thread without a Cancel flag of
 // their own use Cancel (the conversion threads mark the runs of one page

@@ -17,6 +17,9 @@ constexpr int64_t kMaxPagePixels = 1ll << 28;
 // hung and killed; cwebp needs well under a second for a large page.
 constexpr int kEncoderTimeLimitMs = 120'000;
 
+// Error output of an outside program kept for the log: a few lines.
+constexpr int kMaxErrorTextBytes = 4096;
+
 // How often a process wait looks at its cancel flag.
 constexpr int kProcessPollMs = 50;
 

@@ -22,6 +22,25 @@ struct ArchiveCloser {
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 
+// The library's reason for the last failure; never empty.
+QString ReasonOf(archive* a) {
+  const char* text = a ? archive_error_string(a) : nullptr;
+  if (text && *text) return QString::fromUtf8(text);
+  return QStringLiteral("the archive is damaged or truncated");
+}
+
+// Whether the library's reason, or the entry, tells of a password.
+bool IsEncrypted(archive* a, archive_entry* e) {
+  if (e && archive_entry_is_encrypted(e)) return true;
+  const QString reason = ReasonOf(a).toLower();
+  return reason.contains(QLatin1String("encrypt")) || reason.contains(QLatin1String("passphrase")) ||
+         reason.contains(QLatin1String("password"));
+}
+
+QString EncryptedText(const QString& Filename) {
+  return Filename + QStringLiteral(" is encrypted (protected by a password) and cannot be converted.");
+}
+
 // Opens the file as a 7z archive; nullptr when it cannot be.
 ArchivePtr Open7z(const QString& Filename, QString& Error) {
   ArchivePtr a(archive_read_new());
@@ -31,7 +50,7 @@ ArchivePtr Open7z(const QString& Filename, QString& Error) {
   }
   archive_read_support_format_7zip(a.get());
   if (archive_read_open_filename(a.get(), QFile::encodeName(Filename).constData(), 64 * 1024) != ARCHIVE_OK) {
-    Error = QString::fromUtf8(archive_error_string(a.get()) ? archive_error_string(a.get()) : "cannot open");
+    Error = IsEncrypted(a.get(), nullptr) ? EncryptedText(Filename) : Filename + QStringLiteral(": ") + ReasonOf(a.get());
     return nullptr;
   }
   return a;
@@ -43,15 +62,19 @@ QString EntryName(archive_entry* e) {
   return QString();
 }
 
-// Reads the current item whole (Keep) or only decodes it; false on error.
-bool ReadItem(archive* a, bool Keep, QByteArray& Data) {
+enum class TReadResult { Ok, Broken, TooLarge };
+
+// Reads the current item whole (Keep) or only decodes it.
+TReadResult ReadItem(archive* a, bool Keep, QByteArray& Data) {
   char buffer[64 * 1024];
   Data.clear();
+  int64_t total = 0;
   for (;;) {
     const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) return false;
-    if (Data.size() + n > kMaxEntryBytes) return false;
+    if (n == 0) return TReadResult::Ok;
+    if (n < 0) return TReadResult::Broken;
+    total += n;
+    if (total > kMaxEntryBytes) return TReadResult::TooLarge;
     if (Keep) Data.append(buffer, n);
   }
 }
@@ -65,17 +88,19 @@ TThread7ZipExtract::TThread7ZipExtract(TCbzWorkerThread* aOwner, const QString& 
                      ProgressID, std::move(OnBadFile)) {
   QString error;
   ArchivePtr a = Open7z(Filename, error);
-  if (!a) throw std::runtime_error((Filename + QStringLiteral(": ") + error).toStdString());
+  if (!a) throw std::runtime_error(error.toStdString());
   // The number of items: a walk over the headers (the data is not decoded).
   int32_t items = 0;
   archive_entry* entry = nullptr;
   int r;
   while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
     if (++items > kMaxBookEntries) throw std::runtime_error((Filename + QStringLiteral(": too many items")).toStdString());
+    if (IsEncrypted(nullptr, entry)) throw std::runtime_error(EncryptedText(Filename).toStdString());
   }
-  if (r != ARCHIVE_EOF)
-    throw std::runtime_error(
-        (Filename + QStringLiteral(": ") + QString::fromUtf8(archive_error_string(a.get()))).toStdString());
+  if (r != ARCHIVE_EOF) {
+    if (IsEncrypted(a.get(), nullptr)) throw std::runtime_error(EncryptedText(Filename).toStdString());
+    throw std::runtime_error((Filename + QStringLiteral(": ") + ReasonOf(a.get())).toStdString());
+  }
   SetNbFiles(items);
 }
 
@@ -83,8 +108,14 @@ TThread7ZipExtract::~TThread7ZipExtract() { StopAndWait(); }
 
 void TThread7ZipExtract::Broken() const {
   throw std::runtime_error(
-      (TimeText() + QStringLiteral("Cannot process ") + FFilename + QStringLiteral(" because it has errors."))
+      (TimeText() + QStringLiteral(" Cannot process ") + FFilename + QStringLiteral(" because it has errors."))
           .toStdString());
+}
+
+void TThread7ZipExtract::Failed(archive* Archive, archive_entry* Entry, int Result, const QString& Name) const {
+  if (IsEncrypted(Archive, Entry)) throw std::runtime_error(EncryptedText(FFilename).toStdString());
+  if (Result == int(TReadResult::TooLarge)) throw std::runtime_error(TooLargeText(Name, 0).toStdString());
+  Broken();
 }
 
 void TThread7ZipExtract::Execute() {
@@ -104,7 +135,10 @@ void TThread7ZipExtract::Execute() {
       if (r < ARCHIVE_WARN) Broken();
       const QString name = EntryName(entry);
       if (archive_entry_filetype(entry) == AE_IFREG) {
-        if (!ReadItem(a.get(), false, none)) Broken();
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxEntryBytes)
+          throw std::runtime_error(TooLargeText(name, archive_entry_size(entry)).toStdString());
+        const TReadResult read = ReadItem(a.get(), false, none);
+        if (read != TReadResult::Ok) Failed(a.get(), entry, int(read), name);
         names.emplace_back(name, pos);
       }
       ReportProgress(pos, NbFiles() - 1,
@@ -136,8 +170,11 @@ void TThread7ZipExtract::Execute() {
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) Broken();
     if (pos >= place.size() || place[pos] < 0) continue;
+    if (archive_entry_size_is_set(entry)) WaitForRoom(archive_entry_size(entry));
+    if (Terminated()) return FPoolData->ClearLists();
     QByteArray data;
-    if (!ReadItem(a.get(), true, data)) Broken();
+    const TReadResult read = ReadItem(a.get(), true, data);
+    if (read != TReadResult::Ok) Failed(a.get(), entry, int(read), EntryName(entry));
     FPoolData->AddItem(std::move(data), place[pos], {}, FOperations, dtImage, -1, QString());
     PaceAdd();
   }

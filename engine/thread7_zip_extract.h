@@ -11,6 +11,9 @@
 
 #include "engine/thread_extract.h"
 
+struct archive;
+struct archive_entry;
+
 class TThread7ZipExtract : public TThreadExtract {
  public:
   // Opens the archive and counts its items (errors propagate).
@@ -25,4 +28,6 @@ class TThread7ZipExtract : public TThreadExtract {
 
  private:
   [[noreturn]] void Broken() const;
+  // A failed read of an entry: encrypted, too large (Result) or broken.
+  [[noreturn]] void Failed(archive* Archive, archive_entry* Entry, int Result, const QString& Name) const;
 };

@@ -5,7 +5,12 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,6 +23,7 @@
 #include "engine/cbz.h"
 #include "engine/execute_and_wait.h"
 #include "engine/pipeline_limits.h"
+#include "engine/storage_error.h"
 #include "engine/thread_data_item.h"
 #include "engine/thread_data_pool.h"
 #include "engine/work_signal.h"
@@ -129,6 +135,7 @@ void TThreadConvert::Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token
       Rec.Abandoned ? Rec.Abandoned : std::make_shared<std::atomic<bool>>(false);
   std::stop_callback onStop(Stop, [cancel] { cancel->store(true); });
   TExecutionCancelScope scope(cancel.get());
+  TConvertReport report;
   try {
     const bool selected =
         Rec.Indexes.empty() || std::find(Rec.Indexes.begin(), Rec.Indexes.end(), index) != Rec.Indexes.end();
@@ -139,15 +146,20 @@ void TThreadConvert::Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token
       } else if (Rec.DataType == dtMeta || (Rec.DataType == dtImage && Rec.ImgType == 35)) {
         result = Rec.Stream;  // copied byte for byte
       } else if (Rec.DataType == dtImage) {
-        if (Rec.Stream) result = TCbz::ConvertImageToStream(*Rec.Stream, FTempPath, FLog);
+        if (Rec.Stream) result = TCbz::ConvertImageToStream(*Rec.Stream, FTempPath, FLog, &report);
       } else if (Rec.DataType == dtPdf) {
-        result = ConvertPdfPage(index, Rec.Filename, *cancel, Stop);
+        result = ConvertPdfPage(index, Rec.Filename, *cancel, Stop, &report);
       }
       Rec.Stream = std::move(result);
     }
+  } catch (const EStorageError& e) {
+    Rec.Stream.reset();
+    report.StorageError = QString::fromUtf8(e.what());
   } catch (...) {
     Rec.Stream.reset();
   }
+  if (!Rec.Stream) Rec.Error = report.StorageError;
+  Rec.Note = report.EncoderMessage;
   const bool failed = !Rec.Stream.has_value();
   try {
     Queue.Put(std::move(Rec));
@@ -158,7 +170,8 @@ void TThreadConvert::Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token
 }
 
 std::optional<QByteArray> TThreadConvert::ConvertPdfPage(int Index, const QString& Filename,
-                                                         const std::atomic<bool>& Cancel, std::stop_token Stop) {
+                                                         const std::atomic<bool>& Cancel, std::stop_token Stop,
+                                                         TConvertReport* Report) {
   auto log = [this](const QString& line) {
     if (FLog) FLog->Log(line);
   };
@@ -173,14 +186,19 @@ std::optional<QByteArray> TThreadConvert::ConvertPdfPage(int Index, const QStrin
   // Several conversion threads pick names at once: the folder is claimed by
   // mkdir itself, which fails when the name is taken, so two threads never
   // share one (and one never removes the other's bitmap).
-  if (!QDir().mkpath(temp)) return std::nullopt;
+  if (!QDir().mkpath(temp))
+    throw EStorageError(QStringLiteral("Cannot create the folder \"%1\"").arg(temp));
   const uint32_t tid = uint32_t(gettid());
   QString folder;
   for (uint32_t attempt = 0;; ++attempt) {
     folder = temp + QStringLiteral("Cbz") + QString::number(uint32_t(TickCount() + tid + attempt)) +
              QStringLiteral(".tmp");
-    if (QDir().mkdir(folder)) break;
-    if (!QFileInfo::exists(folder) || attempt >= kMaxWorkFolderAttempts) return std::nullopt;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0) break;
+    const int error = errno;
+    if (error != EEXIST)
+      throw EStorageError(QStringLiteral("Cannot create the folder \"%1\": %2")
+                              .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
+    if (attempt >= kMaxWorkFolderAttempts) return std::nullopt;
   }
   // The folder goes in every case, also when starting the renderer fails.
   struct FolderGuard {
@@ -197,12 +215,25 @@ std::optional<QByteArray> TThreadConvert::ConvertPdfPage(int Index, const QStrin
   if (program.isEmpty()) throw std::runtime_error("The page renderer leafpress was not found");
   ExecuteAndWait(program, {Filename, page, folder}, kRendererTimeLimitMs, &Cancel);
 
-  if (!QFileInfo::exists(bitmap)) return std::nullopt;
+  if (!QFileInfo::exists(bitmap)) {
+    // The renderer may have failed for want of room for the bitmap: then the
+    // page is not at fault and the book must not lose it.
+    struct statvfs fs {};
+    if (!Cancel.load() && ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 &&
+        uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize) < kMinFreeRendererBytes)
+      throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
+                              .arg(bitmap, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    return std::nullopt;
+  }
   QFile file(bitmap);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEntryBytes) return std::nullopt;
+  if (!file.open(QIODevice::ReadOnly))
+    throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(bitmap, file.errorString()));
+  if (file.size() > kMaxEntryBytes) return std::nullopt;
   const QByteArray bytes = file.readAll();
+  if (bytes.size() != file.size())
+    throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(bitmap, file.errorString()));
   file.close();
-  std::optional<QByteArray> result = TCbz::ConvertImageToStream(bytes, FTempPath, FLog);
+  std::optional<QByteArray> result = TCbz::ConvertImageToStream(bytes, FTempPath, FLog, Report);
   PauseFor(GlobalTimings().ConvertPdfPageSleepMs, Stop);
   log(QStringLiteral("TThreadConvert.ConvertPdfPage done: "));
   return result;

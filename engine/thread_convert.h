@@ -25,6 +25,7 @@
 class TThreadDataPool;
 class TThreadDataItem;
 struct TDataRec;
+struct TConvertReport;
 
 class TThreadConvert {
  public:
@@ -49,7 +50,7 @@ class TThreadConvert {
   void Execute(std::stop_token Stop);
   void Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token Stop);
   std::optional<QByteArray> ConvertPdfPage(int Index, const QString& Filename, const std::atomic<bool>& Cancel,
-                                           std::stop_token Stop);
+                                           std::stop_token Stop, TConvertReport* Report);
 
   TThreadDataPool* FDataPool;  // not owned; outlives the thread
   std::shared_ptr<ILog> FLog;

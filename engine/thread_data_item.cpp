@@ -6,6 +6,19 @@
 #include "engine/cbz.h"
 #include "engine/work_signal.h"
 
+namespace {
+
+// Bytes held by every queue of the process.
+std::atomic<int64_t> gBytesInQueues{0};
+
+int64_t SizeOf(const std::optional<QByteArray>& Stream) { return Stream ? int64_t(Stream->size()) : 0; }
+
+}  // namespace
+
+void TThreadDataItem::CountBytes(int64_t Delta) { gBytesInQueues.fetch_add(Delta); }
+
+int64_t TThreadDataItem::TotalBytes() { return gBytesInQueues.load(); }
+
 TThreadDataItem::TThreadDataItem() : FAbandoned(std::make_shared<std::atomic<bool>>(false)) {}
 
 TThreadDataItem::~TThreadDataItem() {
@@ -14,6 +27,7 @@ TThreadDataItem::~TThreadDataItem() {
   FInList.clear();
   FOutList.clear();
   FTaken.clear();
+  CountBytes(-(FInBytes + FTakenBytes + FOutBytes));
 }
 
 void TThreadDataItem::ClearLists() {
@@ -22,6 +36,8 @@ void TThreadDataItem::ClearLists() {
     FInList.clear();
     FOutList.clear();
     FTaken.clear();
+    CountBytes(-(FInBytes + FTakenBytes + FOutBytes));
+    FInBytes = FTakenBytes = FOutBytes = 0;
     FNextIndex = 0;
     FWorking = 0;
     ++FGeneration;
@@ -62,7 +78,10 @@ void TThreadDataItem::AddItem(std::optional<QByteArray> Value, int32_t Index, co
     rec.Filename = Filename;
     rec.Generation = FGeneration;
     rec.Abandoned = FAbandoned;
+    const int64_t bytes = SizeOf(rec.Stream);
     FInList.emplace(Index, std::move(rec));
+    FInBytes += bytes;
+    CountBytes(bytes);
     signal = FWorkSignal;
   }
   if (signal) signal->Raise();
@@ -78,8 +97,12 @@ TDataRec TThreadDataItem::GetIn(int32_t& Index) {
     rec = std::move(it->second);
     FInList.erase(it);
     Index = rec.Index;
-    FTaken.insert(rec.Index);
+    const int64_t bytes = SizeOf(rec.Stream);
+    FInBytes -= bytes;
+    FTakenBytes += bytes;
+    FTaken.emplace(rec.Index, bytes);
     ++FWorking;
+    ++FHeld;
   }
   FChanged.notify_all();
   return rec;
@@ -88,12 +111,25 @@ TDataRec TThreadDataItem::GetIn(int32_t& Index) {
 void TThreadDataItem::Put(TDataRec Rec) {
   {
     std::lock_guard lock(FLock);
+    // The taker is done with the item, whatever becomes of its result.
+    if (FHeld > 0) --FHeld;
     // A disabled queue, or a result of a book abandoned since, drops it.
-    if (!FEnabled || Rec.Generation != FGeneration) return;
+    if (!FEnabled || Rec.Generation != FGeneration) {
+      FChanged.notify_all();
+      return;
+    }
     if (FOutList.count(Rec.Index))
       throw std::invalid_argument("Duplicates not allowed (result " + std::to_string(Rec.Index) + ")");
-    FTaken.erase(Rec.Index);
+    int64_t delta = 0;
+    if (auto taken = FTaken.find(Rec.Index); taken != FTaken.end()) {
+      FTakenBytes -= taken->second;
+      delta -= taken->second;
+      FTaken.erase(taken);
+    }
     const int32_t index = Rec.Index;
+    const int64_t bytes = SizeOf(Rec.Stream);
+    FOutBytes += bytes;
+    CountBytes(delta + bytes);
     auto [it, inserted] = FOutList.emplace(index, std::move(Rec));
     if (FOnPutData) FOnPutData(index, it->second.Stream);
   }
@@ -110,6 +146,10 @@ bool TThreadDataItem::GetOut(int32_t Index, TDataRec& Value) {
   Value = std::move(it->second);
   FOutList.erase(it);
   if (FWorking > 0) --FWorking;
+  const int64_t bytes = SizeOf(Value.Stream);
+  FOutBytes -= bytes;
+  CountBytes(-bytes);
+  FChanged.notify_all();  // a reader may wait for room
   return true;
 }
 
@@ -163,6 +203,25 @@ bool TThreadDataItem::HasItem(int32_t Index) const {
   return FInList.count(Index) || FTaken.count(Index) || FOutList.count(Index);
 }
 
+int64_t TThreadDataItem::Bytes() const {
+  std::lock_guard lock(FLock);
+  return FInBytes + FTakenBytes + FOutBytes;
+}
+
+void TThreadDataItem::WaitForRoom(int64_t Next, int64_t PerBook, int64_t Total, std::stop_token Stop) {
+  std::unique_lock lock(FLock);
+  const uint64_t generation = FGeneration;
+  // Other queues do not wake this one: their share is looked at again at
+  // least every slice.
+  const auto slice = std::chrono::milliseconds(50);
+  while (!Stop.stop_requested() && FEnabled && FGeneration == generation) {
+    const bool converting = !FInList.empty() || !FTaken.empty();
+    const int64_t own = FInBytes + FTakenBytes + FOutBytes;
+    if (!converting || (own + Next <= PerBook && TotalBytes() + Next <= Total)) return;
+    FChanged.wait_for(lock, slice);
+  }
+}
+
 bool TThreadDataItem::IsCurrent(uint64_t Generation) const {
   std::lock_guard lock(FLock);
   return FEnabled && Generation == FGeneration;
@@ -172,6 +231,17 @@ bool TThreadDataItem::WaitForResult(int32_t Index, std::chrono::milliseconds Tim
                                     const std::function<bool()>& Pred) {
   std::unique_lock lock(FLock);
   return FChanged.wait_for(lock, Timeout, [&] { return FOutList.count(Index) > 0 || (Pred && Pred()); });
+}
+
+bool TThreadDataItem::WaitForHeldItems(std::chrono::milliseconds Timeout, const std::function<bool()>& Pred) {
+  std::unique_lock lock(FLock);
+  FChanged.wait_for(lock, Timeout, [&] { return FHeld == 0 || (Pred && Pred()); });
+  return FHeld == 0;
+}
+
+int TThreadDataItem::Held() const {
+  std::lock_guard lock(FLock);
+  return FHeld;
 }
 
 void TThreadDataItem::WaitInCountBelow(int Count, std::chrono::milliseconds Timeout, std::stop_token Stop) {

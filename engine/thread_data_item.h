@@ -43,6 +43,12 @@ struct TDataRec {
   TDataType DataType = dtImage;
   QString Filename;                   // metadata/ZIP entry name without folder; the PDF path for dtPdf
   uint64_t Generation = 0;            // the book (ClearLists count) the item belongs to; 0: no item
+  // A result without Stream: not empty when the page is not at fault but the
+  // temporary files could not be written or read; the whole book fails.
+  QString Error;
+  // Not empty when cwebp failed on the page (its own words) and the
+  // fallback encoder was tried.
+  QString Note;
   // Set once the book the item belongs to is abandoned (the queue was
   // cleared or disabled): a conversion in progress may stop at once.
   std::shared_ptr<std::atomic<bool>> Abandoned;
@@ -91,9 +97,26 @@ class TThreadDataItem {
   // Waits until result Index is back, Pred() is true (checked after every
   // wake-up), or the time runs out.
   bool WaitForResult(int32_t Index, std::chrono::milliseconds Timeout, const std::function<bool()>& Pred);
+  // Waits until no conversion thread holds an item of this queue any more,
+  // of any book (so that the files of an abandoned book's items are gone),
+  // Pred() is true, or the time runs out; true when none is held.
+  bool WaitForHeldItems(std::chrono::milliseconds Timeout, const std::function<bool()>& Pred);
+  // Items taken by conversion threads and not yet handed back, of any book.
+  int Held() const;
   // Waits while at least Count items are pending (the conversion threads
   // have enough work), at most Timeout, ending early on Stop.
   void WaitInCountBelow(int Count, std::chrono::milliseconds Timeout, std::stop_token Stop);
+  // Bytes of the current book held in this queue: pending items, items at
+  // the conversion threads and results not yet collected.
+  int64_t Bytes() const;
+  // The same summed over every queue of the process.
+  static int64_t TotalBytes();
+  // Waits while the current book holds items that are still to be converted
+  // and one more item of Next bytes would take this queue past PerBook or
+  // all queues past Total; ends early on Stop or when the queue is cleared
+  // or disabled. With nothing left to convert it never waits, so a book
+  // always moves on (one item at a time at worst).
+  void WaitForRoom(int64_t Next, int64_t PerBook, int64_t Total, std::stop_token Stop);
   // Wakes every waiter so that it looks at its predicates again.
   void Wake();
 
@@ -107,9 +130,15 @@ class TThreadDataItem {
   bool FEnabled = false;
   std::map<int32_t, TDataRec> FInList;     // pending items; keys == FIndexList's values
   std::map<int32_t, TDataRec> FOutList;    // converted results
-  std::set<int32_t> FTaken;                // taken by conversion threads, not yet put
+  std::map<int32_t, int64_t> FTaken;       // taken by conversion threads, not yet put: their bytes
   int32_t FNextIndex = 0;
   int32_t FWorking = 0;                    // taken and not yet collected
+  int32_t FHeld = 0;                       // taken and not yet put, of any generation
+  int64_t FInBytes = 0;                    // bytes of FInList
+  int64_t FTakenBytes = 0;                 // bytes of FTaken
+  int64_t FOutBytes = 0;                   // bytes of FOutList
+  // Moves this queue's share of the process-wide count by Delta.
+  static void CountBytes(int64_t Delta);
   uint64_t FGeneration = 0;
   std::shared_ptr<std::atomic<bool>> FAbandoned;  // the current book's flag
   TPutDataEvent FOnPutData;

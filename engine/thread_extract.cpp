@@ -8,6 +8,7 @@
 
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
+#include "engine/pipeline_limits.h"
 #include "engine/thread7_zip_extract.h"
 #include "engine/thread_data_item.h"
 #include "engine/thread_pdf_extract.h"
@@ -161,6 +162,18 @@ void TThreadExtract::PaceAdd() {
   const int limit = std::max(4, 2 * int(std::thread::hardware_concurrency()));
   FPoolData->WaitInCountBelow(limit, std::chrono::milliseconds(GlobalTimings().ReaderStepSleepMs),
                               FRunStop);
+  WaitForRoom(0);
+}
+
+void TThreadExtract::WaitForRoom(int64_t Next) {
+  if (FPoolData) FPoolData->WaitForRoom(Next, kMaxBookBytesInFlight, kMaxBytesInFlight, FRunStop);
+}
+
+QString TThreadExtract::TooLargeText(const QString& Entry, int64_t Bytes) const {
+  const auto mb = [](int64_t b) { return QString::number((b + (1 << 20) - 1) >> 20); };
+  return FFilename + QStringLiteral(": the entry ") + Entry + QStringLiteral(" is too large (") +
+         (Bytes > 0 ? mb(Bytes) + QStringLiteral(" MB; ") : QString()) + QStringLiteral("a page may have up to ") +
+         mb(kMaxEntryBytes) + QStringLiteral(" MB).");
 }
 
 QString TThreadExtract::BookName() const { return QFileInfo(FFilename).fileName(); }

@@ -76,6 +76,11 @@ class TThreadExtract : public QObject {
   // enough pending work, so that a large book is not read into memory
   // far ahead of them.
   void PaceAdd();
+  // Before reading an entry of Next bytes (0 when unknown): waits while the
+  // queues hold as many bytes as they may (pipeline_limits.h).
+  void WaitForRoom(int64_t Next);
+  // The message refusing an entry larger than a page may be.
+  QString TooLargeText(const QString& Entry, int64_t Bytes) const;
   // The book's file name without folder, and the name the new book will
   // bear.
   QString BookName() const;

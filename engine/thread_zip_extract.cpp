@@ -52,6 +52,23 @@ void TThreadZipExtract::Execute() {
   TCbz& zip = *Cbz;
   const int count = zip.FileCount();
 
+  // 0. What cannot be converted is told before any work: ZIP64 entries
+  // (their sizes and offsets live in records this container does not read)
+  // and pages or metadata entries larger than a page may be.
+  for (int i = 0; i < count; ++i) {
+    const TZipHeader info = zip.GetFileInfo(i);
+    const QString name = zip.GetFileName(i);
+    if (info.CompressedSize == 0xFFFFFFFFu || info.UncompressedSize == 0xFFFFFFFFu ||
+        info.LocalHeaderOffset == 0xFFFFFFFFu)
+      throw std::runtime_error((TimeText() + QStringLiteral(" Cannot process ") + FFilename +
+                                QStringLiteral(": the entry ") + name +
+                                QStringLiteral(" is stored as ZIP64, which is not supported."))
+                                   .toStdString());
+    const QString last = LastPart(name);
+    if ((TCbz::IsMetaFile(last) || TCbz::AllowedFile(last)) && int64_t(info.UncompressedSize) > kMaxEntryBytes)
+      throw std::runtime_error(TooLargeText(name, int64_t(info.UncompressedSize)).toStdString());
+  }
+
   // 1. Every entry's CRC, pages or not: a damaged book is not converted.
   for (int i = 0; i < count; ++i) {
     ReportProgress(i, count - 1, STestingFile + BookName() + QStringLiteral(" (") + LastPart(zip.GetFileName(i)) +
@@ -68,7 +85,7 @@ void TThreadZipExtract::Execute() {
   // nested archives (extracted beside the book).
   std::vector<std::pair<QString, int>> pages, metas;
   const QString folder = QFileInfo(FFilename).absolutePath();
-  bool extracted = false;
+  QStringList extracted;
   for (int i = 0; i < count; ++i) {
     const QString name = zip.GetFileName(i);
     const QString last = LastPart(name);
@@ -85,7 +102,7 @@ void TThreadZipExtract::Execute() {
       }
       // The container refuses names that would leave the folder.
       zip.Extract(i, folder, true);
-      extracted = true;
+      extracted << name;
     }
   }
   std::stable_sort(pages.begin(), pages.end(),
@@ -98,7 +115,9 @@ void TThreadZipExtract::Execute() {
   auto add = [&](const std::pair<QString, int>& entry, TDataType type) {
     const TZipHeader info = zip.GetFileInfo(entry.second);
     if (int64_t(info.UncompressedSize) > kMaxEntryBytes)
-      throw std::runtime_error((entry.first + QStringLiteral(" is too large")).toStdString());
+      throw std::runtime_error(TooLargeText(entry.first, int64_t(info.UncompressedSize)).toStdString());
+    WaitForRoom(int64_t(info.UncompressedSize));
+    if (Terminated()) return;
     QByteArray bytes;
     zip.Read(entry.second, bytes);
     FPoolData->AddItem(std::move(bytes), {}, FOperations, type, -1, LastPart(entry.first));
@@ -117,8 +136,16 @@ void TThreadZipExtract::Execute() {
   // A book that held nothing but nested archives has given them up: it
   // goes to the trash. One that held nothing at all stays, and the worker
   // reports it empty.
-  if (NbFiles() == 0 && extracted) {
-    if (!SendToRecycleBin(FFilename))
+  if (NbFiles() == 0 && !extracted.isEmpty()) {
+    QString line = TimeText() + QLatin1Char(' ') + FFilename + QStringLiteral(" holds only other books (") +
+                   extracted.join(QStringLiteral(", ")) + QStringLiteral("): they were extracted beside it");
+    if (SendToRecycleBin(FFilename)) {
+      line += QStringLiteral(" and it was moved to the trash.");
+    } else {
       Log(QStringLiteral("TThreadZipExtract ") + FFilename + QStringLiteral(" could not be sent to the trash."));
+      line += QStringLiteral("; it could not be moved to the trash.");
+    }
+    Log(QStringLiteral("TThreadZipExtract ") + line);
+    if (FResults) RunOnMainThread([results = FResults, line] { results(line); });
   }
 }

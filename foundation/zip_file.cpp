@@ -219,7 +219,7 @@ void TZipFile::ReadExact(char* Data, int64_t Count) {
 }
 
 void TZipFile::WriteExact(const char* Data, int64_t Count) {
-  if (Count > 0 && FStream->write(Data, Count) != Count) throw EZipException(kWriteError);
+  if (!WriteFully(FStream, Data, Count)) throw EZipException(WriteErrorText(FStream));
 }
 
 char* TZipFile::Buffer() {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QString>
 
 namespace zip_internal {
@@ -13,6 +14,25 @@ namespace zip_internal {
 // Messages of EZipException, as the program has always shown them.
 inline const QString kReadError = QStringLiteral("Erreur de lecture du fichier zip");
 inline const QString kWriteError = QStringLiteral("Erreur d'écriture du fichier zip");
+// Writes all of Data. A short write is followed by another for the rest, so
+// that a device that stops early (a full disk) reports its reason (the
+// system's error) in its error string.
+inline bool WriteFully(QIODevice* Device, const char* Data, int64_t Count) {
+  while (Count > 0) {
+    const qint64 n = Device->write(Data, Count);
+    if (n <= 0) return false;
+    Data += n;
+    Count -= n;
+  }
+  return true;
+}
+
+// The write error followed by the system's reason when the device gives one.
+inline QString WriteErrorText(const QIODevice* Device) {
+  const QString reason = Device ? Device->errorString() : QString();
+  return reason.isEmpty() || reason == QLatin1String("Unknown error") ? kWriteError
+                                                                      : kWriteError + QStringLiteral(" : ") + reason;
+}
 inline const QString kMustBeOpen = QStringLiteral("Le fichier doit être ouvert");
 inline const QString kMustBeOpenRead = QStringLiteral("Le fichier doit être ouvert en lecture");
 inline const QString kMustBeOpenWrite = QStringLiteral("Le fichier doit être ouvert en écriture");

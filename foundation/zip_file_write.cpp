@@ -118,11 +118,11 @@ void TZipFile::Add(QIODevice* Data, TZipHeader& LocalHeader, PZipHeader CentralH
       const qint64 n = Data->read(buffer, std::min<int64_t>(left, kZipCopyBlockSize));
       if (n <= 0) throw EZipException(kStreamReadError);
       crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer), size_t(n));
-      if (out->write(buffer, n) != n) throw EZipException(kWriteError);
+      if (!WriteFully(out.get(), buffer, n)) throw EZipException(WriteErrorText(FStream));
       left -= n;
     }
     if (auto* z = dynamic_cast<TZCompressionStream*>(out.get())) {
-      if (!z->Finish()) throw EZipException(kWriteError);
+      if (!z->Finish()) throw EZipException(WriteErrorText(FStream));
     } else {
       out->close();
     }

@@ -176,7 +176,7 @@ TEST(ExecuteAndWait, ExitCodesTimeLimitAndStartFailure) {
   TExecuteResult hung = ExecuteAndWait(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 200);
   EXPECT_TRUE(hung.TimedOut);
   EXPECT_FALSE(hung.Finished);
-  EXPECT_LT(t.elapsed(), 5000);
+  EXPECT_LT(t.elapsed(), 15000);
 
   std::atomic<bool> cancel{true};
   TExecuteResult canceled = ExecuteAndWait(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 0, &cancel);

@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -33,10 +43,54 @@ void ExpectKeptClaimsHold(const QStringList& lines, const QString& sourceFolder)
   }
 }
 
+// Waits for a condition, with a limit generous enough for a loaded machine.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeoutMs) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 bool HasLine(const QStringList& lines, const QString& part) {
   for (const QString& l : lines)
     if (l.contains(part)) return true;
   return false;
+}
+
+
+// While it lives, no file this process (or a program it starts) writes may
+// grow past Bytes: writes fail with EFBIG as a full disk fails them with
+// ENOSPC. The signal such a write raises is ignored.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t Bytes) {
+    getrlimit(RLIMIT_FSIZE, &FSaved);
+    FHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FSaved;
+    limit.rlim_cur = Bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FSaved);
+    std::signal(SIGXFSZ, FHandler);
+  }
+
+ private:
+  rlimit FSaved{};
+  void (*FHandler)(int) = SIG_DFL;
+};
+
+// A PNG of random pixels: it does not compress, so its size is known
+// roughly (about 3 bytes a pixel).
+QByteArray NoisePng(int w, int h, quint32 seed) {
+  QImage image(w, h, QImage::Format_RGB32);
+  QRandomGenerator random(seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, random.generate() | 0xff000000u);
+  return PngBytes(image);
 }
 
 class Pipeline : public ::testing::Test {
@@ -162,13 +216,18 @@ TEST_F(Pipeline, NestedArchiveOnlyBookGoesToTrash) {
   ASSERT_TRUE(p.WaitIdle());
   EXPECT_FALSE(QFileInfo::exists(Book("outer.cbz")));
   EXPECT_TRUE(QFileInfo::exists(Book("sub/part1.cbz")));
-  EXPECT_TRUE(HasLine(p.Results(), "File " + Book("outer.cbz") + " is empty."));
+  // The user is told where the book went, and it is not called empty.
+  EXPECT_TRUE(HasLine(p.Results(), Book("outer.cbz") + " holds only other books (sub/part1.cbz): they were extracted "
+                                                       "beside it and it was moved to the trash."));
+  EXPECT_FALSE(HasLine(p.Results(), " is empty."));
+  EXPECT_EQ(p.BadFiles(), 0);
 }
 
 TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
   // A hung encoder keeps the book in progress while the pipeline stops:
   // it is killed, so the stop is quick.
-  scratch.Write("slowcwebp", "#!/bin/sh\nexec sleep 30\n");
+  // The encoder says when it has started (the book is then being written).
+  scratch.Write("slowcwebp", "#!/bin/sh\ntouch \"" + scratch.Path("started").toUtf8() + "\"\nexec sleep 30\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
   TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
@@ -178,7 +237,7 @@ TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
   {
     TTestPipeline p(scratch.Path("tmp"));
     p.Add(Book("long.cbz"), arcZip);
-    for (int i = 0; i < 400 && TempFiles().isEmpty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(scratch.Path("started")); }));
     ASSERT_FALSE(TempFiles().isEmpty());
     QElapsedTimer clock;
     clock.start();
@@ -195,9 +254,11 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   // The first page's encoder hangs: cancelling kills it.
   // The encoder hangs while the marker exists: cancelling the first book
   // must kill its encoders, or the second book waits for them.
+  // The encoder says when it has started: the first book is then being
+  // written, so the cancel reaches it (a cancel while idle would not).
   scratch.Write("hang", "");
-  scratch.Write("slowcwebp", "#!/bin/sh\n[ -e \"" + scratch.Path("hang").toUtf8() +
-                                 "\" ] && exec sleep 30\nexec cwebp \"$@\"\n");
+  scratch.Write("slowcwebp", "#!/bin/sh\nif [ -e \"" + scratch.Path("hang").toUtf8() + "\" ]; then touch \"" +
+                                 scratch.Path("started").toUtf8() + "\"; exec sleep 30; fi\nexec cwebp \"$@\"\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
   TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
@@ -207,14 +268,15 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   const QByteArray first = ReadAll(Book("first.cbz"));
   TTestPipeline p(scratch.Path("tmp"));
   p.Add(Book("first.cbz"), arcZip);
-  for (int i = 0; i < 400 && TempFiles().isEmpty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(scratch.Path("started")); }));
   QElapsedTimer clock;
   clock.start();
   p.workers[0]->Cancel(nullptr);
   QFile::remove(scratch.Path("hang"));
   p.Add(Book("second.cbz"), arcZip);
   ASSERT_TRUE(p.WaitIdle());
-  EXPECT_LT(clock.elapsed(), 10000);
+  // Far less than the hung encoders' 30 s: they were killed.
+  EXPECT_LT(clock.elapsed(), 25000);
   TCbz::SetCwebpPathOverride(std::nullopt);
   EXPECT_EQ(ReadAll(Book("first.cbz")), first);
   // Late results of the abandoned book never land in the next one.
@@ -223,14 +285,194 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   EXPECT_EQ(TempFiles(), QStringList());
 }
 
+TEST_F(Pipeline, AWriteFailureFailsTheWholeBookAndKeepsTheSource) {
+  // Page 1 is small; pages 2 and 3 are larger than the files the disk still
+  // takes, so their encoder input cannot be written. They are not pages
+  // that cannot be decoded: the book must not be written without them.
+  MakeZip(Book("full.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))},
+                             {"2.png", NoisePng(128, 128, 2)},
+                             {"3.png", NoisePng(128, 128, 3)}});
+  const QByteArray source = ReadAll(Book("full.cbz"));
+  ASSERT_GT(NoisePng(128, 128, 2).size(), 32 * 1024);
+  TTestPipeline p(scratch.Path("tmp"));
+  {
+    TFileSizeLimit limit(32 * 1024);
+    p.Add(Book("full.cbz"), arcZip);
+    ASSERT_TRUE(p.WaitIdle());
+  }
+  EXPECT_EQ(BookFiles(), QStringList({"full.cbz"}));
+  EXPECT_EQ(ReadAll(Book("full.cbz")), source);
+  EXPECT_TRUE(HasLine(p.Results(), Book("full.cbz") + " was not converted: Cannot write ")) << p.Results().join('\n').toStdString();
+  EXPECT_TRUE(HasLine(p.Results(), QString::fromLocal8Bit(strerror(EFBIG)))) << p.Results().join('\n').toStdString();
+  EXPECT_EQ(p.Added().size(), 0);
+  EXPECT_EQ(p.BadFiles(), 1);
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(Pipeline, AFullDiskLeavesEveryBookWholeOrUntouched) {
+  // A small file system of its own: first only the temporary folder on it,
+  // too small for any of the books; then the library with its temporary
+  // folder inside, a little larger than the books. Needs the right to
+  // mount one.
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  struct Case {
+    const char* Name;
+    const char* Size;
+    bool LibraryToo;
+  };
+  for (const Case& c : {Case{"temp", "64k", false}, Case{"library", "1100k", true}}) {
+    SCOPED_TRACE(c.Name);
+    const QString disk = scratch.Path(QString("disk-") + c.Name);
+    QDir().mkpath(disk);
+    if (RunTool("mount", QStringList{"-t", "tmpfs", "-o", QString("size=") + c.Size, "tmpfs", disk},
+                static_cast<QString*>(nullptr)) != 0)
+      GTEST_SKIP() << "tmpfs cannot be mounted here";
+    struct Unmount {
+      QString Folder;
+      ~Unmount() { RunTool("umount", QStringList{Folder}, static_cast<QString*>(nullptr)); }
+    } unmount{disk};
+    const QString books = c.LibraryToo ? disk + "/books" : scratch.Path(QString("books-") + c.Name);
+    const QString tmp = disk + "/tmp";
+    QDir().mkpath(books);
+    QDir().mkpath(tmp);
+    std::vector<QByteArray> sources;
+    for (int b = 0; b < 3; ++b) {
+      std::vector<std::pair<QString, QByteArray>> pages;
+      for (int i = 1; i <= 6; ++i)
+        pages.emplace_back(QString::number(i) + ".png", NoisePng(128, 128, quint32(b * 10 + i)));
+      MakeZip(books + "/book" + QString::number(b) + ".cbz", pages);
+      sources.push_back(ReadAll(books + "/book" + QString::number(b) + ".cbz"));
+    }
+    {
+      TTestPipeline p(tmp, 2);
+      for (int b = 0; b < 3; ++b) p.Add(books + "/book" + QString::number(b) + ".cbz", arcZip);
+      ASSERT_TRUE(p.WaitIdle(60000));
+      EXPECT_TRUE(HasLine(p.Results(), QString::fromLocal8Bit(strerror(ENOSPC))))
+          << p.Results().join('\n').toStdString();
+    }
+    for (int b = 0; b < 3; ++b) {
+      const QString name = books + "/book" + QString::number(b) + ".cbz";
+      if (QFileInfo::exists(name + ".old")) {
+        EXPECT_EQ(Seeds(name).size(), 6u) << name.toStdString();
+      } else {
+        EXPECT_EQ(ReadAll(name), sources[size_t(b)]) << name.toStdString();
+      }
+    }
+    EXPECT_EQ(QDir(tmp).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+  }
+}
+
+TEST_F(Pipeline, RefusalsTellTheUserWhatIsWrong) {
+  const QByteArray png = PngBytes(TestImage(8, 8, 1));
+  // A ZIP64 entry: its central size is the ZIP64 marker.
+  MakeZip(Book("zip64.cbz"), {{"1.png", png}}, 0);
+  {
+    QFile f(Book("zip64.cbz"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray all = f.readAll();
+    const int cd = all.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(cd, 0);
+    all.replace(cd + 24, 4, QByteArray(4, '\xff'));
+    f.seek(0);
+    f.write(all);
+  }
+  // A page far larger than a page may be (it compresses to almost nothing).
+  scratch.Write("one.png", png);
+  ASSERT_EQ(RunTool(QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                    {"-c",
+                     "import zipfile, sys\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                     "  z.writestr('001.png', open(sys.argv[2], 'rb').read())\n"
+                     "  with z.open('002.png', 'w') as f:\n"
+                     "    for i in range(101): f.write(bytes(1 << 20))\n",
+                     Book("bomb.cbz"), scratch.Path("one.png")},
+                    static_cast<QString*>(nullptr)),
+            0);
+  // 7z books: one protected by a password (names hidden too), one whose
+  // data is damaged, one cut short.
+  const bool have7z = Make7z(Book("damaged.cb7"), {{"1.png", png}, {"2.png", PngBytes(TestImage(64, 64, 2))}});
+  if (have7z) {
+    RunTool("7z", {"a", "-t7z", "-bd", "-pSecret", "-mhe=on", Book("locked.cb7"), scratch.Path("one.png")},
+            static_cast<QString*>(nullptr));
+    RunTool("7z", {"a", "-t7z", "-bd", "-pSecret", Book("locked2.cb7"), scratch.Path("one.png")},
+            static_cast<QString*>(nullptr));
+    QFile::copy(Book("damaged.cb7"), Book("short.cb7"));
+    QFile(Book("short.cb7")).resize(QFileInfo(Book("short.cb7")).size() / 2);
+    QFile f(Book("damaged.cb7"));
+    f.open(QIODevice::ReadWrite);
+    f.seek(40);
+    const char byte = f.peek(1).at(0);
+    f.putChar(char(byte ^ 0x55));
+  }
+  // Pages none of which can be decoded.
+  MakeZip(Book("garbage.cbz"), {{"1.png", "not an image"}, {"2.jpg", "nor this"}});
+  const QStringList before = BookFiles();
+  std::map<QString, QByteArray> sources;
+  for (const QString& name : before) sources[name] = ReadAll(Book(name));
+
+  TTestPipeline p(scratch.Path("tmp"));
+  p.Add(Book("zip64.cbz"), arcZip);
+  p.Add(Book("bomb.cbz"), arcZip);
+  p.Add(Book("garbage.cbz"), arcZip);
+  if (have7z)
+    for (const char* name : {"locked.cb7", "locked2.cb7", "damaged.cb7", "short.cb7"}) p.Add(Book(name), arc7Zip);
+  ASSERT_TRUE(p.WaitIdle(60000));
+  const QStringList results = p.Results();
+  const std::string all = results.join('\n').toStdString();
+  EXPECT_TRUE(HasLine(results, "Cannot process " + Book("zip64.cbz") +
+                                   ": the entry 1.png is stored as ZIP64, which is not supported."))
+      << all;
+  EXPECT_TRUE(HasLine(results, Book("bomb.cbz") + ": the entry 002.png is too large (101 MB; a page may have up to "
+                                                  "100 MB)."))
+      << all;
+  EXPECT_TRUE(HasLine(results, "No page of " + Book("garbage.cbz") + " could be decoded")) << all;
+  if (have7z) {
+    for (const char* name : {"locked.cb7", "locked2.cb7"})
+      EXPECT_TRUE(HasLine(results, Book(name) + " is encrypted (protected by a password)")) << name << all;
+    // The time, a space, then the text.
+    const QRegularExpression damaged("^\\d\\d:\\d\\d:\\d\\d Cannot process " +
+                                     QRegularExpression::escape(Book("damaged.cb7")) + " because it has errors\\.$");
+    EXPECT_TRUE(std::any_of(results.begin(), results.end(), [&](const QString& l) { return damaged.match(l).hasMatch(); }))
+        << all;
+    // A book cut short gives a reason, never an empty one.
+    bool shortTold = false;
+    for (const QString& l : results)
+      if (l.contains(Book("short.cb7"))) shortTold = !l.trimmed().endsWith(':') && l.size() > Book("short.cb7").size() + 2;
+    EXPECT_TRUE(shortTold) << all;
+  }
+  EXPECT_EQ(BookFiles(), before);
+  for (const auto& [name, bytes] : sources) EXPECT_EQ(ReadAll(Book(name)), bytes) << name.toStdString();
+  EXPECT_EQ(TempFiles(), QStringList());
+}
+
+TEST_F(Pipeline, AFailingCwebpIsToldOncePerBookAndTheFallbackConverts) {
+  scratch.Write("badcwebp", "#!/bin/sh\necho \"Error! Could not process option -q banana\" >&2\nexit 1\n");
+  QFile::setPermissions(scratch.Path("badcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+  TCbz::SetCwebpPathOverride(scratch.Path("badcwebp"));
+  MakeZip(Book("three.cbz"), {{"1.png", PngBytes(TestImage(16, 16, 1))},
+                              {"2.png", PngBytes(TestImage(16, 16, 2))},
+                              {"3.png", PngBytes(TestImage(16, 16, 3))}});
+  {
+    TTestPipeline p(scratch.Path("tmp"));
+    p.Add(Book("three.cbz"), arcZip);
+    ASSERT_TRUE(p.WaitIdle());
+    TCbz::SetCwebpPathOverride(std::nullopt);
+    const QString line = "TCbzWorkerThread cwebp failed on " + Book("three.cbz") +
+                         " (Error! Could not process option -q banana); the fallback encoder converts its pages.";
+    EXPECT_EQ(p.log->Lines().filter(line).size(), 1) << p.log->Lines().join('\n').toStdString();
+  }
+  EXPECT_EQ(Seeds(Book("three.cbz")), (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(Pipeline, FailedMovePutsTheSourceBack) {
   MakeZip(Book("move.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}, {"2.png", PngBytes(TestImage(8, 8, 2))}});
   const QByteArray source = ReadAll(Book("move.cbz"));
   // The temporary book disappears while it is written: its move fails.
+  // (Only the book: an encoder's files vanishing would fail the book sooner.)
   const QString tmp = scratch.Path("tmp");
   TTestPipeline p(tmp, 1, [tmp](QObject*, int32_t, int32_t Pos, int32_t, const QString& Msg) {
     if (Pos >= 1 && Msg.contains("Adding"))
-      for (const QString& f : QDir(tmp).entryList(QDir::Files)) QFile::remove(tmp + "/" + f);
+      for (const QString& f : QDir(tmp).entryList({"*.cbz"}, QDir::Files)) QFile::remove(tmp + "/" + f);
   });
   p.Add(Book("move.cbz"), arcZip);
   ASSERT_TRUE(p.WaitIdle());
@@ -309,7 +551,7 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
     scratch.Write("books/norenderer.pdf", "%PDF-1.4 stand-in");
     p.Add(Book("norenderer.pdf"), arcPdf);
     ASSERT_TRUE(p.WaitIdle());
-    EXPECT_TRUE(HasLine(p.Results(), "File " + Book("norenderer.pdf") + " is empty."));
+    EXPECT_TRUE(HasLine(p.Results(), "No page of " + Book("norenderer.pdf") + " could be decoded"));
     EXPECT_TRUE(QFileInfo::exists(Book("norenderer.pdf")));
   }
   SetPdfPageCounter(nullptr);

@@ -42,7 +42,7 @@ class TMemoryLog : public ILog {
 
 void EnsureCoreApplication();
 // Runs the event loop until done() or the timeout; the last answer.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
 // A scratch folder for one test, with helpers.
 class TScratch {

@@ -134,7 +134,8 @@ TEST(StampThread, PauseAfterAStampDoesNotHoldTheLock) {
   MakeBook(dir.Path(QStringLiteral("b.cbz")), 3);
   Reports r;
   const int saved = GlobalTimings().StampMadeSleepMs;
-  GlobalTimings().StampMadeSleepMs = 400;
+  // A pause far longer than the bound below; Close ends it early.
+  GlobalTimings().StampMadeSleepMs = 20000;
   TCbz book(std::make_shared<TMemoryLog>(), QString(), 10, 20, r.Event());
   book.Open(dir.Path(QStringLiteral("b.cbz")), zmRead);
   ASSERT_TRUE(PumpUntil([&] { return !r.Indexes.empty(); }));
@@ -143,7 +144,7 @@ TEST(StampThread, PauseAfterAStampDoesNotHoldTheLock) {
   t.start();
   EXPECT_GE(book.StampCount(), 1);
   EXPECT_FALSE(book.GetStamp(0).isNull());
-  EXPECT_LT(t.elapsed(), 200);
+  EXPECT_LT(t.elapsed(), 5000);
   book.Close();  // wakes the thread from its pause
   GlobalTimings().StampMadeSleepMs = saved;
 }

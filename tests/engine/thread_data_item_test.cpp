@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/thread_data_pool.h"
 #include "engine_test_support.h"
 
@@ -114,6 +116,82 @@ TEST(ThreadDataPool, ThreadCountFollowsProcessorsAndOption) {
     EXPECT_FALSE(pool.GetPool(0)->Enabled());
   }
   TThreadDataPool::SetProcessorCountOverride(0);
+}
+
+
+TEST(ThreadDataItem, HeldItemsOfAnAbandonedBookAreWaitedFor) {
+  // An item a conversion thread still holds when the book is abandoned is
+  // counted until it is handed back, even though its result is dropped.
+  TThreadDataItem q;
+  q.ClearLists();
+  q.AddItem(Bytes("a"), {}, {opConvert}, dtMeta, -1, "a.xml");
+  int32_t index = -1;
+  TDataRec held = q.GetIn(index);
+  q.ClearLists();
+  EXPECT_EQ(q.Held(), 1);
+  EXPECT_FALSE(q.WaitForHeldItems(std::chrono::milliseconds(1), nullptr));
+  std::thread late([&] { q.Put(std::move(held)); });
+  EXPECT_TRUE(q.WaitForHeldItems(std::chrono::seconds(20), nullptr));
+  late.join();
+  EXPECT_EQ(q.Held(), 0);
+  EXPECT_TRUE(q.Empty());  // the late result did not land in the new book
+}
+
+
+TEST(ThreadDataItem, BytesInFlightAreBoundedPerBookAndInTotal) {
+  TThreadDataItem q;
+  q.ClearLists();
+  const int64_t base = TThreadDataItem::TotalBytes();  // other queues of this process
+  q.AddItem(QByteArray(60, 'a'), {}, {opConvert}, dtImage, -1, QString());
+  q.AddItem(QByteArray(30, 'b'), {}, {opConvert}, dtImage, -1, QString());
+  EXPECT_EQ(q.Bytes(), 90);
+  EXPECT_EQ(TThreadDataItem::TotalBytes() - base, 90);
+  // Taken by a conversion thread, the bytes still count; the result counts
+  // with its own size until the worker collects it.
+  int32_t index = -1;
+  TDataRec rec = q.GetIn(index);
+  EXPECT_EQ(q.Bytes(), 90);
+  rec.Stream = QByteArray(10, 'w');
+  q.Put(std::move(rec));
+  EXPECT_EQ(q.Bytes(), 40);
+  // Under both limits: no wait. Over the book's limit with work left to
+  // convert: the reader waits until the worker has made room.
+  q.WaitForRoom(50, 100, 1 << 30, {});
+  std::atomic<int64_t> seen{-1};
+  std::thread reader([&] {
+    q.WaitForRoom(80, 100, 1 << 30, {});
+    seen = q.Bytes();
+  });
+  TDataRec out;
+  ASSERT_TRUE(q.GetOut(0, out));
+  rec = q.GetIn(index);
+  rec.Stream = QByteArray(5, 'w');
+  q.Put(std::move(rec));
+  ASSERT_TRUE(q.GetOut(1, out));
+  reader.join();
+  EXPECT_LE(seen.load() + 80, 100);
+  // With nothing left to convert (a result waiting for an earlier page) a
+  // book may always add one more item, so it never stalls.
+  q.AddItem(QByteArray(70, 'c'), {}, {opConvert}, dtImage, -1, QString());
+  rec = q.GetIn(index);
+  q.Put(std::move(rec));
+  q.WaitForRoom(80, 100, 1 << 30, {});
+  // Every queue's bytes count against the total.
+  TThreadDataItem other;
+  other.ClearLists();
+  other.AddItem(QByteArray(50, 'd'), {}, {opConvert}, dtImage, -1, QString());
+  seen = -1;
+  std::thread second([&] {
+    other.WaitForRoom(10, 1000, base + 100, {});
+    seen = TThreadDataItem::TotalBytes() - base;
+  });
+  ASSERT_TRUE(q.GetOut(2, out));
+  second.join();
+  EXPECT_LE(seen.load() + 10, 100);
+  other.ClearLists();
+  q.ClearLists();
+  EXPECT_EQ(q.Bytes(), 0);
+  EXPECT_EQ(TThreadDataItem::TotalBytes(), base);
 }
 
 }  // namespace

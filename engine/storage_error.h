@@ -1,0 +1,22 @@
+#pragma once
+
+// A failure of the disk under the program's own temporary files (a write,
+// read, rename or folder creation that the system refused: disk full,
+// quota, I/O error). Unlike a page that cannot be decoded, it fails the
+// whole book: a book is never written with pages missing for lack of room.
+
+#include <stdexcept>
+
+#include <QString>
+
+class EStorageError : public std::runtime_error {
+ public:
+  explicit EStorageError(const QString& Message) : std::runtime_error(Message.toStdString()) {}
+};
+
+// How one re-encoding went, beyond its result: what the caller needs to
+// fail the book or to tell the user about the encoder.
+struct TConvertReport {
+  QString StorageError;    // not empty: the temporary files could not be written or read
+  QString EncoderMessage;  // not empty: cwebp failed (its own words) and the fallback encoder was tried
+};
