@@ -526,12 +526,12 @@ void TvnType1Glyphs::Type2Operator(int32_t AOp, const uint8_t* AData, size_t ALe
 std::unique_ptr<TvnGlyphDrawingData> TvnType1Glyphs::GetGraphicsPath(const TvnPathList& AList, float ASize,
                                                                      float AUnitsPerEm) {
   auto out = std::make_unique<TvnGlyphDrawingData>();
-  double scale = AUnitsPerEm > 0 ? ASize / AUnitsPerEm : 0;
+  double size = ASize, upem = AUnitsPerEm > 0 ? AUnitsPerEm : 1;
   const auto& c = AList.Coords;
   size_t k = 0;
   double cx = 0, cy = 0, sx = 0, sy = 0;
-  auto X = [&](size_t i) { return c[i] * scale; };
-  auto Y = [&](size_t i) { return -c[i] * scale; };
+  auto X = [&](size_t i) { return c[i] * size / upem; };
+  auto Y = [&](size_t i) { return -c[i] * size / upem; };
   for (TvnPathCommand cmd : AList.Commands) {
     switch (cmd) {
       case pcMoveTo:
