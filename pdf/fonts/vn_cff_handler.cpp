@@ -415,7 +415,14 @@ TvnGlyphDrawingData* TvnType1CFFHandler::GetOutlineForGID(int32_t AGid, float AS
   };
   TvnPathList list;
   TvnType1Glyphs glyphs(std::move(ctx));
-  glyphs.GetTwoArrLists(list, l->FCharStrings->GetBytes(AGid));
+  try {
+    glyphs.GetTwoArrLists(list, l->FCharStrings->GetBytes(AGid));
+  } catch (const EFontFormatError&) {
+    // A damaged charstring loses its glyph, not the font: no outline, and
+    // the answer is kept so that it is not interpreted again.
+    FCache[key] = nullptr;
+    return nullptr;
+  }
   auto outline = TvnType1Glyphs::GetGraphicsPath(list, scaled, static_cast<float>(l->UnitsPerEm()));
   TvnGlyphDrawingData* result = outline.get();
   FCache[key] = std::move(outline);

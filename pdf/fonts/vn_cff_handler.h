@@ -54,7 +54,8 @@ class TvnType1CFFHandler : public TvnBaseFontHandler {
   int32_t GlyphIdOfCode(uint32_t ACode) const;
   // Glyph id of a CID (CID-keyed fonts), -1 when none.
   int32_t GlyphIdOfCID(uint32_t ACID) const;
-  // The outline of a glyph id; an id without a charstring gives nullptr.
+  // The outline of a glyph id; nullptr for an id without a charstring and
+  // for a damaged charstring.
   TvnGlyphDrawingData* GetOutlineForGID(int32_t AGid, float ASize, int32_t ADpi);
   // Glyph name of a SID ("" when none).
   std::string ReadString(int32_t ASID) const;

@@ -388,7 +388,13 @@ TvnGlyphDrawingData* TvnType1PFBHandler::GetOutlineForGlyphName(const std::strin
       return true;
     };
     TvnType1Glyphs glyphs(std::move(ctx));
-    glyphs.GetTwoArrLists(list, cs->second);
+    try {
+      glyphs.GetTwoArrLists(list, cs->second);
+    } catch (const EFontFormatError&) {
+      // A damaged charstring loses its glyph, not the font.
+      FCache[key] = nullptr;
+      return nullptr;
+    }
   }
   auto outline = TvnType1Glyphs::GetGraphicsPath(list, scaled, static_cast<float>(Units_per_em()));
   TvnGlyphDrawingData* result = outline.get();

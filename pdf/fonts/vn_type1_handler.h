@@ -22,8 +22,8 @@ class TvnType1PFBHandler : public TvnBaseFontHandler {
   // FontName without its slash.
   std::string GetFontName() override;
   bool Check(TvnStream* AStream) override;
-  // nullptr for an empty name; an empty outline for a name without a
-  // charstring.
+  // nullptr for an empty name and a damaged charstring; an empty outline
+  // for a name without a charstring.
   TvnGlyphDrawingData* GetOutlineForGlyphName(const std::string& AName, float ASize, int32_t ADpi,
                                               TvnFontEncoding AEncoding) override;
   // Both take the number as a character code of the font's encoding.

@@ -365,4 +365,59 @@ TEST(CFFHandler, DamagedFontsFailCleanly) {
   EXPECT_THROW(h.Check(s.get()), EFontFormatError);
 }
 
+TEST(CFFHandler, EndcharAccentsAndResourceWrapper) {
+  Font f;
+  f.Glyphs = {Op(14), N(0) + N(0) + Op(21) + N(100) + N(0) + Op(5) + Op(14),
+              N(0) + N(500) + Op(21) + N(50) + N(0) + Op(5) + Op(14),
+              N(200) + N(100) + N(65) + N(194) + Op(14),
+              // With a width in front: five operands.
+              N(600) + N(200) + N(100) + N(65) + N(194) + Op(14)};
+  f.Names = {"A", "acute", "Aacute", "Aacute.w"};
+  std::string data = f.Build();
+  std::string wrapped = "%!PS-Adobe-3.0 Resource-FontSet\n%%DocumentNeededResources: ProcSet (FontSetInit)\n"
+                        "/FontSetInit /ProcSet findresource begin\n%%BeginData: " +
+                        std::to_string(data.size()) + " Binary Bytes\n/Test " + std::to_string(data.size()) +
+                        " StartData " + data + "\n%%EndData\n";
+  for (const std::string& program : {data, wrapped}) {
+    TvnType1CFFHandler h;
+    auto s = TvnMemoryStream::Create(program);
+    ASSERT_TRUE(h.Check(s.get()));
+    for (const char* name : {"Aacute", "Aacute.w"}) {
+      TvnGlyphDrawingData* g = h.GetOutlineForGlyphName(name, 1000, 72, fe_None);
+      std::vector<std::pair<double, double>> ends;
+      for (size_t i = 0; i < g->Count(); ++i) {
+        const auto& ins = g->Get(i);
+        if (ins.Command == otMoveTo) ends.emplace_back(ins.Arguments[0], -ins.Arguments[1]);
+        if (ins.Command == otLineTo) ends.emplace_back(ins.Arguments[2], -ins.Arguments[3]);
+      }
+      EXPECT_EQ(ends, (std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {200, 600}, {250, 600}})) << name;
+    }
+  }
+  // An accent whose component the font lacks loses the glyph, not the font.
+  Font missing = f;
+  missing.Names = {"B", "acute", "Aacute", "Aacute.w"};
+  TvnType1CFFHandler h;
+  auto s = TvnMemoryStream::Create(missing.Build());
+  ASSERT_TRUE(h.Check(s.get()));
+  EXPECT_EQ(h.GetOutlineForGlyphName("Aacute", 1000, 72, fe_None), nullptr);
+  EXPECT_NE(h.GetOutlineForGlyphName("B", 1000, 72, fe_None), nullptr);
+}
+
+TEST(CFFHandler, HostileGlyphsLoseOnlyThemselves) {
+  Font f;
+  std::string overflow;
+  for (int i = 0; i < 60; ++i) overflow += N(i);
+  f.Glyphs = {Op(14), overflow + Op(5) + Op(14), N(-107) + Op(10) + Op(14), N(0) + N(0) + Op(21) + Op(14)};
+  f.Names = {"overflow", "recursion", "fine"};
+  f.LocalSubrs = {N(-107) + Op(10) + Op(11)};  // calls itself
+  TvnFontEngine engine;
+  auto s = TvnMemoryStream::Create(f.Build());
+  TvnBaseFontHandler* h = engine.CreateFontFromStream(s.get());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetOutlineForGlyphName("overflow", 50, 72, fe_None), nullptr);
+  EXPECT_EQ(h->GetOutlineForGlyphName("recursion", 50, 72, fe_None), nullptr);
+  EXPECT_EQ(h->GetOutlineForGlyphName("recursion", 50, 72, fe_None), nullptr);  // kept, not run again
+  ASSERT_NE(h->GetOutlineForGlyphName("fine", 50, 72, fe_None), nullptr);
+}
+
 }  // namespace
