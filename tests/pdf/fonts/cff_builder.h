@@ -58,6 +58,8 @@ struct Font {
   std::vector<std::vector<std::string>> FDSubrs;  // CID-keyed: local subrs per Font DICT
   std::vector<uint8_t> FDSelect;                   // CID-keyed: Font DICT per glyph (format 0)
   std::string FontMatrix;                          // extra Top DICT bytes (e.g. a FontMatrix entry)
+  std::string Charset;                             // raw charset bytes (default: format 0 from the names)
+  std::string Encoding;                            // raw encoding bytes (default: none, Standard)
 
   std::string Build() const {
     std::string header("\x01\x00\x04\x04", 4);
@@ -66,13 +68,15 @@ struct Font {
     std::string gsubrs = Index(GlobalSubrs);
     std::string charstrings = Index(Glyphs);
     std::string charset(1, '\0');
-    for (size_t i = 0; i + 1 < Glyphs.size(); ++i) {
+    for (size_t i = 0; !Charset.empty() ? false : i + 1 < Glyphs.size(); ++i) {
       int sid = CID ? (i < Cids.size() ? Cids[i] : int(i + 1)) : int(391 + i);
       charset.push_back(char(sid >> 8));
       charset.push_back(char(sid & 0xFF));
     }
-    auto top = [&](int cs, int chs, int priv, int privSize, int fdArray, int fdSelect) {
+    if (!Charset.empty()) charset = Charset;
+    auto top = [&](int cs, int chs, int priv, int privSize, int fdArray, int fdSelect, int enc = 0) {
       std::string t;
+      if (!Encoding.empty()) t += DictInt(enc) + Op(16);
       if (CID) t += DictInt(391) + DictInt(391) + DictInt(0) + Op(1230);
       t += FontMatrix;
       t += DictInt(cs) + Op(17) + DictInt(chs) + Op(15);
@@ -85,8 +89,9 @@ struct Font {
     size_t base = header.size() + name.size() + Index({top(0, 0, 0, 0, 0, 0)}).size() + strings.size() + gsubrs.size();
     int csAt = int(base);
     int chsAt = csAt + int(charstrings.size());
-    std::string tail = charstrings + charset;
-    int after = chsAt + int(charset.size());
+    std::string tail = charstrings + charset + Encoding;
+    int encAt = chsAt + int(charset.size());
+    int after = encAt + int(Encoding.size());
     int privAt = after, privSize = 0, fdArrayAt = 0, fdSelectAt = 0;
     if (!CID) {
       std::string priv = LocalSubrs.empty() ? std::string() : DictInt(6) + Op(19);
@@ -112,7 +117,7 @@ struct Font {
       tail.push_back('\0');
       for (size_t g = 0; g < Glyphs.size(); ++g) tail.push_back(char(g < FDSelect.size() ? FDSelect[g] : 0));
     }
-    return header + name + Index({top(csAt, chsAt, privAt, privSize, fdArrayAt, fdSelectAt)}) + strings + gsubrs +
+    return header + name + Index({top(csAt, chsAt, privAt, privSize, fdArrayAt, fdSelectAt, encAt)}) + strings + gsubrs +
            tail;
   }
 };

@@ -420,4 +420,41 @@ TEST(CFFHandler, HostileGlyphsLoseOnlyThemselves) {
   ASSERT_NE(h->GetOutlineForGlyphName("fine", 50, 72, fe_None), nullptr);
 }
 
+TEST(CFFHandler, CharsetAndEncodingFormats) {
+  struct Case {
+    const char* Name;
+    std::string Charset, Encoding;
+    std::vector<std::pair<uint32_t, int>> CodeToGlyph;  // code -> glyph id (-1: none)
+  } cases[] = {
+      {"charset 1, encoding 0", std::string("\x01\x01\x87\x01", 4), std::string("\x00\x02\x41\x42", 4),
+       {{65, 1}, {66, 2}, {67, -1}}},
+      {"charset 2, encoding 1 with a supplement", std::string("\x02\x01\x87\x00\x01", 5),
+       std::string("\x81\x01\x41\x01\x01\x43\x01\x88", 8), {{65, 1}, {66, 2}, {67, 2}, {68, -1}}},
+      // A range longer than the font: its surplus is ignored.
+      {"charset 1 long range", std::string("\x01\x01\x87\xff", 4), std::string("\x00\x01\x20", 3),
+       {{32, 1}, {65, -1}}},
+  };
+  for (const auto& c : cases) {
+    Font f = ThreeGlyphs();
+    f.Charset = c.Charset;
+    f.Encoding = c.Encoding;
+    TvnType1CFFHandler h;
+    auto s = TvnMemoryStream::Create(f.Build());
+    ASSERT_TRUE(h.Check(s.get())) << c.Name;
+    EXPECT_EQ(h.GlyphIdOfName("alpha"), 1) << c.Name;
+    EXPECT_EQ(h.GlyphIdOfName("beta"), 2) << c.Name;
+    for (const auto& [code, gid] : c.CodeToGlyph) EXPECT_EQ(h.GlyphIdOfCode(code), gid) << c.Name << " " << code;
+  }
+  // Unknown formats and a charset cut off by the end of the data.
+  for (const std::string& charset : {std::string("\x03", 1), std::string("\x01\x01", 2)}) {
+    Font f = ThreeGlyphs();
+    f.Charset = charset;
+    std::string data = f.Build();
+    if (charset.size() == 2) data = data.substr(0, data.find(Index(f.Glyphs)) + Index(f.Glyphs).size() + 2);
+    TvnType1CFFHandler h;
+    auto s = TvnMemoryStream::Create(data);
+    EXPECT_THROW(h.Check(s.get()), EFontFormatError) << ::testing::PrintToString(charset);
+  }
+}
+
 }  // namespace
