@@ -20,7 +20,9 @@ PACKAGES=(
   # fonts that stand in for the usual non-embedded PDF fonts
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
   # CJK faces for CJK fonts a PDF does not embed
-  fonts-ipafont-gothic fonts-droid-fallback
+  fonts-ipafont-gothic fonts-droid-fallback fonts-noto-cjk
+  # generator of the CFF tables (scripts/gen_cff_tables.py)
+  python3-fonttools
 )
 
 missing=()

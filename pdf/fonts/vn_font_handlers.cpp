@@ -1,8 +1,16 @@
 #include "pdf/fonts/vn_font_handlers.h"
 
+#include "pdf/fonts/vn_cff_handler.h"
+#include "pdf/fonts/vn_otf_handler.h"
 #include "pdf/fonts/vn_ttf_handler.h"
+#include "pdf/fonts/vn_type1_handler.h"
 
 void RegisterBuiltInFontHandlers(TvnFontClassRegistry& ARegistry) {
-  // Detection order: OpenType with CFF outlines must come before TrueType.
+  // Detection order: OpenType with CFF outlines must come before TrueType,
+  // and a plain CFF program before the CID-keyed reader.
+  ARegistry.RegisterFontHandler(&TvnOTFHandler::Create);
   ARegistry.RegisterFontHandler(&TvnTTFHandler::Create);
+  ARegistry.RegisterFontHandler(&TvnType1PFBHandler::Create);
+  ARegistry.RegisterFontHandler(&TvnType1CFFHandler::Create);
+  ARegistry.RegisterFontHandler(&TvnCIDFontHandler::Create);
 }

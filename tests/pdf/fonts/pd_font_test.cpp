@@ -1,4 +1,12 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
+
+#include "pdf/fonts/cff_builder.h"
+#include "pdf/fonts/vn_cff_handler.h"
+#include "pdf/fonts/vn_type1_handler.h"
 
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/fonts/vn_font_engine.h"
@@ -206,6 +214,40 @@ TEST(PDFont, DamagedProgramLosesGlyphsNotThePage) {
   auto other = Make("<< /Subtype /TrueType /BaseFont /Foo >>");
   EXPECT_TRUE(other.Font->GetLastError().empty());  // per font
   EXPECT_EQ(other.Font->CreateFontHandler(engine), nullptr);
+}
+
+TEST(PDFont, EmbeddedType1AndCFFProgramsGetTheirHandlers) {
+  using namespace cff_builder;
+  Font plain;
+  plain.Glyphs = {Op(14), N(0) + N(0) + Op(21) + N(100) + N(0) + Op(5) + Op(14)};
+  plain.Names = {"A"};
+  auto type1c = Make("<< /Subtype /Type1 /BaseFont /Test /FontDescriptor 4 0 R >>",
+                     {"<< /FontFile3 5 0 R >>", Stream("/Subtype /Type1C", plain.Build())});
+  TvnFontEngine engine;
+  auto* cff = dynamic_cast<TvnType1CFFHandler*>(type1c.Font->CreateFontHandler(engine));
+  ASSERT_NE(cff, nullptr) << type1c.Font->GetLastError();
+  EXPECT_EQ(cff->GetOutlineForGlyphName("A", 50, 72, fe_None)->Count(), 3u);
+
+  Font cid;
+  cid.CID = true;
+  cid.Glyphs = plain.Glyphs;
+  cid.Cids = {1234};
+  cid.FDSubrs = {{Op(11)}};
+  auto type0c = Make("<< /Subtype /CIDFontType0 /BaseFont /Test /FontDescriptor 4 0 R >>",
+                     {"<< /FontFile3 5 0 R >>", Stream("/Subtype /CIDFontType0C", cid.Build())});
+  auto* cidHandler = dynamic_cast<TvnCIDFontHandler*>(type0c.Font->CreateFontHandler(engine));
+  ASSERT_NE(cidHandler, nullptr) << type0c.Font->GetLastError();
+  EXPECT_NE(cidHandler->GetOutlineForGlyphID(1234, 50, 72, fe_None), nullptr);
+
+  const char* t1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+  if (!std::filesystem::exists(t1)) GTEST_SKIP() << t1 << " is not installed";
+  std::ifstream in(t1, std::ios::binary);
+  std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto type1 = Make("<< /Subtype /Type1 /BaseFont /NimbusSans-Regular /FontDescriptor 4 0 R >>",
+                    {"<< /FontFile 5 0 R >>", Stream("/Length1 1 /Length2 1 /Length3 0", program)});
+  auto* h = dynamic_cast<TvnType1PFBHandler*>(type1.Font->CreateFontHandler(engine));
+  ASSERT_NE(h, nullptr) << type1.Font->GetLastError();
+  EXPECT_GT(h->GetOutlineForCharCode('A', 50, 72, fe_None)->Count(), 3u);
 }
 
 }  // namespace
