@@ -15,9 +15,10 @@ constexpr int kMaxFunctionInputs = 32;
 constexpr int kMaxFunctionOutputs = 32;
 // Sub-functions of one stitching function.
 constexpr int kMaxStitchedFunctions = 1024;
-// Samples (grid points x outputs) of one sampled function: 16 M values is
-// 128 MB of doubles, far above any real table.
-constexpr uint64_t kMaxFunctionSamples = uint64_t(1) << 24;
+// Samples (grid points x outputs) of one sampled function: 4 M values is
+// 32 MB of doubles, far above any real table (a 256-step RGB cube of a
+// three-input function is 50 K).
+constexpr uint64_t kMaxFunctionSamples = uint64_t(1) << 22;
 // Colour components of one colour space (the size of TvnColor).
 constexpr int kMaxColorComps = 32;
 // Palette entries of an Indexed space: hival is at most 255.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <queue>
 
 #include "pdf/graphics/limits.h"
 #include "pdf/objects/vn_methods.h"
@@ -10,8 +11,6 @@
 namespace {
 
 constexpr size_t kMaxTokenLength = 255;
-// Lookups remembered per parser; a text repeats few codes.
-constexpr size_t kMaxMemo = 65536;
 
 bool IsWhite(int C) { return C == 0 || C == 9 || C == 10 || C == 12 || C == 13 || C == 32; }
 
@@ -235,18 +234,50 @@ void TvnPDCMapParser::ReadCodeSpaces(TvnPSTokenizer& ATokenizer) {
   }
 }
 
-int64_t TvnPDCMapParser::GetCID(int64_t ACode) const {
-  if (auto it = FCIDMemo.find(ACode); it != FCIDMemo.end()) return it->second;
-  int64_t result = -1;
-  for (auto it = FCIDList.rbegin(); it != FCIDList.rend(); ++it) {
-    if (it->CIDStart <= ACode && ACode <= it->CIDEnd) {
-      result = ACode - it->CIDStart + it->Code;
-      break;
-    }
+// A sweep over the range bounds: between two consecutive bounds the set of
+// ranges holding a code is fixed, and the one latest in the list wins.
+void TvnPDCMapParser::BuildRangeIndex() const {
+  FRangeIndex.clear();
+  struct TEvent {
+    int64_t At;
+    bool Start;
+    int64_t Index;
+  };
+  std::vector<TEvent> events;
+  events.reserve(FCIDList.size() * 2);
+  for (size_t i = 0; i < FCIDList.size(); ++i) {
+    const TvnCIDRange& r = FCIDList[i];
+    if (r.CIDStart > r.CIDEnd) continue;
+    events.push_back({r.CIDStart, true, static_cast<int64_t>(i)});
+    events.push_back({r.CIDEnd + 1, false, static_cast<int64_t>(i)});
   }
-  if (FCIDMemo.size() >= kMaxMemo) FCIDMemo.clear();
-  FCIDMemo.emplace(ACode, result);
-  return result;
+  std::sort(events.begin(), events.end(), [](const TEvent& a, const TEvent& b) { return a.At < b.At; });
+  std::priority_queue<int64_t> active;
+  std::vector<bool> ended(FCIDList.size(), false);
+  for (size_t e = 0; e < events.size();) {
+    const int64_t at = events[e].At;
+    for (; e < events.size() && events[e].At == at; ++e) {
+      if (events[e].Start)
+        active.push(events[e].Index);
+      else
+        ended[events[e].Index] = true;
+    }
+    while (!active.empty() && ended[active.top()]) active.pop();
+    const int64_t winner = active.empty() ? -1 : active.top();
+    if (FRangeIndex.empty() || FRangeIndex.back().Winner != winner) FRangeIndex.push_back({at, winner});
+  }
+  FRangeIndexBuilt = true;
+}
+
+int64_t TvnPDCMapParser::GetCID(int64_t ACode) const {
+  if (!FRangeIndexBuilt) BuildRangeIndex();
+  auto it = std::upper_bound(FRangeIndex.begin(), FRangeIndex.end(), ACode,
+                             [](int64_t c, const TSegment& s) { return c < s.Start; });
+  if (it == FRangeIndex.begin()) return -1;
+  const int64_t winner = std::prev(it)->Winner;
+  if (winner < 0) return -1;
+  const TvnCIDRange& r = FCIDList[static_cast<size_t>(winner)];
+  return ACode - r.CIDStart + r.Code;
 }
 
 int64_t TvnPDCMapParser::GetCode(int64_t ACode) const {
@@ -315,5 +346,5 @@ void TvnPDCMapParser::InheritFrom(const TvnPDCMapParser& ABase) {
   if (FOrdering.empty()) FOrdering = ABase.FOrdering;
   if (FSupplement.empty()) FSupplement = ABase.FSupplement;
   FCodeIndexBuilt = false;
-  FCIDMemo.clear();
+  FRangeIndexBuilt = false;
 }

@@ -114,8 +114,17 @@ class TvnPDCMapParser {
   std::vector<TvnCodeSpaceRange> FCodeSpaces;
   bool FEndCMAP = false;
 
-  // Lookup caches, rebuilt when the lists change.
-  mutable std::unordered_map<int64_t, int64_t> FCodeIndex;  // built from FCodeList at first use
+  void BuildRangeIndex() const;
+
+  // Lookup indexes, built at first use and dropped when the lists change.
+  mutable std::unordered_map<int64_t, int64_t> FCodeIndex;  // FCodeList, the last entry winning
   mutable bool FCodeIndexBuilt = false;
-  mutable std::unordered_map<int64_t, int64_t> FCIDMemo;    // at most kMaxMemo entries
+  // FCIDList cut into disjoint segments sorted by start, each with the
+  // index of the range that wins there (-1: none).
+  struct TSegment {
+    int64_t Start;
+    int64_t Winner;
+  };
+  mutable std::vector<TSegment> FRangeIndex;
+  mutable bool FRangeIndexBuilt = false;
 };

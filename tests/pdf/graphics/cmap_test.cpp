@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,34 @@ TEST(CMapParser, RangesCharsAndSystemInfo) {
   EXPECT_FALSE(p.IsSingleByteCodeRange(0x81));
   EXPECT_EQ(p.GetCID(-5), -1);
   EXPECT_EQ(p.GetCID(0x10000), -1);
+}
+
+TEST(CMapParser, OverlappingRangesMatchALinearScan) {
+  // Random overlapping ranges; the last range holding a code wins.
+  std::mt19937 rng(7);
+  struct TRange {
+    int64_t Lo, Hi, Dest;
+  };
+  std::vector<TRange> ranges;
+  std::string text = "300 begincidrange\n";
+  char buf[64];
+  for (int i = 0; i < 300; ++i) {
+    int64_t lo = rng() % 2000, len = rng() % 300, dest = rng() % 60000;
+    ranges.push_back({lo, lo + len, dest});
+    snprintf(buf, sizeof buf, "<%04llx> <%04llx> %lld\n", (long long)lo, (long long)(lo + len), (long long)dest);
+    text += buf;
+  }
+  text += "endcidrange\n1 begincidrange <0500> <0400> 9 endcidrange\n";  // reversed: holds nothing
+  auto p = Parse(text);
+  for (int64_t c = -2; c < 2400; ++c) {
+    int64_t want = -1;
+    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
+      if (it->Lo <= c && c <= it->Hi) {
+        want = c - it->Lo + it->Dest;
+        break;
+      }
+    ASSERT_EQ(p.GetCID(c), want) << c;
+  }
 }
 
 TEST(CMapParser, BfrangeArrayAndLongDestinations) {
