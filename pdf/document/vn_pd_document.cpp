@@ -191,3 +191,24 @@ TvnPDPageMode TvnPDDocument::GetPageMode() { return FCatalog ? FCatalog->GetPage
 void TvnPDDocument::SetPageMode(TvnPDPageMode Mode) {
   if (FCatalog) FCatalog->SetPageMode(Mode);
 }
+
+void TvnPDDocument::DisplayPage(TvnPDExportDevice* ExportDev, int32_t PageNum, double hDPI, double vDPI,
+                                int32_t Rotate, bool UseMediaBox, bool Crop, bool Printing, bool RenderAnnots) {
+  TvnPDPage* page = GetPage(PageNum);
+  if (!page) throw PDDocExceptions::ExBadPage("Bad Page object");
+  // A page made outside the tree walk keeps nothing it read once shown.
+  struct TRelease {
+    TvnPDPage* Page;
+    ~TRelease() {
+      if (!Page->GetInheritedProp()) Page->FreeResources();
+    }
+  } release{page};
+  page->Display(ExportDev, hDPI, vDPI, Rotate, UseMediaBox, Crop, Printing, RenderAnnots);
+}
+
+void TvnPDDocument::DisplayPages(TvnPDExportDevice* ExportDev, int32_t FirstPage, int32_t LastPage, double hDPI,
+                                 double vDPI, int32_t Rotate, bool UseMediaBox, bool Crop, bool Printing,
+                                 bool RenderAnnots) {
+  for (int64_t n = FirstPage; n <= LastPage; ++n)
+    DisplayPage(ExportDev, static_cast<int32_t>(n), hDPI, vDPI, Rotate, UseMediaBox, Crop, Printing, RenderAnnots);
+}

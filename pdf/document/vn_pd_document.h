@@ -15,6 +15,7 @@
 
 class TvnPDCatalog;
 class TvnPDDocInfo;
+class TvnPDExportDevice;
 class TvnPDNameTree;
 class TvnPDViewerPref;
 class TvnStore;
@@ -61,6 +62,21 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   TvnPDPage* GetPage(int32_t Index);
   TvnPDPage* GetPageByIndRef(const TvnPDBaseObject* APageRef) override;
   TvnPDBaseObject* GetPageBaseObject(int32_t PageNumber);
+
+  // Displays page PageNum on ExportDev (TvnPDPage::Display); a page that
+  // has no inherited properties frees what it read afterwards. Raises
+  // PDDocExceptions::ExBadPage for a page number the document lacks.
+  void DisplayPage(TvnPDExportDevice* ExportDev, int32_t PageNum, double hDPI, double vDPI, int32_t Rotate,
+                   bool UseMediaBox, bool Crop, bool Printing, bool RenderAnnots);
+  // DisplayPage for FirstPage .. LastPage in order; nothing when LastPage <
+  // FirstPage.
+  void DisplayPages(TvnPDExportDevice* ExportDev, int32_t FirstPage, int32_t LastPage, double hDPI, double vDPI,
+                    int32_t Rotate, bool UseMediaBox, bool Crop, bool Printing, bool RenderAnnots);
+  // Slices are displayed by the page (TvnPDPage::DisplaySlice); this does
+  // nothing.
+  void DisplaySlice(TvnPDExportDevice* ExportDev, int32_t PageNum, double DPI, double vDPI, int32_t Rotate,
+                    bool UseMediaBox, bool Crop, bool Printing, int32_t SliceX, int32_t SliceY, int32_t SliceW,
+                    int32_t SliceH, bool RenderAnnots) {}
 
   TvnPDBaseDoc* GetBaseDoc() const override { return FBaseDoc.get(); }
   TvnPDCatalog* GetCatalog() const { return FCatalog.get(); }

@@ -12,6 +12,7 @@
 
 class TvnPDAction;
 class TvnPDArray;
+class TvnPDExportDevice;
 class TvnPDBaseObject;
 class TvnPDDictionary;
 class TvnPDDocument;
@@ -70,6 +71,18 @@ class TvnPDPage : public TvnPDElement {
   // Releases what the page has read; it is read again on demand.
   void FreeResources();
 
+  // Displays the page on OutDev at hDPI x vDPI, turned by Rotate degrees
+  // on top of the page's own rotation, showing the MediaBox or the CropBox;
+  // Printing and RenderAnnots choose the annotations drawn after the
+  // contents. A device that declines the page (CheckPageSlice) gets no
+  // other call. Resolutions are lowered to the display caps first.
+  void Display(TvnPDExportDevice* OutDev, double hDPI, double vDPI, int32_t Rotate, bool UseMediaBox, bool Crop,
+               bool Printing, bool RenderAnnots);
+  // The same for a slice of the device (pixels); a negative width or height
+  // is the whole page.
+  void DisplaySlice(TvnPDExportDevice* OutDev, double hDPI, double vDPI, int32_t Rotate, bool UseMediaBox,
+                    bool Crop, int32_t SliceX, int32_t SliceY, int32_t SliceW, int32_t SliceH, bool Printing,
+                    bool RenderAnnots);
   // The rotation a display uses: ARotate plus the page's rotation, brought
   // into 0 .. 359.
   int32_t DisplayRotation(int32_t ARotate);

@@ -9,12 +9,41 @@
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/document/vn_pd_page_box.h"
+#include "pdf/graphics/vn_pd_export_device.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_string.h"
 
 int32_t TvnPDPage::DisplayRotation(int32_t ARotate) {
   return PageBox::NormalizeRotate(static_cast<int64_t>(ARotate) + GetRotate());
+}
+
+void TvnPDPage::Display(TvnPDExportDevice* OutDev, double hDPI, double vDPI, int32_t Rotate, bool UseMediaBox,
+                        bool Crop, bool Printing, bool RenderAnnots) {
+  DisplaySlice(OutDev, hDPI, vDPI, Rotate, UseMediaBox, Crop, -1, -1, -1, -1, Printing, RenderAnnots);
+}
+
+void TvnPDPage::DisplaySlice(TvnPDExportDevice* OutDev, double hDPI, double vDPI, int32_t Rotate, bool UseMediaBox,
+                             bool Crop, int32_t SliceX, int32_t SliceY, int32_t SliceW, int32_t SliceH, bool Printing,
+                             bool RenderAnnots) {
+  if (!OutDev || !OutDev->CheckPageSlice(this, hDPI, vDPI, Rotate, UseMediaBox, Crop, SliceX, SliceY, SliceW, SliceH))
+    return;
+  const int32_t r = DisplayRotation(Rotate);
+  // The device is sized from the page at this resolution: a page too large
+  // for the caps is shown at a lower one rather than allocating a bitmap
+  // of tens of thousands of pixels a side.
+  const TvnPageSize size = GetPageSize();
+  const bool turned = r == 90 || r == 270;
+  LimitResolution(turned ? size.Height : size.Width, turned ? size.Width : size.Height, hDPI, vDPI);
+  if (!(hDPI > 0) || !(vDPI > 0)) return;
+  TvnPDRect box;
+  bool crop = Crop;
+  MakeBox(hDPI, vDPI, r, UseMediaBox, OutDev->UpsideDown(), SliceX, SliceY, SliceW, SliceH, box, crop);
+  // FIXME: the page run of the contents (and after it the annotations of
+  // GetAnnotsToRender or GetSignaturesToRender, by RenderAnnots) joins here
+  // with the content interpreter; until then a display draws nothing.
+  (void)Printing;
+  (void)RenderAnnots;
 }
 
 void TvnPDPage::MakeBox(double hDPI, double vDPI, int32_t ARotate, bool UseMediaBox, bool UpsideDown,

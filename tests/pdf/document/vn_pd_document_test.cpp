@@ -20,6 +20,7 @@
 #include "pdf/document/vn_pd_viewer_pref.h"
 #include "pdf/graphics/vn_pd_action.h"
 #include "pdf/graphics/vn_pd_destination.h"
+#include "pdf/graphics/vn_pd_export_device.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -446,4 +447,38 @@ TEST(PageDisplay, AnnotationsToRender) {
   EXPECT_EQ("Yes", page->GetFieldValueText(8));  // a kid answers its field's value
   EXPECT_EQ("", page->GetFieldValueText(5));
   EXPECT_EQ("", page->GetFieldValueText(999));
+}
+
+namespace {
+
+// Records what the page asks of it.
+struct SliceRecorder : TvnPDExportDevice {
+  bool Accept = true;
+  std::vector<std::vector<double>> Calls;
+  bool CheckPageSlice(TvnObject* APage, double AhDPI, double AvDPI, int ARotate, bool AUseMediaBox, bool ACrop,
+                      double ASliceX, double ASliceY, double ASliceW, double ASliceH) override {
+    Calls.push_back({static_cast<double>(static_cast<TvnPDPage*>(APage)->GetPageNum()), AhDPI, AvDPI,
+                     double(ARotate), double(AUseMediaBox), double(ACrop), ASliceX, ASliceY, ASliceW, ASliceH});
+    return Accept;
+  }
+};
+
+}  // namespace
+
+TEST(PageDisplay, DocumentDisplaysPagesInOrder) {
+  auto doc = Load(BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                            "<< /Type /Page /MediaBox [0 0 612 792] /Rotate 90 >>",
+                            "<< /Type /Page /MediaBox [0 0 14400 14400] >>"}));
+  SliceRecorder dev;
+  doc->DisplayPages(&dev, 1, 2, 150, 150, 0, true, true, true, true);
+  ASSERT_EQ(2u, dev.Calls.size());
+  EXPECT_EQ((std::vector<double>{1, 150, 150, 0, 1, 1, -1, -1, -1, -1}), dev.Calls[0]);
+  EXPECT_EQ(2, dev.Calls[1][0]);
+  doc->DisplayPages(&dev, 2, 1, 150, 150, 0, true, true, true, true);
+  EXPECT_EQ(2u, dev.Calls.size());
+  EXPECT_THROW(doc->DisplayPage(&dev, 3, 150, 150, 0, true, true, true, true), PDDocExceptions::ExBadPage);
+  dev.Accept = false;
+  doc->DisplayPage(&dev, 1, 72, 72, 270, false, false, false, false);
+  EXPECT_EQ(270, dev.Calls.back()[3]);
 }
