@@ -135,6 +135,12 @@ TvnPDDictionary* TvnPDBaseDoc::GetDocInfo() {
   return static_cast<TvnPDDictionary*>(FDocInfo);
 }
 
+TvnPDDictionary* TvnPDBaseDoc::FindDocInfo() {
+  if (FDocInfo && FDocInfo->IsDict()) return static_cast<TvnPDDictionary*>(FDocInfo);
+  TvnPDBaseObject* info = FTrailer ? FTrailer->LookUp("Info") : nullptr;
+  return info && info->IsDict() ? static_cast<TvnPDDictionary*>(info) : nullptr;
+}
+
 TvnPDDictionary* TvnPDBaseDoc::GetTrailer() {
   if (FTrailer && FSaveOptions.Full) FTrailer->Remove("Prev");
   return FTrailer.get();

@@ -48,6 +48,8 @@ class TvnPDBaseDoc : public TvnObject {
   TvnPDDictionary* GetDocRoot();
   // The Info dictionary, made when absent.
   TvnPDDictionary* GetDocInfo();
+  // The file's Info dictionary or none; makes and changes nothing.
+  TvnPDDictionary* FindDocInfo();
   TvnPDBaseObject* GetEncrypt();
   // The trailer; "Prev" is removed first when the save options say Full.
   TvnPDDictionary* GetTrailer();

@@ -7,6 +7,10 @@
 //                                  pages: NUM GEN TYPE EMB BASEFONT (TYPE in the words
 //                                  of poppler's pdffonts without spaces, EMB yes|no,
 //                                  BASEFONT "[none]" when absent)
+//   pdf_probe pages FILE           one line per page through the document model:
+//     N mediabox X0 Y0 X1 Y1 cropbox X0 Y0 X1 Y1 rotate R
+//     (boxes in array order; no MediaBox: 0 0 612 792; no CropBox: the
+//     media box; R in 0..359)
 //   --password P (anywhere after the command) opens an encrypted file;
 //   objects are then read through the document, deciphered.
 // Errors print "error: <ExceptionClass>: <message>" and exit 1.
@@ -22,8 +26,11 @@
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/document/vn_pd_page.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_reader.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_xref.h"
@@ -175,6 +182,27 @@ class FontScanner {
   std::set<uint32_t> FSeen;
   std::set<const void*> FNodes;
 };
+std::string Box(double x0, double y0, double x1, double y1) {
+  return vnMethods::FormatNumber(x0) + " " + vnMethods::FormatNumber(y0) + " " + vnMethods::FormatNumber(x1) + " " +
+         vnMethods::FormatNumber(y1);
+}
+
+int Pages(const char* AFile, const std::string& APassword) {
+  TvnPDDocument doc;
+  doc.SetPassword(APassword);
+  doc.LoadDocument(std::filesystem::path(AFile));
+  const int32_t count = doc.GetPageCount();
+  for (int32_t n = 1; n <= count; ++n) {
+    TvnPDPage* page = doc.GetPage(n);
+    if (!page) break;
+    TvnPDRect* media = page->GetMediabox();
+    TvnPDRect* crop = page->GetCropbox();
+    std::string m = media ? Box(media->Left(), media->Top(), media->Right(), media->Bottom()) : Box(0, 0, 612, 792);
+    std::string c = crop ? Box(crop->Left(), crop->Top(), crop->Right(), crop->Bottom()) : m;
+    std::printf("%d mediabox %s cropbox %s rotate %d\n", n, m.c_str(), c.c_str(), page->GetRotate());
+  }
+  return 0;
+}
 
 int Run(int argc, char** argv) {
   // Take "--password P" out of the arguments.
@@ -190,10 +218,11 @@ int Run(int argc, char** argv) {
   argc = static_cast<int>(args.size());
   argv = args.data();
   if (argc < 3) {
-    std::fprintf(stderr, "usage: pdf_probe info|objects|object|stream|fonts FILE [NUM] [--raw]\n");
+    std::fprintf(stderr, "usage: pdf_probe info|objects|object|stream|fonts|pages FILE [NUM] [--raw]\n");
     return 2;
   }
   std::string cmd = argv[1];
+  if (cmd == "pages") return Pages(argv[2], password);
   // Through a document, so that an encrypted file's password is checked
   // and its strings and streams are deciphered.
   TvnPDBaseDoc doc;

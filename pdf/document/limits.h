@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// Named caps on what a PDF file can ask of the document model.
+
+// Page-tree nodes nested inside each other. Real trees are a handful of
+// levels deep (balanced trees of a few dozen kids per node); anything
+// deeper is damage or an attack, and the walk keeps the pages above it.
+constexpr int kMaxPageTreeDepth = 256;
+// Pages listed for one document. Each page costs a page object; a file
+// claiming more is damage (and would need tens of megabytes per page of
+// tree already).
+constexpr uint32_t kMaxPageCount = 1'000'000;
+// Nesting of annotation "Kids" followed when appearances are drawn.
+constexpr int kMaxAnnotKidsDepth = 32;
+// Largest bitmap side, in device pixels, a page display asks a device for.
+// 200 x 200 inches at 150 dpi would be 30,000 pixels a side (3.6 GB at 32
+// bits per pixel); 14,400 px is 96 inches at 150 dpi.
+constexpr double kMaxPagePixels = 14'400;
+// Largest bitmap area, in pixels, of one page display: 200 megapixels
+// (800 MB at 32 bits per pixel).
+constexpr double kMaxPageArea = 200'000'000;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "pdf/objects/vn_types.h"
+
+// Exceptions of the document model (catalog, page tree, pages, document).
+namespace PDDocExceptions {
+SV_DECLARE_QUILLWORK_EXCEPTION(ExBadPage);           // "Bad Page object"
+SV_DECLARE_QUILLWORK_EXCEPTION(ExPasswordRequired);  // "Encrypted PDF: Password required for loading"
+SV_DECLARE_QUILLWORK_EXCEPTION(ExFileCreateError);   // "Error occured when creating the File"
+}  // namespace PDDocExceptions

@@ -1,0 +1,159 @@
+#include "pdf/document/vn_pd_page.h"
+
+#include <cmath>
+
+#include "pdf/document/limits.h"
+#include "pdf/document/vn_pd_doc_exceptions.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/document/vn_pd_inherited_property.h"
+#include "pdf/document/vn_pd_page_box.h"
+#include "pdf/graphics/vn_pd_action.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+
+TvnPDPage::TvnPDPage(TvnPDDocument* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
+    : TvnPDElement(AParentDoc, AParentElement, ABaseObject) {}
+
+TvnPDPage::~TvnPDPage() = default;
+
+TvnPDDictionary* TvnPDPage::GetDict() const {
+  return FBaseObject && FBaseObject->IsDict() ? static_cast<TvnPDDictionary*>(FBaseObject) : nullptr;
+}
+
+void TvnPDPage::SetInheritedProp(std::shared_ptr<TvnPDInheritedProperty> AValue) {
+  FInheritedProp = std::move(AValue);
+}
+
+TvnPDRect* TvnPDPage::OwnBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField) {
+  if (AField) return AField.get();
+  TvnPDDictionary* d = GetDict();
+  TvnPDBaseObject* v = d ? d->LookUp(AKey) : nullptr;
+  if (!v) return nullptr;
+  if (!v->IsArray()) throw PDDocExceptions::ExBadPage("Bad Page object");
+  AField = std::make_unique<TvnPDRect>(static_cast<TvnPDArray*>(v));
+  return AField.get();
+}
+
+TvnPDRect* TvnPDPage::GetMediabox() {
+  if (TvnPDRect* own = OwnBox("MediaBox", FMediaBox)) return own;
+  if (!FInheritedProp) return nullptr;
+  FIsInheritedMediaBox = true;
+  return FInheritedProp->GetMediaBox();
+}
+
+TvnPDRect* TvnPDPage::GetCropbox() {
+  if (TvnPDRect* own = OwnBox("CropBox", FCropBox)) return own;
+  if (!FInheritedProp) return nullptr;
+  FIsInheritedCropBox = true;
+  return FInheritedProp->GetCropBox();
+}
+
+TvnPDRect* TvnPDPage::GetBleedbox() {
+  if (TvnPDRect* own = OwnBox("BleedBox", FBleedBox)) return own;
+  FBleedBox = std::make_unique<TvnPDRect>();
+  return FBleedBox.get();
+}
+
+TvnPDRect* TvnPDPage::GetTrimBox() {
+  if (TvnPDRect* own = OwnBox("TrimBox", FTrimBox)) return own;
+  FTrimBox = std::make_unique<TvnPDRect>();
+  return FTrimBox.get();
+}
+
+void TvnPDPage::SetBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField, bool& AInherited, double ALeft,
+                       double ATop, double ARight, double ABottom) {
+  TvnPDDictionary* d = GetDict();
+  if (!d) return;
+  if (AField && AField->GetArray()) {
+    AField->SetLeft(ALeft);
+    AField->SetRight(ARight);
+    AField->SetTop(ATop);
+    AField->SetBottom(ABottom);
+    return;
+  }
+  auto array = std::make_unique<TvnPDArray>(d->GetParentDoc());
+  for (double v : {ALeft, ATop, ARight, ABottom}) array->Add(std::make_unique<TvnPDReal>(v));
+  TvnPDArray* raw = array.get();
+  d->Add(AKey, std::move(array));
+  AField = std::make_unique<TvnPDRect>(raw);
+  AInherited = false;
+}
+
+void TvnPDPage::SetMediaBox(double ALeft, double ATop, double ARight, double ABottom) {
+  SetBox("MediaBox", FMediaBox, FIsInheritedMediaBox, ALeft, ATop, ARight, ABottom);
+}
+
+void TvnPDPage::SetCropBox(double ALeft, double ATop, double ARight, double ABottom) {
+  SetBox("CropBox", FCropBox, FIsInheritedCropBox, ALeft, ATop, ARight, ABottom);
+}
+
+int32_t TvnPDPage::GetRotate() {
+  if (!FRotate) {
+    TvnPDDictionary* d = GetDict();
+    TvnPDBaseObject* r = d ? d->LookUp("Rotate") : nullptr;
+    // Rotate is inheritable (ISO 32000-1, table 30): a page without an
+    // integer of its own turns as the nearest node above that has one.
+    if (!r || !r->IsInteger()) return FInheritedProp ? FInheritedProp->GetRotate() : 0;
+    FRotate = static_cast<TvnPDInteger*>(r);
+  }
+  return PageBox::NormalizeRotate(FRotate->GetValue());
+}
+
+void TvnPDPage::SetRotate(int32_t Value) {
+  TvnPDDictionary* d = GetDict();
+  if (!d) return;
+  TvnPDBaseObject* r = d->LookUp("Rotate");
+  if (r && r->IsInteger())
+    static_cast<TvnPDInteger*>(r)->SetValue(Value % 360);
+  else
+    d->SetKeyValue("Rotate", std::make_unique<TvnPDInteger>(Value % 360));
+  FRotate = nullptr;
+}
+
+int32_t TvnPDPage::GetDuration() {
+  if (!FDuration) {
+    TvnPDDictionary* d = GetDict();
+    TvnPDBaseObject* v = d ? d->LookUp("Dur") : nullptr;
+    if (!v) return 0;
+    if (!v->IsInteger()) throw PDDocExceptions::ExBadPage("Bad Page object");
+    FDuration = static_cast<TvnPDInteger*>(v);
+  }
+  return static_cast<int32_t>(FDuration->GetValue());
+}
+
+void TvnPDPage::SetDuration(int32_t Value) {
+  if (FDuration) FDuration->SetValue(Value);
+}
+
+TvnPageSize TvnPDPage::GetPageSize() {
+  TvnPDRect* box = GetCropbox();
+  if (!box) box = GetMediabox();
+  if (!box) return {612, 792};
+  return {std::fabs(box->Right() - box->Left()), std::fabs(box->Bottom() - box->Top())};
+}
+
+TvnPDDictionary* TvnPDPage::GetResourceDict() {
+  TvnPDDictionary* d = GetDict();
+  TvnPDBaseObject* r = d ? d->LookUp("Resources") : nullptr;
+  if (r && r->IsDict()) return static_cast<TvnPDDictionary*>(r);
+  return FInheritedProp ? FInheritedProp->GetResourceDict() : nullptr;
+}
+
+TvnPDAction* TvnPDPage::GetActions() {
+  if (!FAdditionalAction) {
+    TvnPDDictionary* d = GetDict();
+    TvnPDBaseObject* aa = d ? d->LookUp("AA") : nullptr;
+    if (aa) FAdditionalAction = TvnPDAction::MakeAction(FParentDoc, this, aa);
+  }
+  return FAdditionalAction.get();
+}
+
+void TvnPDPage::FreeResources() {
+  FAdditionalAction.reset();
+  // The inherited properties stay: they cannot be read again from the page
+  // dictionary alone.
+  FMediaBox.reset();
+  FCropBox.reset();
+  FBleedBox.reset();
+  FTrimBox.reset();
+}

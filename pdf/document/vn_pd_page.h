@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "pdf/graphics/pd_types.h"
+#include "pdf/graphics/vn_pd_element.h"
+#include "pdf/graphics/vn_pd_rect.h"
+
+class TvnPDAction;
+class TvnPDArray;
+class TvnPDBaseObject;
+class TvnPDDictionary;
+class TvnPDDocument;
+class TvnPDInheritedProperty;
+class TvnPDInteger;
+
+// An annotation appearance a display draws, with the appearance state to
+// draw it in.
+struct TvnPDAnnotDraw {
+  TvnPDDictionary* Annot = nullptr;  // lent
+  std::string State;
+};
+
+// One page of a document: wraps the page dictionary and answers its boxes,
+// rotation, duration and resources, each read on first request and kept.
+// What the page lacks comes from its inherited-property object (MediaBox,
+// CropBox, Rotate, Resources). Boxes are TvnPDRect in array order (Left,
+// Top, Right, Bottom = elements 0 to 3), not normalised. Box setters write
+// into the dictionary at once. Pages are made and owned by the page tree;
+// the rectangles and dictionaries answered are lent. Raises
+// PDDocExceptions::ExBadPage "Bad Page object" for a box that is not an
+// array or a "Dur" that is not an integer. One thread at a time.
+class TvnPDPage : public TvnPDElement {
+ public:
+  TvnPDPage(TvnPDDocument* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject);
+  ~TvnPDPage() override;
+
+  // Own, else inherited; none when no node carries the box.
+  TvnPDRect* GetMediabox();
+  TvnPDRect* GetCropbox();
+  // Own only; an unset rectangle (all -1, not valid) when absent.
+  TvnPDRect* GetBleedbox();
+  TvnPDRect* GetTrimBox();
+  void SetMediaBox(double ALeft, double ATop, double ARight, double ABottom);
+  void SetCropBox(double ALeft, double ATop, double ARight, double ABottom);
+
+  // 0 .. 359: the page's own integer "Rotate", else the inherited one.
+  int32_t GetRotate();
+  // Stores Value mod 360 (sign kept) into the page's "Rotate".
+  void SetRotate(int32_t Value);
+  int32_t GetDuration();
+  void SetDuration(int32_t Value);
+
+  // |Right - Left| by |Bottom - Top| of the CropBox, else of the MediaBox,
+  // else 612 x 792; rotation not applied.
+  TvnPageSize GetPageSize();
+  double GetPageWidth() { return GetPageSize().Width; }
+  double GetPageHeight() { return GetPageSize().Height; }
+
+  // The page's additional actions ("AA"), made once; none without.
+  TvnPDAction* GetActions();
+
+  // The Resources dictionary: own, else inherited; none without.
+  TvnPDDictionary* GetResourceDict();
+
+  // Releases what the page has read; it is read again on demand.
+  void FreeResources();
+
+  // The rotation a display uses: ARotate plus the page's rotation, brought
+  // into 0 .. 359.
+  int32_t DisplayRotation(int32_t ARotate);
+  // The part of the page, in page units, that a device slice shows; without
+  // a slice (ASliceW or ASliceH < 0) the whole box, and ACrop becomes true.
+  // A missing box leaves ABox unset.
+  void MakeBox(double hDPI, double vDPI, int32_t ARotate, bool UseMediaBox, bool UpsideDown, int32_t SliceX,
+               int32_t SliceY, int32_t SliceW, int32_t SliceH, TvnPDRect& ABox, bool& ACrop);
+  // The appearances drawn after the page contents, in order: annotations
+  // flagged for printing, and the widgets below printable fields (a field
+  // draws its kids, in the field's value as state; hidden and invisible
+  // widgets are left out). The walk over Kids stops at a depth limit and at
+  // a kid met again below itself.
+  std::vector<TvnPDAnnotDraw> GetAnnotsToRender();
+  // The same for signature fields (/FT /Sig) only, whatever their flags:
+  // what a display without annotations still draws.
+  std::vector<TvnPDAnnotDraw> GetSignaturesToRender();
+  // The value (a string's bytes or a name) of the field that is, or holds
+  // as a kid, the annotation with that object number; empty without an
+  // AcroForm, an Annots array or a match.
+  std::string GetFieldValueText(uint32_t AObjNumber);
+  // Lowers hDPI and vDPI together so that a page of AWidth x AHeight points
+  // fits the display caps (side and area in device pixels); answers whether
+  // it had to. Every display of a page goes through it, and so does the
+  // caller that sizes the bitmap, so both agree.
+  static bool LimitResolution(double AWidth, double AHeight, double& hDPI, double& vDPI);
+
+  int32_t GetPageNum() const { return FPageNum; }
+  void SetPageNum(int32_t AValue) { FPageNum = AValue; }
+  bool GetIsInheritedCropBox() const { return FIsInheritedCropBox; }
+  bool GetIsInheritedMediaBox() const { return FIsInheritedMediaBox; }
+  TvnPDInheritedProperty* GetInheritedProp() const { return FInheritedProp.get(); }
+  void SetInheritedProp(std::shared_ptr<TvnPDInheritedProperty> AValue);
+  TvnPDDictionary* GetDict() const;
+
+ private:
+  TvnPDRect* OwnBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField);
+  TvnPDArray* Annots() const;
+  // Adds what AAnnot draws in AState; AInProgress holds the fields above.
+  void AddAppearance(TvnPDDictionary* AAnnot, const std::string& AState, int ADepth,
+                     std::unordered_set<const TvnPDBaseObject*>& AInProgress, std::vector<TvnPDAnnotDraw>& AOut);
+  void SetBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField, bool& AInherited, double ALeft, double ATop,
+              double ARight, double ABottom);
+
+  std::unique_ptr<TvnPDAction> FAdditionalAction;
+  std::unique_ptr<TvnPDRect> FMediaBox;
+  std::unique_ptr<TvnPDRect> FCropBox;
+  std::unique_ptr<TvnPDRect> FBleedBox;
+  std::unique_ptr<TvnPDRect> FTrimBox;
+  TvnPDInteger* FDuration = nullptr;  // belongs to the dictionary
+  TvnPDInteger* FRotate = nullptr;    // belongs to the dictionary
+  int32_t FPageNum = 0;
+  bool FIsInheritedCropBox = false;
+  bool FIsInheritedMediaBox = false;
+  std::shared_ptr<TvnPDInheritedProperty> FInheritedProp;
+};

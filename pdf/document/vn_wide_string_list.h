@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/objects/vn_object.h"
+
+class TvnStore;
+
+// An ordered list of UTF-16 strings, each with an optional attached object.
+// When the list owns its objects (the default) it frees them as items are
+// deleted, replaced, cleared or when it is destroyed; otherwise attached
+// objects stay their owner's. Indexes are 0-based; out-of-range indexes are
+// ignored as each operation says. Not thread-safe.
+class TvnWideStringList : public TvnObject {
+ public:
+  // Negative, zero or positive as item AIndex1 sorts before, with or after
+  // item AIndex2.
+  using TCompare = int (*)(TvnWideStringList& AList, int AIndex1, int AIndex2);
+
+  TvnWideStringList() = default;
+  explicit TvnWideStringList(bool AOwnsObjects) : FOwnsObject(AOwnsObjects) {}
+  ~TvnWideStringList() override;
+  TvnWideStringList(const TvnWideStringList&) = delete;
+  TvnWideStringList& operator=(const TvnWideStringList&) = delete;
+
+  int GetCount() const { return static_cast<int>(FItems.size()); }
+  bool GetOwnsObjects() const { return FOwnsObject; }
+  void SetOwnsObjects(bool AValue) { FOwnsObject = AValue; }
+
+  int Add(const std::u16string& S) { return AddObject(S, nullptr); }
+  // Takes AObject over when the list owns its objects.
+  int AddObject(const std::u16string& S, TvnObject* AObject);
+  // Past the end, empty strings fill the gap so that S lands at AIndex.
+  void Insert(int AIndex, const std::u16string& S);
+  // Answers an empty string, as the list's callers expect.
+  std::u16string Delete(int AIndex);
+  void Clear();
+  std::u16string Get(int AIndex) const;
+  // AIndex == count appends.
+  void Put(int AIndex, const std::u16string& S);
+  // Lent; none out of range.
+  TvnObject* vnGetObject(int AIndex) const;
+  void vnPutObject(int AIndex, TvnObject* AValue);
+  int IndexOf(const std::u16string& S) const;
+  int IndexOfIgnoreCase(const std::u16string& S) const;
+  void Swap(int AIndex1, int AIndex2);
+  virtual void CustomSort(TCompare ACompare);
+
+  // Each item followed by CR LF, as UTF-16LE code units, no byte-order mark.
+  void SaveToStream(TvnStore& AStream) const;
+  // Each item in the 8-bit code page (Windows-1252; unmappable characters
+  // become '?'), followed by the bytes 13 10.
+  void SaveToStreamA(TvnStore& AStream) const;
+  // Creates or overwrites the file; raises PDBaseExceptions::ExFileCreateError.
+  void SaveToFile(const std::string& AFileName) const;
+
+ private:
+  struct TWString {
+    std::u16string FString;
+    // Held here even when the list does not own it: such an object is
+    // released, never freed, when its item goes.
+    std::unique_ptr<TvnObject> FObject;
+  };
+  // Frees AObject when the list owns its objects, releases it otherwise.
+  void Drop(std::unique_ptr<TvnObject>& AObject) const;
+  void QuickSort(int L, int R, TCompare ACompare);
+
+  std::vector<TWString> FItems;
+  bool FOwnsObject = true;
+};
