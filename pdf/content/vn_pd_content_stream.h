@@ -211,4 +211,19 @@ class TvnPDContentStream : public TvnPDElement {
   std::map<const TvnPDFont*, std::unique_ptr<TvnPDResource>> FType3Resources;
   std::map<const TvnPDBaseObject*, std::unique_ptr<TvnPDContentStream>> FType3Glyphs;
   std::string FGlyphName;
+  // What a simple (one byte per code) font answers for each byte, asked
+  // once per font and run: the text path's cost is the font's decoding.
+  struct TGlyphInfo {
+    int32_t Code = 0;
+    double W0 = 0;
+    double W1 = 0;
+    std::string Name;
+  };
+  struct TGlyphCache {
+    const TvnPDFont* Font = nullptr;
+    std::array<TGlyphInfo, 256> Glyphs;
+    std::array<bool, 256> Filled{};
+  };
+  std::unique_ptr<TGlyphCache> FGlyphCache;
+  const TGlyphInfo& SimpleGlyph(TvnPDFont* AFont, const std::string& ABytes, size_t APos);
 };
