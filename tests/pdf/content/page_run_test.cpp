@@ -56,3 +56,19 @@ TEST(ContentPageRun, BrokenContentStillEndsThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContentPageRun, UndecodableStreamIsLeftOut) {
+  TGraphicsTestPdf pdf({
+      "[4 0 R 5 0 R]",                                                              // 3
+      TGraphicsTestPdf::Stream("/Filter /FlateDecode", "not deflate data"),        // 4
+      TGraphicsTestPdf::Stream("", "0 0 m 1 1 l S"),                              // 5
+  });
+  TvnPDContents contents(&pdf.Doc(), nullptr, pdf.Obj(3));
+  TRecordingDevice dev;
+  contents.Display(&dev, 72, 72, 0, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Joined(dev.Log), "StartPage 0; SaveState; Stroke [0,0 1,1]; RestoreState; EndPage");
+}
+
+}  // namespace
