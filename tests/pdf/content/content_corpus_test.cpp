@@ -59,15 +59,9 @@ TEST(ContentCorpus, EveryPageRunsAndEnds) {
       continue;
     }
     for (int i = 1; i <= count && i <= 20; ++i) {
-      TvnPDPage* page = nullptr;
-      try {
-        page = doc.GetPage(i);
-      } catch (const std::exception&) {
-      }
-      if (!page) continue;
       TCountingDevice dev;
       try {
-        DisplayPage(*page, &dev, 72, 72, 0, false);
+        doc.DisplayPage(&dev, i, 72, 72, 0, true, true, false, false);
       } catch (const std::exception& e) {
         // Reading the contents may fail (a broken stream); the page has
         // then not started, or it has ended.
