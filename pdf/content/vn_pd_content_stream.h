@@ -13,6 +13,7 @@
 
 class TvnPDExportDevice;
 class TvnPDFont;
+class TvnPDForm;
 class TvnPDMatrix;
 class TvnPDRect;
 class TvnPDResource;
@@ -71,6 +72,10 @@ class TvnPDContentStream : public TvnPDElement {
   void SetIsPatternStream(bool AValue) { FIsPatternStream = AValue; }
   // Content bytes used in place of the base object's data.
   void SetContentData(std::string AData);
+
+  // Runs a form on a state the device has prepared (form matrix applied,
+  // clipped to its box), with the form's resources.
+  static void DisplayForm(TvnPDExportDevice* AExportDev, TvnPDState* AState, TvnPDForm* AForm);
   // Operators handled in the last run (the benchmark's count).
   uint64_t OperatorCount() const { return FOperatorCount; }
 
@@ -198,7 +203,9 @@ class TvnPDContentStream : public TvnPDElement {
   bool FFontChanged = false;
   double LLDx = 0;
 
-  std::string FData;
+  // The decoded content; shared with the page run's cache, so a form
+  // painted many times on a page is decoded once.
+  std::shared_ptr<const std::string> FData;
   bool FDataLoaded = false;
   std::unique_ptr<TvnContentLexer> FLexer;
   std::array<TvnContentToken, 33> FArgs;

@@ -232,6 +232,12 @@ const TvnPDContentStream::TGlyphInfo& TvnPDContentStream::SimpleGlyph(TvnPDFont*
     int processed = 1;
     double ox = 0, oy = 0;
     AFont->GetNextChar(ABytes, APos, processed, g.Code, g.Name, g.W0, g.W1, ox, oy);
+    if (AFont->GetFontType() == Type3) {
+      // Type 3 widths are in glyph space.
+      const TvnPDMatrix* fm = AFont->GetFontMatrix();
+      g.W0 *= fm ? fm->M11() : 0.001;
+      g.W1 *= fm ? fm->M22() : 0.001;
+    }
     cache.Filled[b] = true;
   }
   return g;

@@ -115,10 +115,9 @@ class TContentFuzzFixture {
       Sink += x + y + dx + dy + s->GetTransformedFontSize();
     }
     void DrawFormXObject(TvnPDState* s, TvnPDForm* form) override {
-      TvnPDContentStream content(form->ParentDoc(), form, form->BaseObject());
       std::unique_ptr<TvnPDState> copy = s->Copy();
       if (const TvnPDMatrix* m = form->GetMatrix()) copy->ConcatCTM(*m);
-      content.DispalyObject(this, copy.get(), dynamic_cast<TvnPDResource*>(form->GetResources()));
+      TvnPDContentStream::DisplayForm(this, copy.get(), form);
     }
   };
 

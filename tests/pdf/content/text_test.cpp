@@ -115,3 +115,36 @@ TEST(ContentText, PatternCellUsingItsOwnPatternEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContentText, Type3AsGlyphsOnADeviceThatDoesNotRunThem) {
+  TGraphicsTestPdf pdf(kObjects);
+  TvnPDResource res(&pdf.Doc(), nullptr, pdf.Obj(3));
+  struct TNoType3 : TRecordingDevice {
+    TNoType3() { FInterpretType3Chars = false; }
+  } dev;
+  TvnPDContentStream cs(nullptr, nullptr, nullptr);
+  cs.SetContentData("BT /T3 10 Tf (AB) Tj ET");
+  cs.Display(&dev, 72, 72, 0, 0, nullptr, nullptr, &res);
+  // Widths 1000 and 500 in glyph space at 10 points: 10 and 5.
+  EXPECT_NE(Joined(dev.Log).find("at 0,0 adv 10,0; DrawChar"), std::string::npos) << Joined(dev.Log);
+  EXPECT_NE(Joined(dev.Log).find("at 10,0 adv 5,0"), std::string::npos) << Joined(dev.Log);
+}
+
+TEST(ContentText, RepeatedFormsDecodeOnceAndStillDraw) {
+  TGraphicsTestPdf pdf({
+      "<< /XObject << /Fm 4 0 R >> >>",                                              // 3
+      TGraphicsTestPdf::Stream("/Subtype /Form /BBox [0 0 9 9]", "0 0 m 1 1 l S"),  // 4
+  });
+  TvnPDResource res(&pdf.Doc(), nullptr, pdf.Obj(3));
+  TRecordingDevice dev;
+  TvnPDContentStream cs(nullptr, nullptr, nullptr);
+  cs.SetContentData("/Fm Do /Fm Do /Fm Do");
+  cs.Display(&dev, 72, 72, 0, 0, nullptr, nullptr, &res);
+  EXPECT_EQ(Joined(dev.Log),
+            "DrawForm Fm; Stroke [0,0 1,1]; EndForm Fm; DrawForm Fm; Stroke [0,0 1,1]; EndForm Fm; DrawForm Fm; "
+            "Stroke [0,0 1,1]; EndForm Fm");
+}
+
+}  // namespace
