@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/content/vn_pd_contents.h"
 #include "pdf/document/limits.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
@@ -39,9 +40,9 @@ void TvnPDPage::DisplaySlice(TvnPDExportDevice* OutDev, double hDPI, double vDPI
   TvnPDRect box;
   bool crop = Crop;
   MakeBox(hDPI, vDPI, r, UseMediaBox, OutDev->UpsideDown(), SliceX, SliceY, SliceW, SliceH, box, crop);
-  // FIXME: the page run of the contents (and after it the annotations of
-  // GetAnnotsToRender or GetSignaturesToRender, by RenderAnnots) joins here
-  // with the content interpreter; until then a display draws nothing.
+  RunPageContents(*this, OutDev, hDPI, vDPI, r, box);
+  // Annotation appearances (GetAnnotsToRender or GetSignaturesToRender, by
+  // RenderAnnots) are drawn by the component's page rendering.
   (void)Printing;
   (void)RenderAnnots;
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What nested content runs on one thread share: the nesting depth, the
+// content objects (and graphics states) in progress, and the operator
+// count of the page run.
+namespace vnContentRun {
+
+struct TRunContext {
+  int Depth = 0;
+  std::vector<const void*> InProgress;
+  uint64_t Operators = 0;
+  // While a page run lasts: decoded content of the streams run so far,
+  // keyed by stream object (cleared when the page run ends, so no key
+  // outlives its object).
+  bool PageRun = false;
+  std::map<const void*, std::shared_ptr<const std::string>> Data;
+};
+
+TRunContext& Context();
+
+// Enters AKey for its lifetime unless the depth limit is reached or AKey
+// is already in progress (then Entered is false and nothing is entered).
+class TRunScope {
+ public:
+  explicit TRunScope(const void* AKey);
+  ~TRunScope();
+  TRunScope(const TRunScope&) = delete;
+  TRunScope& operator=(const TRunScope&) = delete;
+  bool Entered() const { return FEntered; }
+
+ private:
+  bool FEntered = false;
+};
+
+bool InProgress(const void* AKey);
+
+}  // namespace vnContentRun
