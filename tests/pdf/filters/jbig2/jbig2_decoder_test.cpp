@@ -69,8 +69,9 @@ TEST(JBIG2Decoder, CompositionRules) {
 }
 
 TEST(JBIG2Decoder, ErrorIsReportedOnceAndNothingMoreIsDelivered) {
-  // The region's MMR data ends early: no half-composed page.
-  Bytes bad = Cat({Segment(0, 48, PageInfo(8, 2)), Segment(1, 38, Cat({RegionInfo(8, 2, 0, 0), Bytes{0x01, 0x2F}}))});
+  // A region larger than any page: no half-composed page.
+  Bytes bad = Cat({Segment(0, 48, PageInfo(8, 2)), Segment(1, 38, MmrRegion8x2()),
+                   Segment(2, 38, Cat({RegionInfo(0xFFFFFF, 0xFFFFFF, 0, 0), Bytes{0x01, 0}}))});
   TvnJBIG2Decoder d(bad, std::nullopt, false);
   EXPECT_THROW(d.GetChar(), TvnJBIG2Exception);
   EXPECT_TRUE(d.Failed());
@@ -149,6 +150,19 @@ TEST(JBIG2Stream, FactoryRoutesJBIG2DecodeWithGlobals) {
   EXPECT_EQ(std::string("\xC7\xC7"), ReadAll(*top));
   top->Reset();
   EXPECT_EQ(std::string("\xC7\xC7"), ReadAll(*top));
+}
+
+TEST(JBIG2Stream, ErrorsReachTheReaderAsToolkitExceptions) {
+  // A PDF stream whose JBIG2 data cannot be decoded fails like any other
+  // damaged stream: with one of the toolkit's exceptions.
+  using namespace filters_test;
+  auto d = Dict();
+  d->Add("Filter", Name("JBIG2Decode"));
+  auto s = TvnPDFilterManager::GetFilter(std::move(d), Mem("not jbig2 data at all"));
+  ASSERT_TRUE(s);
+  EXPECT_THROW(ReadAll(*s->GetStream()), EQuillwork);
+  TvnJBIG2Decoder direct(Bytes{1, 2, 3}, std::nullopt, false);
+  EXPECT_THROW(direct.GetChar(), EQuillwork);
 }
 
 TEST(JBIG2Stream, WithoutDecoderAndWithBadData) {
