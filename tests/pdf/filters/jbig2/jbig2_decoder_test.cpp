@@ -68,6 +68,23 @@ TEST(JBIG2Decoder, CompositionRules) {
   for (const Case& c : cases) EXPECT_EQ(c.expected, Decode(c.stream)) << c.name;
 }
 
+TEST(JBIG2Decoder, StandaloneFileHeaderIsSkipped) {
+  const Bytes id = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+  const Bytes pageInfo = PageInfo(8, 2), region = MmrRegion8x2();
+  const Bytes sequential = Cat({Segment(0, 48, pageInfo), Segment(1, 38, region), Segment(2, 51, {}, {}, 0)});
+  // Sequential, one page announced; sequential, page count unknown.
+  EXPECT_EQ((std::vector<int>{0xC7, 0xC7}), Decode(Cat({id, Bytes{0x01, 0, 0, 0, 1}, sequential})));
+  EXPECT_EQ((std::vector<int>{0xC7, 0xC7}), Decode(Cat({id, Bytes{0x03}, sequential})));
+  // Random access: every header first, then the data in the same order.
+  auto headerOf = [](uint32_t n, int type, const Bytes& data, int page) {
+    Bytes whole = Segment(n, type, data, {}, page);
+    return Bytes(whole.begin(), whole.end() - static_cast<ptrdiff_t>(data.size()));
+  };
+  const Bytes randomAccess = Cat({id, Bytes{0x00, 0, 0, 0, 1}, headerOf(0, 48, pageInfo, 1), headerOf(1, 38, region, 1),
+                                  headerOf(2, 51, {}, 0), pageInfo, region});
+  EXPECT_EQ((std::vector<int>{0xC7, 0xC7}), Decode(randomAccess));
+}
+
 TEST(JBIG2Decoder, ErrorIsReportedOnceAndNothingMoreIsDelivered) {
   // A region larger than any page: no half-composed page.
   Bytes bad = Cat({Segment(0, 48, PageInfo(8, 2)), Segment(1, 38, MmrRegion8x2()),
