@@ -134,7 +134,21 @@ TEST(JBIG2Decoder, HostileSegmentsFailQuickly) {
   Put16(halftone, 0);
   Put16(halftone, 0);
   Bytes page = Segment(0, 48, PageInfo(8, 2));
+  // 2^26 halftone cells a 256th of a pixel apart, every one drawing a 64 x 64
+  // pattern onto the same 64 x 64 region (the patterns and the gray plane
+  // are MMR data that reads as white).
+  Bytes bigPatterns = {0x01, 64, 64};
+  Put32(bigPatterns, 1);
+  Bytes piled = Cat({RegionInfo(64, 64, 0, 0), Bytes{0x01}});
+  Put32(piled, 8192);
+  Put32(piled, 8192);
+  Put32(piled, 0);
+  Put32(piled, 0);
+  Put16(piled, 1);
+  Put16(piled, 0);
   const std::pair<const char*, Bytes> cases[] = {
+      {"halftone cells piled up", Cat({Segment(0, 48, PageInfo(64, 64)), Segment(1, 16, bigPatterns),
+                                       Segment(2, 22, piled, {1})})},
       {"page size", bigPage},
       {"region size", bigRegion},
       // 7.2e7 pixels to decode one by one from no data: past the work budget.
