@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/objects/limits.h"
@@ -389,7 +390,15 @@ void TvnPDXRef::Rebuild() {
   if (FPDFFixer->GetIsXRefTableReConstructed()) return;
   FTrailerDict.reset();
   FObjectStream.reset();
+  // The scan reads object streams through Fetch: it starts a chain of its
+  // own, whatever fetch (and however deep) asked for the rebuild, so that
+  // the table it makes does not depend on that.
+  std::unordered_set<uint32_t> fetching;
+  std::swap(fetching, FFetching);
+  const int depth = std::exchange(FFetchDepth, 0);
   FPDFFixer->ReConstructXRefTable(*FStream, *this);
+  FFetching = std::move(fetching);
+  FFetchDepth = depth;
   FTrailerDict = FPDFFixer->TakeTrailer();
   if (FTrailerDict) FTrailerDict->SetParentDoc(FParentDoc);
 }

@@ -247,6 +247,17 @@ TEST(XRef, FetchAfterRebuildDoesNotDependOnOrder) {
   EXPECT_EQ(expected, KindsInOrder(pdf, {7, 1, 2, 3, 4, 5, 6, 8}, 8));
   EXPECT_EQ(expected, KindsInOrder(pdf, {3, 8, 4, 7, 1, 2, 5, 6}, 8));
 
+  // The object stream's own offset damaged and its members missing from
+  // the table: whether the stream or one of its members is read first,
+  // both are found.
+  std::string moved = pdf;
+  const std::string good = row(1, o5, 0);
+  moved.replace(moved.find(good), good.size(), row(1, o5 + 1, 0));
+  const std::string members34 = row(2, 5, 0) + row(2, 5, 1);
+  moved.replace(moved.find(members34), members34.size(), row(0, 0, 0) + row(0, 0, 0));
+  EXPECT_EQ(expected, KindsInOrder(moved, {5, 3, 4, 1, 2, 6, 7, 8}, 8));
+  EXPECT_EQ(expected, KindsInOrder(moved, {3, 5, 4, 1, 2, 6, 7, 8}, 8));
+
   // With the cross-reference stream gone, the members of the object stream
   // are found through the stream itself.
   std::string lost = pdf.substr(0, x);
