@@ -75,24 +75,26 @@ bool TvnStreamPredictor::GetNextLine() {
   // previous row's bytes past its end.
   std::swap(FLine, FPrev);
   std::memcpy(FLine.data() + FPixBytes + got, FPrev.data() + FPixBytes + got, FRowBytes - FPixBytes - got);
-  uint8_t* cur = FLine.data() + FPixBytes;
-  const uint8_t* up = FPrev.data() + FPixBytes;
-  const ptrdiff_t bpp = static_cast<ptrdiff_t>(FPixBytes);
-  // PNG filter types (ISO/IEC 15948, 9.2); cur[-bpp] and up[-bpp] are the
-  // zero bytes before the first pixel.
+  // Indexed from the start of the rows: line[i] and prev[i] are the bytes
+  // one pixel to the left of position i (the zero pixel before the first).
+  uint8_t* line = FLine.data();
+  const uint8_t* prev = FPrev.data();
+  uint8_t* cur = line + FPixBytes;
+  const uint8_t* up = prev + FPixBytes;
+  // PNG filter types (ISO/IEC 15948, 9.2).
   switch (method) {
     case 11:
-      for (size_t i = 0; i < got; ++i) cur[i] = static_cast<uint8_t>(raw[i] + cur[i - bpp]);
+      for (size_t i = 0; i < got; ++i) cur[i] = static_cast<uint8_t>(raw[i] + line[i]);
       break;
     case 12:
       for (size_t i = 0; i < got; ++i) cur[i] = static_cast<uint8_t>(raw[i] + up[i]);
       break;
     case 13:
-      for (size_t i = 0; i < got; ++i) cur[i] = static_cast<uint8_t>(raw[i] + ((cur[i - bpp] + up[i]) >> 1));
+      for (size_t i = 0; i < got; ++i) cur[i] = static_cast<uint8_t>(raw[i] + ((line[i] + up[i]) >> 1));
       break;
     case 14:
       for (size_t i = 0; i < got; ++i) {
-        int a = cur[i - bpp], b = up[i], c = up[i - bpp];
+        int a = line[i], b = up[i], c = prev[i];
         int p = a + b - c;
         int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
         int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);

@@ -18,6 +18,8 @@ class TvnObjectStream {
   // error token. The caller owns the result.
   TvnPDObjectPtr GetObject(uint32_t AObjectIndex, uint32_t AObjNumber) const;
   uint32_t GetObjStrNum() const { return FObjStrNum; }
+  // Object numbers of the members parsed, by index.
+  const std::vector<uint32_t>& GetObjNumbers() const { return FObjNumbers; }
 
  private:
   uint32_t FObjStrNum;

@@ -1,8 +1,10 @@
 #include "pdf/objects/vn_pd_xref.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/objects/limits.h"
@@ -46,32 +48,84 @@ TvnPDXRef::TvnPDXRef(TvnPDBaseDoc* AParentDoc, TvnBaseStream* AStream)
 
 TvnPDXRef::~TvnPDXRef() = default;
 
-size_t TvnPDXRef::MaxIndex() const {
-  // A file cannot hold more objects than it has bytes; object numbers above
-  // kMaxObjectNumber are damage.
+size_t TvnPDXRef::MaxEntries() const {
+  // A file cannot define more objects than it has bytes (with room for
+  // small files); object numbers above kMaxObjectNumber are damage.
   int64_t size = FStream ? FStream->GetTStream()->Size() : 0;
   return static_cast<size_t>(std::min<int64_t>(kMaxObjectNumber, std::max<int64_t>(size, 65536)));
 }
 
-bool TvnPDXRef::EnsureIndex(int64_t AIndex) {
-  if (AIndex < 0 || static_cast<uint64_t>(AIndex) > MaxIndex()) return false;
-  if (static_cast<size_t>(AIndex) >= FEntries.size()) FEntries.resize(static_cast<size_t>(AIndex) + 1);
-  return true;
+TvnPDXRefEntry& TvnPDXRef::Slot(size_t AIndex) {
+  FListEnd = std::max(FListEnd, AIndex + 1);
+  if (AIndex < FDense.size()) {
+    if (FDense[AIndex].IsUnset()) ++FSetCount;
+    return FDense[AIndex];
+  }
+  // The list grows (by doubling) only while it stays within a small multiple
+  // of the entries present; a number far beyond goes into the map.
+  const size_t limit = 1024 + 2 * (FSetCount + 1);
+  if (AIndex < limit) {
+    size_t grown = std::max(AIndex + 1, std::min(limit, std::max<size_t>(1024, FDense.size() * 2)));
+    FDense.resize(grown);
+    for (auto it = FSparse.begin(); it != FSparse.end() && it->first < grown;) {
+      FDense[it->first] = it->second;
+      it = FSparse.erase(it);
+    }
+    if (FDense[AIndex].IsUnset()) ++FSetCount;
+    return FDense[AIndex];
+  }
+  auto [it, inserted] = FSparse.try_emplace(static_cast<uint32_t>(AIndex));
+  if (inserted) ++FSetCount;
+  return it->second;
+}
+
+const TvnPDXRefEntry* TvnPDXRef::Find(size_t AIndex) const {
+  if (AIndex < FDense.size()) return &FDense[AIndex];
+  if (AIndex > UINT32_MAX) return nullptr;
+  auto it = FSparse.find(static_cast<uint32_t>(AIndex));
+  return it == FSparse.end() ? nullptr : &it->second;
+}
+
+TvnPDXRefEntry* TvnPDXRef::ReadSlot(int64_t AIndex) {
+  if (AIndex < 0 || AIndex > int64_t(kMaxObjectNumber) + 1) return nullptr;
+  const TvnPDXRefEntry* present = Find(static_cast<size_t>(AIndex));
+  if ((!present || present->IsUnset()) && FSetCount >= MaxEntries()) return nullptr;
+  return &Slot(static_cast<size_t>(AIndex));
+}
+
+size_t TvnPDXRef::ListEnd() const { return FListEnd; }
+
+void TvnPDXRef::ClearEntries() {
+  FDense.clear();
+  FDense.shrink_to_fit();
+  FSparse.clear();
+  FSetCount = 0;
+  FListEnd = 0;
+}
+
+bool TvnPDXRef::NextEntry(size_t& AIndex) const {
+  for (; AIndex < FDense.size(); ++AIndex)
+    if (!FDense[AIndex].IsUnset()) return true;
+  if (AIndex > UINT32_MAX) return false;
+  for (auto it = FSparse.lower_bound(static_cast<uint32_t>(AIndex)); it != FSparse.end(); ++it) {
+    if (it->second.IsUnset()) continue;
+    AIndex = it->first;
+    return true;
+  }
+  return false;
 }
 
 TvnPDXRefEntry TvnPDXRef::GetEntry(size_t Index) const {
-  return Index < FEntries.size() ? FEntries[Index] : TvnPDXRefEntry();
+  const TvnPDXRefEntry* e = Find(Index);
+  return e ? *e : TvnPDXRefEntry();
 }
 
 void TvnPDXRef::SetEntry(size_t Index, const TvnPDXRefEntry& Value) {
-  if (Index >= FEntries.size()) FEntries.resize(Index + 1024);
-  FEntries[Index] = Value;
+  Slot(Index) = Value;
   FChanged = true;
 }
 
-void TvnPDXRef::AddDefaultEntries(size_t TillCount) {
-  if (TillCount > FEntries.size()) FEntries.resize(TillCount);
-}
+void TvnPDXRef::AddDefaultEntries(size_t TillCount) { FListEnd = std::max(FListEnd, TillCount); }
 
 TvnPDXRefKind TvnPDXRef::GetKind() const {
   if (IsRebuilt()) return xkRebuilt;
@@ -120,13 +174,13 @@ uint32_t TvnPDXRef::GetStartXref() {
     while (j < rest.size() && rest[j] != 0 && rest[j] != 9 && rest[j] != 10 && rest[j] != 13) ++j;
     std::string_view num = rest.substr(i, j - i);
     while (!num.empty() && num.back() == ' ') num.remove_suffix(1);
-    int64_t v = 0;
-    bool ok = !num.empty() && num.size() <= 10;
-    for (char c : num) {
-      if (c < '0' || c > '9') ok = false;
-      else v = v * 10 + (c - '0');
-    }
-    if (ok && v <= UINT32_MAX) FStartXref = static_cast<uint32_t>(v);
+    // Digits only, and no more than an offset can hold; anything else
+    // reads as 0 (the "xref" search below then decides).
+    uint64_t v = 0;
+    const bool digits = !num.empty() && std::all_of(num.begin(), num.end(), [](char c) { return c >= '0' && c <= '9'; });
+    auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), v);
+    if (digits && ec == std::errc() && end == num.data() + num.size() && v <= UINT32_MAX)
+      FStartXref = static_cast<uint32_t>(v);
   }
   if (FStartXref == 0) FStartXref = static_cast<uint32_t>(TvnPDFFaultTolerance::FindStartXRef(*FStream));
   return FStartXref;
@@ -199,7 +253,7 @@ bool TvnPDXRef::ReadClassic(TvnPDParser& AParser, int64_t& ANext) {
     const int64_t F = IntValue(*t), C = IntValue(*c);
     if (F < 0 || C < 0 || F + C < 0) return fail();
     // Every row takes at least six bytes of the file ("0 0 n" and a line end).
-    if (C > fileSize / 6 + 1 || (C > 0 && !EnsureIndex(F + C - 1))) return fail();
+    if (C > fileSize / 6 + 1 || (C > 0 && F + C - 1 > int64_t(kMaxObjectNumber) + 1)) return fail();
     if (F == 1 && FXRefEntriesCount == 0) FStartObjectNumber = 1;
     ++FXRefEntriesCount;
     if (F < FStartObjectNumber) FStartObjectNumber = static_cast<uint32_t>(F);
@@ -209,9 +263,10 @@ bool TvnPDXRef::ReadClassic(TvnPDParser& AParser, int64_t& ANext) {
       TvnPDObjectPtr gen = AParser.GetObject();
       TvnPDObjectPtr kind = AParser.GetObject();
       if (!off->IsInteger() || !gen->IsInteger() || !(kind->IsCommand("n") || kind->IsCommand("f"))) return fail();
-      TvnPDXRefEntry& e = FEntries[static_cast<size_t>(F + i)];
-      if (e.IsUnset())
-        e = TvnPDXRefEntry(static_cast<uint32_t>(IntValue(*off)), static_cast<uint32_t>(IntValue(*gen)),
+      TvnPDXRefEntry* e = ReadSlot(F + i);
+      if (!e) return fail();
+      if (e->IsUnset())
+        *e = TvnPDXRefEntry(static_cast<uint32_t>(IntValue(*off)), static_cast<uint32_t>(IntValue(*gen)),
                            kind->IsCommand("n") ? xeUnCompressed : xeFree);
     }
   }
@@ -219,7 +274,8 @@ bool TvnPDXRef::ReadClassic(TvnPDParser& AParser, int64_t& ANext) {
   if (!trailer->IsDict()) return fail();
   auto& dict = static_cast<TvnPDDictionary&>(*trailer);
   int64_t size = dict.LookUpInt("Size", 0);
-  if (size > 0) FDeclaredSize = std::max(FDeclaredSize, static_cast<size_t>(std::min<int64_t>(size, MaxIndex() + 1)));
+  if (size > 0)
+    FDeclaredSize = std::max(FDeclaredSize, static_cast<size_t>(std::min<int64_t>(size, int64_t(kMaxObjectNumber) + 1)));
   TakeTrailer(dict);
   bool result = false;
   if (TvnPDBaseObject* prev = dict.LookupRefObj("Prev"); prev && prev->IsInteger()) {
@@ -249,7 +305,8 @@ bool TvnPDXRef::ReadXRefStream(TvnPDStream& AStream, int64_t& ANext) {
   }
   const int64_t sizeValue = IntValue(*size);
   if (sizeValue > 0)
-    FDeclaredSize = std::max(FDeclaredSize, static_cast<size_t>(std::min<int64_t>(sizeValue, MaxIndex() + 1)));
+    FDeclaredSize =
+        std::max(FDeclaredSize, static_cast<size_t>(std::min<int64_t>(sizeValue, int64_t(kMaxObjectNumber) + 1)));
   int W[3];
   for (int i = 0; i < 3; ++i) {
     TvnPDBaseObject* wi = static_cast<TvnPDArray*>(w)->Get(static_cast<size_t>(i));
@@ -300,7 +357,7 @@ bool TvnPDXRef::ReadXRefStream(TvnPDStream& AStream, int64_t& ANext) {
 bool TvnPDXRef::ReadStreamSubsection(TvnPDStream& AStream, int64_t F, int64_t C, const int (&W)[3]) {
   if (F < 0 || C < 0 || F + C < 0) return false;
   if (C == 0) return true;
-  if (static_cast<uint64_t>(F + C - 1) > MaxIndex()) return false;
+  if (F + C - 1 > int64_t(kMaxObjectNumber) + 1) return false;
   if (FStartObjectNumber > F) FStartObjectNumber = static_cast<uint32_t>(F);
   if (FLastObjectNumber < F + C - 1) FLastObjectNumber = static_cast<uint32_t>(F + C - 1);
   const int width = W[0] + W[1] + W[2];
@@ -314,8 +371,9 @@ bool TvnPDXRef::ReadStreamSubsection(TvnPDStream& AStream, int64_t F, int64_t C,
     }
     if (W[0] == 0) field[0] = 1;
     // Entries grow with the data actually read, never ahead of it.
-    if (!EnsureIndex(F + i)) return false;
-    TvnPDXRefEntry& e = FEntries[static_cast<size_t>(F + i)];
+    TvnPDXRefEntry* slot = ReadSlot(F + i);
+    if (!slot) return false;
+    TvnPDXRefEntry& e = *slot;
     if (!e.IsUnset()) continue;  // a newer section set it
     auto u32 = [](uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, UINT32_MAX - 1)); };
     switch (field[0]) {
@@ -332,7 +390,15 @@ void TvnPDXRef::Rebuild() {
   if (FPDFFixer->GetIsXRefTableReConstructed()) return;
   FTrailerDict.reset();
   FObjectStream.reset();
+  // The scan reads object streams through Fetch: it starts a chain of its
+  // own, whatever fetch (and however deep) asked for the rebuild, so that
+  // the table it makes does not depend on that.
+  std::unordered_set<uint32_t> fetching;
+  std::swap(fetching, FFetching);
+  const int depth = std::exchange(FFetchDepth, 0);
   FPDFFixer->ReConstructXRefTable(*FStream, *this);
+  FFetching = std::move(fetching);
+  FFetchDepth = depth;
   FTrailerDict = FPDFFixer->TakeTrailer();
   if (FTrailerDict) FTrailerDict->SetParentDoc(FParentDoc);
 }
@@ -384,18 +450,40 @@ TvnPDObjectPtr TvnPDXRef::Fetch(uint32_t ANum) {
   TFetchGuard guard(FFetching, FFetchDepth, ANum);
 
   for (;;) {
+    // Once the table is rebuilt, every answer comes from the rebuilt table:
+    // a rebuild started by this fetch, or by a fetch nested in it (a
+    // /Length, an object stream), sends it round again.
+    const bool wasRebuilt = IsRebuilt();
+    auto retry = [&]() {
+      if (wasRebuilt) return false;
+      Rebuild();
+      FObjectStream.reset();
+      return true;
+    };
     if (FXRefEntriesCount == 1 && FStartObjectNumber != 0) FStartObjectNumber = 1;
     const uint64_t index = static_cast<uint64_t>(ANum) + FStartObjectNumber;
-    if (index >= GetSize()) return std::make_unique<TvnPDError>();
-    const TvnPDXRefEntry entry = GetEntry(static_cast<size_t>(index));
+    const TvnPDXRefEntry entry = index < GetSize() ? GetEntry(static_cast<size_t>(index)) : TvnPDXRefEntry();
     TvnPDObjectPtr result;
-    if (entry.GetEntryType() == xeFree) return std::make_unique<TvnPDError>();
+    if (entry.GetEntryType() == xeFree) {
+      // An object the table does not have may still stand in a damaged
+      // file: the scan decides (object 0 heads the free list, never more).
+      if (ANum != 0 && retry()) continue;
+      return std::make_unique<TvnPDError>();
+    }
     if (entry.GetEntryType() == xeCompressed) {
       if (!FObjectStream || FObjectStream->GetObjStrNum() != entry.GetOffset()) {
         auto os = std::make_unique<TvnObjectStream>(*this, entry.GetOffset());
         FObjectStream = std::move(os);
       }
       result = FObjectStream->GetObject(entry.GetGenNum(), ANum);
+      if (!wasRebuilt && IsRebuilt()) {
+        FObjectStream.reset();
+        continue;
+      }
+      if (result->IsError()) {
+        if (retry()) continue;
+        return result;
+      }
     } else {
       bool headerOk = false;
       if (entry.GetOffset() < FStream->GetTStream()->Size()) {
@@ -413,10 +501,10 @@ TvnPDObjectPtr TvnPDXRef::Fetch(uint32_t ANum) {
         }
       }
       if (!headerOk) {
-        if (IsRebuilt()) return nullptr;
-        Rebuild();
-        continue;
+        if (retry()) continue;
+        return nullptr;
       }
+      if (!wasRebuilt && IsRebuilt()) continue;
     }
     if (result && !result->IsError()) {
       result->SetObjNumber(ANum);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -49,9 +50,13 @@ enum TvnPDXRefKind { xkNone, xkClassic, xkStream, xkRebuilt };
 // read from "startxref" along the /Prev chain (classic tables, cross-reference
 // streams, hybrid /XRefStm), and the service that turns an object number
 // into an object (Fetch). Rebuilt once by a scan of the file when its data
-// cannot be trusted. Cycles in /Prev and /XRefStm end the chain; fetches are
-// guarded against re-entry on an object in progress and against deep
-// reference chains. Not thread-safe.
+// cannot be trusted, or when an object the table cannot give is asked for;
+// the rebuilt table keeps what the scan cannot see (members of object
+// streams), so a fetch answers the same before and after the rebuild.
+// Memory follows the entries actually present, never the object numbers:
+// a dense run lives in a list, numbers far beyond it in a map. Cycles in
+// /Prev and /XRefStm end the chain; fetches are guarded against re-entry on
+// an object in progress and against deep reference chains. Not thread-safe.
 class TvnPDXRef : public TvnObject {
  public:
   // AStream is the file window, owned by the reader; it must outlive the table.
@@ -70,9 +75,13 @@ class TvnPDXRef : public TvnObject {
 
   TvnPDXRefEntry GetEntry(size_t Index) const;
   void SetEntry(size_t Index, const TvnPDXRefEntry& Value);
-  void AddEntry(const TvnPDXRefEntry& AEntry) { FEntries.push_back(AEntry); }
+  void AddEntry(const TvnPDXRefEntry& AEntry) { Slot(ListEnd()) = AEntry; }
   void AddDefaultEntries(size_t TillCount);
-  size_t GetSize() const { return std::max(FEntries.size(), FDeclaredSize); }
+  size_t GetSize() const { return std::max(ListEnd(), FDeclaredSize); }
+  // The first index at or after AIndex whose entry some section (or the
+  // rebuild, or SetEntry) has set; false when there is none. Walks the
+  // present entries only, so sparse numbering costs nothing.
+  bool NextEntry(size_t& AIndex) const;
   bool IsEntryFree(size_t Index) const { return GetEntry(Index).GetEntryType() == xeFree; }
   uint32_t GetLastObjectNumber() const { return FLastObjectNumber; }
   void SetLastObjectNumber(uint32_t V) { FLastObjectNumber = V; }
@@ -109,15 +118,25 @@ class TvnPDXRef : public TvnObject {
   bool ReadStreamSubsection(TvnPDStream& AStream, int64_t F, int64_t C, const int (&W)[3]);
   bool ReadSectionChain(int64_t AOffset);
   void Rebuild();
-  // Largest entry index the file can plausibly use.
-  size_t MaxIndex() const;
-  bool EnsureIndex(int64_t AIndex);
+  // Largest number of entries the file can plausibly define.
+  size_t MaxEntries() const;
+  // The entry at AIndex for a section being read: false when the index is
+  // out of range or the file has defined more entries than it can hold.
+  TvnPDXRefEntry* ReadSlot(int64_t AIndex);
+  // The entry at AIndex, created (unset) when absent.
+  TvnPDXRefEntry& Slot(size_t AIndex);
+  const TvnPDXRefEntry* Find(size_t AIndex) const;
+  size_t ListEnd() const;
+  void ClearEntries();
   void TakeTrailer(const TvnPDDictionary& ADict);
 
   std::unique_ptr<TvnPDFFaultTolerance> FPDFFixer;
   bool FWriteAsStream = false;
-  std::vector<TvnPDXRefEntry> FEntries;
-  size_t FDeclaredSize = 0;  // /Size of the sections, capped by MaxIndex
+  std::vector<TvnPDXRefEntry> FDense;               // indices below its size
+  std::map<uint32_t, TvnPDXRefEntry> FSparse;      // indices at or above it
+  size_t FSetCount = 0;                            // entries created by Slot
+  size_t FListEnd = 0;                             // AddDefaultEntries' size
+  size_t FDeclaredSize = 0;  // /Size of the sections, capped by kMaxObjectNumber
   uint32_t FStartXref = 0;
   TvnBaseStream* FStream;  // not owned
   std::unique_ptr<TvnPDDictionary> FTrailerDict;

@@ -1,6 +1,8 @@
 #include "pdf/objects/vn_pdf_fault_tolerance.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf/objects/limits.h"
 #include "pdf/objects/vn_base_stream.h"
@@ -11,7 +13,14 @@
 #include "pdf/objects/vn_pd_xref.h"
 
 void TvnPDFFaultTolerance::ReConstructXRefTable(TvnBaseStream& AStream, TvnPDXRef& AXRef) {
-  AXRef.FEntries.clear();
+  // Members of object streams cannot be seen by the scan: their entries
+  // are kept, so that what could be fetched before can still be fetched.
+  std::vector<std::pair<size_t, TvnPDXRefEntry>> compressed;
+  for (size_t i = 0; AXRef.NextEntry(i); ++i) {
+    TvnPDXRefEntry e = AXRef.GetEntry(i);
+    if (e.GetEntryType() == xeCompressed) compressed.emplace_back(i, e);
+  }
+  AXRef.ClearEntries();
   AXRef.FObjectStream.reset();
   FIsXRefTableReConstructed = true;
   AXRef.FXRefEntriesCount = 0;
@@ -33,6 +42,7 @@ void TvnPDFFaultTolerance::ReConstructXRefTable(TvnBaseStream& AStream, TvnPDXRe
   int64_t catalogNum = -1, catalogGen = 0;
   int64_t objNum = -1, objGen = 0;
   int64_t lastPos = -1;
+  std::vector<uint32_t> objectStreams;
   for (;;) {
     TvnPDObjectPtr o = parser.GetObject();
     if (!o || o->IsEOF()) break;
@@ -56,11 +66,11 @@ void TvnPDFFaultTolerance::ReConstructXRefTable(TvnBaseStream& AStream, TvnPDXRe
       const int64_t n = num[0], g = num[1];
       const int64_t index = n + AXRef.FStartObjectNumber;
       objNum = -1;
-      if (numIsInt[0] && numIsInt[1] && n >= 0 && g >= 0 && g <= 65535 && AXRef.EnsureIndex(index)) {
+      TvnPDXRefEntry* slot = numIsInt[0] && numIsInt[1] && n >= 0 && g >= 0 && g <= 65535 ? AXRef.ReadSlot(index) : nullptr;
+      if (slot) {
         objNum = n;
         objGen = g;
-        AXRef.FEntries[static_cast<size_t>(index)] =
-            TvnPDXRefEntry(static_cast<uint32_t>(numOffset[0] - 1), static_cast<uint32_t>(g), xeUnCompressed);
+        *slot = TvnPDXRefEntry(static_cast<uint32_t>(numOffset[0] - 1), static_cast<uint32_t>(g), xeUnCompressed);
       }
     } else if (o->IsDict() && trailerFlag) {
       FTrailerDict.reset(static_cast<TvnPDDictionary*>(o->Clone().release()));
@@ -68,6 +78,7 @@ void TvnPDFFaultTolerance::ReConstructXRefTable(TvnBaseStream& AStream, TvnPDXRe
     } else if (o->IsDict() || o->IsStream()) {
       TvnPDDictionary* d = o->IsDict() ? static_cast<TvnPDDictionary*>(o.get()) : static_cast<TvnPDStream&>(*o).GetDict();
       if (d && d->IsDict("XRef")) xrefStreamDict.reset(static_cast<TvnPDDictionary*>(d->Clone().release()));
+      if (d && o->IsStream() && d->IsDict("ObjStm") && objNum >= 0) objectStreams.push_back(static_cast<uint32_t>(objNum));
       if (d && o->IsDict() && d->IsDict("Catalog") && objNum >= 0) {
         catalogNum = objNum;
         catalogGen = objGen;
@@ -76,6 +87,20 @@ void TvnPDFFaultTolerance::ReConstructXRefTable(TvnBaseStream& AStream, TvnPDXRe
     if (!o->IsNumber() && !o->IsCommand("obj")) objNum = -1;
     num[0] = num[1] = -1;
     numIsInt[0] = numIsInt[1] = false;
+  }
+  for (const auto& [index, entry] : compressed) {
+    TvnPDXRefEntry* slot = AXRef.ReadSlot(static_cast<int64_t>(index));
+    if (slot && slot->IsUnset()) *slot = entry;
+  }
+  // Object streams found by the scan give their members where neither the
+  // scan nor the old table had an entry (a lost cross-reference stream).
+  for (uint32_t streamNum : objectStreams) {
+    TvnObjectStream os(AXRef, streamNum);
+    const std::vector<uint32_t>& members = os.GetObjNumbers();
+    for (size_t i = 0; i < members.size(); ++i) {
+      TvnPDXRefEntry* slot = AXRef.ReadSlot(int64_t(members[i]) + AXRef.FStartObjectNumber);
+      if (slot && slot->IsUnset()) *slot = TvnPDXRefEntry(streamNum, static_cast<uint32_t>(i), xeCompressed);
+    }
   }
   if (!FTrailerDict && xrefStreamDict) FTrailerDict = std::move(xrefStreamDict);
   if (catalogNum >= 0) {

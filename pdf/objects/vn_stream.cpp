@@ -8,9 +8,23 @@
 
 using namespace StreamExceptions;
 
-int TvnStream::Refill() { return FillBuffer() && FPos < FEnd ? *FPos++ : -1; }
+bool TvnStream::Fill() {
+  // Decoders run here: whatever they raise reaches the reader as one of the
+  // toolkit's own exceptions.
+  try {
+    return FillBuffer();
+  } catch (const EQuillwork&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw ExOutofMemory("Out of Memory");
+  } catch (const std::exception&) {
+    throw ExInvalidStream("Invalid Stream");
+  }
+}
 
-int TvnStream::RefillLook() { return FillBuffer() && FPos < FEnd ? *FPos : -1; }
+int TvnStream::Refill() { return Fill() && FPos < FEnd ? *FPos++ : -1; }
+
+int TvnStream::RefillLook() { return Fill() && FPos < FEnd ? *FPos : -1; }
 
 uint32_t TvnStream::Write(const Bytes& Buffer, uint32_t Count) {
   if (Buffer.size() < Count) throw ExInvalidBuffer("Invalid Buffer");
@@ -26,7 +40,7 @@ size_t TvnStream::Read(uint8_t* Buffer, size_t Count) {
   size_t done = 0;
   while (done < Count) {
     if (FPos >= FEnd) {
-      if (!FillBuffer() || FPos >= FEnd) break;
+      if (!Fill() || FPos >= FEnd) break;
     }
     size_t n = std::min<size_t>(Count - done, static_cast<size_t>(FEnd - FPos));
     std::memcpy(Buffer + done, FPos, n);

@@ -100,6 +100,9 @@ class TvnStream : public TvnRefCounted {
  protected:
   // Points FPos/FEnd at the next block; false at the end of data.
   virtual bool FillBuffer() { return false; }
+  // FillBuffer with a decoder's foreign exceptions turned into the
+  // toolkit's (ExOutofMemory, ExInvalidStream).
+  bool Fill();
   // Slow paths of GetChar and LookChar.
   virtual int Refill();
   virtual int RefillLook();

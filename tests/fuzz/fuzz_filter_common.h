@@ -10,6 +10,7 @@
 
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_stream.h"
+#include "pdf/objects/vn_types.h"
 
 namespace fuzz_filters {
 
@@ -38,12 +39,23 @@ inline std::string Drain(TvnStream& s) {
   return out;
 }
 
-// Reads the stream twice; the two passes must agree.
+// Reads the stream twice; the two passes must agree. A damaged stream may
+// end in one of the toolkit's exceptions (what its callers catch); anything
+// else escaping a decoder is a fault and ends the run.
 inline std::string DrainTwice(TvnStream& s) {
-  s.Reset();
-  std::string first = Drain(s);
-  s.Reset();
-  std::string second = Drain(s);
+  std::string first, second;
+  try {
+    s.Reset();
+    first = Drain(s);
+  } catch (const EQuillwork&) {
+    return first;
+  }
+  try {
+    s.Reset();
+    second = Drain(s);
+  } catch (const EQuillwork&) {
+    abort();  // the first pass read to its end without an error
+  }
   if (first.size() < kMaxOutput && first != second) abort();
   return first;
 }

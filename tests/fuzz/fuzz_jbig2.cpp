@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/filters/jbig2/vn_jbig2_decoder.h"
+#include "pdf/objects/vn_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size < 1 || Size > (1 << 20)) return 0;
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   try {
     while (D.GetChar() >= 0) {
     }
-  } catch (const std::exception&) {
+  } catch (const EQuillwork&) {
+    // What the toolkit's callers catch: the decoder's own errors belong to it.
   }
   return 0;
 }

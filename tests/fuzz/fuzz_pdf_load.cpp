@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     TvnPDXRef* xref = doc.GetReader()->GetXRef();
     const size_t shift = xref->GetStartObjectNumber();
-    for (size_t i = shift; i < xref->GetSize() && i < kMaxObjects; ++i) {
+    size_t fetched = 0;
+    for (size_t i = shift; xref->NextEntry(i) && fetched < kMaxObjects; ++i) {
       if (xref->IsEntryFree(i)) continue;
+      ++fetched;
       TvnPDBaseObject* o = doc.GetObject(static_cast<uint32_t>(i - shift));
       if (o && o->IsStream()) {
         try {

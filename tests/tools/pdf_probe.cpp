@@ -63,7 +63,7 @@ std::string Version(TvnStore& store) {
 template <class F>
 void ForEachInUse(TvnPDXRef& xref, F&& f) {
   const size_t shift = xref.GetStartObjectNumber();
-  for (size_t i = shift; i < xref.GetSize(); ++i) {
+  for (size_t i = shift; xref.NextEntry(i); ++i) {
     TvnPDXRefEntry e = xref.GetEntry(i);
     if (e.GetEntryType() == xeFree) continue;
     uint32_t num = static_cast<uint32_t>(i - shift);

@@ -1,5 +1,7 @@
 #include "pdf/filters/jbig2/vn_halftone_region.h"
 
+#include <algorithm>
+
 #include "pdf/filters/jbig2/limits.h"
 #include "pdf/filters/jbig2/vn_generic_region.h"
 #include "pdf/filters/jbig2/vn_jbig2_exception.h"
@@ -37,9 +39,46 @@ void TvnHalftoneRegion::Init(TvnSegmentHeader& AHeader, std::unique_ptr<TvnIOStr
   FdataOffset = R.GetStreamPos();
 }
 
-std::vector<uint32_t> TvnHalftoneRegion::DecodeGrayScale(int ABpp, int APatW, int APatH) {
+namespace {
+
+int64_t FloorDiv(int64_t A, int64_t B) { return A / B - ((A % B != 0) && ((A < 0) != (B < 0))); }
+int64_t CeilDiv(int64_t A, int64_t B) { return -FloorDiv(-A, B); }
+
+// The n in [AFirst, ALast] with ALo <= AA + n * AD <= AHi, narrowed in place.
+void Narrow(int64_t AA, int64_t AD, int64_t ALo, int64_t AHi, int64_t& AFirst, int64_t& ALast) {
+  if (AD == 0) {
+    if (AA < ALo || AA > AHi) ALast = AFirst - 1;
+    return;
+  }
+  if (AD > 0) {
+    AFirst = std::max(AFirst, CeilDiv(ALo - AA, AD));
+    ALast = std::min(ALast, FloorDiv(AHi - AA, AD));
+  } else {
+    AFirst = std::max(AFirst, CeilDiv(AA - AHi, -AD));
+    ALast = std::min(ALast, FloorDiv(AA - ALo, -AD));
+  }
+}
+
+}  // namespace
+
+void TvnHalftoneRegion::VisibleCells(uint32_t AM, int APatW, int APatH, int64_t& AFirst, int64_t& ALast) const {
+  // Cell (n, m) lies at x = (HGX + m HRY + n HRX) >> 8, y = (HGY + m HRX -
+  // n HRY) >> 8 (T.88, 6.6.5.2); its pattern touches the region when
+  // -PatW < x < HBW and -PatH < y < HBH. Both are linear in n, so the cells
+  // of one grid row that touch the region form one run.
+  const int64_t HBW = FregionInfo->GetBitmapWidth(), HBH = FregionInfo->GetBitmapHeight();
+  AFirst = 0;
+  ALast = int64_t(FhGridWidth) - 1;
+  Narrow(int64_t(FhGridX) + int64_t(AM) * FhRegionY, FhRegionX, (1 - int64_t(APatW)) * 256, HBW * 256 - 1, AFirst,
+         ALast);
+  Narrow(int64_t(FhGridY) + int64_t(AM) * FhRegionX, -int64_t(FhRegionY), (1 - int64_t(APatH)) * 256,
+         HBH * 256 - 1, AFirst, ALast);
+}
+
+std::vector<std::unique_ptr<TvnImageBitmap>> TvnHalftoneRegion::DecodeGrayScale(int ABpp, int APatW, int APatH) {
   // Gray-scale image decoding procedure (T.88, Annex C.5): Gray-coded
-  // bitplanes, most significant first, sharing one decoder.
+  // bitplanes, most significant first, sharing one decoder. The planes are
+  // answered as plain binary (plane j holds bit j of each gray value).
   TvnIOStream& R = *FsubInputStream;
   const int W = int(FhGridWidth), H = int(FhGridHeight);
   TvnGenericParams P;
@@ -53,15 +92,25 @@ std::vector<uint32_t> TvnHalftoneRegion::DecodeGrayScale(int ABpp, int APatW, in
   P.AtX[3] = -2; P.AtY[3] = -2;
   std::unique_ptr<TvnImageBitmap> Skip;
   if (FhSkipEnabled) {
-    // Cells whose pattern lies wholly outside the region are not coded (T.88, 6.6.5.1).
+    // Cells whose pattern lies wholly outside the region are not coded
+    // (T.88, 6.6.5.1): every cell but each row's visible run.
     Skip = std::make_unique<TvnImageBitmap>(W, H);
-    const int64_t HBW = FregionInfo->GetBitmapWidth(), HBH = FregionInfo->GetBitmapHeight();
-    for (int m = 0; m < H; ++m)
-      for (int n = 0; n < W; ++n) {
-        const int64_t X = (int64_t(FhGridX) + int64_t(m) * FhRegionY + int64_t(n) * FhRegionX) >> 8;
-        const int64_t Y = (int64_t(FhGridY) + int64_t(m) * FhRegionX - int64_t(n) * FhRegionY) >> 8;
-        if (X + APatW <= 0 || X >= HBW || Y + APatH <= 0 || Y >= HBH) Skip->SetPixel(n, m, 1);
+    Skip->SetByteArray(0xFF);
+    Skip->ClearPadding();
+    for (int m = 0; m < H; ++m) {
+      int64_t First, Last;
+      VisibleCells(uint32_t(m), APatW, APatH, First, Last);
+      for (int64_t n = First; n <= Last;) {
+        uint8_t* Row = Skip->Row(m);
+        if ((n & 7) == 0 && n + 8 <= Last + 1) {
+          Row[n >> 3] = 0;
+          n += 8;
+        } else {
+          Row[n >> 3] &= uint8_t(~(0x80 >> (n & 7)));
+          ++n;
+        }
       }
+    }
     P.Skip = Skip.get();
   }
   std::vector<std::unique_ptr<TvnImageBitmap>> Planes(static_cast<size_t>(ABpp));
@@ -75,6 +124,7 @@ std::vector<uint32_t> TvnHalftoneRegion::DecodeGrayScale(int ABpp, int APatW, in
   }
   for (int j = ABpp - 1; j >= 0; --j) {
     if (P.Mmr) {
+      R.Data().ChargeDecoded(uint64_t(W) * uint64_t(H) / 8);
       TvnMMRDecompressor Mmr(W, H, R.WindowData() + Pos, R.GetLength() - Pos);
       Planes[size_t(j)] = Mmr.Uncompress();
       Pos += Mmr.BytesConsumed();
@@ -87,12 +137,7 @@ std::vector<uint32_t> TvnHalftoneRegion::DecodeGrayScale(int ABpp, int APatW, in
       for (size_t i = 0; i < Dst.size(); ++i) Dst[i] ^= Src[i];
     }
   }
-  std::vector<uint32_t> Gray(size_t(W) * size_t(H), 0);
-  for (int j = 0; j < ABpp; ++j)
-    for (int m = 0; m < H; ++m)
-      for (int n = 0; n < W; ++n)
-        Gray[size_t(m) * size_t(W) + size_t(n)] |= uint32_t(Planes[size_t(j)]->GetPixel(n, m)) << j;
-  return Gray;
+  return Planes;
 }
 
 TvnImageBitmap* TvnHalftoneRegion::GetRegionBitmap() {
@@ -114,17 +159,28 @@ TvnImageBitmap* TvnHalftoneRegion::GetRegionBitmap() {
                                             FregionInfo->GetBitmapHeight());
   if (FhDefaultPixel) B->SetByteArray(0xFF), B->ClearPadding();
   const int Bpp = CeilLog2(Patterns.size());
-  const std::vector<uint32_t> Gray = DecodeGrayScale(Bpp, PatW, PatH);
+  const std::vector<std::unique_ptr<TvnImageBitmap>> Planes = DecodeGrayScale(Bpp, PatW, PatH);
   TvnJBIG2Data& Data = FsubInputStream->Data();
-  for (uint32_t m = 0; m < FhGridHeight; ++m)
-    for (uint32_t n = 0; n < FhGridWidth; ++n) {
-      const int64_t X = (int64_t(FhGridX) + int64_t(m) * FhRegionY + int64_t(n) * FhRegionX) >> 8;
-      const int64_t Y = (int64_t(FhGridY) + int64_t(m) * FhRegionX - int64_t(n) * FhRegionY) >> 8;
-      uint32_t G = Gray[size_t(m) * FhGridWidth + n];
+  // Cells are drawn row by row, each row's visible run only; cells outside
+  // the region cost nothing. The drawing may cover the region a few times
+  // over (patterns larger than the grid step); far more is hostile data.
+  const uint64_t Budget = 16 * uint64_t(B->GetByteArray().size()) + (uint64_t{1} << 20);
+  uint64_t Work = 0;
+  for (uint32_t m = 0; m < FhGridHeight; ++m) {
+    int64_t First, Last;
+    VisibleCells(m, PatW, PatH, First, Last);
+    for (int64_t n = First; n <= Last; ++n) {
+      const int64_t X = (int64_t(FhGridX) + int64_t(m) * FhRegionY + n * FhRegionX) >> 8;
+      const int64_t Y = (int64_t(FhGridY) + int64_t(m) * FhRegionX - n * FhRegionY) >> 8;
+      uint32_t G = 0;
+      for (int j = 0; j < Bpp; ++j) G |= uint32_t(Planes[size_t(j)]->GetPixel(int(n), int(m))) << j;
       if (G >= Patterns.size()) Fail("JBIG2: gray value past the pattern count");
-      if (X < INT32_MIN || X > INT32_MAX || Y < INT32_MIN || Y > INT32_MAX) continue;
-      Data.ChargeBlit(B->Blit(*Patterns[G], int(X), int(Y), FhCombinationOperator) + 1);
+      const uint64_t Bytes = B->Blit(*Patterns[G], int(X), int(Y), FhCombinationOperator) + 1;
+      Work += Bytes;
+      if (Work > Budget) Fail("JBIG2: too much composition work");
+      Data.ChargeBlit(Bytes);
     }
+  }
   FhalftoneRegionBitmap = std::move(B);
   return FhalftoneRegionBitmap.get();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pdf/filters/jbig2/vn_segment_header.h"
 
@@ -17,7 +18,10 @@ public:
   TvnRegionSegmentInformation* GetRegionInfo() override { return FregionInfo.get(); }
 
 private:
-  std::vector<uint32_t> DecodeGrayScale(int ABpp, int APatW, int APatH);
+  // The gray values' bitplanes (plane j: bit j), decoded over the grid.
+  std::vector<std::unique_ptr<TvnImageBitmap>> DecodeGrayScale(int ABpp, int APatW, int APatH);
+  // The run of grid row AM whose cells touch the region (empty: ALast < AFirst).
+  void VisibleCells(uint32_t AM, int APatW, int APatH, int64_t& AFirst, int64_t& ALast) const;
 
   std::unique_ptr<TvnIOStream> FsubInputStream;
   TvnSegmentHeader* FsegmentHeader = nullptr;  // borrowed

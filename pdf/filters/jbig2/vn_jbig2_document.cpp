@@ -34,9 +34,24 @@ TvnJBIG2Document::TvnJBIG2Document(std::vector<uint8_t> ABytes,
 
 TvnJBIG2Document::~TvnJBIG2Document() = default;
 
+int64_t TvnJBIG2Document::SkipFileHeader(bool& ARandomAccess) const {
+  // The header of a standalone JBIG2 file (T.88, D.4): the ID string, a
+  // flags byte (bit 0: sequential organisation, bit 1: page count unknown)
+  // and, when known, a 4-byte page count. Some PDFs embed whole files.
+  static constexpr uint8_t kId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+  ARandomAccess = false;
+  const std::vector<uint8_t>& Bytes = FData->Bytes();
+  if (Bytes.size() < 9 || !std::equal(kId, kId + 8, Bytes.begin())) return 0;
+  const uint8_t Flags = Bytes[8];
+  ARandomAccess = (Flags & 1) == 0;
+  return (Flags & 2) ? 9 : 13;
+}
+
 void TvnJBIG2Document::StreamParse() {
   TvnIOStream Reader(FData, 0, INT64_MAX);
-  int64_t Offset = 0;
+  bool RandomAccess = false;
+  int64_t Offset = SkipFileHeader(RandomAccess);
+  std::vector<TvnSegmentHeader*> Pending;  // random access: headers awaiting data
   while (Offset < Reader.GetLength()) {
     // A few stray bytes after the last segment are no segment.
     if (Reader.GetLength() - Offset < 11) break;
@@ -52,8 +67,20 @@ void TvnJBIG2Document::StreamParse() {
     } else {
       FglobalSegments[H->GetSegmentNumber()] = H;
     }
+    if (RandomAccess) {
+      // Every header first, then the data of each in the same order.
+      Pending.push_back(H);
+      Offset = H->GetSegmentDataStartOffset();
+      if (H->GetSegmentType() == 51) break;
+      continue;
+    }
     if (H->GetSegmentType() == 51) break;  // end of file
     Offset = H->GetSegmentDataStartOffset() + H->GetSegmentDataLength();
+  }
+  for (TvnSegmentHeader* H : Pending) {
+    if (H->GetSegmentDataLength() > Reader.GetLength() - Offset) Fail("JBIG2: segment data past the end");
+    H->SetSegmentDataStartOffset(Offset);
+    Offset += H->GetSegmentDataLength();
   }
 }
 

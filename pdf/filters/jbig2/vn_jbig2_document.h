@@ -1,6 +1,7 @@
 // A parsed embedded JBIG2 stream (ITU-T T.88, Annex D.3: sequential
-// organisation without file header): its segment headers, pages and global
-// segments, and the composition of a page bitmap. Not thread-safe.
+// organisation without file header; a standalone file's header, D.4, is
+// recognised and skipped): its segment headers, pages and global segments,
+// and the composition of a page bitmap. Not thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,10 @@ public:
 
 private:
   void StreamParse();
+  // Where the segments begin: past the header of a standalone JBIG2 file
+  // when the data starts with one, else 0. ARandomAccess: that header
+  // announces the random-access organisation.
+  int64_t SkipFileHeader(bool& ARandomAccess) const;
 
   std::shared_ptr<TvnJBIG2Data> FData;
   std::shared_ptr<TvnJBIG2Globals> FExternalGlobals;

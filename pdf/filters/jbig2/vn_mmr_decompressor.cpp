@@ -13,6 +13,8 @@ namespace {
 constexpr int kEol = -1;
 constexpr int kPass = 0, kHoriz = 1, kV0 = 2;  // modes; V0..VL3 are 2..8
 constexpr int kExt = 9;
+// DecodeRun: no code matches the data.
+constexpr int kNoCode = -2;
 
 struct TvnCodeDef {
   int Len;
@@ -138,22 +140,35 @@ uint32_t TvnMMRDecompressor::Peek24() const {
 
 int TvnMMRDecompressor::DecodeRun(int AColour) {
   // Make-up codes (64 and more) add up until a terminating code (T.4, 4.1.1).
+  // A code that matches nothing answers kNoCode (nothing consumed), an end
+  // of line -1 (consumed).
   const TvnLookup& T = AColour ? Tables().Black : Tables().White;
   int64_t Run = 0;
   for (;;) {
-    if (FOffset >= FLength * 8) Fail("JBIG2: MMR data ends early");
+    if (Exhausted()) return kNoCode;
     const TvnCodei& E = T.Entries[Peek24() >> (24 - kLookupBits)];
-    if (E.FbitLength == 0 || E.FrunLength < 0) Fail("JBIG2: bad MMR run code");
+    if (E.FbitLength == 0) return kNoCode;
     FOffset += E.FbitLength;
-    Run += E.FrunLength;
-    if (Run > Fwidth) Fail("JBIG2: MMR run past the line");
+    if (E.FrunLength < 0) return -1;
+    Run = std::min<int64_t>(Run + E.FrunLength, int64_t(Fwidth) + 1);
     if (E.FrunLength < 64) return int(Run);
   }
 }
 
-bool TvnMMRDecompressor::DecodeLine() {
+bool TvnMMRDecompressor::Exhausted() const { return FOffset >= FLength * 8; }
+
+bool TvnMMRDecompressor::AtEndOfBlock() const {
+  // Two end-of-line codes in a row (T.6, 2.4).
+  return Peek24() == 0x001001;
+}
+
+TvnMMRDecompressor::TLine TvnMMRDecompressor::DecodeLine() {
   // Two-dimensional coding of ITU-T T.6, 2.2. Changing elements alternate
-  // white->black (even index) and black->white (odd index).
+  // white->black (even index) and black->white (odd index). Damaged data
+  // does not end the image: a code that matches nothing is skipped a bit at
+  // a time, positions out of the line are brought back into it, and
+  // extension codes end the line. Every step consumes data or moves a0
+  // right, so the work is bounded by the data and the line width.
   std::vector<int>& Ref = FreferenceOffsets;
   std::vector<int>& Cur = FrunOffsets;
   const int W = Fwidth;
@@ -164,30 +179,48 @@ bool TvnMMRDecompressor::DecodeLine() {
   int A0 = -1;
   int Colour = 0;
   int Bi = 0;
+  TLine Result = lnDone;
   const size_t CurCap = Cur.size() - 2;
   auto Record = [&](int APos) {
-    if (size_t(N) >= CurCap) Fail("JBIG2: too many MMR changing elements");
-    Cur[size_t(N++)] = APos;
+    if (size_t(N) < CurCap) Cur[size_t(N++)] = APos;
   };
   const TvnLookup& Mode = Tables().Mode;
   while (A0 < W) {
+    if (Exhausted()) {
+      // Past the end every bit reads as 0, and no mode code is all zeros.
+      Result = lnDataEnd;
+      break;
+    }
     // b1: first changing element right of a0 of the colour opposite to a0's.
     while (Bi < FRefCount && (Ref[size_t(Bi)] <= A0 || (Bi & 1) != Colour)) ++Bi;
     const int B1 = Ref[size_t(Bi)];
     const int B2 = Ref[size_t(Bi) + 1];
-    if (FOffset >= FLength * 8) Fail("JBIG2: MMR data ends early");
     const TvnCodei& E = Mode.Entries[Peek24() >> (24 - kLookupBits)];
-    if (E.FbitLength == 0) Fail("JBIG2: bad MMR mode code");
-    FOffset += E.FbitLength;
+    if (E.FbitLength == 0) {
+      ++FOffset;  // no code here: skip one bit
+      continue;
+    }
     const int Start = std::max(A0, 0);
+    if (E.FrunLength == kEol) {
+      if (AtEndOfBlock()) {
+        FOffset += 24;
+        Result = lnEndOfBlock;
+        break;
+      }
+      FOffset += E.FbitLength;
+      A0 = W;  // an end of line ends the line
+      break;
+    }
+    FOffset += E.FbitLength;
     switch (E.FrunLength) {
       case kPass:
-        if (B2 < Start) Fail("JBIG2: bad MMR pass code");
-        A0 = B2;
+        A0 = std::max(B2, Start);
         break;
       case kHoriz: {
         const int R1 = DecodeRun(Colour);
+        if (R1 < 0) break;
         const int R2 = DecodeRun(1 - Colour);
+        if (R2 < 0) break;
         const int A1 = std::min(Start + R1, W);
         const int A2 = std::min(A1 + R2, W);
         Record(A1);
@@ -195,40 +228,86 @@ bool TvnMMRDecompressor::DecodeLine() {
         A0 = A2;
         break;
       }
-      case kEol:
-        // End of facsimile block: no more lines.
-        return false;
       case kExt:
-        Fail("JBIG2: MMR extension codes are not supported");
+        A0 = W;  // extensions (uncompressed mode) are not decoded: the line ends
+        break;
       default: {
         static constexpr int kDelta[] = {0, 1, 2, 3, -1, -2, -3};
         const int A1 = B1 + kDelta[E.FrunLength - kV0];
-        if (A1 < Start || A1 > W) Fail("JBIG2: bad MMR vertical code");
-        Record(A1);
-        A0 = A1;
+        if (A1 > W) {
+          A0 = W;
+          break;
+        }
+        Record(std::max(A1, Start));
+        A0 = std::max(A1, Start);
         Colour ^= 1;
         if (Bi > 0) --Bi;
         break;
       }
     }
   }
+  FinishLine(N);
+  return Result;
+}
+
+void TvnMMRDecompressor::FinishLine(int N) {
   // Drop zero-length runs so the line is a valid reference for the next one.
+  std::vector<int>& Cur = FrunOffsets;
+  const int W = Fwidth;
   int M = 0;
   for (int i = 0; i < N; ++i) {
     const int P = std::min(Cur[size_t(i)], W);
-    if (M > 0 && Cur[size_t(M) - 1] == P) --M;
-    else Cur[size_t(M++)] = P;
+    if (M > 0 && Cur[size_t(M) - 1] >= P) {
+      if (Cur[size_t(M) - 1] == P) --M;
+    } else {
+      Cur[size_t(M++)] = P;
+    }
   }
   while (M > 0 && Cur[size_t(M) - 1] >= W) --M;
   FCurCount = M;
-  return true;
+}
+
+TvnMMRDecompressor::TLine TvnMMRDecompressor::DecodeLine1D() {
+  // One-dimensional coding of ITU-T T.4, 4.1: an optional end-of-line code
+  // (eleven or more zeros, then a 1), then runs of alternating colour from
+  // white up to the line's width.
+  const int64_t End = FLength * 8;
+  int64_t P = FOffset;
+  while (P < End && ((FData[P >> 3] >> (7 - (P & 7))) & 1) == 0) ++P;
+  if (P - FOffset >= 11 || P >= End) FOffset = std::min(P + 1, End);
+  int N = 0;
+  int Pos = 0;
+  int Colour = 0;
+  const size_t CurCap = FrunOffsets.size() - 2;
+  TLine Result = lnDone;
+  while (Pos < Fwidth) {
+    if (Exhausted()) {
+      Result = lnDataEnd;
+      break;
+    }
+    const int Run = DecodeRun(Colour);
+    if (Run == kNoCode) {
+      ++FOffset;  // no code here: skip one bit
+      continue;
+    }
+    if (Run < 0) break;  // an end of line ends the line
+    Pos = std::min(Pos + Run, Fwidth);
+    if (size_t(N) < CurCap) FrunOffsets[size_t(N++)] = Pos;
+    Colour ^= 1;
+  }
+  FinishLine(N);
+  return Result;
 }
 
 std::unique_ptr<TvnImageBitmap> TvnMMRDecompressor::Uncompress() {
   auto Bitmap = std::make_unique<TvnImageBitmap>(Fwidth, Fheight);
   FRefCount = 0;
+  // Data that begins with an end-of-line code is coded line by line in one
+  // dimension (T.4), not in two.
+  const bool OneDimensional = FLength >= 2 && (Peek24() >> 12) == 1 && !AtEndOfBlock();
   for (int y = 0; y < Fheight; ++y) {
-    if (!DecodeLine()) return Bitmap;
+    const TLine State = OneDimensional ? DecodeLine1D() : DecodeLine();
+    if (State == lnEndOfBlock) return Bitmap;
     uint8_t* Row = Bitmap->Row(y);
     for (int i = 0; i + 1 <= FCurCount; i += 2) {
       const int X0 = FrunOffsets[size_t(i)];
@@ -243,6 +322,8 @@ std::unique_ptr<TvnImageBitmap> TvnMMRDecompressor::Uncompress() {
         }
       }
     }
+    // The data has run out: the lines below stay white.
+    if (State == lnDataEnd) return Bitmap;
     std::swap(FreferenceOffsets, FrunOffsets);
     FRefCount = FCurCount;
   }

@@ -23,16 +23,22 @@ public:
   TvnMMRDecompressor(int Awidth, int Aheight, const uint8_t* AData, int64_t ALength);
 
   // Decodes Aheight lines into a new bitmap. Stops early (rest white) at an
-  // end-of-facsimile block. Throws TvnJBIG2Exception on a bad code or when the
-  // data ends before the last line.
+  // end-of-facsimile block or when the data runs out; damaged codes are
+  // skipped, never fatal. Data that begins with an end-of-line code is read
+  // as one-dimensional (T.4) lines.
   std::unique_ptr<TvnImageBitmap> Uncompress();
   // Bytes used by the last Uncompress, including a trailing EOFB, rounded up.
   int64_t BytesConsumed() const { return (FOffset + 7) / 8; }
 
 private:
+  enum TLine { lnDone, lnEndOfBlock, lnDataEnd };
   uint32_t Peek24() const;
+  bool Exhausted() const;
+  bool AtEndOfBlock() const;
   int DecodeRun(int AColour);
-  bool DecodeLine();
+  TLine DecodeLine();
+  TLine DecodeLine1D();
+  void FinishLine(int N);
 
   int Fwidth, Fheight;
   const uint8_t* FData;

@@ -81,6 +81,8 @@ public:
   int GetPageAssocoation() const { return FPageAssocoation; }
   int64_t GetSegmentDataLength() const { return FsegmentDataLength; }
   int64_t GetSegmentDataStartOffset() const { return FsegmentDataStartOffset; }
+  // Random-access organisation: the data lies after all the headers.
+  void SetSegmentDataStartOffset(int64_t AOffset) { FsegmentDataStartOffset = AOffset; }
   int64_t GetHeaderEnd() const { return FsegmentDataStartOffset; }
   const std::vector<TvnSegmentHeader*>& GetRTSegments() const { return FrtSegments; }
   TvnJBIG2Document& GetDocument() const { return *FDocument; }

@@ -235,14 +235,16 @@ TEST(BaseDoc, XRefStreamsAndObjectStreams) {
   ASSERT_TRUE(page && page->IsDict("Page"));
   EXPECT_EQ(3u, page->GetObjNumber());
 
-  // The object stream's own entry made compressed inside itself: no loop.
+  // The object stream's own entry made compressed inside itself: no loop;
+  // the scan of the file finds the stream, and its members with it.
   std::string selfRows = row(0, 0, 255) + row(1, off1, 0) + row(2, 5, 0) + row(2, 5, 1) + row(0, 0, 0) +
                          row(2, 5, 2) + row(1, off6, 0);
   std::string bad = pdf;
   bad.replace(bad.find(rows), rows.size(), selfRows);
   Timer timer;
   auto doc2 = Load(bad);
-  EXPECT_EQ(nullptr, doc2->GetObject(2));
+  TvnPDBaseObject* members2 = doc2->GetObject(2);
+  EXPECT_TRUE(members2 && members2->IsDict("Pages"));
   EXPECT_LT(timer.Seconds(), 3.0);
 
   // Absurd /N and /First allocate nothing.

@@ -61,6 +61,7 @@ TEST(StreamPredictor, TableOfRows) {
       {"tiff 16 bits", {0x01, 0xFF, 0x00, 0x02, 0xFF, 0xFF}, 2, 1, 3, 16, {0x01, 0xFF, 0x02, 0x01, 0x02, 0x00}},
       {"tiff 2 bits, 2 colours", {0b01'10'01'01}, 2, 2, 2, 2, {0b01'10'10'11}},
       {"other predictor passes rows", {1, 2, 3, 4}, 3, 1, 2, 8, {1, 2, 3, 4}},
+      {"paeth then average, two-byte pixels", {4, 1, 2, 3, 4, 3, 1, 1, 1, 1}, 14, 1, 2, 16, {1, 2, 4, 6, 1, 2, 3, 5}},
       {"half a row keeps the row before", {0, 5, 6, 7, 0, 9}, 10, 1, 3, 8, {5, 6, 7, 9, 6, 7}},
   };
   for (const Case& c : cases) {

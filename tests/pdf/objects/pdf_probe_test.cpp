@@ -42,6 +42,31 @@ TEST(PdfProbe, Commands) {
             Probe("objects " + file));
   EXPECT_EQ(std::make_pair(0, std::string("[ 1 2.5 (x) /N true null ]\n")), Probe("object " + file + " 3"));
   EXPECT_EQ(std::make_pair(0, std::string("hello")), Probe("stream " + file + " 4"));
+  // Object numbers far above the file's size (a page at 700000 in a file
+  // of a few hundred bytes): every object is listed and read.
+  std::string sparse = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (const char* body : {"1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n",
+                           "2 0 obj << /Type /Pages /Kids [700000 0 R] /Count 1 >> endobj\n",
+                           "700000 0 obj << /Type /Page /Parent 2 0 R >> endobj\n", "700001 0 obj [1] endobj\n"}) {
+    offsets.push_back(sparse.size());
+    sparse += body;
+  }
+  auto row = [](size_t off, const char* tail) {
+    char r[32];
+    std::snprintf(r, sizeof r, "%010zu %s \n", off, tail);
+    return std::string(r);
+  };
+  size_t x = sparse.size();
+  sparse += "xref\n0 3\n" + row(0, "65535 f") + row(offsets[0], "00000 n") + row(offsets[1], "00000 n") +
+            "700000 2\n" + row(offsets[2], "00000 n") + row(offsets[3], "00000 n") +
+            "trailer\n<< /Size 700002 /Root 1 0 R >>\nstartxref\n" + std::to_string(x) + "\n%%EOF\n";
+  std::ofstream(dir / "sparse.pdf", std::ios::binary) << sparse;
+  const std::string sparseFile = (dir / "sparse.pdf").string();
+  EXPECT_EQ(std::make_pair(0, std::string("1 0 dict\n2 0 dict\n700000 0 dict\n700001 0 array\n")),
+            Probe("objects " + sparseFile));
+  EXPECT_EQ(std::make_pair(0, std::string("[ 1 ]\n")), Probe("object " + sparseFile + " 700001"));
+  EXPECT_EQ(std::make_pair(0, std::string("version=1.4 objects=4 xref=classic\n")), Probe("info " + sparseFile));
   std::ofstream(dir / "empty.pdf");
   EXPECT_EQ(std::make_pair(1, std::string("error: ExInvalidPDFFile: Invalid PDF Document\n")),
             Probe("info " + (dir / "empty.pdf").string()));

@@ -221,3 +221,46 @@ TEST(EOFStream, LookSeesNothingGetCharPassesBytes) {
   e->Reset();
   EXPECT_EQ('1', e->GetChar());
 }
+
+namespace {
+
+// A read-only stream whose decoding raises AThrow().
+class ThrowingStreamBase : public TvnStream {
+ public:
+  uint32_t Write(const uint8_t*, uint32_t) override { return 0; }
+  int64_t GetPosition() override { return 0; }
+  TvnStream* GetBaseStream() override { return this; }
+  TvnStream* GetUndecodedStream() override { return this; }
+  uint64_t GetSize() override { return 0; }
+  void Reset() override {}
+  void SetPosition(int64_t, TvnSeekOrigin) override {}
+  TvnStreamType GetType() override { return stFile; }
+};
+
+// A stream whose decoding raises an exception from outside the toolkit.
+template <class E>
+class ThrowingStream final : public ThrowingStreamBase {
+ protected:
+  bool FillBuffer() override { throw E("decoder trouble"); }
+};
+
+class BadAllocStream final : public ThrowingStreamBase {
+ protected:
+  bool FillBuffer() override { throw std::bad_alloc(); }
+};
+
+}  // namespace
+
+TEST(Stream, DecoderExceptionsBecomeStreamErrors) {
+  ThrowingStream<std::length_error> s1;
+  EXPECT_THROW(s1.GetChar(), StreamExceptions::ExInvalidStream);
+  ThrowingStream<std::runtime_error> s2;
+  EXPECT_THROW(s2.LookChar(), StreamExceptions::ExInvalidStream);
+  uint8_t buf[4];
+  EXPECT_THROW(s2.Read(buf, sizeof buf), StreamExceptions::ExInvalidStream);
+  BadAllocStream s3;
+  EXPECT_THROW(s3.GetChar(), StreamExceptions::ExOutofMemory);
+  // The toolkit's own exceptions pass unchanged.
+  ThrowingStream<StreamExceptions::ExCompressionError> s4;
+  EXPECT_THROW(s4.GetChar(), StreamExceptions::ExCompressionError);
+}

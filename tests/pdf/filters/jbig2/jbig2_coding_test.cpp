@@ -2,6 +2,8 @@
 // tables and MMR.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <memory>
 #include <thread>
 
@@ -143,16 +145,48 @@ TEST(JBIG2Mmr, DecodesHorizontalAndVerticalModes) {
   EXPECT_EQ(0, w->GetByte(1));
 }
 
-TEST(JBIG2Mmr, BadOrShortDataFailsQuickly) {
-  const uint8_t cut[] = {0x2F};
-  EXPECT_THROW(TvnMMRDecompressor(8, 2, cut, sizeof cut).Uncompress(), TvnJBIG2Exception);
+TEST(JBIG2Mmr, DamagedDataKeepsDecoding) {
+  // Two 8-pixel rows each; the bytes are given in bits in the comments.
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> rows;
+  };
+  const Case cases[] = {
+      // 0010 1111: the black run's code runs past the end and reads 0 bits;
+      // the second row has no data and stays white.
+      {"data ends inside a code", {0x2F}, {0x38, 0x00}},
+      // 000 0000010 1 | 1 1: three bits that match no code are skipped,
+      // then VL3 V0 and V0 V0.
+      {"unmatched bits skipped", {0x00, 0xB8}, {0x07, 0x07}},
+      // VR3 past the line's end ends the first row; the second decodes.
+      {"vertical code out of the line", {0x06, 0x5E, 0x80}, {0x00, 0x38}},
+      // An extension code ends the first row; the second decodes.
+      {"extension code", {0x03, 0xCB, 0xD0}, {0x00, 0x38}},
+      // EOL, then one-dimensional rows: white 2, black 3, white 3; EOL,
+      // white 8.
+      {"one-dimensional after an opening EOL", {0x00, 0x17, 0xA0, 0x00, 0x66}, {0x38, 0x00}},
+      // An end-of-facsimile block ends the image: the rest stays white.
+      {"end of block", {0x00, 0x10, 0x01}, {0x00, 0x00}},
+  };
+  for (const Case& c : cases) {
+    auto b = TvnMMRDecompressor(8, 2, c.data.data(), int64_t(c.data.size())).Uncompress();
+    ASSERT_EQ(2, b->GetHeight()) << c.name;
+    EXPECT_EQ(c.rows, (std::vector<uint8_t>{b->GetByte(0), b->GetByte(1)})) << c.name;
+  }
+}
+
+TEST(JBIG2Mmr, ZerosAndNoDataEndQuickly) {
+  // Zero bits match no mode code: the work stops at the end of the data,
+  // never loops on the zeros read past it.
+  const auto start = std::chrono::steady_clock::now();
   std::vector<uint8_t> zeros(4096, 0);
-  EXPECT_THROW(TvnMMRDecompressor(1000, 1000, zeros.data(), zeros.size()).Uncompress(), TvnJBIG2Exception);
-  EXPECT_THROW(TvnMMRDecompressor(1000, 1000, nullptr, 0).Uncompress(), TvnJBIG2Exception);
-  // An end-of-facsimile block ends the image: the rest stays white.
-  const uint8_t eofb[] = {0x00, 0x10, 0x01};
-  auto b = TvnMMRDecompressor(8, 4, eofb, sizeof eofb).Uncompress();
-  EXPECT_EQ(4, b->GetHeight());
+  auto z = TvnMMRDecompressor(1000, 1000, zeros.data(), int64_t(zeros.size())).Uncompress();
+  EXPECT_EQ(1000, z->GetHeight());
+  EXPECT_EQ(0, z->GetByte(size_t(z->GetByteIndex(0, 999))));
+  auto n = TvnMMRDecompressor(1000, 1000, nullptr, 0).Uncompress();
+  EXPECT_EQ(0, n->GetByte(0));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 }  // namespace

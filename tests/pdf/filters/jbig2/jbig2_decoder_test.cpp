@@ -68,9 +68,27 @@ TEST(JBIG2Decoder, CompositionRules) {
   for (const Case& c : cases) EXPECT_EQ(c.expected, Decode(c.stream)) << c.name;
 }
 
+TEST(JBIG2Decoder, StandaloneFileHeaderIsSkipped) {
+  const Bytes id = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+  const Bytes pageInfo = PageInfo(8, 2), region = MmrRegion8x2();
+  const Bytes sequential = Cat({Segment(0, 48, pageInfo), Segment(1, 38, region), Segment(2, 51, {}, {}, 0)});
+  // Sequential, one page announced; sequential, page count unknown.
+  EXPECT_EQ((std::vector<int>{0xC7, 0xC7}), Decode(Cat({id, Bytes{0x01, 0, 0, 0, 1}, sequential})));
+  EXPECT_EQ((std::vector<int>{0xC7, 0xC7}), Decode(Cat({id, Bytes{0x03}, sequential})));
+  // Random access: every header first, then the data in the same order.
+  auto headerOf = [](uint32_t n, int type, const Bytes& data, int page) {
+    Bytes whole = Segment(n, type, data, {}, page);
+    return Bytes(whole.begin(), whole.end() - static_cast<ptrdiff_t>(data.size()));
+  };
+  const Bytes randomAccess = Cat({id, Bytes{0x00, 0, 0, 0, 1}, headerOf(0, 48, pageInfo, 1), headerOf(1, 38, region, 1),
+                                  headerOf(2, 51, {}, 0), pageInfo, region});
+  EXPECT_EQ((std::vector<int>{0xC7, 0xC7}), Decode(randomAccess));
+}
+
 TEST(JBIG2Decoder, ErrorIsReportedOnceAndNothingMoreIsDelivered) {
-  // The region's MMR data ends early: no half-composed page.
-  Bytes bad = Cat({Segment(0, 48, PageInfo(8, 2)), Segment(1, 38, Cat({RegionInfo(8, 2, 0, 0), Bytes{0x01, 0x2F}}))});
+  // A region larger than any page: no half-composed page.
+  Bytes bad = Cat({Segment(0, 48, PageInfo(8, 2)), Segment(1, 38, MmrRegion8x2()),
+                   Segment(2, 38, Cat({RegionInfo(0xFFFFFF, 0xFFFFFF, 0, 0), Bytes{0x01, 0}}))});
   TvnJBIG2Decoder d(bad, std::nullopt, false);
   EXPECT_THROW(d.GetChar(), TvnJBIG2Exception);
   EXPECT_TRUE(d.Failed());
@@ -116,7 +134,21 @@ TEST(JBIG2Decoder, HostileSegmentsFailQuickly) {
   Put16(halftone, 0);
   Put16(halftone, 0);
   Bytes page = Segment(0, 48, PageInfo(8, 2));
+  // 2^26 halftone cells a 256th of a pixel apart, every one drawing a 64 x 64
+  // pattern onto the same 64 x 64 region (the patterns and the gray plane
+  // are MMR data that reads as white).
+  Bytes bigPatterns = {0x01, 64, 64};
+  Put32(bigPatterns, 1);
+  Bytes piled = Cat({RegionInfo(64, 64, 0, 0), Bytes{0x01}});
+  Put32(piled, 8192);
+  Put32(piled, 8192);
+  Put32(piled, 0);
+  Put32(piled, 0);
+  Put16(piled, 1);
+  Put16(piled, 0);
   const std::pair<const char*, Bytes> cases[] = {
+      {"halftone cells piled up", Cat({Segment(0, 48, PageInfo(64, 64)), Segment(1, 16, bigPatterns),
+                                       Segment(2, 22, piled, {1})})},
       {"page size", bigPage},
       {"region size", bigRegion},
       // 7.2e7 pixels to decode one by one from no data: past the work budget.
@@ -149,6 +181,19 @@ TEST(JBIG2Stream, FactoryRoutesJBIG2DecodeWithGlobals) {
   EXPECT_EQ(std::string("\xC7\xC7"), ReadAll(*top));
   top->Reset();
   EXPECT_EQ(std::string("\xC7\xC7"), ReadAll(*top));
+}
+
+TEST(JBIG2Stream, ErrorsReachTheReaderAsToolkitExceptions) {
+  // A PDF stream whose JBIG2 data cannot be decoded fails like any other
+  // damaged stream: with one of the toolkit's exceptions.
+  using namespace filters_test;
+  auto d = Dict();
+  d->Add("Filter", Name("JBIG2Decode"));
+  auto s = TvnPDFilterManager::GetFilter(std::move(d), Mem("not jbig2 data at all"));
+  ASSERT_TRUE(s);
+  EXPECT_THROW(ReadAll(*s->GetStream()), EQuillwork);
+  TvnJBIG2Decoder direct(Bytes{1, 2, 3}, std::nullopt, false);
+  EXPECT_THROW(direct.GetChar(), EQuillwork);
 }
 
 TEST(JBIG2Stream, WithoutDecoderAndWithBadData) {
