@@ -64,9 +64,9 @@ void TvnPDXRef::SaveToStream(TvnStream& Stream) {
     SetEntry(self, TvnPDXRefEntry(FStartXref, 0, xeUnCompressed));
     std::vector<uint32_t> numbers;
     auto index = std::make_unique<TvnPDArray>(nullptr);
-    for (uint32_t n = 1; n < shift && n < FEntries.size(); ++n) {
-      if (!WrittenBelowShift(FEntries[n])) continue;
-      numbers.push_back(n);
+    for (size_t n = 1; NextEntry(n) && n < shift; ++n) {
+      if (!WrittenBelowShift(GetEntry(n))) continue;
+      numbers.push_back(static_cast<uint32_t>(n));
       index->Add(std::make_unique<TvnPDInteger>(static_cast<int32_t>(n)));
       index->Add(std::make_unique<TvnPDInteger>(1));
     }
@@ -111,9 +111,10 @@ void TvnPDXRef::SaveToStream(TvnStream& Stream) {
   std::string text = "xref\r\n";
   if (shift > 0) {
     text += "0 1\r\n" + Row(GetEntry(0));
-    for (uint32_t n = 1; n < shift && n < FEntries.size(); ++n) {
-      if (!WrittenBelowShift(FEntries[n])) continue;
-      text += vnMethods::IntToText(n) + " 1\r\n" + Row(FEntries[n]);
+    for (size_t n = 1; NextEntry(n) && n < shift; ++n) {
+      const TvnPDXRefEntry e = GetEntry(n);
+      if (!WrittenBelowShift(e)) continue;
+      text += vnMethods::IntToText(static_cast<int64_t>(n)) + " 1\r\n" + Row(e);
     }
   }
   if (shift == 0 || last >= shift) {
