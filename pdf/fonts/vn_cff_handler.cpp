@@ -1,3 +1,4 @@
+#include "pdf/graphics/vn_graphics_math.h"
 #include "pdf/fonts/vn_cff_handler.h"
 
 #include <charconv>
@@ -88,9 +89,10 @@ bool TvnType1CFFHandler::Check(std::shared_ptr<const Bytes> AData) {
   FUnits_per_em = l.UnitsPerEm();
   auto bbox = l.FTopDictOfObjects.find("FontBBox");
   if (bbox != l.FTopDictOfObjects.end() && bbox->second.size() >= 4) {
-    FFontBbox = {float(bbox->second[0]), float(bbox->second[1]), float(bbox->second[2]), float(bbox->second[3])};
-    FAscender = static_cast<int32_t>(std::lround(bbox->second[3]));
-    FDescender = static_cast<int32_t>(std::lround(bbox->second[1]));
+    FFontBbox = {vnGraphicsMath::ToFloat(bbox->second[0]), vnGraphicsMath::ToFloat(bbox->second[1]),
+                 vnGraphicsMath::ToFloat(bbox->second[2]), vnGraphicsMath::ToFloat(bbox->second[3])};
+    FAscender = vnGraphicsMath::RoundHalfEven32(bbox->second[3]);
+    FDescender = vnGraphicsMath::RoundHalfEven32(bbox->second[1]);
   } else {
     FAscender = FDescender = -1;
   }
@@ -132,7 +134,8 @@ std::unique_ptr<TvnCFFDataLayout> TvnType1CFFHandler::ParseFont(int32_t AIndex) 
   // Top DICT values.
   for (const char* key : {"version", "Notice", "Copyright", "FullName", "FamilyName", "Weight"}) {
     const TvnCFFDictEntry* e = top->GetEntry(key);
-    layout->FTopDictOfPrimitives[key] = e && !e->FOperands.empty() ? ReadString(int32_t(e->FOperands[0])) : "";
+    const double sid = e && !e->FOperands.empty() ? vnGraphicsMath::Clamp(e->FOperands[0], -1, 2147483647.0) : -1;
+    layout->FTopDictOfPrimitives[key] = sid >= 0 ? ReadString(static_cast<int32_t>(sid)) : "";
   }
   const std::pair<const char*, double> numbers[] = {
       {"isFixedPitch", 0}, {"ItalicAngle", 0}, {"UnderlinePosition", -100}, {"UnderlineThickness", 50},

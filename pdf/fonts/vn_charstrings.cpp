@@ -1,3 +1,4 @@
+#include "pdf/graphics/vn_graphics_math.h"
 #include "pdf/fonts/vn_charstrings.h"
 
 #include <cmath>
@@ -269,8 +270,8 @@ void TvnType1Glyphs::Type1Operator(int32_t AOp, const uint8_t*, size_t, size_t&,
     case 1206: {  // seac: asb adx ady bchar achar
       if (s.size() < 5) Damaged("seac needs five operands");
       double asb = s[0], adx = s[1], ady = s[2];
-      int32_t bchar = static_cast<int32_t>(std::lround(s[3]));
-      int32_t achar = static_cast<int32_t>(std::lround(s[4]));
+      int32_t bchar = static_cast<int32_t>(std::lround(vnGraphicsMath::Clamp(s[3], -1, 65535)));
+      int32_t achar = static_cast<int32_t>(std::lround(vnGraphicsMath::Clamp(s[4], -1, 65535)));
       s.clear();
       double accentX = FOriginX + FSideBearingX + adx - asb;
       Accent(FOriginX, FOriginY, accentX, FOriginY + ady, bchar, achar, ASeacDepth);
@@ -286,7 +287,7 @@ void TvnType1Glyphs::Type1Operator(int32_t AOp, const uint8_t*, size_t, size_t&,
     }
     case 1216: {  // callothersubr: args... n othersubr#
       if (s.size() < 2) Damaged("callothersubr needs two operands");
-      int32_t which = static_cast<int32_t>(s.back());
+      int32_t which = static_cast<int32_t>(vnGraphicsMath::Clamp(s.back(), -1, 65535));
       s.pop_back();
       double nd = s.back();
       s.pop_back();
@@ -459,8 +460,8 @@ void TvnType1Glyphs::Type2Operator(int32_t AOp, const uint8_t* AData, size_t ALe
       FFirstOperator = false;
       if (s.size() >= 4) {
         double adx = s[0], ady = s[1];
-        int32_t bchar = static_cast<int32_t>(std::lround(s[2]));
-        int32_t achar = static_cast<int32_t>(std::lround(s[3]));
+        int32_t bchar = static_cast<int32_t>(std::lround(vnGraphicsMath::Clamp(s[2], -1, 65535)));
+        int32_t achar = static_cast<int32_t>(std::lround(vnGraphicsMath::Clamp(s[3], -1, 65535)));
         s.clear();
         Accent(FOriginX, FOriginY, FOriginX + adx, FOriginY + ady, bchar, achar, ASeacDepth);
       }

@@ -1,3 +1,4 @@
+#include "pdf/graphics/vn_graphics_math.h"
 #include "pdf/fonts/vn_type1_handler.h"
 
 #include <charconv>
@@ -189,9 +190,10 @@ bool TvnType1PFBHandler::Parse(const Bytes& AProgram) {
   FNumGlyphs = static_cast<int32_t>(FCharStringsDict.size());
   FUnits_per_em = static_cast<int32_t>(Units_per_em());
   if (FFontBBox.size() >= 4) {
-    FFontBbox = {float(FFontBBox[0]), float(FFontBBox[1]), float(FFontBBox[2]), float(FFontBBox[3])};
-    FAscender = static_cast<int32_t>(std::lround(FFontBBox[3]));
-    FDescender = static_cast<int32_t>(std::lround(FFontBBox[1]));
+    FFontBbox = {vnGraphicsMath::ToFloat(FFontBBox[0]), vnGraphicsMath::ToFloat(FFontBBox[1]),
+                 vnGraphicsMath::ToFloat(FFontBBox[2]), vnGraphicsMath::ToFloat(FFontBBox[3])};
+    FAscender = vnGraphicsMath::RoundHalfEven32(FFontBBox[3]);
+    FDescender = vnGraphicsMath::RoundHalfEven32(FFontBBox[1]);
   }
   if (FHasEncodingArray) FSupportedEncodings = {};
   else if (FNamedEncoding.empty()) FSupportedEncodings = {fe_Standard};

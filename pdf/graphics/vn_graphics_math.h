@@ -50,6 +50,12 @@ inline int64_t ToFixed(double AValue) {
   return static_cast<int64_t>(Clamp(AValue * 65536.0, -kLimit, kLimit));
 }
 
+// A double as a float, clamped to +-1e30 so the conversion stays in range;
+// NaN gives 0.
+inline float ToFloat(double AValue) {
+  if (std::isnan(AValue)) return 0.0f;
+  return static_cast<float>(Clamp(AValue, -1e30, 1e30));
+}
 // 16.16 fixed point to a double.
 inline double FromFixed(int64_t AValue) { return static_cast<double>(AValue) / 65536.0; }
 

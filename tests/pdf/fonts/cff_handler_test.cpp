@@ -363,6 +363,20 @@ TEST(CFFHandler, DamagedFontsFailCleanly) {
   TvnType1CFFHandler h;
   auto s = TvnMemoryStream::Create(data);
   EXPECT_THROW(h.Check(s.get()), EFontFormatError);
+
+  // Top DICT numbers far outside any integer or float (a string id and a
+  // FontBBox of 7e42) are clamped, not converted out of range.
+  static const char kHuge[] =
+      "\x01\x11\x05\x00\x00\x00\x01\x01\x01\x02\x55\x00\x01\x01\x01\x2e\x01\x00\x00\x00\x30\x00\x01\x00"
+      "\x00\x00\x00\x00\x00\x1e\x00\x00\x00\x00\x00\x00\x00\x00\x69\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x26\x00\x00\x00\x00\x00\x00\x00\x00\x00\x0f\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x02\xb9\x00";
+  TvnType1CFFHandler huge;
+  auto hs = TvnMemoryStream::Create(std::string(kHuge, sizeof kHuge - 1));
+  try {
+    if (huge.Check(hs.get())) huge.GetAllProperties();
+  } catch (const EFontFormatError&) {
+  }
 }
 
 TEST(CFFHandler, EndcharAccentsAndResourceWrapper) {
