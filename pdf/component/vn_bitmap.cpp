@@ -1,0 +1,130 @@
+#include "pdf/component/vn_bitmap.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <cairo.h>
+
+#include "pdf/objects/vn_pdf_utils.h"
+
+namespace {
+
+void PutLE16(std::string& AOut, size_t APos, uint16_t AValue) {
+  AOut[APos] = char(AValue & 0xFF);
+  AOut[APos + 1] = char(AValue >> 8);
+}
+
+void PutLE32(std::string& AOut, size_t APos, uint32_t AValue) {
+  for (int i = 0; i < 4; ++i) AOut[APos + i] = char((AValue >> (8 * i)) & 0xFF);
+}
+
+constexpr size_t kFileHeaderSize = 14;
+constexpr size_t kInfoHeaderSize = 40;
+
+}  // namespace
+
+void TvnBitmap::TSurfaceFree::operator()(_cairo_surface* s) const { cairo_surface_destroy(s); }
+void TvnBitmap::TCanvasFree::operator()(_cairo* c) const { cairo_destroy(c); }
+
+TvnBitmap::TvnBitmap() = default;
+
+TvnBitmap::~TvnBitmap() {
+  // The context holds the surface: release it first.
+  FCanvas.reset();
+  FSurface.reset();
+}
+
+_cairo* TvnBitmap::Canvas() {
+  if (FWidth == 0 || FHeight == 0) {
+    FCanvas.reset();
+    FSurface.reset();
+    return nullptr;
+  }
+  if (FSurface && cairo_image_surface_get_width(FSurface.get()) == FWidth &&
+      cairo_image_surface_get_height(FSurface.get()) == FHeight)
+    return FCanvas.get();
+  FCanvas.reset();
+  FSurface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, FWidth, FHeight));
+  if (cairo_surface_status(FSurface.get()) != CAIRO_STATUS_SUCCESS) {
+    FSurface.reset();
+    throw vnPDFUtils::EPDFException("Cannot make a bitmap of " + std::to_string(FWidth) + " x " +
+                                    std::to_string(FHeight) + " pixels");
+  }
+  FCanvas.reset(cairo_create(FSurface.get()));
+  return FCanvas.get();
+}
+
+uint32_t TvnBitmap::Pixel(int32_t X, int32_t Y) {
+  if (!FSurface || X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return 0;
+  cairo_surface_flush(FSurface.get());
+  const unsigned char* row = cairo_image_surface_get_data(FSurface.get()) +
+                             size_t(Y) * size_t(cairo_image_surface_get_stride(FSurface.get()));
+  uint32_t v;
+  std::memcpy(&v, row + size_t(X) * 4, 4);
+  return v & 0xFFFFFF;
+}
+
+std::string TvnBitmap::SaveToString() {
+  const size_t rowBytes = (size_t(FWidth) * 3 + 3) & ~size_t(3);
+  const size_t imageBytes = rowBytes * size_t(FHeight);
+  const size_t headers = kFileHeaderSize + kInfoHeaderSize;
+  if (imageBytes > 0xFFFFFFFFu - headers) throw vnPDFUtils::EPDFException("Bitmap too large for a BMP file");
+  std::string out(headers + imageBytes, '\0');
+  // BITMAPFILEHEADER
+  out[0] = 'B';
+  out[1] = 'M';
+  PutLE32(out, 2, uint32_t(out.size()));
+  PutLE32(out, 10, uint32_t(headers));
+  // BITMAPINFOHEADER; a positive height means bottom-up rows.
+  PutLE32(out, 14, uint32_t(kInfoHeaderSize));
+  PutLE32(out, 18, uint32_t(FWidth));
+  PutLE32(out, 22, uint32_t(FHeight));
+  PutLE16(out, 26, 1);
+  PutLE16(out, 28, 24);
+  PutLE32(out, 30, 0);  // BI_RGB
+  PutLE32(out, 34, uint32_t(imageBytes));
+  PutLE32(out, 38, FXPelsPerMeter);
+  PutLE32(out, 42, FYPelsPerMeter);
+  if (imageBytes == 0) return out;
+  Canvas();
+  cairo_surface_flush(FSurface.get());
+  const unsigned char* data = cairo_image_surface_get_data(FSurface.get());
+  const size_t stride = size_t(cairo_image_surface_get_stride(FSurface.get()));
+  for (int32_t y = 0; y < FHeight; ++y) {
+    const unsigned char* src = data + size_t(y) * stride;
+    char* dst = out.data() + headers + size_t(FHeight - 1 - y) * rowBytes;
+    // Native-endian 0x00RRGGBB words: on little-endian machines the bytes
+    // already stand in BMP order (blue, green, red).
+    for (int32_t x = 0; x < FWidth; ++x, src += 4, dst += 3) {
+      uint32_t v;
+      std::memcpy(&v, src, 4);
+      dst[0] = char(v & 0xFF);
+      dst[1] = char((v >> 8) & 0xFF);
+      dst[2] = char((v >> 16) & 0xFF);
+    }
+  }
+  return out;
+}
+
+void TvnBitmap::SaveToFile(const std::filesystem::path& AFileName) {
+  const std::string bytes = SaveToString();
+  const int fd = ::open(AFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0)
+    throw vnPDFUtils::EPDFException("Cannot create file \"" + AFileName.string() + "\". " + std::strerror(errno));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = errno;
+      ::close(fd);
+      throw vnPDFUtils::EPDFException("Cannot write file \"" + AFileName.string() + "\". " + std::strerror(err));
+    }
+    done += size_t(n);
+  }
+  if (::close(fd) != 0)
+    throw vnPDFUtils::EPDFException("Cannot write file \"" + AFileName.string() + "\". " + std::strerror(errno));
+}

@@ -1,0 +1,69 @@
+#include "pdf/component/vn_ex_pro_pdf_doc.h"
+
+#include <cmath>
+
+#include <cairo.h>
+
+#include "pdf/component/vn_bitmap.h"
+#include "pdf/document/vn_pd_page.h"
+
+namespace {
+
+// Nearest integer, halves to the even neighbour; 0 for what is not a
+// usable size.
+int32_t RoundSize(double AValue) {
+  if (!(AValue > 0) || !std::isfinite(AValue)) return 0;
+  const double r = std::nearbyint(AValue);
+  return r > 2147483647.0 ? 2147483647 : static_cast<int32_t>(r);
+}
+
+}  // namespace
+
+uint16_t TvnExProPDFDocument::PelsPerMeter(int32_t ADpi) {
+  const double v = std::nearbyint(double(ADpi) * 39.370079) + 1;
+  return static_cast<uint16_t>(static_cast<int64_t>(v) & 0xFFFF);
+}
+
+void TvnExProPDFDocument::SetBitmapResolution(TvnBitmap& ABitmap, int32_t ADpi) {
+  const uint16_t v = PelsPerMeter(ADpi);
+  // Only the low 16 bits of the two fields are written.
+  ABitmap.SetPelsPerMeter((ABitmap.XPelsPerMeter() & 0xFFFF0000u) | v, (ABitmap.YPelsPerMeter() & 0xFFFF0000u) | v);
+}
+
+std::unique_ptr<TvnBitmap> TvnExProPDFDocument::GetBitmap(int32_t aPageNumber, int32_t axDPI, int32_t ayDPI,
+                                                          int32_t aRotationAngle) {
+  if (!PDDoc()) throw EInvalidPageError(aPageNumber);
+  auto bitmap = std::make_unique<TvnBitmap>();
+  const TvnPageSize size = GetPageSize(aPageNumber, muPoints);
+  double hDPI = axDPI, vDPI = ayDPI;
+  // A page box of absurd size must not allocate gigabytes: the resolution
+  // is lowered until the bitmap fits the caps of a page display.
+  TvnPDPage::LimitResolution(size.Width, size.Height, hDPI, vDPI);
+  bitmap->SetWidth(RoundSize(size.Width * hDPI / 72.0));
+  bitmap->SetHeight(RoundSize(size.Height * vDPI / 72.0));
+  SetBitmapResolution(*bitmap, ayDPI);
+  if (_cairo* dc = bitmap->Canvas())
+    RenderToDC(dc, uint32_t(bitmap->Width()), uint32_t(bitmap->Height()), aPageNumber, hDPI, vDPI, aRotationAngle,
+               true, true);
+  return bitmap;
+}
+
+void TvnExProPDFDocument::RenderToDC(_cairo* aDC, uint32_t aWidth, uint32_t aHeight, int32_t aPageNum, double axDPI,
+                                     double ayDPI, int32_t aRotationAngle, bool aAntiAliasing, bool aForPrinting) {
+  if (!aDC) return;
+  cairo_save(aDC);
+  cairo_set_source_rgb(aDC, 1, 1, 1);
+  cairo_rectangle(aDC, 0, 0, aWidth, aHeight);
+  cairo_fill(aDC);
+  cairo_restore(aDC);
+  // FIXME: the page content and its printable annotations are drawn here
+  // through the image device once it exists; until then the page is white.
+}
+
+void TvnExProPDFDocument::RenderToCanvas(int32_t PageNo, _cairo* ACanvas, TvnTextOutputPrecision aTextPrecision,
+                                         int32_t RotationAngle) {
+  if (!PDDoc()) throw EInvalidPageError(PageNo);
+  const TvnPageSize size = GetPageSize(PageNo, muPixels);
+  RenderToDC(ACanvas, uint32_t(RoundSize(size.Width)), uint32_t(RoundSize(size.Height)), PageNo, 72.0, 72.0,
+             RotationAngle, true, false);
+}
