@@ -14,6 +14,10 @@
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/graphics/vn_pd_image_color_map.h"
+#include "pdf/objects/stream_decoding.h"
+#include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
 
 using vnGraphicsInternal::NumberOf;
 
@@ -234,21 +238,19 @@ void TvnPDImageStream::SkipLine() {
 // ---------------------------------------------------------------------------
 // TvnPDImage
 
-TvnPDImage::TvnPDImage(TvnObject* AParentDoc, TvnPDElement* AResource, TvnPDBaseObject* ABaseObject)
-    : TvnPDXObject(AParentDoc, AResource, ABaseObject) {
-  FSubType = "Image";
-}
-
-TvnPDImage::~TvnPDImage() = default;
-
-TvnPDDictionary* TvnPDImage::Dict() const {
-  if (!FBaseObject || !FBaseObject->IsStream()) return nullptr;
-  return static_cast<TvnPDStream*>(FBaseObject)->GetDict();
-}
-
-TvnStream* TvnPDImage::DataStream() const {
-  if (!FBaseObject || !FBaseObject->IsStream()) return nullptr;
-  return static_cast<TvnPDStream*>(FBaseObject)->GetStream();
+TvnStream* TvnPDImage::DataStream() {
+  if (TvnPDStream* s = GetImageStream()) return s->GetStream();
+  if (!FInlineDict) return nullptr;
+  if (!FInlineStreamMade) {
+    FInlineStreamMade = true;
+    auto dict = std::unique_ptr<TvnPDDictionary>(static_cast<TvnPDDictionary*>(FInlineDict->Clone().release()));
+    try {
+      FInlineStream = MakeDecodedStream(std::move(dict), TvnMemoryStream::Create(FInlineData));
+    } catch (const EQuillwork&) {
+      FInlineStream.reset();
+    }
+  }
+  return FInlineStream ? FInlineStream->GetStream() : nullptr;
 }
 
 TvnPDBaseObject* TvnPDImage::LookUp2(const char* ALong, const char* AShort) const {

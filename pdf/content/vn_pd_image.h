@@ -9,13 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "pdf/graphics/vn_pd_color_space.h"
+#include "pdf/graphics/vn_pd_image_color_map.h"
 #include "pdf/graphics/vn_pd_xobject.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_stream.h"
 #include "pdf/objects/vn_types.h"
 
 class TvnPDColorSpace;
 class TvnPDImageColorMap;
 class TvnPDDictionary;
+class TvnPDStream;
 
 // An image could not be decoded (no size, an unsupported coding such as
 // JPEG 2000, a mask that cannot be read).
@@ -75,10 +80,22 @@ class TvnPDImage : public TvnPDXObject {
  public:
   using TvnColorSpaceLookup = std::function<TvnPDColorSpace*(const std::string&)>;
 
-  TvnPDImage(TvnObject* AParentDoc, TvnPDElement* AResource, TvnPDBaseObject* ABaseObject);
+  // An image XObject over its stream object (not owned).
+  TvnPDImage(TvnObject* AParentDoc, TvnPDElement* AResourceElement, TvnPDBaseObject* ABaseObject);
+  // An inline image: its expanded dictionary (full key names) and its
+  // still-encoded data, both owned.
+  TvnPDImage(TvnObject* AParentDoc, TvnPDElement* AResourceElement, std::unique_ptr<TvnPDDictionary> AInlineDict,
+             std::string AInlineData);
   ~TvnPDImage() override;
 
   bool IsImage() const override { return true; }
+  bool IsInline() const { return FInlineDict != nullptr; }
+  // The image dictionary: the stream's, or the inline image's. Lent.
+  TvnPDDictionary* GetImageDict() const;
+  // The stream of an image XObject; none for an inline image.
+  TvnPDStream* GetImageStream() const;
+  // The encoded bytes between ID and EI of an inline image.
+  const std::string& GetInlineData() const { return FInlineData; }
 
   // "Width"/"W": -1 when absent or not a stream, 0 when not an integer.
   int GetWidth();
@@ -100,7 +117,7 @@ class TvnPDImage : public TvnPDXObject {
   TvnPDImage* GetMask();
   TvnPDImage* GetSoftMask();
   bool HasColorKeyMask();
-  bool IsInlineImage() const { return FIsInlineImage; }
+  bool IsInlineImage() const { return FInlineDict != nullptr || FIsInlineImage; }
   void SetIsInlineImage(bool AValue) { FIsInlineImage = AValue; }
   bool IsSMaskMatteColor() const { return FIsSMaskMatteColor; }
   bool Interpolate() const { return false; }
@@ -122,9 +139,15 @@ class TvnPDImage : public TvnPDXObject {
   // The output size DecodeToSurface chooses for an image of AW x AH.
   static void OutputSize(int64_t AW, int64_t AH, int AMaxWidth, int AMaxHeight, int& AOutW, int& AOutH);
 
+ protected:
+  std::unique_ptr<TvnPDDictionary> FInlineDict;
+  std::string FInlineData;
+
  private:
-  TvnPDDictionary* Dict() const;
-  TvnStream* DataStream() const;
+  TvnPDDictionary* Dict() const { return GetImageDict(); }
+  // The decoded sample stream: the XObject's, or one made over the inline
+  // data through the inline dictionary's filters.
+  TvnStream* DataStream();
   TvnPDBaseObject* LookUp2(const char* ALong, const char* AShort) const;
   // One byte per output pixel: the mask or soft mask's alpha at AW x AH.
   std::vector<uint8_t> DecodeAlphaPlane(int AW, int AH, bool AStencil);
@@ -154,4 +177,16 @@ class TvnPDImage : public TvnPDXObject {
   bool FIsSMaskMatteColor = false;
   double FFillR = 0, FFillG = 0, FFillB = 0;
   TvnColorSpaceLookup FLookup;
+  std::unique_ptr<TvnPDStream> FInlineStream;
+  bool FInlineStreamMade = false;
+};
+
+// A PostScript XObject: made, never painted.
+class TvnPDPostScript : public TvnPDXObject {
+ public:
+  TvnPDPostScript(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
+      : TvnPDXObject(AParentDoc, AParentElement, ABaseObject) {
+    FSubType = "PS";
+  }
+  bool IsPostScript() const override { return true; }
 };

@@ -219,3 +219,19 @@ TEST(ImageTest, HugeImageIsSampledDownWithinTheCap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageTest, InlineImageDecodesThroughItsFilters) {
+  TvnPDObjectPtr obj = ParseObject("<< /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                                   "/Filter /ASCIIHexDecode >>");
+  ASSERT_TRUE(obj && obj->IsDict());
+  std::unique_ptr<TvnPDDictionary> dict(static_cast<TvnPDDictionary*>(obj.release()));
+  TvnPDImage img(nullptr, nullptr, std::move(dict), "00FF>");
+  EXPECT_TRUE(img.IsInlineImage());
+  Surface s(img.DecodeToSurface(10, 10));
+  EXPECT_EQ(s.At(0, 0), 0xFF000000u);
+  EXPECT_EQ(s.At(1, 0), 0xFFFFFFFFu);
+}
+
+}  // namespace
