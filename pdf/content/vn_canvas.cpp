@@ -68,14 +68,40 @@ void TvnCanvas::Save() {
 }
 
 void TvnCanvas::Restore() {
-  if (FDepth <= 0) return;
+  if (FDepth <= 0 || (!FGroups.empty() && FGroups.back() == FDepth)) return;
   cairo_restore(FCr);
   --FDepth;
   Check("restore");
 }
 
 void TvnCanvas::RestoreAll() {
-  while (FDepth > 0) Restore();
+  while (FDepth > 0) {
+    if (!FGroups.empty() && FGroups.back() == FDepth) {
+      cairo_pattern_t* p = PopGroup();
+      cairo_set_source(FCr, p);
+      cairo_paint(FCr);
+      cairo_pattern_destroy(p);
+      Check("group");
+    } else {
+      Restore();
+    }
+  }
+}
+
+void TvnCanvas::PushGroup() {
+  cairo_push_group(FCr);
+  ++FDepth;
+  FGroups.push_back(FDepth);
+  Check("push group");
+}
+
+cairo_pattern_t* TvnCanvas::PopGroup() {
+  if (FGroups.empty() || FGroups.back() != FDepth) return nullptr;
+  FGroups.pop_back();
+  --FDepth;
+  cairo_pattern_t* p = cairo_pop_group(FCr);
+  Check("pop group");
+  return p;
 }
 
 cairo_matrix_t TvnCanvas::GetMatrix() const {

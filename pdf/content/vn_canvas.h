@@ -39,10 +39,19 @@ class TvnCanvas {
   int Depth() const { return FDepth; }
 
   void Save();
-  // Does nothing at depth 0.
+  // Does nothing at depth 0, and nothing at the depth of an open group
+  // (PopGroup ends that one).
   void Restore();
-  // Restores every save still open.
+  // Restores every save still open; open groups are painted as they are.
   void RestoreAll();
+
+  // Redirects drawing into a transparent offscreen group (counts as a
+  // save); PopGroup ends it and answers its pattern (the caller destroys
+  // it), or null when the current depth is not the group's.
+  void PushGroup();
+  cairo_pattern_t* PopGroup();
+  // Depth of the innermost open group; -1 when none.
+  int GroupDepth() const { return FGroups.empty() ? -1 : FGroups.back(); }
 
   // The current transform, user space to device pixels (cairo's order:
   // x' = xx*x + xy*y + x0, y' = yx*x + yy*y + y0).
@@ -93,6 +102,7 @@ class TvnCanvas {
   int FWidth = 0;
   int FHeight = 0;
   int FDepth = 0;
+  std::vector<int> FGroups;  // depths of the open groups
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCr = nullptr;
 };

@@ -51,6 +51,8 @@ TvnPDImageDevice::TvnPDImageDevice(bool AAllowAntiAlias) : FAllowAntiAlias(AAllo
 
 TvnPDImageDevice::~TvnPDImageDevice() {
   for (cairo_path_t* p : FTextClip) cairo_path_destroy(p);
+  for (TSoftMask& m : FSoftMasks) cairo_surface_destroy(m.Mask);
+  if (FPendingMask) cairo_surface_destroy(FPendingMask);
 }
 
 void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
@@ -68,6 +70,9 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
 }
 
 void TvnPDImageDevice::EndPage() {
+  while (!FSoftMasks.empty()) EndSoftMask();
+  if (FPendingMask) cairo_surface_destroy(FPendingMask);
+  FPendingMask = nullptr;
   if (FCanvas) {
     FCanvas->RestoreAll();
     cairo_surface_flush(FCanvas->Surface());
@@ -86,6 +91,8 @@ void TvnPDImageDevice::SaveState(TvnPDState* AState) {
 }
 
 void TvnPDImageDevice::RestoreState(TvnPDState* AState) {
+  // A soft mask ends when the state that set it is restored.
+  while (FCanvas && !FSoftMasks.empty() && FSoftMasks.back().Depth >= FCanvas->Depth()) EndSoftMask();
   if (FCanvas) FCanvas->Restore();
   UpdateAll(AState);
 }
@@ -469,4 +476,67 @@ void TvnPDImageDevice::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
   }
   FCanvas->Restore();
   cairo_pattern_destroy(p);
+}
+
+// ---------------------------------------------------------------------------
+// Soft masks
+
+cairo_surface_t* TvnPDImageDevice::LuminosityOf(cairo_surface_t* ASurface) {
+  cairo_surface_flush(ASurface);
+  int w = cairo_image_surface_get_width(ASurface), h = cairo_image_surface_get_height(ASurface);
+  cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  if (cairo_surface_status(a8) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(a8);
+    throw ExCanvasError("Soft mask surface could not be made");
+  }
+  const uint8_t* src = cairo_image_surface_get_data(ASurface);
+  int ss = cairo_image_surface_get_stride(ASurface);
+  uint8_t* dst = cairo_image_surface_get_data(a8);
+  int ds = cairo_image_surface_get_stride(a8);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(src + size_t(y) * ss);
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = row[x];
+      // Over a black backdrop the premultiplied colour is the colour seen.
+      double l = 0.2126 * ((p >> 16) & 0xFF) + 0.7152 * ((p >> 8) & 0xFF) + 0.0722 * (p & 0xFF);
+      dst[size_t(y) * ds + x] = uint8_t(std::clamp(std::lround(l), 0L, 255L));
+    }
+  }
+  cairo_surface_mark_dirty(a8);
+  return a8;
+}
+
+void TvnPDImageDevice::SetPendingSoftMask(cairo_surface_t* ASurface) {
+  if (FPendingMask) cairo_surface_destroy(FPendingMask);
+  FPendingMask = ASurface;
+}
+
+void TvnPDImageDevice::UpdateExGStateforGroup(TvnPDState* AState) {
+  if (!FCanvas || !FPendingMask) return;
+  cairo_surface_t* mask = LuminosityOf(FPendingMask);
+  cairo_surface_destroy(FPendingMask);
+  FPendingMask = nullptr;
+  FCanvas->PushGroup();
+  FSoftMasks.push_back({mask, FCanvas->Depth()});
+}
+
+void TvnPDImageDevice::EndSoftMask() {
+  TSoftMask m = FSoftMasks.back();
+  FSoftMasks.pop_back();
+  cairo_pattern_t* group = FCanvas ? FCanvas->PopGroup() : nullptr;
+  if (group) {
+    cairo_t* cr = FCanvas->Context();
+    cairo_matrix_t keep = FCanvas->GetMatrix();
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, group);
+    cairo_mask_surface(cr, m.Mask, 0, 0);
+    cairo_set_matrix(cr, &keep);
+    cairo_pattern_destroy(group);
+  }
+  cairo_surface_destroy(m.Mask);
+  if (FCanvas) FCanvas->Check("soft mask");
+}
+
+void TvnPDImageDevice::EndExGState(TvnPDState* AState) {
+  if (FCanvas && !FSoftMasks.empty() && FSoftMasks.back().Depth == FCanvas->Depth()) EndSoftMask();
 }

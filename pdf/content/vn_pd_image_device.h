@@ -58,6 +58,15 @@ class TvnPDImageDevice : public TvnPDExportDevice {
                 const std::string& ACharName) override;
   void EndTextObject(TvnPDState* AState) override;
   void DrawImage(TvnPDState* AState, TvnPDImage* AImage) override;
+  // Soft masks: the mask group drawn by DrawFormXObject waits here;
+  // UpdateExGStateforGroup starts redirecting drawing into an offscreen
+  // group; EndExGState (or restoring the state that set it) composites the
+  // group through the mask's luminosity.
+  void UpdateExGStateforGroup(TvnPDState* AState) override;
+  void EndExGState(TvnPDState* AState) override;
+  // Takes over ASurface (page-sized ARGB32, drawn over black) as the mask
+  // the next UpdateExGStateforGroup applies.
+  void SetPendingSoftMask(cairo_surface_t* ASurface);
 
   // The canvas matrix for a CTM: user space to surface pixels; false when
   // the canvas refuses it.
@@ -94,6 +103,16 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // Glyphs of the clipping text render modes, in surface pixels, clipped
   // to at the end of the text object.
   std::vector<cairo_path_t*> FTextClip;
+  // The luminosity of a mask drawing as an A8 surface of the page's size.
+  static cairo_surface_t* LuminosityOf(cairo_surface_t* ASurface);
+  void EndSoftMask();
+
+  struct TSoftMask {
+    cairo_surface_t* Mask;  // A8, page pixels
+    int Depth;              // canvas depth of its group
+  };
+  std::vector<TSoftMask> FSoftMasks;
+  cairo_surface_t* FPendingMask = nullptr;
   TvnPDShadingPattern* FShading = nullptr;  // set for sh, lent
   std::unique_ptr<TvnPDMatrix> FShadingCTM;
 };

@@ -149,3 +149,30 @@ TEST(CanvasTest, EmptyClipPaintsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CanvasTest, GroupsAreEndedOnlyByPopGroup) {
+  TvnCanvas c(10, 10);
+  c.Save();
+  c.PushGroup();
+  EXPECT_EQ(c.GroupDepth(), 2);
+  c.Restore();  // would cross the group: refused
+  EXPECT_EQ(c.Depth(), 2);
+  c.SetSourceRGBA(0, 0, 0, 1);
+  c.Paint();
+  cairo_pattern_t* g = c.PopGroup();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(c.Depth(), 1);
+  cairo_set_source(c.Context(), g);
+  c.Paint(0.5);
+  cairo_pattern_destroy(g);
+  c.Check("after group");
+  // An unpopped group is painted by RestoreAll.
+  c.PushGroup();
+  c.RestoreAll();
+  EXPECT_EQ(c.Depth(), 0);
+  c.Check("after restore all");
+}
+
+}  // namespace

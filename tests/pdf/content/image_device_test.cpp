@@ -148,3 +148,36 @@ TEST(ImageDeviceTest, AxialShadingConvertsThroughItsColourSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageDeviceTest, SoftMaskLuminosityAndEndsWithItsState) {
+  Page p;
+  // Mask: left half white, right half black.
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+  cairo_t* cr = cairo_create(mask);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, 0, 0, 50, 100);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  p.Device.SaveState(&p.State);
+  p.Device.SetPendingSoftMask(mask);
+  p.Device.UpdateExGStateforGroup(&p.State);
+  p.SetFillRGB(1, 0, 0);
+  p.Rect(0, 0, 100, 100);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  p.Device.RestoreState(&p.State);  // ends the mask
+  EXPECT_EQ(p.At(25, 50), 0xFFFF0000u);
+  EXPECT_EQ(p.At(75, 50), 0xFFFFFFFFu);
+  // Drawing after the restore is not masked.
+  p.SetFillRGB(0, 0, 1);
+  p.Rect(60, 0, 40, 40);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  EXPECT_EQ(p.At(80, 80), 0xFF0000FFu);
+}
+
+}  // namespace
