@@ -181,3 +181,48 @@ TEST(ImageDeviceTest, SoftMaskLuminosityAndEndsWithItsState) {
 }
 
 }  // namespace
+
+#include "pdf/fonts/vn_pd_font.h"
+
+namespace {
+
+// Ink pixels (not white) in the surface rectangle.
+int InkIn(Page& AP, int AX0, int AY0, int AX1, int AY1) {
+  int n = 0;
+  for (int y = AY0; y < AY1; ++y)
+    for (int x = AX0; x < AX1; ++x) n += AP.At(x, y) != 0xFFFFFFFFu;
+  return n;
+}
+
+TEST(ImageDeviceTest, TextThroughASystemFontAndClipModes) {
+  TGraphicsTestPdf pdf({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+  auto font = TvnPDFont::MakeFont(&pdf.Doc(), nullptr, "F1", pdf.Obj(3));
+  ASSERT_NE(font, nullptr);
+  Page p;
+  p.State.SetFont(font.get());
+  p.State.SetFontSize(50);
+  p.State.SetTextMatrix(TvnPDMatrix(1, 0, 0, 1, 10, 30));
+  p.Device.UpdateFont(&p.State);
+  p.Device.DrawChar(&p.State, 0, 0, 0, 0, 'H', "H");
+  // The H stands on y = 30 (surface row 70), about 36 points high.
+  EXPECT_GT(InkIn(p, 10, 35, 50, 70), 200);
+  EXPECT_EQ(InkIn(p, 10, 72, 50, 100), 0);
+
+  // Mode 7: nothing drawn, the glyph becomes the clip at the end of the
+  // text object.
+  p.State.SetRender(7);
+  p.State.SetTextMatrix(TvnPDMatrix(1, 0, 0, 1, 55, 30));
+  p.Device.SaveState(&p.State);
+  p.Device.DrawChar(&p.State, 0, 0, 0, 0, 'H', "H");
+  EXPECT_EQ(InkIn(p, 55, 35, 95, 70), 0);
+  p.Device.EndTextObject(&p.State);
+  p.SetFillRGB(0, 0, 1);
+  p.Rect(0, 0, 100, 100);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  p.Device.RestoreState(&p.State);
+  EXPECT_GT(InkIn(p, 55, 35, 95, 70), 200);
+  EXPECT_EQ(p.At(97, 10), 0xFFFFFFFFu);  // outside the glyph: clipped away
+}
+
+}  // namespace
