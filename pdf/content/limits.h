@@ -22,9 +22,10 @@ constexpr size_t kMaxTokenBytes = 16 * 1024 * 1024;
 // Bytes of inline image data kept, and scanned for "EI" when the filter
 // does not tell the length.
 constexpr size_t kMaxInlineImageData = 16 * 1024 * 1024;
-// Points of the current path: a path beyond this is dropped unpainted.
-constexpr size_t kMaxPathPoints = 8 * 1024 * 1024;
 // Dash lengths kept from one d operator.
 constexpr size_t kMaxDashLengths = 1024;
 // Largest absolute CTM entry.
 constexpr double kMaxCTMValue = 1e10;
+// Operators one page run executes, nested content included: a form drawn
+// twice by a form drawn twice ... grows fast; no real page comes near.
+constexpr uint64_t kMaxOperatorsPerPage = 50'000'000;
