@@ -1,18 +1,11 @@
 #include "pdf/graphics/vn_pd_form.h"
 
+#include "pdf/content/vn_pd_resource.h"
 #include "pdf/graphics/graphics_internal.h"
 
 using namespace vnGraphicsInternal;
 
 namespace {
-
-// An element that only carries its object (the form's resources until the
-// content code supplies its own class).
-class TvnPDPlainElement : public TvnPDElement {
- public:
-  TvnPDPlainElement(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
-      : TvnPDElement(AParentDoc, AParentElement, ABaseObject) {}
-};
 
 bool BooleanEntry(const TvnPDDictionary* ADict, const char* AKey) {
   const TvnPDBaseObject* o = ADict ? ADict->LookUp(AKey) : nullptr;
@@ -76,7 +69,7 @@ TvnPDMatrix* TvnPDForm::GetMatrix() {
 }
 
 std::unique_ptr<TvnPDElement> TvnPDForm::CreateResources(TvnPDBaseObject* AResourcesObject) {
-  return std::make_unique<TvnPDPlainElement>(FParentDoc, this, AResourcesObject);
+  return std::make_unique<TvnPDResource>(FParentDoc, this, AResourcesObject);
 }
 
 TvnPDElement* TvnPDForm::GetResources() {

@@ -51,8 +51,8 @@ class TvnPDForm : public TvnPDXObject {
   int GetFormType();
   // From /Matrix; null when absent (the caller applies the identity).
   TvnPDMatrix* GetMatrix();
-  // A resources element over /Resources with the form as parent; null
-  // while there is none (looked up again on the next call).
+  // A resources element (TvnPDResource) over /Resources with the form as
+  // parent; null while there is none (looked up again on the next call).
   TvnPDElement* GetResources();
   // Uses AResources (not owned) from now on.
   void SetResources(TvnPDElement* AResources);
@@ -60,9 +60,8 @@ class TvnPDForm : public TvnPDXObject {
   TvnPDGroup* GetGroup();
 
  protected:
-  // Makes the resources element over AResourcesObject. The plain element
-  // made here carries the dictionary; the content code's resource class
-  // takes its place by overriding this.
+  // Makes the resources element over AResourcesObject: a TvnPDResource
+  // with the form as parent.
   virtual std::unique_ptr<TvnPDElement> CreateResources(TvnPDBaseObject* AResourcesObject);
 
  private:

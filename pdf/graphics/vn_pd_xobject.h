@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "pdf/graphics/vn_pd_element.h"
 
@@ -10,6 +12,13 @@
 // otherwise.
 class TvnPDXObject : public TvnPDElement {
  public:
+  // The XObject of a stream by its /Subtype ("Image", "Form", "PS"; exact
+  // case), tagged ATagName; none for anything else. A stream without
+  // /Subtype is a form when AResourceElement is an appearance, else none.
+  // The caller owns the result. (Made by the content code.)
+  static std::unique_ptr<TvnPDXObject> MakeXObject(TvnObject* AParentDoc, TvnPDElement* AResourceElement,
+                                                   TvnPDBaseObject* AXObjectDict, std::string_view ATagName);
+  bool IsName(std::string_view ATagName) const { return FTagName == ATagName; }
   void Update() override { TvnPDElement::Update(); }
   virtual bool IsImage() const { return false; }
   virtual bool IsForm() const { return false; }

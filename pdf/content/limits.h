@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Named caps on what a content stream can ask of the interpreter.
+
+// Operands kept for one operator: the longest operand list of any operator
+// is far shorter (scn with a 32-component colour space has 33).
+constexpr int kMaxOperands = 32;
+// Nested content runs (forms in forms, Type 3 glyphs, pattern cells, soft
+// masks): real files nest a handful deep; deeper is a loop or an attack.
+constexpr int kMaxContentDepth = 28;
+// q without Q in one run: every q copies the state.
+constexpr int kMaxSaveDepth = 1024;
+// Elements of one array operand (TJ, d) and entries of one inline-image
+// dictionary.
+constexpr size_t kMaxArrayOperand = 65536;
+constexpr size_t kMaxInlineDictEntries = 256;
+// Bytes of one string, name or number token.
+constexpr size_t kMaxTokenBytes = 16 * 1024 * 1024;
+// Bytes of inline image data kept, and scanned for "EI" when the filter
+// does not tell the length.
+constexpr size_t kMaxInlineImageData = 16 * 1024 * 1024;
+// Dash lengths kept from one d operator.
+constexpr size_t kMaxDashLengths = 1024;
+// Largest absolute CTM entry.
+constexpr double kMaxCTMValue = 1e10;
+// Operators one page run executes, nested content included: a form drawn
+// twice by a form drawn twice ... grows fast; no real page comes near.
+constexpr uint64_t kMaxOperatorsPerPage = 50'000'000;

@@ -1,0 +1,214 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/content/vn_pd_content_lexer.h"
+#include "pdf/graphics/pd_types.h"
+#include "pdf/graphics/vn_pd_element.h"
+
+class TvnPDExportDevice;
+class TvnPDFont;
+class TvnPDMatrix;
+class TvnPDRect;
+class TvnPDResource;
+class TvnPDState;
+
+enum TvnClip { clipNone, clipNormal, clipEO };
+
+// Reads a content stream and turns it into calls on an output device while
+// it keeps the graphics and text state (ISO 32000-1, 8 and 9).
+//
+// Two entry points: Display runs a page (it sets the device's default CTM
+// and sends UpdateAll first, and swallows every error: the page keeps what
+// was painted); DispalyObject runs nested content (forms, soft masks,
+// appearances, Type 3 glyphs, pattern cells) on a state the caller has
+// prepared, and passes errors on.
+//
+// Operators: the 73 operators of the table, each with its operand rule:
+// only the first c operands count for an operator of c operands (more are
+// dropped from the end), at most 32 operands are kept, an operand of the
+// wrong kind skips the operator (J, j and Tr want integers). Unknown
+// operators are dropped with their operands.
+//
+// Guards: nested runs share a depth limit and a set of content objects in
+// progress (per thread), so a form that paints itself, a Type 3 glyph that
+// shows its own font, a pattern cell that fills with its own pattern or a
+// soft mask that applies its own graphics state ends quietly; one page run
+// executes a bounded number of operators. A run never pops below the
+// state it started on (an extra Q is ignored), and q left open at the end
+// of a run are closed on the device.
+//
+// The object keeps the decoded content after the first run, so a glyph or
+// cell run many times reads its stream once. One thread at a time.
+class TvnPDContentStream : public TvnPDElement {
+ public:
+  TvnPDContentStream(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject);
+  ~TvnPDContentStream() override;
+
+  // The page run of the interpreter. Makes the state when none was given
+  // (SetState), sets its page number, calls the device's SetDefaultCTM and
+  // UpdateAll, then interprets the content with AResources (none: no named
+  // resource is found).
+  void Display(TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int APageNum, int ARotate,
+               TvnPDRect* ABox, TvnPDRect* ACropBox, TvnPDResource* AResources);
+  // Runs the content on AState (lent; the caller prepared it) with
+  // AResources. Nothing happens beyond the depth limit or when this
+  // content is already running further up.
+  void DispalyObject(TvnPDExportDevice* AExportDev, TvnPDState* AState, TvnPDResource* AResources);
+
+  TvnPDState* GetCurrentState() const { return FState; }
+  TvnPDState* State() const { return FState; }
+  // Hands a state to the object for the next Display.
+  void SetState(std::unique_ptr<TvnPDState> AState);
+  bool IsNestedCall() const { return FIsNestedCall; }
+  void SetIsNestedCall(bool AValue) { FIsNestedCall = AValue; }
+  bool IsPatternStream() const { return FIsPatternStream; }
+  void SetIsPatternStream(bool AValue) { FIsPatternStream = AValue; }
+  // Content bytes used in place of the base object's data.
+  void SetContentData(std::string AData);
+  // Operators handled in the last run (the benchmark's count).
+  uint64_t OperatorCount() const { return FOperatorCount; }
+
+  // q and Q as the operators do them.
+  void SaveState();
+  void RestoreState();
+
+  void Update() override {}
+
+  struct TvnOperator;
+
+ private:
+  using TvnOperationFunc = void (TvnPDContentStream::*)(int);
+  // The operator table, sorted by packed name for a binary search.
+  static const std::vector<TvnOperator>& OpTable();
+
+  void Run(TvnPDState* AState);
+  void LoadData();
+  void ParseContent();
+  void ExecuteOperator(int ANumArgs);
+  bool CheckOperand(const TvnContentToken& AOperand, char AKind) const;
+  void CloseOpenSaves();
+
+  // Operand helpers.
+  double Num(int AIndex) const;
+  void ColorFromOperands(int ACount, TvnColor& AColor) const;
+  void ApplyCTM(const TvnPDMatrix& AMatrix);
+
+  // Graphics state, paths, painting, clipping, colour.
+  void OpSave(int);
+  void OpRestore(int);
+  void OpConcat(int);
+  void OpLineWidth(int);
+  void OpLineCap(int);
+  void OpLineJoin(int);
+  void OpMiterLimit(int);
+  void OpDash(int);
+  void OpNothing(int);
+  void OpFlatness(int);
+  void OpExtGState(int);
+  void OpMoveTo(int);
+  void OpLineTo(int);
+  void OpCurveTo(int);
+  void OpCurveToV(int);
+  void OpCurveToY(int);
+  void OpClosePath(int);
+  void OpRectangle(int);
+  void OpStroke(int);
+  void OpCloseStroke(int);
+  void OpFill(int);
+  void OpEOFill(int);
+  void OpFillStroke(int);
+  void OpEOFillStroke(int);
+  void OpCloseFillStroke(int);
+  void OpCloseEOFillStroke(int);
+  void OpEndPath(int);
+  void OpClip(int);
+  void OpEOClip(int);
+  void OpFillGray(int);
+  void OpStrokeGray(int);
+  void OpFillRGB(int);
+  void OpStrokeRGB(int);
+  void OpFillCMYK(int);
+  void OpStrokeCMYK(int);
+  void OpFillColorSpace(int);
+  void OpStrokeColorSpace(int);
+  void OpFillColor(int);
+  void OpStrokeColor(int);
+  void OpFillColorN(int);
+  void OpStrokeColorN(int);
+  void ClipAndClearPath();
+  void Paint(bool AClose, int AFill, bool AStroke);
+  void SetDeviceColor(bool AFill, int AComps);
+  void SetColorSpace(bool AFill);
+
+  // Text, XObjects, inline images, marked content, shadings.
+  void OpBeginText(int);
+  void OpEndText(int);
+  void OpCharSpace(int);
+  void OpWordSpace(int);
+  void OpHorizScale(int);
+  void OpLeading(int);
+  void OpFont(int);
+  void OpRender(int);
+  void OpRise(int);
+  void OpTextMove(int);
+  void OpTextMoveSet(int);
+  void OpTextMatrix(int);
+  void OpNextLine(int);
+  void OpShow(int);
+  void OpNextLineShow(int);
+  void OpNextLineSpaceShow(int);
+  void OpShowArray(int);
+  void OpXObject(int);
+  void OpInlineImage(int);
+  void OpShading(int);
+  void OpBeginCompat(int);
+  void OpEndCompat(int);
+  bool BeginTextOp();
+  void ShowString(const std::string& ABytes);
+  void ShowType3String(const std::string& ABytes);
+  void SetupGlyphSpace(TvnPDFont* AFont);
+  // The glyph procedure of a Type 3 code, or none.
+  TvnPDContentStream* FindType3Glyph(TvnPDFont* AFont, int ACode);
+  TvnPDResource* Type3Resources(TvnPDFont* AFont);
+  void ApplySoftMask(TvnPDBaseObject* AGState, TvnPDBaseObject* ASMask);
+
+  TvnPDExportDevice* FExportDev = nullptr;  // lent
+  TvnPDState* FState = nullptr;             // the current state
+  std::unique_ptr<TvnPDState> FOwnedState;  // the page state of Display
+  TvnPDState* FFloor = nullptr;             // the state the run started on
+  std::vector<std::unique_ptr<TvnPDState>> FSaveStack;  // states pushed by q
+  double FhDPI = 72;
+  double FvDPI = 72;
+  int FRotate = 0;
+  TvnPDRect* FBox = nullptr;      // lent
+  TvnPDRect* FCropBox = nullptr;  // lent
+  int FPageNum = 0;
+  TvnPDResource* FPageResource = nullptr;  // lent
+  TvnClip FClip = clipNone;
+  int FIgnoreUndef = 0;
+  bool FIsNestedCall = false;
+  bool FIsPatternStream = false;
+  bool FIsCapitalTJ = false;
+  bool FFontChanged = false;
+  double LLDx = 0;
+
+  std::string FData;
+  bool FDataLoaded = false;
+  std::unique_ptr<TvnContentLexer> FLexer;
+  std::array<TvnContentToken, 33> FArgs;
+  int FNumArgs = 0;
+  TvnContentToken FToken;
+  uint64_t FOperatorCount = 0;
+
+  // Type 3 fonts: their resources and glyph procedures, made once, keyed
+  // by the font object and by the glyph's stream object.
+  std::map<const TvnPDFont*, std::unique_ptr<TvnPDResource>> FType3Resources;
+  std::map<const TvnPDBaseObject*, std::unique_ptr<TvnPDContentStream>> FType3Glyphs;
+  std::string FGlyphName;
+};

@@ -1,0 +1,97 @@
+#include "pdf/content/vn_pd_contents.h"
+
+#include "pdf/content/vn_pd_content_stream.h"
+#include "pdf/content/vn_pd_resource.h"
+#include "pdf/content/vn_pd_state.h"
+#include "pdf/document/vn_pd_page.h"
+#include "pdf/graphics/vn_pd_export_device.h"
+#include "pdf/graphics/vn_pd_rect.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
+
+TvnPDContents::TvnPDContents(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
+    : TvnPDElement(AParentDoc, AParentElement, ABaseObject) {}
+
+TvnPDContents::~TvnPDContents() = default;
+
+int32_t TvnPDContents::GetStreamCount() const {
+  if (FBaseObject && FBaseObject->IsArray())
+    return static_cast<int32_t>(static_cast<TvnPDArray*>(FBaseObject)->GetLength());
+  return 1;
+}
+
+TvnPDContentStream* TvnPDContents::GetStream(int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= GetStreamCount()) return nullptr;
+  if (!FContentStrmList) {
+    FContentStrmList = std::make_unique<std::vector<std::unique_ptr<TvnPDContentStream>>>();
+    if (FBaseObject && FBaseObject->IsArray()) {
+      auto* a = static_cast<TvnPDArray*>(FBaseObject);
+      for (size_t i = 0; i < a->GetLength(); ++i)
+        if (TvnPDBaseObject* e = a->Get(i); e && e->IsStream())
+          FContentStrmList->push_back(std::make_unique<TvnPDContentStream>(FParentDoc, this, e));
+    } else {
+      FContentStrmList->push_back(std::make_unique<TvnPDContentStream>(FParentDoc, this, FBaseObject));
+    }
+  }
+  return static_cast<size_t>(AIndex) < FContentStrmList->size() ? (*FContentStrmList)[AIndex].get() : nullptr;
+}
+
+std::unique_ptr<TvnPDContentStream> TvnPDContents::GetJoinedStream() {
+  if (!FBaseObject || !FBaseObject->IsArray())
+    return std::make_unique<TvnPDContentStream>(FParentDoc, this, FBaseObject);
+  auto* a = static_cast<TvnPDArray*>(FBaseObject);
+  std::string joined;
+  for (size_t i = 0; i < a->GetLength(); ++i) {
+    TvnPDBaseObject* e = a->Get(i);
+    if (!e || !e->IsStream()) continue;
+    joined += static_cast<TvnPDStream*>(e)->ReadAllData();
+  }
+  auto cs = std::make_unique<TvnPDContentStream>(FParentDoc, this, nullptr);
+  cs->SetContentData(std::move(joined));
+  return cs;
+}
+
+void TvnPDContents::Display(TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int APageNum, int ARotate,
+                            TvnPDRect* ABox, TvnPDRect* ACropBox, TvnPDResource* AResources) {
+  std::unique_ptr<TvnPDContentStream> content = GetJoinedStream();
+  content->SetState(std::make_unique<TvnPDState>(AhDPI, AvDPI, ARotate, ACropBox));
+  TvnPDState* state = content->State();
+  AExportDev->StartPage(APageNum, state);
+  struct TEnd {
+    TvnPDExportDevice* D;
+    ~TEnd() { D->EndPage(); }
+  } end{AExportDev};
+  if (ACropBox && ACropBox->IsValid()) {
+    state->MoveTo(ACropBox->Left(), ACropBox->Top());
+    state->LineTo(ACropBox->Right(), ACropBox->Top());
+    state->LineTo(ACropBox->Right(), ACropBox->Bottom());
+    state->LineTo(ACropBox->Left(), ACropBox->Bottom());
+    state->ClosePath();
+    AExportDev->Clip(state);
+    state->ClearPath();
+  }
+  AExportDev->SaveState(state);
+  content->Display(AExportDev, AhDPI, AvDPI, APageNum, ARotate, ABox, ACropBox, AResources);
+  AExportDev->RestoreState(state);
+}
+
+void DisplayPage(TvnPDPage& APage, TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int ARotate,
+                 bool AUseMediaBox) {
+  if (!AExportDev) return;
+  if (!AExportDev->CheckPageSlice(&APage, AhDPI, AvDPI, ARotate, AUseMediaBox, true, -1, -1, -1, -1)) return;
+  const int r = APage.DisplayRotation(ARotate);
+  TvnPDRect box;
+  bool crop = true;
+  APage.MakeBox(AhDPI, AvDPI, r, AUseMediaBox, AExportDev->UpsideDown(), -1, -1, -1, -1, box, crop);
+  TvnPDDictionary* dict = APage.GetDict();
+  TvnPDBaseObject* contentsObj = dict ? dict->LookUp("Contents") : nullptr;
+  if (!contentsObj) return;
+  TvnPDRect* pageRect = APage.GetCropbox();
+  if (!pageRect) pageRect = APage.GetMediabox();
+  // A valid copy: the crop clip of the run is taken from it.
+  std::unique_ptr<TvnPDRect> clipRect = pageRect ? pageRect->Clone() : nullptr;
+  TvnPDResource resources(APage.ParentDoc(), &APage, APage.GetResourceDict());
+  TvnPDContents contents(APage.ParentDoc(), &APage, contentsObj);
+  contents.Display(AExportDev, AhDPI, AvDPI, APage.GetPageNum(), r, &box, clipRect.get(), &resources);
+}
