@@ -8,6 +8,8 @@
 
 #include <cairo.h>
 
+#include "pdf/content/vn_canvas.h"
+
 #include "pdf/objects/vn_pdf_utils.h"
 
 namespace {
@@ -26,42 +28,32 @@ constexpr size_t kInfoHeaderSize = 40;
 
 }  // namespace
 
-void TvnBitmap::TSurfaceFree::operator()(_cairo_surface* s) const { cairo_surface_destroy(s); }
-void TvnBitmap::TCanvasFree::operator()(_cairo* c) const { cairo_destroy(c); }
-
 TvnBitmap::TvnBitmap() = default;
 
-TvnBitmap::~TvnBitmap() {
-  // The context holds the surface: release it first.
-  FCanvas.reset();
-  FSurface.reset();
-}
+TvnBitmap::~TvnBitmap() = default;
 
-_cairo* TvnBitmap::Canvas() {
+TvnCanvas* TvnBitmap::Canvas() {
   if (FWidth == 0 || FHeight == 0) {
     FCanvas.reset();
-    FSurface.reset();
     return nullptr;
   }
-  if (FSurface && cairo_image_surface_get_width(FSurface.get()) == FWidth &&
-      cairo_image_surface_get_height(FSurface.get()) == FHeight)
-    return FCanvas.get();
-  FCanvas.reset();
-  FSurface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, FWidth, FHeight));
-  if (cairo_surface_status(FSurface.get()) != CAIRO_STATUS_SUCCESS) {
-    FSurface.reset();
-    throw vnPDFUtils::EPDFException("Cannot make a bitmap of " + std::to_string(FWidth) + " x " +
-                                    std::to_string(FHeight) + " pixels");
-  }
-  FCanvas.reset(cairo_create(FSurface.get()));
+  if (!FCanvas || FCanvas->Width() != FWidth || FCanvas->Height() != FHeight)
+    FCanvas = std::make_unique<TvnCanvas>(FWidth, FHeight);
   return FCanvas.get();
 }
 
+bool TvnBitmap::Adopt(std::unique_ptr<TvnCanvas>& ACanvas) {
+  if (!ACanvas || ACanvas->Width() != FWidth || ACanvas->Height() != FHeight) return false;
+  FCanvas = std::move(ACanvas);
+  return true;
+}
+
 uint32_t TvnBitmap::Pixel(int32_t X, int32_t Y) {
-  if (!FSurface || X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return 0;
-  cairo_surface_flush(FSurface.get());
-  const unsigned char* row = cairo_image_surface_get_data(FSurface.get()) +
-                             size_t(Y) * size_t(cairo_image_surface_get_stride(FSurface.get()));
+  if (!FCanvas || X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return 0;
+  cairo_surface_t* surface = FCanvas->Surface();
+  cairo_surface_flush(surface);
+  const unsigned char* row =
+      cairo_image_surface_get_data(surface) + size_t(Y) * size_t(cairo_image_surface_get_stride(surface));
   uint32_t v;
   std::memcpy(&v, row + size_t(X) * 4, 4);
   return v & 0xFFFFFF;
@@ -89,15 +81,15 @@ std::string TvnBitmap::SaveToString() {
   PutLE32(out, 38, FXPelsPerMeter);
   PutLE32(out, 42, FYPelsPerMeter);
   if (imageBytes == 0) return out;
-  Canvas();
-  cairo_surface_flush(FSurface.get());
-  const unsigned char* data = cairo_image_surface_get_data(FSurface.get());
-  const size_t stride = size_t(cairo_image_surface_get_stride(FSurface.get()));
+  cairo_surface_t* surface = Canvas()->Surface();
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const size_t stride = size_t(cairo_image_surface_get_stride(surface));
   for (int32_t y = 0; y < FHeight; ++y) {
     const unsigned char* src = data + size_t(y) * stride;
     char* dst = out.data() + headers + size_t(FHeight - 1 - y) * rowBytes;
-    // Native-endian 0x00RRGGBB words: on little-endian machines the bytes
-    // already stand in BMP order (blue, green, red).
+    // Native-endian 0xAARRGGBB words, opaque (the page is drawn over
+    // white), so the colour needs no un-premultiplying.
     for (int32_t x = 0; x < FWidth; ++x, src += 4, dst += 3) {
       uint32_t v;
       std::memcpy(&v, src, 4);

@@ -5,13 +5,12 @@
 #include <memory>
 #include <string>
 
-struct _cairo;
-struct _cairo_surface;
+class TvnCanvas;
 
-// A page bitmap: an image surface of 32-bit pixels (x, red, green, blue)
-// that a page is drawn on, written out as a 24-bit BMP file. The resolution
-// fields of the BMP header are kept with the bitmap. Not thread-safe; the
-// surface and drawing context belong to the bitmap.
+// A page bitmap: a canvas of 32-bit pixels that a page is drawn on,
+// written out as a 24-bit BMP file. The resolution fields of the BMP
+// header are kept with the bitmap. Not thread-safe; the canvas belongs to
+// the bitmap.
 class TvnBitmap {
  public:
   TvnBitmap();
@@ -24,10 +23,13 @@ class TvnBitmap {
   // Sizes are applied by the next Canvas(); a size below 0 counts as 0.
   void SetWidth(int32_t AValue) { FWidth = AValue < 0 ? 0 : AValue; }
   void SetHeight(int32_t AValue) { FHeight = AValue < 0 ? 0 : AValue; }
-  // The drawing context over the whole bitmap, made (or remade after a size
-  // change) on request; null for an empty bitmap. Raises EPDFException when
-  // the surface cannot be made.
-  _cairo* Canvas();
+  // The white canvas over the whole bitmap, made (or remade after a size
+  // change) on request; null for an empty bitmap. Raises ExCanvasError
+  // when the canvas cannot be made.
+  TvnCanvas* Canvas();
+  // Takes ACanvas as the bitmap's pixels when it has the bitmap's size;
+  // false (and ACanvas is left alone) otherwise.
+  bool Adopt(std::unique_ptr<TvnCanvas>& ACanvas);
   // The pixel at (X, Y) as 0xRRGGBB; 0 outside the bitmap or before Canvas.
   uint32_t Pixel(int32_t X, int32_t Y);
 
@@ -46,17 +48,9 @@ class TvnBitmap {
   void SaveToFile(const std::filesystem::path& AFileName);
 
  private:
-  struct TSurfaceFree {
-    void operator()(_cairo_surface* s) const;
-  };
-  struct TCanvasFree {
-    void operator()(_cairo* c) const;
-  };
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   uint32_t FXPelsPerMeter = 0;
   uint32_t FYPelsPerMeter = 0;
-  // FCanvas draws on FSurface and is released first.
-  std::unique_ptr<_cairo_surface, TSurfaceFree> FSurface;
-  std::unique_ptr<_cairo, TCanvasFree> FCanvas;
+  std::unique_ptr<TvnCanvas> FCanvas;
 };

@@ -2,9 +2,14 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 #include <cairo.h>
 
 #include "pdf/component/vn_bitmap.h"
+#include "pdf/component/vn_page_render.h"
+#include "pdf/content/vn_canvas.h"
+#include "pdf/content/vn_render_playback.h"
 #include "pdf/document/vn_pd_page.h"
 
 namespace {
@@ -15,6 +20,21 @@ int32_t RoundSize(double AValue) {
   if (!(AValue > 0) || !std::isfinite(AValue)) return 0;
   const double r = std::nearbyint(AValue);
   return r > 2147483647.0 ? 2147483647 : static_cast<int32_t>(r);
+}
+
+// The page picture onto ATarget over white; a page that drew nothing
+// leaves the white rectangle alone.
+void Play(const TvnCanvas* APage, TvnCanvas& ATarget, int AWidth, int AHeight, int32_t ARotation) {
+  if (AWidth <= 0 || AHeight <= 0) return;
+  if (APage) return PlayRenderedPage(APage, ATarget, AWidth, AHeight, ARotation);
+  cairo_t* cr = ATarget.Context();
+  ATarget.Save();
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, 0, 0, AWidth, AHeight);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill(cr);
+  ATarget.Restore();
 }
 
 }  // namespace
@@ -42,25 +62,24 @@ std::unique_ptr<TvnBitmap> TvnExProPDFDocument::GetBitmap(int32_t aPageNumber, i
   bitmap->SetWidth(RoundSize(size.Width * hDPI / 72.0));
   bitmap->SetHeight(RoundSize(size.Height * vDPI / 72.0));
   SetBitmapResolution(*bitmap, ayDPI);
-  if (_cairo* dc = bitmap->Canvas())
-    RenderToDC(dc, uint32_t(bitmap->Width()), uint32_t(bitmap->Height()), aPageNumber, hDPI, vDPI, aRotationAngle,
-               true, true);
+  if (bitmap->Width() == 0 || bitmap->Height() == 0) return bitmap;
+  std::unique_ptr<TvnCanvas> page = RenderPage(*PDDoc(), aPageNumber, hDPI, vDPI, true, true);
+  // The page picture already has the bitmap's size in the usual case: it
+  // becomes the bitmap without being drawn once more.
+  if (aRotationAngle == 0 && bitmap->Adopt(page)) return bitmap;
+  Play(page.get(), *bitmap->Canvas(), bitmap->Width(), bitmap->Height(), aRotationAngle);
   return bitmap;
 }
 
-void TvnExProPDFDocument::RenderToDC(_cairo* aDC, uint32_t aWidth, uint32_t aHeight, int32_t aPageNum, double axDPI,
-                                     double ayDPI, int32_t aRotationAngle, bool aAntiAliasing, bool aForPrinting) {
-  if (!aDC) return;
-  cairo_save(aDC);
-  cairo_set_source_rgb(aDC, 1, 1, 1);
-  cairo_rectangle(aDC, 0, 0, aWidth, aHeight);
-  cairo_fill(aDC);
-  cairo_restore(aDC);
-  // FIXME: the page content and its printable annotations are drawn here
-  // through the image device once it exists; until then the page is white.
+void TvnExProPDFDocument::RenderToDC(TvnCanvas& aDC, uint32_t aWidth, uint32_t aHeight, int32_t aPageNum,
+                                     double axDPI, double ayDPI, int32_t aRotationAngle, bool aAntiAliasing,
+                                     bool aForPrinting) {
+  std::unique_ptr<TvnCanvas> page = RenderPage(*PDDoc(), aPageNum, axDPI, ayDPI, aAntiAliasing, aForPrinting);
+  Play(page.get(), aDC, int(std::min<uint32_t>(aWidth, 32767)), int(std::min<uint32_t>(aHeight, 32767)),
+       aRotationAngle);
 }
 
-void TvnExProPDFDocument::RenderToCanvas(int32_t PageNo, _cairo* ACanvas, TvnTextOutputPrecision aTextPrecision,
+void TvnExProPDFDocument::RenderToCanvas(int32_t PageNo, TvnCanvas& ACanvas, TvnTextOutputPrecision aTextPrecision,
                                          int32_t RotationAngle) {
   if (!PDDoc()) throw EInvalidPageError(PageNo);
   const TvnPageSize size = GetPageSize(PageNo, muPixels);

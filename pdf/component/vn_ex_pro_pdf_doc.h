@@ -6,7 +6,7 @@
 #include "pdf/component/vn_ex_pdf_doc.h"
 
 class TvnBitmap;
-struct _cairo;
+class TvnCanvas;
 
 enum TvnTextOutputPrecision { tpAlignment, tpDefault };
 
@@ -26,11 +26,11 @@ class TvnExProPDFDocument : public TvnExPDFDocument {
   std::unique_ptr<TvnBitmap> GetBitmap(int32_t aPageNumber, int32_t axDPI, int32_t ayDPI, int32_t aRotationAngle);
   // Draws the page into (0, 0, aWidth, aHeight) of aDC, white first. Tests
   // nothing itself: the caller passes a loaded document's page.
-  void RenderToDC(_cairo* aDC, uint32_t aWidth, uint32_t aHeight, int32_t aPageNum, double axDPI, double ayDPI,
+  void RenderToDC(TvnCanvas& aDC, uint32_t aWidth, uint32_t aHeight, int32_t aPageNum, double axDPI, double ayDPI,
                   int32_t aRotationAngle, bool aAntiAliasing, bool aForPrinting);
   // Draws the page at display size (72 dpi in display pixels) on ACanvas,
   // without the annotations.
-  void RenderToCanvas(int32_t PageNo, _cairo* ACanvas, TvnTextOutputPrecision aTextPrecision, int32_t RotationAngle);
+  void RenderToCanvas(int32_t PageNo, TvnCanvas& ACanvas, TvnTextOutputPrecision aTextPrecision, int32_t RotationAngle);
   // Links are not activated on a bitmap: these do nothing.
   void ActivateLinks(const std::string& aPageRange) {}
   void ActivateLinks() {}

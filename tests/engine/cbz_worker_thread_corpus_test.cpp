@@ -9,6 +9,8 @@
 #include "engine/cbz.h"
 #include "engine/image_codec.h"
 #include "foundation/zip_file.h"
+#include "tests/tools/render_harness.h"
+#include "tests/tools/render_metric.h"
 #include "pipeline_test_support.h"
 
 namespace {
@@ -83,6 +85,19 @@ TEST(PipelineCorpus, ConvertsThePdfBookThroughLeafpress) {
     EXPECT_EQ(page->width(), 1240);
     EXPECT_EQ(page->height(), 1754);
     ++pages;
+    // The page shows what the source page shows (pdftoppm's render as the
+    // reference, through the tolerant metric: WebP is lossy).
+    if (!render_harness::HaveTool("pdftoppm")) continue;
+    render_metric::RgbImage ours, ref;
+    const QImage rgb = page->convertToFormat(QImage::Format_RGB888);
+    ours.Width = rgb.width();
+    ours.Height = rgb.height();
+    for (int y = 0; y < rgb.height(); ++y)
+      ours.Pixels.insert(ours.Pixels.end(), rgb.constScanLine(y), rgb.constScanLine(y) + size_t(rgb.width()) * 3);
+    ASSERT_TRUE(render_harness::Reference("pdftoppm", source.toStdString(), pages, scratch.Path("ref").toStdString(),
+                                          ref));
+    const render_metric::Result m = render_metric::Compare(ours, ref);
+    EXPECT_TRUE(m.Pass) << "page " << pages << ": IoU " << m.IoU << " diff " << m.MeanDiff << " bad " << m.BadShare;
   }
   EXPECT_EQ(pages, 2);
   EXPECT_EQ(QDir(scratch.Path("tmp")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());

@@ -310,3 +310,82 @@ TEST(PDFDocument, SecondLoadResetsTheFirst) {
   EXPECT_TRUE(doc.IsLoaded());
   fs::remove_all(dir);
 }
+
+namespace {
+
+// A US-letter page whose content fills a black square at (50, 50) 100 x 100
+// and whose annotations each paint their whole rectangle from a normal
+// appearance: AAnnots lists "F Rect" pairs.
+std::string AnnotatedPage(const std::vector<std::pair<int, std::string>>& AAnnots) {
+  std::string content = "0 g 50 50 100 100 re f";
+  std::vector<std::string> o = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "", "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                        "\nendstream"};
+  // Object 5: the appearance, a red box over its BBox.
+  const std::string ap = "1 0 0 rg 0 0 10 10 re f";
+  o.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length " + std::to_string(ap.size()) +
+              " >>\nstream\n" + ap + "\nendstream");
+  std::string refs;
+  for (size_t i = 0; i < AAnnots.size(); ++i) {
+    refs += std::to_string(6 + i) + " 0 R ";
+    o.push_back("<< /Type /Annot /Subtype /Square /F " + std::to_string(AAnnots[i].first) + " /Rect [" +
+                AAnnots[i].second + "] /AP << /N 5 0 R >> >>");
+  }
+  o[2] = "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [" + refs + "] >>";
+  return BuildPdf(o);
+}
+
+// The pixel at (x, y) points from the page's lower left corner, at 150 dpi.
+uint32_t PixelAt(TvnBitmap& ABitmap, double AX, double AY) {
+  return ABitmap.Pixel(int32_t(AX * 150 / 72), int32_t(ABitmap.Height() - AY * 150 / 72));
+}
+
+}  // namespace
+
+TEST(PDFDocumentRender, ContentAndPrintableAnnotationsAreDrawn) {
+  TvnPDFDocument doc;
+  // Printable (4), printable but hidden (4 + 2), not printable (0).
+  ASSERT_TRUE(doc.LoadFromStream(AnnotatedPage({{4, "300 300 400 400"}, {6, "300 100 400 200"},
+                                                {0, "100 500 200 600"}}),
+                                 ""));
+  auto bitmap = doc.GetBitmap(1, 150, 150, 0);
+  ASSERT_EQ(bitmap->Width(), 1275);
+  EXPECT_EQ(PixelAt(*bitmap, 100, 100), 0x000000u);  // the content
+  EXPECT_EQ(PixelAt(*bitmap, 350, 350), 0xFF0000u);  // the printable annotation
+  EXPECT_EQ(PixelAt(*bitmap, 350, 150), 0xFFFFFFu);  // hidden
+  EXPECT_EQ(PixelAt(*bitmap, 150, 550), 0xFFFFFFu);  // not to be printed
+  for (auto [x, y] : {std::pair{0, 0}, {1274, 0}, {0, 1649}, {1274, 1649}})
+    EXPECT_EQ(bitmap->Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+}
+
+TEST(PDFDocumentRender, RotatedPageIsTurned) {
+  TvnPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(
+      BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /Rotate 90 /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                "<< /Length 22 >>\nstream\n0 g 0 0 100 100 re f\nendstream"}),
+      ""));
+  auto bitmap = doc.GetBitmap(1, 150, 150, 0);
+  ASSERT_EQ(bitmap->Width(), 1650);
+  ASSERT_EQ(bitmap->Height(), 1275);
+  // The lower left corner of the page turns to the upper left of the view.
+  EXPECT_EQ(bitmap->Pixel(20, 20), 0x000000u);
+  EXPECT_EQ(bitmap->Pixel(20, 1255), 0xFFFFFFu);
+  EXPECT_EQ(bitmap->Pixel(1630, 1255), 0xFFFFFFu);
+}
+
+TEST(PDFDocumentRender, CropBoxIsThePicture) {
+  TvnPDFDocument doc;
+  // The black square fills the crop box's lower left quarter.
+  ASSERT_TRUE(doc.LoadFromStream(
+      BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [100 100 300 300] /Contents 4 0 R >>",
+                "<< /Length 26 >>\nstream\n0 g 100 100 100 100 re f\nendstream"}),
+      ""));
+  auto bitmap = doc.GetBitmap(1, 72, 72, 0);
+  ASSERT_EQ(bitmap->Width(), 200);
+  ASSERT_EQ(bitmap->Height(), 200);
+  EXPECT_EQ(bitmap->Pixel(50, 150), 0x000000u);
+  EXPECT_EQ(bitmap->Pixel(150, 50), 0xFFFFFFu);
+  EXPECT_EQ(bitmap->Pixel(150, 150), 0xFFFFFFu);
+}
