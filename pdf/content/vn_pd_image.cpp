@@ -475,8 +475,12 @@ cairo_surface_t* TvnPDImage::DecodeToSurface(int AMaxWidth, int AMaxHeight) {
   if (GetImageType() == stDCT && !mask && !smask && !colorKey && !LookUp2("Decode", "D")) {
     TvnPDColorSpace* cs = GetColorSpace();
     TvnColorSpaceMode mode = cs ? cs->GetMode() : csDeviceRGB;
+    // An ICC-based space is drawn as the device space of its component
+    // count, so its JPEG data takes the same road.
+    const bool icc = mode == csICCBased && cs && (cs->GetNoOfComps() == 1 || cs->GetNoOfComps() == 3 ||
+                                                  cs->GetNoOfComps() == 4);
     if (mode == csDeviceGray || mode == csDeviceRGB || mode == csDeviceCMYK || mode == csCalGray ||
-        mode == csCalRGB) {
+        mode == csCalRGB || icc) {
       if (cairo_surface_t* s = DecodeJpeg(ow, oh)) return s;
     }
   }
