@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include <cairo.h>
 
@@ -59,16 +62,16 @@ uint32_t TvnBitmap::Pixel(int32_t X, int32_t Y) {
   return v & 0xFFFFFF;
 }
 
-std::string TvnBitmap::SaveToString() {
+std::string TvnBitmap::Header() const {
   const size_t rowBytes = (size_t(FWidth) * 3 + 3) & ~size_t(3);
   const size_t imageBytes = rowBytes * size_t(FHeight);
   const size_t headers = kFileHeaderSize + kInfoHeaderSize;
   if (imageBytes > 0xFFFFFFFFu - headers) throw vnPDFUtils::EPDFException("Bitmap too large for a BMP file");
-  std::string out(headers + imageBytes, '\0');
+  std::string out(headers, '\0');
   // BITMAPFILEHEADER
   out[0] = 'B';
   out[1] = 'M';
-  PutLE32(out, 2, uint32_t(out.size()));
+  PutLE32(out, 2, uint32_t(headers + imageBytes));
   PutLE32(out, 10, uint32_t(headers));
   // BITMAPINFOHEADER; a positive height means bottom-up rows.
   PutLE32(out, 14, uint32_t(kInfoHeaderSize));
@@ -80,14 +83,24 @@ std::string TvnBitmap::SaveToString() {
   PutLE32(out, 34, uint32_t(imageBytes));
   PutLE32(out, 38, FXPelsPerMeter);
   PutLE32(out, 42, FYPelsPerMeter);
-  if (imageBytes == 0) return out;
+  return out;
+}
+
+void TvnBitmap::WriteRows(const std::function<void(const char*, size_t)>& AOut) {
+  if (FWidth == 0 || FHeight == 0) return;
+  const size_t rowBytes = (size_t(FWidth) * 3 + 3) & ~size_t(3);
   cairo_surface_t* surface = Canvas()->Surface();
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const size_t stride = size_t(cairo_image_surface_get_stride(surface));
-  for (int32_t y = 0; y < FHeight; ++y) {
+  // Rows go out in blocks of about 256 KB: the file image is never held
+  // whole in memory.
+  const size_t blockRows = std::max<size_t>(1, (size_t(256) << 10) / rowBytes);
+  std::vector<char> block(blockRows * rowBytes, '\0');
+  size_t filled = 0;
+  for (int32_t y = FHeight - 1; y >= 0; --y) {
     const unsigned char* src = data + size_t(y) * stride;
-    char* dst = out.data() + headers + size_t(FHeight - 1 - y) * rowBytes;
+    char* dst = block.data() + filled * rowBytes;
     // Native-endian 0xAARRGGBB words, opaque (the page is drawn over
     // white), so the colour needs no un-premultiplying.
     for (int32_t x = 0; x < FWidth; ++x, src += 4, dst += 3) {
@@ -97,26 +110,50 @@ std::string TvnBitmap::SaveToString() {
       dst[1] = char((v >> 8) & 0xFF);
       dst[2] = char((v >> 16) & 0xFF);
     }
+    if (++filled == blockRows || y == 0) {
+      AOut(block.data(), filled * rowBytes);
+      filled = 0;
+    }
   }
+}
+
+std::string TvnBitmap::SaveToString() {
+  std::string out = Header();
+  WriteRows([&](const char* AData, size_t ASize) { out.append(AData, ASize); });
   return out;
 }
 
 void TvnBitmap::SaveToFile(const std::filesystem::path& AFileName) {
-  const std::string bytes = SaveToString();
+  const std::string header = Header();
   const int fd = ::open(AFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0)
     throw vnPDFUtils::EPDFException("Cannot create file \"" + AFileName.string() + "\". " + std::strerror(errno));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = errno;
-      ::close(fd);
-      throw vnPDFUtils::EPDFException("Cannot write file \"" + AFileName.string() + "\". " + std::strerror(err));
+  struct TClose {
+    int Fd;
+    ~TClose() {
+      if (Fd >= 0) ::close(Fd);
     }
-    done += size_t(n);
+  } closer{fd};
+  auto writeAll = [&](const char* AData, size_t ASize) {
+    size_t done = 0;
+    while (done < ASize) {
+      const ssize_t n = ::write(fd, AData + done, ASize - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        throw vnPDFUtils::EPDFException("Cannot write file \"" + AFileName.string() + "\". " +
+                                        std::strerror(n < 0 ? errno : ENOSPC));
+      done += size_t(n);
+    }
+  };
+  try {
+    writeAll(header.data(), header.size());
+    WriteRows(writeAll);
+  } catch (...) {
+    // No half-written bitmap is left for a reader to take as a page.
+    ::unlink(AFileName.c_str());
+    throw;
   }
+  closer.Fd = -1;
   if (::close(fd) != 0)
     throw vnPDFUtils::EPDFException("Cannot write file \"" + AFileName.string() + "\". " + std::strerror(errno));
 }

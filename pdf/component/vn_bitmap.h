@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,11 @@ class TvnBitmap {
   void SaveToFile(const std::filesystem::path& AFileName);
 
  private:
+  // The 54 bytes of the file and information headers.
+  std::string Header() const;
+  // The pixel rows in file order (bottom-up, padded), block by block.
+  void WriteRows(const std::function<void(const char*, size_t)>& AOut);
+
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   uint32_t FXPelsPerMeter = 0;
