@@ -113,6 +113,27 @@ bool RunJpeg(const std::vector<uint8_t>& AData, cairo_surface_t* ASurface, int A
     denom *= 2;
   cinfo.scale_num = 1;
   cinfo.scale_denom = denom;
+#if defined(JCS_EXTENSIONS) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Colour data at the output size: libjpeg-turbo writes the rows straight
+  // into the surface in its own byte order (blue, green, red, opaque).
+  if (!cmyk && cinfo.num_components == 3 && denom == 1 && int(cinfo.image_width) == AOutW &&
+      int(cinfo.image_height) == AOutH) {
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    cairo_surface_flush(ASurface);
+    uint8_t* base = cairo_image_surface_get_data(ASurface);
+    const int rowStride = cairo_image_surface_get_stride(ASurface);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW rp = base + size_t(cinfo.output_scanline) * size_t(rowStride);
+      if (jpeg_read_scanlines(&cinfo, &rp, 1) != 1) break;
+    }
+    const bool whole = cinfo.output_scanline == cinfo.output_height;
+    jpeg_abort_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    cairo_surface_mark_dirty(ASurface);
+    return whole;
+  }
+#endif
   jpeg_start_decompress(&cinfo);
   int w = int(cinfo.output_width), h = int(cinfo.output_height), nc = cinfo.output_components;
   bool adobe = cinfo.saw_Adobe_marker;
