@@ -61,6 +61,7 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
   FSystemHandlers.clear();
   FGlyphs.Clear();
   FFontHandler = nullptr;
+  FPendingGlyphs = false;
   FPageWidth = std::fabs(AState->PageWidth());
   FPageHeight = std::fabs(AState->PageHeight());
   int w = int(std::ceil(FPageWidth - 1e-6)), h = int(std::ceil(FPageHeight - 1e-6));
@@ -70,6 +71,8 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
 }
 
 void TvnPDImageDevice::EndPage() {
+  // Glyphs left over by a text operator that failed are dropped.
+  FPendingGlyphs = false;
   while (!FSoftMasks.empty()) EndSoftMask();
   if (FPendingMask) cairo_surface_destroy(FPendingMask);
   FPendingMask = nullptr;
@@ -394,6 +397,16 @@ void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double
   cairo_matrix_init(&g2t, fs * th, 0, 0, -fs, AX, AY + AState->Rise());
   t2u = ToCairo(tm);
   cairo_matrix_multiply(&g2u, &g2t, &t2u);
+  if (mode == 0) {
+    // Plain filled text: the glyph joins the string's path (points go to
+    // device space at once, so the matrix of the next glyph does not
+    // matter).
+    if (!FPendingGlyphs) FCanvas->NewPath();
+    TvnGlyphPathCache::AppendPath(*FCanvas, glyph, g2u);
+    FPendingGlyphs = true;
+    return;
+  }
+  FillPendingGlyphs(AState);
   FCanvas->NewPath();
   TvnGlyphPathCache::AppendPath(*FCanvas, glyph, g2u);
   bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
@@ -421,7 +434,23 @@ void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double
   FCanvas->NewPath();
 }
 
+void TvnPDImageDevice::FillPendingGlyphs(TvnPDState* AState) {
+  if (!FPendingGlyphs) return;
+  FPendingGlyphs = false;
+  if (!FCanvas) return;
+  // Glyph outlines fill by the non-zero rule, so glyphs that overlap their
+  // neighbours (kerned pairs, accents) stay solid.
+  SetFillSource(AState);
+  FCanvas->Fill(false);
+  FCanvas->NewPath();
+}
+
+void TvnPDImageDevice::BeginStringOp(TvnPDState* AState) { FillPendingGlyphs(AState); }
+
+void TvnPDImageDevice::EndStringOp(TvnPDState* AState) { FillPendingGlyphs(AState); }
+
 void TvnPDImageDevice::EndTextObject(TvnPDState* AState) {
+  FillPendingGlyphs(AState);
   if (FTextClip.empty() || !FCanvas) return;
   // Text render modes 4 to 7: the glyphs of the text object become the clip.
   cairo_t* cr = FCanvas->Context();

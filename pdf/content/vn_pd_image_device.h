@@ -57,6 +57,8 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   void DrawChar(TvnPDState* AState, double AX, double AY, double ADx, double ADy, int ACode,
                 const std::string& ACharName) override;
   void EndTextObject(TvnPDState* AState) override;
+  void BeginStringOp(TvnPDState* AState) override;
+  void EndStringOp(TvnPDState* AState) override;
   void DrawImage(TvnPDState* AState, TvnPDImage* AImage) override;
   // Soft masks: the mask group drawn by DrawFormXObject waits here;
   // UpdateExGStateforGroup starts redirecting drawing into an offscreen
@@ -103,6 +105,10 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // Glyphs of the clipping text render modes, in surface pixels, clipped
   // to at the end of the text object.
   std::vector<cairo_path_t*> FTextClip;
+  // Filled glyphs of the current text operator wait on the canvas path and
+  // are filled together when it ends: one fill per string, not per glyph.
+  bool FPendingGlyphs = false;
+  void FillPendingGlyphs(TvnPDState* AState);
   // The luminosity of a mask drawing as an A8 surface of the page's size.
   static cairo_surface_t* LuminosityOf(cairo_surface_t* ASurface);
   void EndSoftMask();

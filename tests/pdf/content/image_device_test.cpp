@@ -203,7 +203,9 @@ TEST(ImageDeviceTest, TextThroughASystemFontAndClipModes) {
   p.State.SetFontSize(50);
   p.State.SetTextMatrix(TvnPDMatrix(1, 0, 0, 1, 10, 30));
   p.Device.UpdateFont(&p.State);
+  p.Device.BeginStringOp(&p.State);
   p.Device.DrawChar(&p.State, 0, 0, 0, 0, 'H', "H");
+  p.Device.EndStringOp(&p.State);
   // The H stands on y = 30 (surface row 70), about 36 points high.
   EXPECT_GT(InkIn(p, 10, 35, 50, 70), 200);
   EXPECT_EQ(InkIn(p, 10, 72, 50, 100), 0);
