@@ -186,16 +186,16 @@ void TvnPDContentStream::ShowString(const std::string& ABytes) {
       if (code == 0 && name.empty()) code = b0;
       p += static_cast<size_t>(processed);
       if (code == 0 && name.empty()) continue;
-      // The font answers advances in thousandths of the font size.
+      // The font answers advances per unit of font size.
       const double size = FState->FontSize();
       const double extra = FState->CharSpace() + (code == 32 && processed == 1 ? FState->WordSpace() : 0);
       double dx = 0, dy = 0;
       if (!vertical) {
-        FState->SetCurCharW(w0 / 1000 * size);
-        dx = (w0 / 1000 * size + extra) * FState->HorizScaling();
+        FState->SetCurCharW(w0 * size);
+        dx = (w0 * size + extra) * FState->HorizScaling();
       } else {
-        FState->SetCurCharW(w1 / 1000 * size);
-        dy = -(w1 / 1000 * size + extra);
+        FState->SetCurCharW(w1 * size);
+        dy = -(w1 * size + extra);
       }
       FExportDev->DrawChar(FState, FState->CurX(), FState->CurY(), dx, dy, code, name);
       FState->Shift(dx, dy);

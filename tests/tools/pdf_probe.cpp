@@ -14,6 +14,7 @@
 //   --password P (anywhere after the command) opens an encrypted file;
 //   objects are then read through the document, deciphered.
 // Errors print "error: <ExceptionClass>: <message>" and exit 1.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -35,6 +36,7 @@
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_xref.h"
 #include "pdf/objects/vn_store.h"
+#include "tests/tools/render_page.h"
 #include "tests/tools/pdf_kind_names.h"
 
 namespace {
@@ -204,6 +206,35 @@ int Pages(const char* AFile, const std::string& APassword) {
   return 0;
 }
 
+// render FILE PAGE OUT.ppm [--dpi N]: our render of one page as a PPM.
+int RenderCommand(int argc, char** argv, const std::string& APassword) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: pdf_probe render FILE PAGE OUT.ppm [--dpi N] [--password P]\n");
+    return 2;
+  }
+  double dpi = 150;
+  for (int i = 5; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--dpi") == 0) {
+      const char* t = argv[i + 1];
+      std::from_chars(t, t + std::strlen(t), dpi);
+    }
+  if (!(dpi > 0 && dpi <= 2400)) dpi = 150;
+  int page = 0;
+  std::from_chars(argv[3], argv[3] + std::strlen(argv[3]), page);
+  render_metric::RgbImage img;
+  std::string error;
+  if (!render_page::Render(argv[2], page, dpi, APassword, img, error)) {
+    std::printf("error: %s\n", error.c_str());
+    return 1;
+  }
+  if (!render_metric::WritePpm(argv[4], img)) {
+    std::printf("error: cannot write %s\n", argv[4]);
+    return 1;
+  }
+  std::printf("%d x %d%s%s\n", img.Width, img.Height, error.empty() ? "" : " page error: ", error.c_str());
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   // Take "--password P" out of the arguments.
   std::string password;
@@ -218,11 +249,12 @@ int Run(int argc, char** argv) {
   argc = static_cast<int>(args.size());
   argv = args.data();
   if (argc < 3) {
-    std::fprintf(stderr, "usage: pdf_probe info|objects|object|stream|fonts|pages FILE [NUM] [--raw]\n");
+    std::fprintf(stderr, "usage: pdf_probe info|objects|object|stream|fonts|pages|render FILE [NUM] [--raw]\n");
     return 2;
   }
   std::string cmd = argv[1];
   if (cmd == "pages") return Pages(argv[2], password);
+  if (cmd == "render") return RenderCommand(argc, argv, password);
   // Through a document, so that an encrypted file's password is checked
   // and its strings and streams are deciphered.
   TvnPDBaseDoc doc;
