@@ -21,6 +21,12 @@
 #include "pdf/component/vn_pdf_doc.h"
 #include "pdf/objects/vn_types.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its configuration for the life of the process; the leak
+// checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace {
 
 constexpr int kDpi = 150;
