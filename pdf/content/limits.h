@@ -28,4 +28,4 @@ constexpr size_t kMaxDashLengths = 1024;
 constexpr double kMaxCTMValue = 1e10;
 // Operators one page run executes, nested content included: a form drawn
 // twice by a form drawn twice ... grows fast; no real page comes near.
-constexpr uint64_t kMaxOperatorsPerPage = 50'000'000;
+constexpr uint64_t kMaxOperatorsPerPage = 20'000'000;

@@ -8,6 +8,7 @@
 #include "pdf/content/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/graphics/vn_pd_export_device.h"
+#include "pdf/graphics/vn_pd_form.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/content/vn_pd_run_guard.h"
@@ -66,14 +67,30 @@ void TvnPDContentStream::SetState(std::unique_ptr<TvnPDState> AState) {
 }
 
 void TvnPDContentStream::SetContentData(std::string AData) {
-  FData = std::move(AData);
+  FData = std::make_shared<const std::string>(std::move(AData));
   FDataLoaded = true;
 }
 
 void TvnPDContentStream::LoadData() {
   if (FDataLoaded) return;
   FDataLoaded = true;
-  if (FBaseObject && FBaseObject->IsStream()) FData = static_cast<TvnPDStream*>(FBaseObject)->ReadAllData();
+  if (!FBaseObject || !FBaseObject->IsStream()) return;
+  TRunContext& c = Context();
+  if (c.PageRun) {
+    auto it = c.Data.find(FBaseObject);
+    if (it != c.Data.end()) {
+      FData = it->second;
+      return;
+    }
+  }
+  FData = std::make_shared<const std::string>(static_cast<TvnPDStream*>(FBaseObject)->ReadAllData());
+  if (c.PageRun) c.Data.emplace(FBaseObject, FData);
+}
+
+void TvnPDContentStream::DisplayForm(TvnPDExportDevice* AExportDev, TvnPDState* AState, TvnPDForm* AForm) {
+  if (!AForm || !AState) return;
+  TvnPDContentStream content(AForm->ParentDoc(), AForm, AForm->BaseObject());
+  content.DispalyObject(AExportDev, AState, dynamic_cast<TvnPDResource*>(AForm->GetResources()));
 }
 
 void TvnPDContentStream::Display(TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int APageNum,
@@ -94,7 +111,21 @@ void TvnPDContentStream::Display(TvnPDExportDevice* AExportDev, double AhDPI, do
   }
   if (FBaseObject && FBaseObject->IsDict() && !FDataLoaded) return;
   TRunContext& c = Context();
-  if (c.Depth == 0) c.Operators = 0;
+  struct TPageRun {
+    TRunContext& C;
+    bool Top;
+    ~TPageRun() {
+      if (Top) {
+        C.PageRun = false;
+        C.Data.clear();
+      }
+    }
+  } pageRun{c, c.Depth == 0 && !c.PageRun};
+  if (pageRun.Top) {
+    c.Operators = 0;
+    c.PageRun = true;
+    c.Data.clear();
+  }
   TRunScope scope(FBaseObject ? static_cast<const void*>(FBaseObject) : this);
   if (!scope.Entered()) return;
   try {
@@ -137,7 +168,8 @@ void TvnPDContentStream::Run(TvnPDState* AState) {
   FFontChanged = false;
   FIsCapitalTJ = false;
   FOperatorCount = 0;
-  FLexer = std::make_unique<TvnContentLexer>(FData);
+  if (!FData) FData = std::make_shared<const std::string>();
+  FLexer = std::make_unique<TvnContentLexer>(*FData);
   struct TClose {
     TvnPDContentStream* S;
     ~TClose() {

@@ -13,6 +13,7 @@
 
 class TvnPDExportDevice;
 class TvnPDFont;
+class TvnPDForm;
 class TvnPDMatrix;
 class TvnPDRect;
 class TvnPDResource;
@@ -71,6 +72,10 @@ class TvnPDContentStream : public TvnPDElement {
   void SetIsPatternStream(bool AValue) { FIsPatternStream = AValue; }
   // Content bytes used in place of the base object's data.
   void SetContentData(std::string AData);
+
+  // Runs a form on a state the device has prepared (form matrix applied,
+  // clipped to its box), with the form's resources.
+  static void DisplayForm(TvnPDExportDevice* AExportDev, TvnPDState* AState, TvnPDForm* AForm);
   // Operators handled in the last run (the benchmark's count).
   uint64_t OperatorCount() const { return FOperatorCount; }
 
@@ -198,7 +203,9 @@ class TvnPDContentStream : public TvnPDElement {
   bool FFontChanged = false;
   double LLDx = 0;
 
-  std::string FData;
+  // The decoded content; shared with the page run's cache, so a form
+  // painted many times on a page is decoded once.
+  std::shared_ptr<const std::string> FData;
   bool FDataLoaded = false;
   std::unique_ptr<TvnContentLexer> FLexer;
   std::array<TvnContentToken, 33> FArgs;
@@ -211,4 +218,19 @@ class TvnPDContentStream : public TvnPDElement {
   std::map<const TvnPDFont*, std::unique_ptr<TvnPDResource>> FType3Resources;
   std::map<const TvnPDBaseObject*, std::unique_ptr<TvnPDContentStream>> FType3Glyphs;
   std::string FGlyphName;
+  // What a simple (one byte per code) font answers for each byte, asked
+  // once per font and run: the text path's cost is the font's decoding.
+  struct TGlyphInfo {
+    int32_t Code = 0;
+    double W0 = 0;
+    double W1 = 0;
+    std::string Name;
+  };
+  struct TGlyphCache {
+    const TvnPDFont* Font = nullptr;
+    std::array<TGlyphInfo, 256> Glyphs;
+    std::array<bool, 256> Filled{};
+  };
+  std::unique_ptr<TGlyphCache> FGlyphCache;
+  const TGlyphInfo& SimpleGlyph(TvnPDFont* AFont, const std::string& ABytes, size_t APos);
 };

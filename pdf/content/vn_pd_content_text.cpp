@@ -173,19 +173,30 @@ void TvnPDContentStream::ShowString(const std::string& ABytes) {
   } else if (drawChar) {
     const bool vertical = font->WritingMode() == wmVertical;
     const bool rawCodes = font->IsCIDFont() && !FExportDev->CIDToGIDNeeded();
-    std::string name;
+    const bool simple = !font->IsCIDFont();
+    std::string& name = FGlyphName;
     size_t p = 0;
     while (p < ABytes.size()) {
       int processed = 1;
       int32_t code = 0;
-      double w0 = 0, w1 = 0, ox = 0, oy = 0;
-      font->GetNextChar(ABytes, p, processed, code, name, w0, w1, ox, oy);
-      if (processed < 1) processed = 1;
+      double w0 = 0, w1 = 0;
+      const std::string* glyphName = &name;
+      if (simple) {
+        const TGlyphInfo& g = SimpleGlyph(font, ABytes, p);
+        code = g.Code;
+        w0 = g.W0;
+        w1 = g.W1;
+        glyphName = &g.Name;
+      } else {
+        double ox = 0, oy = 0;
+        font->GetNextChar(ABytes, p, processed, code, name, w0, w1, ox, oy);
+        if (processed < 1) processed = 1;
+      }
       const auto b0 = static_cast<uint8_t>(ABytes[p]);
       if (rawCodes) code = (processed == 1 || p + 1 >= ABytes.size()) ? b0 : b0 * 256 + static_cast<uint8_t>(ABytes[p + 1]);
-      if (code == 0 && name.empty()) code = b0;
+      if (code == 0 && glyphName->empty()) code = b0;
       p += static_cast<size_t>(processed);
-      if (code == 0 && name.empty()) continue;
+      if (code == 0 && glyphName->empty()) continue;
       // The font answers advances per unit of font size.
       const double size = FState->FontSize();
       const double extra = FState->CharSpace() + (code == 32 && processed == 1 ? FState->WordSpace() : 0);
@@ -197,7 +208,7 @@ void TvnPDContentStream::ShowString(const std::string& ABytes) {
         FState->SetCurCharW(w1 * size);
         dy = -(w1 * size + extra);
       }
-      FExportDev->DrawChar(FState, FState->CurX(), FState->CurY(), dx, dy, code, name);
+      FExportDev->DrawChar(FState, FState->CurX(), FState->CurY(), dx, dy, code, *glyphName);
       FState->Shift(dx, dy);
     }
   } else {
@@ -205,6 +216,31 @@ void TvnPDContentStream::ShowString(const std::string& ABytes) {
   }
   if (drawChar) FExportDev->EndString(FState);
   FIsCapitalTJ = false;
+}
+
+const TvnPDContentStream::TGlyphInfo& TvnPDContentStream::SimpleGlyph(TvnPDFont* AFont, const std::string& ABytes,
+                                                                      size_t APos) {
+  if (!FGlyphCache) FGlyphCache = std::make_unique<TGlyphCache>();
+  TGlyphCache& cache = *FGlyphCache;
+  if (cache.Font != AFont) {
+    cache.Font = AFont;
+    cache.Filled.fill(false);
+  }
+  const auto b = static_cast<uint8_t>(ABytes[APos]);
+  TGlyphInfo& g = cache.Glyphs[b];
+  if (!cache.Filled[b]) {
+    int processed = 1;
+    double ox = 0, oy = 0;
+    AFont->GetNextChar(ABytes, APos, processed, g.Code, g.Name, g.W0, g.W1, ox, oy);
+    if (AFont->GetFontType() == Type3) {
+      // Type 3 widths are in glyph space.
+      const TvnPDMatrix* fm = AFont->GetFontMatrix();
+      g.W0 *= fm ? fm->M11() : 0.001;
+      g.W1 *= fm ? fm->M22() : 0.001;
+    }
+    cache.Filled[b] = true;
+  }
+  return g;
 }
 
 void TvnPDContentStream::SetupGlyphSpace(TvnPDFont* AFont) {

@@ -1,5 +1,7 @@
 #include "pdf/content/vn_pd_contents.h"
 
+#include <exception>
+
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
@@ -45,7 +47,11 @@ std::unique_ptr<TvnPDContentStream> TvnPDContents::GetJoinedStream() {
   for (size_t i = 0; i < a->GetLength(); ++i) {
     TvnPDBaseObject* e = a->Get(i);
     if (!e || !e->IsStream()) continue;
-    joined += static_cast<TvnPDStream*>(e)->ReadAllData();
+    try {
+      joined += static_cast<TvnPDStream*>(e)->ReadAllData();
+    } catch (const std::exception&) {
+      // A stream that cannot be decoded is left out; the others still draw.
+    }
   }
   auto cs = std::make_unique<TvnPDContentStream>(FParentDoc, this, nullptr);
   cs->SetContentData(std::move(joined));

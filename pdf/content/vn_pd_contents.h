@@ -30,7 +30,8 @@ class TvnPDContents : public TvnPDElement {
   // no streams are left out of the list), or none.
   TvnPDContentStream* GetStream(int32_t AIndex);
   // A new content-stream object over all streams joined in order, with
-  // nothing put between them. Elements that are no streams are skipped.
+  // nothing put between them. Elements that are no streams, and streams
+  // that cannot be decoded, are skipped.
   std::unique_ptr<TvnPDContentStream> GetJoinedStream();
 
   // The page run: StartPage, the crop clip (when ACropBox is valid),

@@ -1,5 +1,6 @@
 #include "pdf/content/vn_pd_pattern.h"
 
+#include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_resource.h"
 #include "pdf/graphics/graphics_internal.h"
 #include "pdf/graphics/vn_pd_function.h"
@@ -64,6 +65,12 @@ TvnPDMatrix* TvnPDPattern::GetMatrix() {
     FMatrix = m && m->IsArray() ? ReadMatrixfromArray(m) : std::make_unique<TvnPDMatrix>();
   }
   return FMatrix.get();
+}
+
+TvnPDContentStream* TvnPDPattern::GetContent() {
+  if (!FContent) FContent = std::make_unique<TvnPDContentStream>(FParentDoc, this, FBaseObject);
+  FContent->SetIsPatternStream(true);
+  return FContent.get();
 }
 
 TvnPDResource* TvnPDPattern::GetResources() {

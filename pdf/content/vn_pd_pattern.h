@@ -69,6 +69,10 @@ class TvnPDPattern : public TvnPDElement {
   void SetMatrix(std::unique_ptr<TvnPDMatrix> AValue) { FMatrix = std::move(AValue); }
   // The pattern's own resources (a stream with "Resources"), or none.
   TvnPDResource* GetResources();
+  // The content-stream object over the pattern's stream (a tiling cell),
+  // made once and flagged as a pattern stream; run it with
+  // DispalyObject (a cell that fills with its own pattern ends there).
+  TvnPDContentStream* GetContent();
 
   const TvnColor& FillColor() const { return FFillColor; }
   void SetFillColor(const TvnColor& AValue) { FFillColor = AValue; }
@@ -83,6 +87,7 @@ class TvnPDPattern : public TvnPDElement {
   const TvnPDDictionary* Dict() const;
 
   std::string FTag;
+  std::unique_ptr<TvnPDContentStream> FContent;
   TvnColor FFillColor;
   TvnColor FStrokeColor;
   std::unique_ptr<TvnPDResource> FResources;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 // What nested content runs on one thread share: the nesting depth, the
@@ -12,6 +15,11 @@ struct TRunContext {
   int Depth = 0;
   std::vector<const void*> InProgress;
   uint64_t Operators = 0;
+  // While a page run lasts: decoded content of the streams run so far,
+  // keyed by stream object (cleared when the page run ends, so no key
+  // outlives its object).
+  bool PageRun = false;
+  std::map<const void*, std::shared_ptr<const std::string>> Data;
 };
 
 TRunContext& Context();

@@ -15,6 +15,7 @@
 
 class TvnPDCatalog;
 class TvnPDDocInfo;
+class TvnPDExportDevice;
 class TvnPDNameTree;
 class TvnPDViewerPref;
 class TvnStore;
@@ -61,6 +62,19 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   TvnPDPage* GetPage(int32_t Index);
   TvnPDPage* GetPageByIndRef(const TvnPDBaseObject* APageRef) override;
   TvnPDBaseObject* GetPageBaseObject(int32_t PageNumber);
+
+  // Rendering entry: runs page PageNum (1-based) through ExportDev (the
+  // page run of its contents with its resources; see pdf/content). The
+  // page's loaded resources are released afterwards when it has no
+  // inherited-property object. Crop, Printing and RenderAnnots are
+  // accepted; annotation appearances are not drawn yet. A page number out
+  // of range does nothing.
+  void DisplayPage(TvnPDExportDevice* ExportDev, int32_t PageNum, double hDPI, double vDPI, int32_t Rotate,
+                   bool UseMediaBox, bool Crop, bool Printing, bool RenderAnnots);
+  // DisplayPage for FirstPage .. LastPage in order; nothing when LastPage
+  // is below FirstPage.
+  void DisplayPages(TvnPDExportDevice* ExportDev, int32_t FirstPage, int32_t LastPage, double hDPI, double vDPI,
+                    int32_t Rotate, bool UseMediaBox, bool Crop, bool Printing, bool RenderAnnots);
 
   TvnPDBaseDoc* GetBaseDoc() const override { return FBaseDoc.get(); }
   TvnPDCatalog* GetCatalog() const { return FCatalog.get(); }

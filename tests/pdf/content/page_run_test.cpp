@@ -1,0 +1,74 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../graphics/graphics_test_util.h"
+#include "pdf/content/vn_pd_contents.h"
+#include "pdf/graphics/vn_pd_rect.h"
+#include "recording_device.h"
+
+namespace {
+
+TEST(ContentPageRun, JoinsStreamsClipsAndEndsThePage) {
+  TGraphicsTestPdf pdf({
+      "[4 0 R 5 0 R 6 0 R 7 0 R]",                                    // 3
+      TGraphicsTestPdf::Stream("", "q 1 0 0 1 0 0 cm 0 0 m 10"),      // 4
+      "null",                                                          // 5
+      TGraphicsTestPdf::Stream("", "20 5 l S Q 1 2 m"),               // 6
+      TGraphicsTestPdf::Stream("", " 3 4 l S"),                        // 7
+      TGraphicsTestPdf::Stream("", "0 0 m 1 1 l S"),                   // 8
+  });
+  TvnPDContents contents(&pdf.Doc(), nullptr, pdf.Obj(3));
+  EXPECT_EQ(contents.StreamCount(), 4);
+  ASSERT_NE(contents.GetStream(1), nullptr);
+  EXPECT_EQ(contents.GetStream(1)->BaseObject(), pdf.Obj(6));  // the null is left out
+  EXPECT_EQ(contents.GetStream(3), nullptr);
+  EXPECT_EQ(contents.GetStream(5), nullptr);
+
+  TRecordingDevice dev;
+  TvnPDRect crop(0, 0, 100, 50);
+  contents.Display(&dev, 72, 72, 3, 0, nullptr, &crop, nullptr);
+  EXPECT_EQ(Joined(dev.Log),
+            "StartPage 3; Clip [0,0 100,0 100,50 0,50 0,0 z]; SaveState; SaveState; UpdateCTM 1 0 0 1 0 0; "
+            "Stroke [0,0 1020,5]; RestoreState; Stroke [1,2 3,4]; RestoreState; EndPage");
+
+  // A single stream, no valid crop box: no clip.
+  TvnPDContents single(&pdf.Doc(), nullptr, pdf.Obj(8));
+  EXPECT_EQ(single.StreamCount(), 1);
+  TRecordingDevice dev2;
+  TvnPDRect unset;
+  single.Display(&dev2, 72, 72, 0, 0, nullptr, &unset, nullptr);
+  EXPECT_EQ(Joined(dev2.Log), "StartPage 0; SaveState; Stroke [0,0 1,1]; RestoreState; EndPage");
+}
+
+TEST(ContentPageRun, BrokenContentStillEndsThePage) {
+  // A device that fails half-way: the page still ends.
+  struct TFailingDevice : TRecordingDevice {
+    void Stroke(TvnPDState* s) override {
+      TRecordingDevice::Stroke(s);
+      throw std::runtime_error("device failure");
+    }
+  } dev;
+  TGraphicsTestPdf pdf({TGraphicsTestPdf::Stream("", "0 0 m 1 1 l S 0 0 m 2 2 l S")});
+  TvnPDContents contents(&pdf.Doc(), nullptr, pdf.Obj(3));
+  contents.Display(&dev, 72, 72, 0, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Joined(dev.Log), "StartPage 0; SaveState; Stroke [0,0 1,1]; RestoreState; EndPage");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ContentPageRun, UndecodableStreamIsLeftOut) {
+  TGraphicsTestPdf pdf({
+      "[4 0 R 5 0 R]",                                                              // 3
+      TGraphicsTestPdf::Stream("/Filter /FlateDecode", "not deflate data"),        // 4
+      TGraphicsTestPdf::Stream("", "0 0 m 1 1 l S"),                              // 5
+  });
+  TvnPDContents contents(&pdf.Doc(), nullptr, pdf.Obj(3));
+  TRecordingDevice dev;
+  contents.Display(&dev, 72, 72, 0, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Joined(dev.Log), "StartPage 0; SaveState; Stroke [0,0 1,1]; RestoreState; EndPage");
+}
+
+}  // namespace
