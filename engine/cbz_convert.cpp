@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -50,7 +52,7 @@ uint32_t TickCount() {
 }
 
 bool AnyFormExists(const QString& Base) {
-  static const char* const kExts[] = {".bmp", ".jpg", ".png", ".tif", ".gif", ".j2k", ".jp2", ".webp"};
+  static const char* const kExts[] = {".bmp", ".jpg", ".png", ".tif", ".gif", ".j2k", ".jp2", ".webp", ".ppm"};
   if (QFileInfo::exists(Base)) return true;
   for (const char* e : kExts)
     if (QFileInfo::exists(Base + QLatin1String(e))) return true;
@@ -109,21 +111,62 @@ QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log,
   return QString();
 }
 
+// A binary PPM of an uncompressed 24-bit BMP (bottom-up or top-down rows);
+// none for any other BMP.
+std::optional<QByteArray> Bmp24ToPpm(const QByteArray& Bmp) {
+  auto le32 = [&](int Pos) {
+    return uint32_t(uint8_t(Bmp[Pos])) | uint32_t(uint8_t(Bmp[Pos + 1])) << 8 | uint32_t(uint8_t(Bmp[Pos + 2])) << 16 |
+           uint32_t(uint8_t(Bmp[Pos + 3])) << 24;
+  };
+  if (Bmp.size() < 54 || Bmp[0] != 'B' || Bmp[1] != 'M') return std::nullopt;
+  const uint32_t offset = le32(10), header = le32(14), compression = le32(30);
+  const int32_t width = int32_t(le32(18)), height = int32_t(le32(22));
+  const uint16_t bits = uint16_t(uint8_t(Bmp[28]) | uint8_t(Bmp[29]) << 8);
+  if (header < 40 || bits != 24 || compression != 0 || width <= 0 || height == 0 || height == INT32_MIN)
+    return std::nullopt;
+  const int64_t rows = height < 0 ? -int64_t(height) : height;
+  if (int64_t(width) * rows > kMaxPagePixels) return std::nullopt;
+  const int64_t rowBytes = (int64_t(width) * 3 + 3) / 4 * 4;
+  if (int64_t(offset) + rowBytes * rows > Bmp.size()) return std::nullopt;
+  const QByteArray head = "P6\n" + QByteArray::number(width) + " " + QByteArray::number(rows) + "\n255\n";
+  QByteArray out(head.size() + qsizetype(int64_t(width) * 3 * rows), Qt::Uninitialized);
+  std::memcpy(out.data(), head.constData(), size_t(head.size()));
+  char* dst = out.data() + head.size();
+  for (int64_t y = 0; y < rows; ++y) {
+    const char* src = Bmp.constData() + offset + (height > 0 ? rows - 1 - y : y) * rowBytes;
+    for (int32_t x = 0; x < width; ++x, src += 3, dst += 3) {
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+    }
+  }
+  return out;
+}
+
 // True when Result was filled with the tool's output.
 // A failure to write the tool's input or to read its output throws
 // EStorageError: the temporary folder is unusable, the page is not at fault.
 bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& TempPath,
                       const std::shared_ptr<ILog>& Log, QByteArray& Result, TConvertReport* Report) {
   if (TCbz::CwebpPath().isEmpty()) return false;
-  // The tool reads neither BMP nor GIF: hand it the same pixels as PNG.
+  // The tool reads neither BMP nor GIF: hand it the same pixels as PNG, or
+  // as PPM for a plain 24-bit BMP (the page renderer's output), which needs
+  // no compression on the way.
   QByteArray input = Src;
-  if (Format == kFifBmp || Format == kFifGif) {
+  QString ext;
+  if (Format == kFifBmp) {
+    if (std::optional<QByteArray> ppm = Bmp24ToPpm(Src)) {
+      input = std::move(*ppm);
+      ext = QStringLiteral(".ppm");
+    }
+  }
+  if (ext.isEmpty() && (Format == kFifBmp || Format == kFifGif)) {
     std::optional<QByteArray> png = ImageDataToPng(Src);
     if (!png) return false;
     input = std::move(*png);
     Format = kFifPng;
   }
-  const QString ext = ExtensionForImageType(Format);
+  if (ext.isEmpty()) ext = ExtensionForImageType(Format);
   if (ext.isEmpty()) throw std::runtime_error("No temporary file name for this image format");
   const QString base = ImageTempFileName(TempPath);
   const QString inputFile = base + ext;

@@ -1,6 +1,8 @@
 #include "engine/thread_pdf_extract.h"
 
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <stdexcept>
 
 #include <QFileInfo>
@@ -8,11 +10,21 @@
 #include "engine/pipeline_limits.h"
 #include "engine/thread_data_item.h"
 #include "foundation/ui_strings.h"
+#include "pdf/component/vn_pdf_doc.h"
 
 namespace {
 std::mutex gCounterLock;
 TPdfPageCounter gCounter;  // guarded by gCounterLock
 }  // namespace
+
+int32_t CountPdfPages(const QString& Filename) {
+  // One component per call: the toolkit takes no lock, and each book
+  // worker counts on its own thread. A file that needs a password raises
+  // (no one is asked on a worker thread).
+  TvnPDFDocument document;
+  document.LoadFromFile(std::filesystem::path(Filename.toStdString()), std::string());
+  return document.GetPageCount();
+}
 
 void SetPdfPageCounter(TPdfPageCounter Counter) {
   std::lock_guard lock(gCounterLock);
@@ -29,11 +41,15 @@ TThreadPdfExtract::TThreadPdfExtract(TCbzWorkerThread* aOwner, const QString& Fi
     std::lock_guard lock(gCounterLock);
     counter = gCounter;
   }
-  if (!counter)
-    throw std::runtime_error((FFilename + QStringLiteral(" cannot be converted: this build cannot read PDF books."))
-                                 .toStdString());
+  if (!counter) counter = CountPdfPages;
   if (!QFileInfo::exists(Filename)) throw std::runtime_error(("File not found: " + Filename).toStdString());
-  const int32_t pages = counter(Filename);
+  int32_t pages = 0;
+  try {
+    pages = counter(Filename);
+  } catch (const std::exception& e) {
+    // The component's messages ("Catalog not found") do not name the book.
+    throw std::runtime_error((FFilename + QStringLiteral(": ") + QString::fromStdString(e.what())).toStdString());
+  }
   if (pages < 0 || pages > kMaxBookEntries)
     throw std::runtime_error((FFilename + QStringLiteral(": page count out of range")).toStdString());
   SetNbFiles(pages);

@@ -1,8 +1,7 @@
 #pragma once
 
 // The reader of PDF books: one item per page (rendered later by the page
-// renderer). The page count comes from the PDF component through the page
-// counter set at start-up; without one, PDF books cannot be opened.
+// renderer). The page count comes from the PDF document component.
 
 #include <cstdint>
 #include <functional>
@@ -12,9 +11,11 @@
 
 // Loads the PDF file and returns its page count; throws (with the
 // component's message) when the file cannot be loaded.
+int32_t CountPdfPages(const QString& Filename);
 using TPdfPageCounter = std::function<int32_t(const QString& Filename)>;
 
-// Sets the page counter (thread-safe); an empty one makes PDF books fail.
+// Replaces the page counter (thread-safe); an empty one brings the
+// component back.
 void SetPdfPageCounter(TPdfPageCounter Counter);
 
 class TThreadPdfExtract : public TThreadExtract {

@@ -66,6 +66,52 @@ TEST_F(ConvertTest, FormatsThroughTheToolLeaveNoTemporaryFiles) {
   EXPECT_TRUE(FLog->Contains(QStringLiteral("TCbz.ConvertImage done : ")));
 }
 
+// A 24-bit BMP as the page renderer writes it: top half red, bottom half
+// blue, 5 pixels wide (rows padded to 16 bytes); top-down rows when asked.
+QByteArray RendererBmp(bool ATopDown) {
+  const int w = 5, h = 4, row = 16;
+  QByteArray b(54 + row * h, '\0');
+  auto put32 = [&](int pos, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[pos + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, uint32_t(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, ATopDown ? uint32_t(-h) : uint32_t(h));
+  b[26] = 1;
+  b[28] = 24;
+  for (int y = 0; y < h; ++y) {
+    const bool top = ATopDown ? y < h / 2 : y >= h / 2;  // file row y
+    for (int x = 0; x < w; ++x) {
+      char* p = b.data() + 54 + y * row + x * 3;
+      p[0] = top ? 0 : char(255);  // blue
+      p[1] = 0;
+      p[2] = top ? char(255) : 0;  // red
+    }
+  }
+  return b;
+}
+
+TEST_F(ConvertTest, RendererBitmapsKeepTheirOrientation) {
+  if (TCbz::CwebpPath().isEmpty()) GTEST_SKIP() << "cwebp is not installed (package webp)";
+  for (bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    std::optional<QByteArray> out = TCbz::ConvertImageToStream(RendererBmp(topDown), FTemp, FLog);
+    ASSERT_TRUE(out.has_value());
+    std::optional<QImage> back = DecodeImage(*out);
+    ASSERT_TRUE(back && !back->isNull());
+    ASSERT_EQ(back->size(), QSize(5, 4));
+    EXPECT_GT(qRed(back->pixel(2, 0)), 180);
+    EXPECT_LT(qBlue(back->pixel(2, 0)), 80);
+    EXPECT_GT(qBlue(back->pixel(2, 3)), 180);
+    EXPECT_LT(qRed(back->pixel(2, 3)), 80);
+    EXPECT_EQ(TempFiles(), QStringList());
+  }
+}
+
 TEST_F(ConvertTest, FailingToolFallsBackToFreeImage) {
   struct Case {
     const char* name;

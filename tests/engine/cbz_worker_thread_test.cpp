@@ -25,6 +25,7 @@
 #include "engine/thread_pdf_extract.h"
 #include "foundation/zip_file.h"
 #include "foundation/ui_strings.h"
+#include "pdf/objects/test_support.h"
 #include "pipeline_test_support.h"
 #include "rar_test_support.h"
 
@@ -530,17 +531,21 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
                                  "/page$2.bmp\" \"$3/Page$2.bmp\"\n");
   QFile::setPermissions(scratch.Path("leafpress"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
   TThreadConvert::SetLeafpressPathOverride(scratch.Path("leafpress"));
-  scratch.Write("books/ten.pdf", "%PDF-1.4 stand-in");
+  // Ten real pages: the component counts them; /Count claims more.
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  std::string kids;
+  for (int n = 0; n < 10; ++n) kids += std::to_string(3 + n) + " 0 R ";
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count 12 >>");
+  for (int n = 0; n < 10; ++n) objects.push_back("<< /Type /Page /Parent 2 0 R >>");
+  scratch.Write("books/ten.pdf", QByteArray::fromStdString(pdftest::BuildPdf(objects)));
   scratch.Write("books/none.pdf", "%PDF-1.4 stand-in");
   const QByteArray none = ReadAll(Book("none.pdf"));
   {
     TTestPipeline p(scratch.Path("tmp"));
-    // Without the PDF component a PDF book fails clearly and stays.
-    SetPdfPageCounter(nullptr);
+    // A PDF book the component cannot read fails clearly and stays.
     p.Add(Book("none.pdf"), arcPdf);
     ASSERT_TRUE(p.WaitIdle());
-    EXPECT_TRUE(HasLine(p.Results(), Book("none.pdf") + " cannot be converted: this build cannot read PDF books."));
-    SetPdfPageCounter([](const QString&) { return 10; });
+    EXPECT_TRUE(HasLine(p.Results(), Book("none.pdf") + ": Catalog not found"));
     p.Add(Book("ten.pdf"), arcPdf);
     ASSERT_TRUE(p.WaitIdle());
     // Nine pages: names of one digit, so the book passes as converted.
@@ -548,13 +553,14 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
     EXPECT_TRUE(p.log->Contains("TCbzWorkerThread ConvertImage 4 failed."));
     // Without the renderer every page fails and the book is refused.
     TThreadConvert::SetLeafpressPathOverride(scratch.Path("missing-leafpress"));
-    scratch.Write("books/norenderer.pdf", "%PDF-1.4 stand-in");
+    scratch.Write("books/norenderer.pdf", QByteArray::fromStdString(pdftest::BuildPdf(
+                                              {"<< /Type /Catalog /Pages 2 0 R >>",
+                                               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page >>"})));
     p.Add(Book("norenderer.pdf"), arcPdf);
     ASSERT_TRUE(p.WaitIdle());
     EXPECT_TRUE(HasLine(p.Results(), "No page of " + Book("norenderer.pdf") + " could be decoded"));
     EXPECT_TRUE(QFileInfo::exists(Book("norenderer.pdf")));
   }
-  SetPdfPageCounter(nullptr);
   TThreadConvert::SetLeafpressPathOverride(std::nullopt);
   EXPECT_EQ(ReadAll(Book("none.pdf")), none);
   EXPECT_EQ(CheckBook(Book("ten.cbz"), {"1.webp", "2.webp", "3.webp", "4.webp", "5.webp", "6.webp", "7.webp",

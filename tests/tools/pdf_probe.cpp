@@ -20,9 +20,13 @@
 //                                  256 forms, 512 accessibility, 1024
 //                                  assembly, 2048 high-quality print; all
 //                                  when absent); prints "saved BYTES"
+//   pdf_probe render FILE PAGE OUT.ppm [--dpi N]
+//                                  page PAGE rendered by the toolkit (150 dpi
+//                                  unless given) into a binary PPM
 //   --password P (anywhere after the command) opens an encrypted file;
 //   objects are then read through the document, deciphered.
 // Errors print "error: <ExceptionClass>: <message>" and exit 1.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -45,6 +49,7 @@
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_xref.h"
 #include "pdf/objects/vn_store.h"
+#include "tests/tools/render_page.h"
 #include "tests/tools/pdf_kind_names.h"
 
 namespace {
@@ -192,6 +197,7 @@ class FontScanner {
   std::set<uint32_t> FSeen;
   std::set<const void*> FNodes;
 };
+
 std::string Box(double x0, double y0, double x1, double y1) {
   return vnMethods::FormatNumber(x0) + " " + vnMethods::FormatNumber(y0) + " " + vnMethods::FormatNumber(x1) + " " +
          vnMethods::FormatNumber(y1);
@@ -277,6 +283,35 @@ int Save(int argc, char** argv, const std::string& password) {
   return 0;
 }
 
+// render FILE PAGE OUT.ppm [--dpi N]: our render of one page as a PPM.
+int RenderCommand(int argc, char** argv, const std::string& APassword) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: pdf_probe render FILE PAGE OUT.ppm [--dpi N] [--password P]\n");
+    return 2;
+  }
+  double dpi = 150;
+  for (int i = 5; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--dpi") == 0) {
+      const char* t = argv[i + 1];
+      std::from_chars(t, t + std::strlen(t), dpi);
+    }
+  if (!(dpi > 0 && dpi <= 2400)) dpi = 150;
+  int page = 0;
+  std::from_chars(argv[3], argv[3] + std::strlen(argv[3]), page);
+  render_metric::RgbImage img;
+  std::string error;
+  if (!render_page::Render(argv[2], page, dpi, APassword, img, error)) {
+    std::printf("error: %s\n", error.c_str());
+    return 1;
+  }
+  if (!render_metric::WritePpm(argv[4], img)) {
+    std::printf("error: cannot write %s\n", argv[4]);
+    return 1;
+  }
+  std::printf("%d x %d%s%s\n", img.Width, img.Height, error.empty() ? "" : " page error: ", error.c_str());
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   // Take "--password P" out of the arguments.
   std::string password;
@@ -296,11 +331,12 @@ int Run(int argc, char** argv) {
     return rc;
   }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: pdf_probe info|objects|object|stream|fonts|pages FILE [NUM] [--raw]\n");
+    std::fprintf(stderr, "usage: pdf_probe info|objects|object|stream|fonts|pages|render FILE [NUM] [--raw]\n");
     return 2;
   }
   std::string cmd = argv[1];
   if (cmd == "pages") return Pages(argv[2], password);
+  if (cmd == "render") return RenderCommand(argc, argv, password);
   // Through a document, so that an encrypted file's password is checked
   // and its strings and streams are deciphered.
   TvnPDBaseDoc doc;

@@ -1,0 +1,7 @@
+#pragma once
+
+class TvnBitmap;
+class TvnCustomPDFDocument;
+class TvnExPDFDocument;
+class TvnExProPDFDocument;
+class TvnPDFDocument;

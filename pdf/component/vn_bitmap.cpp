@@ -1,0 +1,159 @@
+#include "pdf/component/vn_bitmap.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <cairo.h>
+
+#include "pdf/content/vn_canvas.h"
+
+#include "pdf/objects/vn_pdf_utils.h"
+
+namespace {
+
+void PutLE16(std::string& AOut, size_t APos, uint16_t AValue) {
+  AOut[APos] = char(AValue & 0xFF);
+  AOut[APos + 1] = char(AValue >> 8);
+}
+
+void PutLE32(std::string& AOut, size_t APos, uint32_t AValue) {
+  for (int i = 0; i < 4; ++i) AOut[APos + i] = char((AValue >> (8 * i)) & 0xFF);
+}
+
+constexpr size_t kFileHeaderSize = 14;
+constexpr size_t kInfoHeaderSize = 40;
+
+}  // namespace
+
+TvnBitmap::TvnBitmap() = default;
+
+TvnBitmap::~TvnBitmap() = default;
+
+TvnCanvas* TvnBitmap::Canvas() {
+  if (FWidth == 0 || FHeight == 0) {
+    FCanvas.reset();
+    return nullptr;
+  }
+  if (!FCanvas || FCanvas->Width() != FWidth || FCanvas->Height() != FHeight)
+    FCanvas = std::make_unique<TvnCanvas>(FWidth, FHeight);
+  return FCanvas.get();
+}
+
+bool TvnBitmap::Adopt(std::unique_ptr<TvnCanvas>& ACanvas) {
+  if (!ACanvas || ACanvas->Width() != FWidth || ACanvas->Height() != FHeight) return false;
+  FCanvas = std::move(ACanvas);
+  return true;
+}
+
+uint32_t TvnBitmap::Pixel(int32_t X, int32_t Y) {
+  if (!FCanvas || X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return 0;
+  cairo_surface_t* surface = FCanvas->Surface();
+  cairo_surface_flush(surface);
+  const unsigned char* row =
+      cairo_image_surface_get_data(surface) + size_t(Y) * size_t(cairo_image_surface_get_stride(surface));
+  uint32_t v;
+  std::memcpy(&v, row + size_t(X) * 4, 4);
+  return v & 0xFFFFFF;
+}
+
+std::string TvnBitmap::Header() const {
+  const size_t rowBytes = (size_t(FWidth) * 3 + 3) & ~size_t(3);
+  const size_t imageBytes = rowBytes * size_t(FHeight);
+  const size_t headers = kFileHeaderSize + kInfoHeaderSize;
+  if (imageBytes > 0xFFFFFFFFu - headers) throw vnPDFUtils::EPDFException("Bitmap too large for a BMP file");
+  std::string out(headers, '\0');
+  // BITMAPFILEHEADER
+  out[0] = 'B';
+  out[1] = 'M';
+  PutLE32(out, 2, uint32_t(headers + imageBytes));
+  PutLE32(out, 10, uint32_t(headers));
+  // BITMAPINFOHEADER; a positive height means bottom-up rows.
+  PutLE32(out, 14, uint32_t(kInfoHeaderSize));
+  PutLE32(out, 18, uint32_t(FWidth));
+  PutLE32(out, 22, uint32_t(FHeight));
+  PutLE16(out, 26, 1);
+  PutLE16(out, 28, 24);
+  PutLE32(out, 30, 0);  // BI_RGB
+  PutLE32(out, 34, uint32_t(imageBytes));
+  PutLE32(out, 38, FXPelsPerMeter);
+  PutLE32(out, 42, FYPelsPerMeter);
+  return out;
+}
+
+void TvnBitmap::WriteRows(const std::function<void(const char*, size_t)>& AOut) {
+  if (FWidth == 0 || FHeight == 0) return;
+  const size_t rowBytes = (size_t(FWidth) * 3 + 3) & ~size_t(3);
+  cairo_surface_t* surface = Canvas()->Surface();
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const size_t stride = size_t(cairo_image_surface_get_stride(surface));
+  // Rows go out in blocks of about 256 KB: the file image is never held
+  // whole in memory.
+  const size_t blockRows = std::max<size_t>(1, (size_t(256) << 10) / rowBytes);
+  std::vector<char> block(blockRows * rowBytes, '\0');
+  size_t filled = 0;
+  for (int32_t y = FHeight - 1; y >= 0; --y) {
+    const unsigned char* src = data + size_t(y) * stride;
+    char* dst = block.data() + filled * rowBytes;
+    // Native-endian 0xAARRGGBB words, opaque (the page is drawn over
+    // white), so the colour needs no un-premultiplying.
+    for (int32_t x = 0; x < FWidth; ++x, src += 4, dst += 3) {
+      uint32_t v;
+      std::memcpy(&v, src, 4);
+      dst[0] = char(v & 0xFF);
+      dst[1] = char((v >> 8) & 0xFF);
+      dst[2] = char((v >> 16) & 0xFF);
+    }
+    if (++filled == blockRows || y == 0) {
+      AOut(block.data(), filled * rowBytes);
+      filled = 0;
+    }
+  }
+}
+
+std::string TvnBitmap::SaveToString() {
+  std::string out = Header();
+  WriteRows([&](const char* AData, size_t ASize) { out.append(AData, ASize); });
+  return out;
+}
+
+void TvnBitmap::SaveToFile(const std::filesystem::path& AFileName) {
+  const std::string header = Header();
+  const int fd = ::open(AFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0)
+    throw vnPDFUtils::EPDFException("Cannot create file \"" + AFileName.string() + "\". " + std::strerror(errno));
+  struct TClose {
+    int Fd;
+    ~TClose() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } closer{fd};
+  auto writeAll = [&](const char* AData, size_t ASize) {
+    size_t done = 0;
+    while (done < ASize) {
+      const ssize_t n = ::write(fd, AData + done, ASize - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        throw vnPDFUtils::EPDFException("Cannot write file \"" + AFileName.string() + "\". " +
+                                        std::strerror(n < 0 ? errno : ENOSPC));
+      done += size_t(n);
+    }
+  };
+  try {
+    writeAll(header.data(), header.size());
+    WriteRows(writeAll);
+  } catch (...) {
+    // No half-written bitmap is left for a reader to take as a page.
+    ::unlink(AFileName.c_str());
+    throw;
+  }
+  closer.Fd = -1;
+  if (::close(fd) != 0)
+    throw vnPDFUtils::EPDFException("Cannot write file \"" + AFileName.string() + "\". " + std::strerror(errno));
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pdf/component/vn_measurement_unit.h"
+#include "pdf/graphics/pd_types.h"
+#include "pdf/objects/ref_ptr.h"
+#include "pdf/objects/vn_encryption_settings.h"
+#include "pdf/objects/vn_pdf_utils.h"
+#include "pdf/objects/vn_types.h"
+
+class TvnPDDocument;
+class TvnStore;
+
+// Exceptions of the document component.
+class EFileNotFound : public EQuillwork {
+ public:
+  EFileNotFound() : EQuillwork("File Not Found") {}
+  const char* ClassName() const noexcept override { return "EFileNotFound"; }
+};
+class EFileOpenError : public EQuillwork {
+ public:
+  EFileOpenError() : EQuillwork("Could not create file") {}
+  const char* ClassName() const noexcept override { return "EFileOpenError"; }
+};
+class EInvalidPageError : public vnPDFUtils::EPDFException {
+ public:
+  explicit EInvalidPageError(int32_t APage)
+      : vnPDFUtils::EPDFException("Invalid page number (" + std::to_string(APage) + ")") {}
+  const char* ClassName() const noexcept override { return "EInvalidPageError"; }
+};
+
+enum TvnPageLayout { plNone, plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight, plTwoPageLeft, plTwoPageRight };
+enum TvnPageMode { pmNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments, pmUseOC };
+enum TvnPDFVersion { pvPDF10, pvPDF11, pvPDF12, pvPDF13, pvPDF14, pvPDF15, pvPDF16, pvPDF17 };
+
+// The component's view of a document's protection.
+struct TvnPDFEncryptionSettings {
+  enum TLevel { el40bit, el128bit };
+  bool Enabled = false;
+  TLevel Level = el40bit;
+  std::string OwnerPassword;
+  std::string UserPassword;
+  TvnUserPermissions UserPermissions;
+};
+
+// The public document component: owns one document model, loads a PDF file
+// or a caller's bytes into it (asking a password handler when the file
+// needs a password) and answers page geometry in the unit the caller
+// chose. Raises EFileNotFound, EInvalidPageError and whatever the model
+// raises while reading. One thread at a time; takes no lock.
+class TvnCustomPDFDocument : public TvnObject {
+ public:
+  // (sender, in/out password, in/out go-on flag, rounds asked before)
+  using TvnPasswordEvent = std::function<void(TvnCustomPDFDocument*, std::string&, bool&, int32_t)>;
+  using TNotifyEvent = std::function<void(TvnCustomPDFDocument*)>;
+
+  TvnCustomPDFDocument();
+  ~TvnCustomPDFDocument() override;
+  TvnCustomPDFDocument(const TvnCustomPDFDocument&) = delete;
+  TvnCustomPDFDocument& operator=(const TvnCustomPDFDocument&) = delete;
+
+  // True when a document is loaded afterwards. Raises EFileNotFound for a
+  // missing file, ExPasswordRequired when the file needs a password and no
+  // handler is set, and the model's read errors.
+  bool LoadFromFile(const std::filesystem::path& FileName, const std::string& Password);
+  // Loads a copy of ABytes.
+  bool LoadFromStream(const std::string& ABytes, const std::string& Password);
+  void Reset();
+
+  int32_t GetPageCount();
+  // Page numbers are 1-based; others raise EInvalidPageError.
+  TvnPageSize GetPageSize(int32_t PageNo, TvnMeasurementUnit MMUnit);
+  int32_t GetPageRotate(int32_t PageNo);
+  vnPDFUtils::TvnRect GetPageCropBox(int32_t PageNo, TvnMeasurementUnit MMUnit);
+  vnPDFUtils::TvnRect GetPageMediaBox(int32_t PageNo) { return GetPageMediaBox(FMeasurementUnit, PageNo); }
+  vnPDFUtils::TvnRect GetPageMediaBox(TvnMeasurementUnit AMeasurementUnit, int32_t PageNo);
+  TvnPageLayout GetPageLayout();
+  TvnPageMode GetPageMode();
+  TvnPDFVersion GetPDFVersion();
+  bool GetIsOwner();
+
+  bool IsLoaded() const { return FIsLoaded; }
+  bool IsEncrypted() const { return FIsEncrypted; }
+  const std::filesystem::path& FileName() const { return FFilename; }
+  // A non-empty name loads that file; an empty one only clears the name.
+  void SetFileName(const std::filesystem::path& AValue);
+  int64_t FileSize() const { return FFileSize; }
+  int32_t Tries() const { return FTries; }
+  TvnMeasurementUnit MeasurementUnit() const { return FMeasurementUnit; }
+  void SetMeasurementUnit(TvnMeasurementUnit AValue) { FMeasurementUnit = AValue; }
+  TvnPDFEncryptionSettings& Encryption() { return FEncryption; }
+  const TvnPDPermissions& Permissions() const { return FPermissions; }
+
+  TvnPasswordEvent OnPassword;
+  TNotifyEvent OnBeginRead;
+  TNotifyEvent OnEndRead;
+
+ protected:
+  // The model; none until the first load.
+  TvnPDDocument* PDDoc() const { return FPDDoc.get(); }
+  // Raises EInvalidPageError unless APage is in 1..PageCount.
+  void CheckPage(int32_t APage);
+
+ private:
+  bool LoadFromStore(RefPtr<TvnStore> AStore, const std::string& APassword);
+  void DoPassword(bool AAsk);
+
+  std::unique_ptr<TvnPDDocument> FPDDoc;
+  RefPtr<TvnStore> FStream;  // the bytes the model reads
+  std::filesystem::path FFilename;
+  std::filesystem::path FWorkFilename;
+  int64_t FFileSize = 0;
+  bool FIsLoaded = false;
+  bool FIsEncrypted = false;
+  TvnMeasurementUnit FMeasurementUnit = muPixels;
+  TvnPDFEncryptionSettings FEncryption;
+  TvnPDPermissions FPermissions;
+  std::string FPassword;
+  int32_t FTries = 0;   // password rounds of the current document
+  bool FContinue = true;  // the handler's last answer
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "pdf/component/vn_ex_pdf_doc.h"
+
+class TvnBitmap;
+class TvnCanvas;
+
+enum TvnTextOutputPrecision { tpAlignment, tpDefault };
+
+// The component with page rendering: a page drawn into a new bitmap at a
+// chosen resolution, or onto a drawing context the caller supplies. Each
+// fills its target white first. Page numbers outside 1..PageCount raise
+// EInvalidPageError before anything is made; drawing errors pass to the
+// caller. One thread at a time.
+class TvnExProPDFDocument : public TvnExPDFDocument {
+ public:
+  TvnExProPDFDocument() = default;
+
+  // A new bitmap of the page (crop box, else media box, turned by the page's
+  // own rotation) at axDPI x ayDPI, drawn for printing (annotations that
+  // are to be printed included) with anti-aliasing; both resolution fields
+  // come from ayDPI. The bitmap is the caller's.
+  std::unique_ptr<TvnBitmap> GetBitmap(int32_t aPageNumber, int32_t axDPI, int32_t ayDPI, int32_t aRotationAngle);
+  // Draws the page into (0, 0, aWidth, aHeight) of aDC, white first. Tests
+  // nothing itself: the caller passes a loaded document's page.
+  void RenderToDC(TvnCanvas& aDC, uint32_t aWidth, uint32_t aHeight, int32_t aPageNum, double axDPI, double ayDPI,
+                  int32_t aRotationAngle, bool aAntiAliasing, bool aForPrinting);
+  // Draws the page at display size (72 dpi in display pixels) on ACanvas,
+  // without the annotations.
+  void RenderToCanvas(int32_t PageNo, TvnCanvas& ACanvas, TvnTextOutputPrecision aTextPrecision, int32_t RotationAngle);
+  // Links are not activated on a bitmap: these do nothing.
+  void ActivateLinks(const std::string& aPageRange) {}
+  void ActivateLinks() {}
+
+  // The pixels-per-metre value of a resolution: dpi * 39.370079 rounded,
+  // plus 1, kept to 16 bits (150 dpi: 5907).
+  static uint16_t PelsPerMeter(int32_t ADpi);
+
+ private:
+  static void SetBitmapResolution(TvnBitmap& ABitmap, int32_t ADpi);
+};

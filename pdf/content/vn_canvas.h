@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "pdf/objects/vn_types.h"
+
+// A drawing operation of the canvas failed (cairo reported an error, or
+// the surface could not be made); ends the page's drawing.
+SV_DECLARE_QUILLWORK_EXCEPTION(ExCanvasError);
+
+// Our drawing layer over a cairo image surface. It keeps cairo inside what
+// it handles well:
+//  - save/restore depth is counted; a restore without a save does nothing;
+//  - every matrix is checked (finite, invertible) before cairo sees it; a
+//    bad one is refused (SetMatrix/Transform answer false, nothing changes);
+//  - strokes are never thinner than one device pixel;
+//  - path coordinates are clamped into a guard box around the surface, in
+//    device space, so sloped edges a billion units away cannot upset the
+//    rasteriser;
+//  - cairo's status is checked after each operation and turned into
+//    ExCanvasError.
+// Pixels are cairo's premultiplied ARGB32, rows top-down.
+class TvnCanvas {
+ public:
+  // A white-or-transparent ARGB32 surface of AWidth x AHeight pixels; sizes
+  // are checked against kMaxCanvasPixels.
+  TvnCanvas(int AWidth, int AHeight, bool ATransparent = false);
+  ~TvnCanvas();
+  TvnCanvas(const TvnCanvas&) = delete;
+  TvnCanvas& operator=(const TvnCanvas&) = delete;
+
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  cairo_t* Context() const { return FCr; }
+  cairo_surface_t* Surface() const { return FSurface; }
+  int Depth() const { return FDepth; }
+
+  void Save();
+  // Does nothing at depth 0, and nothing at the depth of an open group
+  // (PopGroup ends that one).
+  void Restore();
+  // Restores every save still open; open groups are painted as they are.
+  void RestoreAll();
+
+  // Redirects drawing into a transparent offscreen group (counts as a
+  // save); PopGroup ends it and answers its pattern (the caller destroys
+  // it), or null when the current depth is not the group's.
+  void PushGroup();
+  cairo_pattern_t* PopGroup();
+  // Depth of the innermost open group; -1 when none.
+  int GroupDepth() const { return FGroups.empty() ? -1 : FGroups.back(); }
+
+  // The current transform, user space to device pixels (cairo's order:
+  // x' = xx*x + xy*y + x0, y' = yx*x + yy*y + y0).
+  cairo_matrix_t GetMatrix() const;
+  // False (and nothing changes) when the matrix is not finite or singular.
+  bool SetMatrix(const cairo_matrix_t& AMatrix);
+  // Prepends AMatrix (applied to user points first); false when refused.
+  bool Transform(const cairo_matrix_t& AMatrix);
+  static bool IsUsableMatrix(const cairo_matrix_t& AMatrix);
+
+  // Path building in user space; points go to device space at once and
+  // are clamped into the guard box.
+  void NewPath();
+  void MoveTo(double AX, double AY);
+  void LineTo(double AX, double AY);
+  void CurveTo(double AX1, double AY1, double AX2, double AY2, double AX3, double AY3);
+  void ClosePath();
+  void Rectangle(double AX, double AY, double AW, double AH);
+  bool HasCurrentPoint() const;
+
+  void SetSourceRGBA(double AR, double AG, double AB, double AA);
+  void SetSource(cairo_pattern_t* APattern);
+
+  void Fill(bool AEvenOdd, bool APreserve = false);
+  // Line width in user space; raised to one device pixel when thinner.
+  // Dashes in user space; a dash array of only zeros (or negatives) is
+  // dropped.
+  void Stroke(double ALineWidth, cairo_line_cap_t ACap, cairo_line_join_t AJoin, double AMiterLimit,
+              const std::vector<double>& ADashes, double ADashPhase, bool APreserve = false);
+  void Clip(bool AEvenOdd);
+  // Clips to the empty set.
+  void ClipNothing();
+  // Paints the source over the clip with alpha.
+  void Paint(double AAlpha = 1.0);
+
+  // Raises ExCanvasError when cairo is in an error state.
+  void Check(const char* AWhat) const;
+
+  // The guard box: device coordinates are kept within this margin (pixels)
+  // around the surface.
+  static constexpr double kGuard = 1 << 14;
+  // Largest canvas: 2^28 pixels (1 GB of ARGB32).
+  static constexpr int64_t kMaxCanvasPixels = int64_t(1) << 28;
+
+ private:
+  void DevicePoint(double AX, double AY, double& ADx, double& ADy) const;
+
+  int FWidth = 0;
+  int FHeight = 0;
+  int FDepth = 0;
+  std::vector<int> FGroups;  // depths of the open groups
+  cairo_surface_t* FSurface = nullptr;
+  cairo_t* FCr = nullptr;
+};

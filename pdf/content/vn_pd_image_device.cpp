@@ -1,0 +1,571 @@
+#include "pdf/content/vn_pd_image_device.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/content/vn_pd_image.h"
+#include "pdf/content/vn_pd_path.h"
+#include "pdf/content/vn_pd_pattern.h"
+#include "pdf/content/vn_pd_state.h"
+#include "pdf/fonts/vn_pd_font.h"
+#include "pdf/fonts/vn_system_fonts.h"
+#include "pdf/graphics/vn_pd_color_space.h"
+#include "pdf/graphics/vn_pd_function.h"
+
+namespace {
+
+// Outlines are asked for at this size and scaled to the text size.
+constexpr float kGlyphSize = 1000.0f;
+// Samples of a shading function along its domain.
+constexpr int kShadingStops = 64;
+
+double Unit16(int64_t AValue) { return std::clamp(double(AValue) / 65536.0, 0.0, 1.0); }
+
+cairo_line_cap_t CapOf(int AValue) {
+  return AValue == 1 ? CAIRO_LINE_CAP_ROUND : AValue == 2 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT;
+}
+
+cairo_line_join_t JoinOf(int AValue) {
+  return AValue == 1 ? CAIRO_LINE_JOIN_ROUND : AValue == 2 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
+}
+
+cairo_matrix_t ToCairo(const TvnPDMatrix& AM) {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, AM.M11(), AM.M12(), AM.M21(), AM.M22(), AM.Dx(), AM.Dy());
+  return m;
+}
+
+}  // namespace
+
+TvnPDImageDevice::TvnPDImageDevice(bool AAllowAntiAlias) : FAllowAntiAlias(AAllowAntiAlias) {
+  FCIDToGIDNeeded = true;
+  FUseShadedFill = true;
+  FNeedNonText = true;
+  FInterpretType3Chars = true;
+  FUseDrawChar = true;
+  FUseDrawForm = true;
+  FUseTillingPatternFill = true;
+  FUpsideDown = true;
+  FCurrentDrawingIsSMask = false;
+}
+
+TvnPDImageDevice::~TvnPDImageDevice() {
+  for (cairo_path_t* p : FTextClip) cairo_path_destroy(p);
+  for (TSoftMask& m : FSoftMasks) cairo_surface_destroy(m.Mask);
+  if (FPendingMask) cairo_surface_destroy(FPendingMask);
+}
+
+void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
+  FFontEngine = std::make_unique<TvnFontEngine>();
+  FHandlers.clear();
+  FSystemHandlers.clear();
+  FGlyphs.Clear();
+  FFontHandler = nullptr;
+  FPendingGlyphs = false;
+  FPageWidth = std::fabs(AState->PageWidth());
+  FPageHeight = std::fabs(AState->PageHeight());
+  int w = int(std::ceil(FPageWidth - 1e-6)), h = int(std::ceil(FPageHeight - 1e-6));
+  FCanvas = std::make_unique<TvnCanvas>(std::max(w, 1), std::max(h, 1), FTransparantBackground);
+  cairo_set_antialias(FCanvas->Context(), FAllowAntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  FPageCTM = AState->CTM().Copy();
+}
+
+void TvnPDImageDevice::EndPage() {
+  // Glyphs left over by a text operator that failed are dropped.
+  FPendingGlyphs = false;
+  while (!FSoftMasks.empty()) EndSoftMask();
+  if (FPendingMask) cairo_surface_destroy(FPendingMask);
+  FPendingMask = nullptr;
+  if (FCanvas) {
+    FCanvas->RestoreAll();
+    cairo_surface_flush(FCanvas->Surface());
+  }
+  for (cairo_path_t* p : FTextClip) cairo_path_destroy(p);
+  FTextClip.clear();
+  FGlyphs.Clear();
+  FHandlers.clear();
+  FSystemHandlers.clear();
+  FFontHandler = nullptr;
+  FFontEngine.reset();
+}
+
+void TvnPDImageDevice::SaveState(TvnPDState* AState) {
+  if (FCanvas) FCanvas->Save();
+}
+
+void TvnPDImageDevice::RestoreState(TvnPDState* AState) {
+  // A soft mask ends when the state that set it is restored.
+  while (FCanvas && !FSoftMasks.empty() && FSoftMasks.back().Depth >= FCanvas->Depth()) EndSoftMask();
+  if (FCanvas) FCanvas->Restore();
+  UpdateAll(AState);
+}
+
+void TvnPDImageDevice::ResetDevice(TvnPDState* AState) {
+  if (FCanvas) FCanvas->RestoreAll();
+}
+
+bool TvnPDImageDevice::ApplyCTM(const TvnPDMatrix& ACTM) {
+  if (!FCanvas) return false;
+  cairo_matrix_t m;
+  // y flipped onto the surface: surface y = page height - device y.
+  cairo_matrix_init(&m, ACTM.M11(), -ACTM.M12(), ACTM.M21(), -ACTM.M22(), ACTM.Dx(), FPageHeight - ACTM.Dy());
+  return FCanvas->SetMatrix(m);
+}
+
+void TvnPDImageDevice::AddStatePath(TvnPDState* AState) {
+  const TvnPDPath& path = AState->Path();
+  FCanvas->NewPath();
+  for (int s = 0; s < path.GetSubPathCount(); ++s) {
+    const TvnPDSubPath* sp = path.GetSubPath(s);
+    if (!sp) continue;
+    FCanvas->MoveTo(sp->X(0), sp->Y(0));
+    int i = 0;
+    for (int n = 0; n < sp->NumPoints() && i + 1 < sp->PointCount(); ++n) {
+      if (sp->Curve(i + 1) && i + 3 < sp->PointCount()) {
+        FCanvas->CurveTo(sp->X(i + 1), sp->Y(i + 1), sp->X(i + 2), sp->Y(i + 2), sp->X(i + 3), sp->Y(i + 3));
+        i += 3;
+      } else {
+        FCanvas->LineTo(sp->X(i + 1), sp->Y(i + 1));
+        i += 1;
+      }
+    }
+    // Every subpath closed by h is closed, not only the last.
+    if (sp->IsClosed()) FCanvas->ClosePath();
+  }
+}
+
+void TvnPDImageDevice::SetFillSource(TvnPDState* AState) {
+  TvnRGB rgb;
+  AState->GetFillRGB(rgb);
+  FCanvas->SetSourceRGBA(Unit16(rgb.R), Unit16(rgb.G), Unit16(rgb.B), std::clamp(AState->FillOpacity(), 0.0, 1.0));
+}
+
+void TvnPDImageDevice::SetStrokeSource(TvnPDState* AState) {
+  TvnRGB rgb;
+  AState->GetStrokeRGB(rgb);
+  FCanvas->SetSourceRGBA(Unit16(rgb.R), Unit16(rgb.G), Unit16(rgb.B),
+                         std::clamp(AState->StrokeOpacity(), 0.0, 1.0));
+}
+
+void TvnPDImageDevice::StrokeCurrent(TvnPDState* AState) {
+  TvnDashArray dash;
+  int len = 0;
+  double phase = 0;
+  AState->GetLineDash(dash, len, phase);
+  std::vector<double> d;
+  for (int i = 0; i < len && i < int(dash.size()); ++i) d.push_back(dash[size_t(i)]);
+  FCanvas->Stroke(AState->LineWidth(), CapOf(AState->LineCap()), JoinOf(AState->LineJoin()), AState->MiterLimit(), d,
+                  phase, true);
+}
+
+cairo_pattern_t* TvnPDImageDevice::MakeShadingGradient(TvnPDShadingPattern* AShading) {
+  if (!AShading) return nullptr;
+  TvnShadingPatternType kind = AShading->GetShadingPatternType();
+  if (kind != ptSHADING_TYPE_2_AXIAL && kind != ptSHADING_TYPE_3_RADIAL) return nullptr;
+  TvnDoubleArray c = AShading->GetCoords();
+  TvnDoubleArray dom = AShading->GetDomain();
+  double t0 = dom[0], t1 = dom[1];
+  if (!std::isfinite(t0) || !std::isfinite(t1)) return nullptr;
+  for (int i = 0; i < 6; ++i)
+    if (!std::isfinite(c[size_t(i)]) || std::fabs(c[size_t(i)]) > 1e9) return nullptr;
+  TvnPDFunction* fn = AShading->GetFunction();
+  if (!fn) return nullptr;
+  std::unique_ptr<TvnPDColorSpace> cs = TvnPDColorSpace::MakeColorSpace(AShading->GetColorSpaceObject(), "");
+  cairo_pattern_t* p;
+  if (kind == ptSHADING_TYPE_2_AXIAL) {
+    if (c[0] == c[2] && c[1] == c[3]) return nullptr;
+    p = cairo_pattern_create_linear(c[0], c[1], c[2], c[3]);
+  } else {
+    if (c[2] < 0 || c[5] < 0 || (c[2] == 0 && c[5] == 0)) return nullptr;
+    p = cairo_pattern_create_radial(c[0], c[1], c[2], c[3], c[4], c[5]);
+  }
+  for (int i = 0; i <= kShadingStops; ++i) {
+    double s = double(i) / kShadingStops;
+    TvnDoubleArray in{}, out{};
+    in[0] = t0 + (t1 - t0) * s;
+    fn->Transform(in, out);
+    double r = 0, g = 0, b = 0;
+    int n = fn->GetOutputSize();
+    if (cs) {
+      // Colours go through the shading's own space (CMYK, Separation ...).
+      TvnColor col;
+      for (int k = 0; k < std::min(n, 32); ++k) col.Comps[size_t(k)] = int64_t(std::lround(out[size_t(k)] * 65536.0));
+      TvnRGB rgb;
+      cs->GetRGB(col, rgb);
+      r = Unit16(rgb.R), g = Unit16(rgb.G), b = Unit16(rgb.B);
+    } else if (n >= 3) {
+      r = out[0], g = out[1], b = out[2];
+    } else if (n >= 1) {
+      r = g = b = out[0];
+    }
+    cairo_pattern_add_color_stop_rgb(p, s, std::clamp(r, 0.0, 1.0), std::clamp(g, 0.0, 1.0), std::clamp(b, 0.0, 1.0));
+  }
+  const TvnBooleanArray& ext = AShading->GetExtend();
+  bool e0 = ext.size() > 0 && ext[0], e1 = ext.size() > 1 && ext[1];
+  cairo_pattern_set_extend(p, (e0 || e1) ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+  return p;
+}
+
+bool TvnPDImageDevice::FillWithShading(TvnPDState* AState, bool AEvenOdd) {
+  TvnPDPattern* pat = AState->FillPattern();
+  if (!pat || pat->GetPatternType() != ptShading) return false;
+  auto* sh = static_cast<TvnPDShadingPattern*>(pat);
+  cairo_pattern_t* g = MakeShadingGradient(sh);
+  if (!g) return true;  // a kind we do not paint: nothing, but handled
+  // Pattern space: the pattern matrix on the page's own default space (the
+  // real resolution of this page).
+  TvnPDMatrix m = FPageCTM ? *FPageCTM : TvnPDMatrix();
+  if (TvnPDMatrix* pm = pat->GetMatrix()) m = *m.PreMultiply(*pm);
+  cairo_matrix_t keep = FCanvas->GetMatrix();
+  if (ApplyCTM(m)) {
+    cairo_matrix_t inv = FCanvas->GetMatrix();
+    // The gradient's matrix maps the path's device points back to shading
+    // space; the path itself is already in device space.
+    cairo_matrix_invert(&inv);
+    cairo_pattern_set_matrix(g, &inv);
+    cairo_identity_matrix(FCanvas->Context());
+    FCanvas->SetSource(g);
+    FCanvas->Fill(AEvenOdd, true);
+  }
+  FCanvas->SetMatrix(keep);
+  cairo_pattern_destroy(g);
+  return true;
+}
+
+void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke) {
+  if (!FCanvas || !ApplyCTM(AState->CTM())) return;
+  AddStatePath(AState);
+  if (AFill) {
+    if (!FillWithShading(AState, AEvenOdd)) {
+      TvnPDPattern* pat = AState->FillPattern();
+      bool tiling = pat && pat->GetPatternType() == ptTiling && AState->FillColorSpace() &&
+                    AState->FillColorSpace()->GetMode() == csPattern;
+      if (!tiling) {
+        SetFillSource(AState);
+        FCanvas->Fill(AEvenOdd, true);
+      }
+    }
+  }
+  if (AStroke) {
+    SetStrokeSource(AState);
+    StrokeCurrent(AState);
+  }
+  FCanvas->NewPath();
+}
+
+void TvnPDImageDevice::Stroke(TvnPDState* AState) { PaintPath(AState, false, false, true); }
+void TvnPDImageDevice::Fill(TvnPDState* AState) { PaintPath(AState, true, false, false); }
+void TvnPDImageDevice::EvenOddFill(TvnPDState* AState) { PaintPath(AState, true, true, false); }
+
+void TvnPDImageDevice::Clip(TvnPDState* AState) {
+  if (!FCanvas) return;
+  if (!ApplyCTM(AState->CTM())) {
+    FCanvas->ClipNothing();
+    return;
+  }
+  AddStatePath(AState);
+  FCanvas->Clip(false);
+}
+
+void TvnPDImageDevice::EvenOddClip(TvnPDState* AState) {
+  if (!FCanvas) return;
+  if (!ApplyCTM(AState->CTM())) {
+    FCanvas->ClipNothing();
+    return;
+  }
+  AddStatePath(AState);
+  FCanvas->Clip(true);
+}
+
+void TvnPDImageDevice::ProcessShadingPattern(TvnPDState* AState, TvnPDShadingPattern* AShadingPattern,
+                                             const TvnPDMatrix* ACTM, bool AIsSCN) {
+  if (AIsSCN) return;
+  FShading = AShadingPattern;
+  FShadingCTM = ACTM ? ACTM->Copy() : AState->CTM().Copy();
+}
+
+void TvnPDImageDevice::DoPathShade(TvnPDState* AState) {
+  TvnPDShadingPattern* sh = FShading;
+  FShading = nullptr;
+  if (!FCanvas || !sh) return;
+  cairo_pattern_t* g = MakeShadingGradient(sh);
+  if (!g) return;
+  const TvnPDMatrix& ctm = FShadingCTM ? *FShadingCTM : AState->CTM();
+  if (ApplyCTM(ctm)) {
+    FCanvas->SetSource(g);
+    FCanvas->Paint(std::clamp(AState->FillOpacity(), 0.0, 1.0));
+  }
+  cairo_pattern_destroy(g);
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
+  auto it = FHandlers.find(AFont);
+  if (it != FHandlers.end()) return it->second;
+  TvnBaseFontHandler* h = nullptr;
+  try {
+    if (TvnStream* s = AFont->GetEmbeddedFontStream()) h = FFontEngine->CreateFontFromStream(s);
+  } catch (const std::exception&) {
+    h = nullptr;
+  }
+  if (!h && AFont->GetFontType() != Type3) {
+    std::string name = AFont->GetName().empty() ? AFont->GetEmbeddedFontName() : AFont->GetName();
+    if (name.empty()) name = AFont->GetBaseFont();
+    TvnCJKScript script = CJKScriptOf(name);
+    TvnSystemFontFile f = FindSystemFont(name, AFont->IsBold(), AFont->IsItalic(), script);
+    if (!f.Path.empty()) {
+      auto sit = FSystemHandlers.find(f.Path);
+      if (sit != FSystemHandlers.end()) {
+        h = sit->second;
+      } else {
+        try {
+          h = FFontEngine->CreateFontFromFile(f.Path);
+        } catch (const std::exception&) {
+          h = nullptr;
+        }
+        FSystemHandlers[f.Path] = h;
+      }
+    }
+  }
+  FHandlers[AFont] = h;
+  return h;
+}
+
+void TvnPDImageDevice::UpdateFont(TvnPDState* AState) {
+  FFontHandler = nullptr;
+  TvnPDFont* font = AState->Font();
+  if (!font || !FFontEngine) return;
+  FFontHandler = HandlerFor(font);
+  FEncodingType = fe_None;
+  const std::string& enc = font->GetEncodingName();
+  if (font->GetFontType() == TrueType) {
+    if (font->IsSymbolic())
+      FEncodingType = fe_None;
+    else if (enc == "WinAnsiEncoding")
+      FEncodingType = fe_Microsoft_Unicode_BMPonly;
+    else
+      FEncodingType = fe_Macintosh_Roman;
+  } else if (enc == "MacRomanEncoding") {
+    FEncodingType = fe_Macintosh_Roman;
+  }
+}
+
+const cairo_path_t* TvnPDImageDevice::GlyphPath(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
+                                                const std::string& ACharName) {
+  uint32_t code = uint32_t(ACode) & 0xFFFF;
+  const cairo_path_t* p = nullptr;
+  TvnPDFontType type = AFont->GetFontType();
+  bool embedded = AFont->GetEmbeddedFontStream() != nullptr;
+  if (AFont->IsCIDFont()) {
+    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, code, "", kGlyphSize, fe_None);
+    if (!p && !embedded)
+      p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, fe_Microsoft_Unicode_BMPonly);
+    return p;
+  }
+  if (!ACharName.empty() && (type == Type1 || type == Type1C || type == Type1COT || !embedded))
+    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);
+  if (!p) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, FEncodingType);
+  if (!p && FEncodingType != fe_None)
+    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, fe_None);
+  if (!p && !ACharName.empty())
+    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);
+  if (!p && !embedded)
+    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, fe_Microsoft_Unicode_BMPonly);
+  return p;
+}
+
+void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double ADx, double ADy, int ACode,
+                                const std::string& ACharName) {
+  int mode = int(AState->Render());
+  if (mode == 3 || !FCanvas) return;
+  TvnPDFont* font = AState->Font();
+  if (!font) return;
+  if (!FFontHandler) FFontHandler = HandlerFor(font);
+  if (!FFontHandler) return;
+  const cairo_path_t* glyph = GlyphPath(font, FFontHandler, ACode, ACharName);
+  if (!glyph) return;
+  // Text space -> user space -> device.
+  if (!ApplyCTM(AState->CTM())) return;
+  double fs = AState->FontSize() / kGlyphSize;
+  double th = AState->HorizScaling();
+  const TvnPDMatrix& tm = AState->TextMatrix();
+  // Glyph units (y downwards) -> user space: scale, place at (X, Y + rise)
+  // in text space, then the text matrix.
+  cairo_matrix_t g2t, t2u, g2u;
+  cairo_matrix_init(&g2t, fs * th, 0, 0, -fs, AX, AY + AState->Rise());
+  t2u = ToCairo(tm);
+  cairo_matrix_multiply(&g2u, &g2t, &t2u);
+  if (mode == 0) {
+    // Plain filled text: the glyph joins the string's path (points go to
+    // device space at once, so the matrix of the next glyph does not
+    // matter).
+    if (!FPendingGlyphs) FCanvas->NewPath();
+    TvnGlyphPathCache::AppendPath(*FCanvas, glyph, g2u);
+    FPendingGlyphs = true;
+    return;
+  }
+  FillPendingGlyphs(AState);
+  FCanvas->NewPath();
+  TvnGlyphPathCache::AppendPath(*FCanvas, glyph, g2u);
+  bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+  bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+  if (fill) {
+    SetFillSource(AState);
+    FCanvas->Fill(true, true);
+  }
+  if (stroke) {
+    // Stroked text uses the user-space line width.
+    SetStrokeSource(AState);
+    StrokeCurrent(AState);
+  }
+  if (mode >= 4) {
+    cairo_path_t* dev;
+    cairo_matrix_t keep = FCanvas->GetMatrix();
+    cairo_identity_matrix(FCanvas->Context());
+    dev = cairo_copy_path(FCanvas->Context());
+    cairo_set_matrix(FCanvas->Context(), &keep);
+    if (dev->status == CAIRO_STATUS_SUCCESS && FTextClip.size() < 100000)
+      FTextClip.push_back(dev);
+    else
+      cairo_path_destroy(dev);
+  }
+  FCanvas->NewPath();
+}
+
+void TvnPDImageDevice::FillPendingGlyphs(TvnPDState* AState) {
+  if (!FPendingGlyphs) return;
+  FPendingGlyphs = false;
+  if (!FCanvas) return;
+  // Glyph outlines fill by the non-zero rule, so glyphs that overlap their
+  // neighbours (kerned pairs, accents) stay solid.
+  SetFillSource(AState);
+  FCanvas->Fill(false);
+  FCanvas->NewPath();
+}
+
+void TvnPDImageDevice::BeginStringOp(TvnPDState* AState) { FillPendingGlyphs(AState); }
+
+void TvnPDImageDevice::EndStringOp(TvnPDState* AState) { FillPendingGlyphs(AState); }
+
+void TvnPDImageDevice::EndTextObject(TvnPDState* AState) {
+  FillPendingGlyphs(AState);
+  if (FTextClip.empty() || !FCanvas) return;
+  // Text render modes 4 to 7: the glyphs of the text object become the clip.
+  cairo_t* cr = FCanvas->Context();
+  cairo_matrix_t keep = FCanvas->GetMatrix();
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  for (cairo_path_t* p : FTextClip) {
+    cairo_append_path(cr, p);
+    cairo_path_destroy(p);
+  }
+  FTextClip.clear();
+  cairo_set_matrix(cr, &keep);
+  FCanvas->Clip(false);
+}
+
+// ---------------------------------------------------------------------------
+// Images
+
+void TvnPDImageDevice::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
+  if (!FCanvas || !AImage || !ApplyCTM(AState->CTM())) return;
+  cairo_matrix_t m = FCanvas->GetMatrix();
+  // The device size of the unit square bounds the decoded size.
+  double dw = std::hypot(m.xx, m.yx), dh = std::hypot(m.xy, m.yy);
+  int maxW = int(std::clamp(std::ceil(dw) + 2, 1.0, 32768.0));
+  int maxH = int(std::clamp(std::ceil(dh) + 2, 1.0, 32768.0));
+  TvnRGB rgb;
+  AState->GetFillRGB(rgb);
+  AImage->SetFillColor(Unit16(rgb.R), Unit16(rgb.G), Unit16(rgb.B));
+  cairo_surface_t* s = AImage->DecodeToSurface(maxW, maxH);
+  int ow = cairo_image_surface_get_width(s), oh = cairo_image_surface_get_height(s);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+  cairo_surface_destroy(s);
+  cairo_matrix_t pm;
+  // Unit square (y up) -> surface pixels (first row at the top).
+  cairo_matrix_init(&pm, ow, 0, 0, -oh, 0, oh);
+  cairo_pattern_set_matrix(p, &pm);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+  // Strongly enlarged images keep their pixels crisp, as the usual viewers
+  // draw them; others are filtered.
+  cairo_pattern_set_filter(p, (dw > 4.0 * ow && dh > 4.0 * oh) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  FCanvas->Save();
+  try {
+    FCanvas->NewPath();
+    FCanvas->Rectangle(0, 0, 1, 1);
+    FCanvas->Clip(false);
+    FCanvas->SetSource(p);
+    FCanvas->Paint(std::clamp(AState->FillOpacity(), 0.0, 1.0));
+  } catch (...) {
+    FCanvas->Restore();
+    cairo_pattern_destroy(p);
+    throw;
+  }
+  FCanvas->Restore();
+  cairo_pattern_destroy(p);
+}
+
+// ---------------------------------------------------------------------------
+// Soft masks
+
+cairo_surface_t* TvnPDImageDevice::LuminosityOf(cairo_surface_t* ASurface) {
+  cairo_surface_flush(ASurface);
+  int w = cairo_image_surface_get_width(ASurface), h = cairo_image_surface_get_height(ASurface);
+  cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  if (cairo_surface_status(a8) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(a8);
+    throw ExCanvasError("Soft mask surface could not be made");
+  }
+  const uint8_t* src = cairo_image_surface_get_data(ASurface);
+  int ss = cairo_image_surface_get_stride(ASurface);
+  uint8_t* dst = cairo_image_surface_get_data(a8);
+  int ds = cairo_image_surface_get_stride(a8);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(src + size_t(y) * ss);
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = row[x];
+      // Over a black backdrop the premultiplied colour is the colour seen.
+      double l = 0.2126 * ((p >> 16) & 0xFF) + 0.7152 * ((p >> 8) & 0xFF) + 0.0722 * (p & 0xFF);
+      dst[size_t(y) * ds + x] = uint8_t(std::clamp(std::lround(l), 0L, 255L));
+    }
+  }
+  cairo_surface_mark_dirty(a8);
+  return a8;
+}
+
+void TvnPDImageDevice::SetPendingSoftMask(cairo_surface_t* ASurface) {
+  if (FPendingMask) cairo_surface_destroy(FPendingMask);
+  FPendingMask = ASurface;
+}
+
+void TvnPDImageDevice::UpdateExGStateforGroup(TvnPDState* AState) {
+  if (!FCanvas || !FPendingMask) return;
+  cairo_surface_t* mask = LuminosityOf(FPendingMask);
+  cairo_surface_destroy(FPendingMask);
+  FPendingMask = nullptr;
+  FCanvas->PushGroup();
+  FSoftMasks.push_back({mask, FCanvas->Depth()});
+}
+
+void TvnPDImageDevice::EndSoftMask() {
+  TSoftMask m = FSoftMasks.back();
+  FSoftMasks.pop_back();
+  cairo_pattern_t* group = FCanvas ? FCanvas->PopGroup() : nullptr;
+  if (group) {
+    cairo_t* cr = FCanvas->Context();
+    cairo_matrix_t keep = FCanvas->GetMatrix();
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, group);
+    cairo_mask_surface(cr, m.Mask, 0, 0);
+    cairo_set_matrix(cr, &keep);
+    cairo_pattern_destroy(group);
+  }
+  cairo_surface_destroy(m.Mask);
+  if (FCanvas) FCanvas->Check("soft mask");
+}
+
+void TvnPDImageDevice::EndExGState(TvnPDState* AState) {
+  if (FCanvas && !FSoftMasks.empty() && FSoftMasks.back().Depth == FCanvas->Depth()) EndSoftMask();
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/content/vn_canvas.h"
+#include "pdf/content/vn_glyph_paths.h"
+#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/graphics/vn_pd_export_device.h"
+
+class TvnPDFont;
+class TvnPDShadingPattern;
+class TvnPDTilingPattern;
+class TvnPDState;
+
+// The output device that turns a page into pixels: every drawing operation
+// of the interpreter is drawn at once onto a cairo image surface through
+// TvnCanvas, the page's device space (state page size, y downwards). The
+// state's CTM maps user space to device space with y upwards; the device
+// flips it onto the surface.
+//
+// Drawing errors (cairo failures, undecodable images, bad font programs)
+// are raised out of the operation that met them; the page run catches
+// them. Geometry the canvas refuses (singular matrices, a restore without
+// a save) is skipped without error so the rest of the page still paints.
+class TvnPDImageDevice : public TvnPDExportDevice {
+ public:
+  explicit TvnPDImageDevice(bool AAllowAntiAlias = true);
+  ~TvnPDImageDevice() override;
+
+  bool TransparantBackground() const { return FTransparantBackground; }
+  void SetTransparantBackground(bool AValue) { FTransparantBackground = AValue; }
+
+  // The page drawn by the last StartPage .. EndPage; null before.
+  TvnCanvas* Canvas() const { return FCanvas.get(); }
+  // Takes the page's canvas away from the device.
+  std::unique_ptr<TvnCanvas> TakeCanvas() { return std::move(FCanvas); }
+
+  void StartPage(int AnPage, TvnPDState* AState) override;
+  void EndPage() override;
+  void SaveState(TvnPDState* AState) override;
+  void RestoreState(TvnPDState* AState) override;
+  void ResetDevice(TvnPDState* AState) override;
+  void UpdateFont(TvnPDState* AState) override;
+  void Stroke(TvnPDState* AState) override;
+  void Fill(TvnPDState* AState) override;
+  void EvenOddFill(TvnPDState* AState) override;
+  void Clip(TvnPDState* AState) override;
+  void EvenOddClip(TvnPDState* AState) override;
+  void DoPathShade(TvnPDState* AState) override;
+  void ProcessShadingPattern(TvnPDState* AState, TvnPDShadingPattern* AShadingPattern, const TvnPDMatrix* ACTM,
+                             bool AIsSCN) override;
+  void DrawChar(TvnPDState* AState, double AX, double AY, double ADx, double ADy, int ACode,
+                const std::string& ACharName) override;
+  void EndTextObject(TvnPDState* AState) override;
+  void BeginStringOp(TvnPDState* AState) override;
+  void EndStringOp(TvnPDState* AState) override;
+  void DrawImage(TvnPDState* AState, TvnPDImage* AImage) override;
+  // Soft masks: the mask group drawn by DrawFormXObject waits here;
+  // UpdateExGStateforGroup starts redirecting drawing into an offscreen
+  // group; EndExGState (or restoring the state that set it) composites the
+  // group through the mask's luminosity.
+  void UpdateExGStateforGroup(TvnPDState* AState) override;
+  void EndExGState(TvnPDState* AState) override;
+  // Takes over ASurface (page-sized ARGB32, drawn over black) as the mask
+  // the next UpdateExGStateforGroup applies.
+  void SetPendingSoftMask(cairo_surface_t* ASurface);
+
+  // The canvas matrix for a CTM: user space to surface pixels; false when
+  // the canvas refuses it.
+  bool ApplyCTM(const TvnPDMatrix& ACTM);
+  // A gradient for an axial or radial shading in the shading's own space
+  // (the caller sets the pattern matrix); null for other kinds.
+  static cairo_pattern_t* MakeShadingGradient(TvnPDShadingPattern* AShading);
+
+ private:
+  void PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke);
+  void AddStatePath(TvnPDState* AState);
+  void SetFillSource(TvnPDState* AState);
+  void SetStrokeSource(TvnPDState* AState);
+  // Fills the current canvas path through the state's shading fill
+  // pattern; false when the fill pattern is not one.
+  bool FillWithShading(TvnPDState* AState, bool AEvenOdd);
+  void StrokeCurrent(TvnPDState* AState);
+  TvnBaseFontHandler* HandlerFor(TvnPDFont* AFont);
+  const cairo_path_t* GlyphPath(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
+                                const std::string& ACharName);
+
+  bool FAllowAntiAlias;
+  bool FTransparantBackground = false;
+  std::unique_ptr<TvnCanvas> FCanvas;
+  double FPageHeight = 0;
+  double FPageWidth = 0;
+  std::unique_ptr<TvnPDMatrix> FPageCTM;  // the state's CTM at StartPage
+  std::unique_ptr<TvnFontEngine> FFontEngine;
+  std::map<TvnPDFont*, TvnBaseFontHandler*> FHandlers;   // per font object
+  std::map<std::string, TvnBaseFontHandler*> FSystemHandlers;  // per font file
+  TvnBaseFontHandler* FFontHandler = nullptr;
+  TvnFontEncoding FEncodingType = fe_None;
+  TvnGlyphPathCache FGlyphs;
+  // Glyphs of the clipping text render modes, in surface pixels, clipped
+  // to at the end of the text object.
+  std::vector<cairo_path_t*> FTextClip;
+  // Filled glyphs of the current text operator wait on the canvas path and
+  // are filled together when it ends: one fill per string, not per glyph.
+  bool FPendingGlyphs = false;
+  void FillPendingGlyphs(TvnPDState* AState);
+  // The luminosity of a mask drawing as an A8 surface of the page's size.
+  static cairo_surface_t* LuminosityOf(cairo_surface_t* ASurface);
+  void EndSoftMask();
+
+  struct TSoftMask {
+    cairo_surface_t* Mask;  // A8, page pixels
+    int Depth;              // canvas depth of its group
+  };
+  std::vector<TSoftMask> FSoftMasks;
+  cairo_surface_t* FPendingMask = nullptr;
+  TvnPDShadingPattern* FShading = nullptr;  // set for sh, lent
+  std::unique_ptr<TvnPDMatrix> FShadingCTM;
+};

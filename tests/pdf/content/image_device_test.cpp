@@ -1,0 +1,230 @@
+#include "pdf/content/vn_pd_image_device.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+
+#include "pdf/content/vn_pd_image.h"
+#include "pdf/content/vn_pd_path.h"
+#include "pdf/content/vn_pd_pattern.h"
+#include "pdf/content/vn_pd_state.h"
+#include "pdf/graphics/vn_pd_color_space.h"
+#include "pdf/graphics/vn_pd_rect.h"
+#include "tests/pdf/graphics/graphics_test_util.h"
+
+namespace {
+
+// A 100 x 100 point page at 72 dpi: one pixel per point, surface y = 100 - y.
+struct Page {
+  TvnPDRect Box{0, 0, 100, 100};
+  TvnPDState State{72, 72, 0, &Box};
+  TvnPDImageDevice Device;
+  Page() { Device.StartPage(1, &State); }
+  uint32_t At(int AX, int AY) {
+    cairo_surface_flush(Device.Canvas()->Surface());
+    const uint8_t* d = cairo_image_surface_get_data(Device.Canvas()->Surface());
+    int stride = cairo_image_surface_get_stride(Device.Canvas()->Surface());
+    return *reinterpret_cast<const uint32_t*>(d + size_t(AY) * stride + size_t(AX) * 4);
+  }
+  void Rect(double AX, double AY, double AW, double AH) {
+    State.MoveTo(AX, AY);
+    State.LineTo(AX + AW, AY);
+    State.LineTo(AX + AW, AY + AH);
+    State.LineTo(AX, AY + AH);
+    State.ClosePath();
+  }
+  void SetFillRGB(double AR, double AG, double AB) {
+    State.SetFillColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());
+    TvnColor c;
+    c.Comps[0] = int64_t(AR * 65536);
+    c.Comps[1] = int64_t(AG * 65536);
+    c.Comps[2] = int64_t(AB * 65536);
+    State.SetFillColor(c);
+  }
+};
+
+TEST(ImageDeviceTest, PageIsWhiteAndFillsPaintWithYUp) {
+  Page p;
+  EXPECT_EQ(p.Device.Canvas()->Width(), 100);
+  EXPECT_EQ(p.At(50, 50), 0xFFFFFFFFu);
+  p.SetFillRGB(1, 0, 0);
+  p.Rect(0, 0, 20, 20);  // lower-left corner of the page
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  EXPECT_EQ(p.At(10, 90), 0xFFFF0000u);
+  EXPECT_EQ(p.At(10, 10), 0xFFFFFFFFu);
+}
+
+TEST(ImageDeviceTest, EverySubpathClosedByHIsClosed) {
+  Page p;
+  // Two open-ended triangles, both closed; stroking must draw the closing
+  // edge of the first one too.
+  p.State.MoveTo(10, 10);
+  p.State.LineTo(40, 10);
+  p.State.LineTo(10, 40);
+  p.State.ClosePath();
+  p.State.MoveTo(60, 10);
+  p.State.LineTo(90, 10);
+  p.State.LineTo(60, 40);
+  p.State.ClosePath();
+  p.State.SetLineWidth(3);
+  p.Device.Stroke(&p.State);
+  // Midpoint of the first triangle's closing edge (10,40)-(10,10): x 10, y 25.
+  EXPECT_EQ(p.At(10, 75) >> 24, 0xFFu);
+  EXPECT_EQ(p.At(10, 75) & 0xFFFFFF, 0u);
+}
+
+TEST(ImageDeviceTest, BadGeometryLeavesTheRestOfThePagePainted) {
+  Page p;
+  auto start = std::chrono::steady_clock::now();
+  p.SetFillRGB(0, 0, 1);
+  // Extra restores.
+  p.Device.RestoreState(&p.State);
+  p.Device.RestoreState(&p.State);
+  // A singular CTM: the fill under it is skipped.
+  p.Device.SaveState(&p.State);
+  p.State.ConcatCTM(TvnPDMatrix(0, 0, 0, 0, 0, 0));
+  p.Rect(0, 0, 100, 100);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  p.Device.RestoreState(&p.State);
+  p.State.SetCTM(TvnPDMatrix(1, 0, 0, 1, 0, 0));
+  // Coordinates of 1e9.
+  p.State.MoveTo(0, 0);
+  p.State.LineTo(1e9, 1e9 / 3);
+  p.State.LineTo(-1e9, 1e9);
+  p.State.ClosePath();
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  // A later fill still paints.
+  p.SetFillRGB(0, 1, 0);
+  p.Rect(80, 80, 20, 20);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  p.Device.EndPage();
+  EXPECT_EQ(p.At(90, 10), 0xFF00FF00u);
+  EXPECT_EQ(p.At(20, 60), 0xFF0000FFu);  // inside the huge triangle
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST(ImageDeviceTest, HugeImageIsDrawnWithinTheCap) {
+  TGraphicsTestPdf pdf({TGraphicsTestPdf::Stream(
+      "/Width 100000 /Height 100000 /BitsPerComponent 8 /ColorSpace /DeviceGray", std::string(200, '\0'))});
+  Page p;
+  TvnPDImage img(&pdf.Doc(), nullptr, pdf.Obj(3));
+  p.State.SetCTM(TvnPDMatrix(50, 0, 0, 50, 0, 0));
+  p.Device.DrawImage(&p.State, &img);
+  // Past the data the samples read 0xFF: white.
+  EXPECT_EQ(p.At(25, 75), 0xFFFFFFFFu);
+  EXPECT_EQ(p.At(75, 75), 0xFFFFFFFFu);  // outside the image
+}
+
+TEST(ImageDeviceTest, StencilImagePaintsTheFillColour) {
+  TGraphicsTestPdf pdf({TGraphicsTestPdf::Stream("/Width 2 /Height 1 /ImageMask true", "\x40")});
+  Page p;
+  p.SetFillRGB(1, 0, 0);
+  TvnPDImage img(&pdf.Doc(), nullptr, pdf.Obj(3));
+  p.State.SetCTM(TvnPDMatrix(100, 0, 0, 100, 0, 0));
+  p.Device.DrawImage(&p.State, &img);
+  EXPECT_EQ(p.At(25, 50), 0xFFFF0000u);
+  EXPECT_EQ(p.At(75, 50), 0xFFFFFFFFu);
+}
+
+TEST(ImageDeviceTest, AxialShadingConvertsThroughItsColourSpace) {
+  TGraphicsTestPdf pdf({
+      "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 100 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >> /Extend [true true] >>",
+  });
+  auto sh = TvnPDPattern::MakeShaddingPattern(&pdf.Doc(), nullptr, "Sh0", pdf.Obj(3));
+  ASSERT_NE(sh, nullptr);
+  Page p;
+  p.Device.ProcessShadingPattern(&p.State, sh.get(), &p.State.CTM(), false);
+  p.Device.DoPathShade(&p.State);
+  uint32_t left = p.At(1, 50), right = p.At(98, 50);
+  EXPECT_GT((left >> 16) & 0xFF, 240u);  // white at C = 0
+  EXPECT_LT((right >> 16) & 0xFF, 40u);  // cyan: no red at C = 1
+  EXPECT_GT(right & 0xFF, 200u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageDeviceTest, SoftMaskLuminosityAndEndsWithItsState) {
+  Page p;
+  // Mask: left half white, right half black.
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+  cairo_t* cr = cairo_create(mask);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, 0, 0, 50, 100);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  p.Device.SaveState(&p.State);
+  p.Device.SetPendingSoftMask(mask);
+  p.Device.UpdateExGStateforGroup(&p.State);
+  p.SetFillRGB(1, 0, 0);
+  p.Rect(0, 0, 100, 100);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  p.Device.RestoreState(&p.State);  // ends the mask
+  EXPECT_EQ(p.At(25, 50), 0xFFFF0000u);
+  EXPECT_EQ(p.At(75, 50), 0xFFFFFFFFu);
+  // Drawing after the restore is not masked.
+  p.SetFillRGB(0, 0, 1);
+  p.Rect(60, 0, 40, 40);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  EXPECT_EQ(p.At(80, 80), 0xFF0000FFu);
+}
+
+}  // namespace
+
+#include "pdf/fonts/vn_pd_font.h"
+
+namespace {
+
+// Ink pixels (not white) in the surface rectangle.
+int InkIn(Page& AP, int AX0, int AY0, int AX1, int AY1) {
+  int n = 0;
+  for (int y = AY0; y < AY1; ++y)
+    for (int x = AX0; x < AX1; ++x) n += AP.At(x, y) != 0xFFFFFFFFu;
+  return n;
+}
+
+TEST(ImageDeviceTest, TextThroughASystemFontAndClipModes) {
+  TGraphicsTestPdf pdf({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+  auto font = TvnPDFont::MakeFont(&pdf.Doc(), nullptr, "F1", pdf.Obj(3));
+  ASSERT_NE(font, nullptr);
+  Page p;
+  p.State.SetFont(font.get());
+  p.State.SetFontSize(50);
+  p.State.SetTextMatrix(TvnPDMatrix(1, 0, 0, 1, 10, 30));
+  p.Device.UpdateFont(&p.State);
+  p.Device.BeginStringOp(&p.State);
+  p.Device.DrawChar(&p.State, 0, 0, 0, 0, 'H', "H");
+  p.Device.EndStringOp(&p.State);
+  // The H stands on y = 30 (surface row 70), about 36 points high.
+  EXPECT_GT(InkIn(p, 10, 35, 50, 70), 200);
+  EXPECT_EQ(InkIn(p, 10, 72, 50, 100), 0);
+
+  // Mode 7: nothing drawn, the glyph becomes the clip at the end of the
+  // text object.
+  p.State.SetRender(7);
+  p.State.SetTextMatrix(TvnPDMatrix(1, 0, 0, 1, 55, 30));
+  p.Device.SaveState(&p.State);
+  p.Device.DrawChar(&p.State, 0, 0, 0, 0, 'H', "H");
+  EXPECT_EQ(InkIn(p, 55, 35, 95, 70), 0);
+  p.Device.EndTextObject(&p.State);
+  p.SetFillRGB(0, 0, 1);
+  p.Rect(0, 0, 100, 100);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  p.Device.RestoreState(&p.State);
+  EXPECT_GT(InkIn(p, 55, 35, 95, 70), 200);
+  EXPECT_EQ(p.At(97, 10), 0xFFFFFFFFu);  // outside the glyph: clipped away
+}
+
+}  // namespace

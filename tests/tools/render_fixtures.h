@@ -1,0 +1,141 @@
+#pragma once
+
+// Small one-feature PDF pages for the rendering comparison: each page shows
+// one drawing feature, so a failing page names what is wrong.
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace render_fixtures {
+
+// A one-page PDF from a content stream, extra resources and extra objects
+// (numbered from 5 on: 1 catalog, 2 pages, 3 page, 4 contents).
+inline std::string MakePdf(const std::string& AContent, const std::string& AResources = "",
+                           const std::vector<std::string>& AExtra = {}, const std::string& APageExtra = "") {
+  std::vector<std::string> objs;
+  objs.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objs.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << " + AResources +
+                 " >> " + APageExtra + ">>");
+  objs.push_back("<< /Length " + std::to_string(AContent.size()) + " >>\nstream\n" + AContent + "\nendstream");
+  for (const std::string& o : AExtra) objs.push_back(o);
+  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objs.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+  }
+  size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t off : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+inline std::string Stream(const std::string& ADict, const std::string& AData) {
+  return "<< " + ADict + " /Length " + std::to_string(AData.size()) + " >>\nstream\n" + AData + "\nendstream";
+}
+
+inline std::string HexOf(const std::string& ABytes) {
+  static const char* k = "0123456789abcdef";
+  std::string o;
+  for (unsigned char c : ABytes) {
+    o += k[c >> 4];
+    o += k[c & 15];
+  }
+  return o + ">";
+}
+
+// Name -> PDF bytes.
+inline std::vector<std::pair<std::string, std::string>> OneFeaturePages() {
+  std::vector<std::pair<std::string, std::string>> v;
+  v.push_back({"fill_rgb", MakePdf("1 0 0 rg 20 20 120 80 re f 0 0 1 rg 160 100 100 80 re f")});
+  v.push_back({"fill_cmyk_gray", MakePdf("0 1 1 0 k 20 20 120 80 re f 0.3 g 160 100 100 80 re f")});
+  v.push_back({"stroke_dash", MakePdf("4 w 0 0 0.6 RG [12 6] 3 d 20 20 m 280 180 l S 1 w [] 0 d 20 180 m 280 20 l S")});
+  v.push_back({"curves_evenodd",
+               MakePdf("0 0.5 0 rg 150 100 m 250 100 250 190 150 190 c 50 190 50 100 150 100 c h "
+                       "150 120 m 200 120 200 170 150 170 c 100 170 100 120 150 120 c h f*")});
+  v.push_back({"closed_subpaths", MakePdf("3 w 30 30 m 120 30 l 30 150 l h 170 30 m 270 30 l 170 150 l h S")});
+  v.push_back({"clip", MakePdf("q 50 50 200 100 re W n 0 0 1 rg 0 0 300 200 re f Q 1 0 0 RG 2 w 10 10 280 180 re S")});
+  v.push_back({"transform", MakePdf("q 0.866 0.5 -0.5 0.866 150 20 cm 0.8 0.2 0.2 rg 0 0 100 60 re f Q")});
+  v.push_back({"text_base14", MakePdf("BT /F1 24 Tf 20 140 Td (Hello World) Tj /F2 18 Tf 0 -40 Td (Times Roman 123) Tj "
+                                      "/F3 14 Tf 0 -40 Td (Courier text) Tj ET",
+                                      "/Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >>",
+                                      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"})});
+  v.push_back({"text_render_modes",
+               MakePdf("BT /F1 36 Tf 1 w 1 Tr 20 140 Td (Outline) Tj 2 Tr 0 -50 Td (Both) Tj ET "
+                       "BT /F1 60 Tf 7 Tr 150 40 Td (Clip) Tj ET 0 0 1 rg 0 0 300 200 re f",
+                       "/Font << /F1 5 0 R >>",
+                       {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"})});
+  {
+    std::string px;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        px += char(x * 32);
+        px += char(y * 32);
+        px += char(128);
+      }
+    v.push_back({"image_rgb", MakePdf("q 200 0 0 150 50 25 cm /Im1 Do Q", "/XObject << /Im1 5 0 R >>",
+                                      {Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 "
+                                              "/ColorSpace /DeviceRGB /Filter /ASCIIHexDecode",
+                                              HexOf(px))})});
+  }
+  v.push_back({"image_stencil",
+               MakePdf("0 0.5 0 rg q 200 0 0 150 50 25 cm /Im1 Do Q", "/XObject << /Im1 5 0 R >>",
+                       {Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /Filter /ASCIIHexDecode",
+                               "81 42 24 18 18 24 42 81>")})});
+  v.push_back({"inline_image", MakePdf("q 100 0 0 100 100 50 cm BI /W 4 /H 4 /BPC 8 /CS /G /F /AHx ID "
+                                       "00408000 408000ff 8000ff40 00ff4080> EI Q")});
+  v.push_back({"shading_axial",
+               MakePdf("q 20 20 260 160 re W n /Sh1 sh Q", "/Shading << /Sh1 5 0 R >>",
+                       {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 280 0] /Extend [true true] "
+                        "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"})});
+  v.push_back({"shading_radial",
+               MakePdf("q 0 0 300 200 re W n /Sh1 sh Q", "/Shading << /Sh1 5 0 R >>",
+                       {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [150 100 0 150 100 90] /Extend [false true] "
+                        "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >>"})});
+  v.push_back({"shading_cmyk_pattern",
+               MakePdf("/Pattern cs /P1 scn 20 20 260 160 re f", "/Pattern << /P1 5 0 R >>",
+                       {"<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 300 0] "
+                        "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0 0] /C1 [0 0 1 0] /N 1 >> >> >>"})});
+  v.push_back({"opacity", MakePdf("1 0 0 rg 20 20 160 120 re f /G1 gs 0 0 1 rg 120 60 160 120 re f",
+                                  "/ExtGState << /G1 5 0 R >>", {"<< /Type /ExtGState /ca 0.5 >>"})});
+  v.push_back({"form_xobject", MakePdf("q 1 0 0 1 50 50 cm /Fm1 Do Q q 1 0 0 1 150 80 cm /Fm1 Do Q",
+                                       "/XObject << /Fm1 5 0 R >>",
+                                       {Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
+                                               "0 0.6 0.6 rg 0 0 80 80 re f 0 g 10 10 m 70 70 l S")})});
+  v.push_back({"tiling_pattern",
+               MakePdf("/Pattern cs /P1 scn 20 20 260 160 re f", "/Pattern << /P1 5 0 R >>",
+                       {Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                               "/Resources << >>",
+                               "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f")})});
+  v.push_back({"page_rotate", MakePdf("1 0 0 rg 20 20 60 160 re f 0 0 1 rg 100 150 180 30 re f", "", {}, "/Rotate 90 ")});
+  v.push_back({"line_caps_joins",
+               MakePdf("12 w 0 J 0 j 30 40 m 90 40 l 60 100 l S 1 J 1 j 120 40 m 180 40 l 150 100 l S "
+                       "2 J 2 j 210 40 m 270 40 l 240 100 l S")});
+  return v;
+}
+
+// Writes the pages into ADir; answers the file paths.
+inline std::vector<std::string> WriteOneFeaturePages(const std::string& ADir) {
+  std::vector<std::string> files;
+  for (const auto& [name, pdf] : OneFeaturePages()) {
+    std::string path = ADir + "/" + name + ".pdf";
+    std::ofstream(path, std::ios::binary) << pdf;
+    files.push_back(path);
+  }
+  return files;
+}
+
+}  // namespace render_fixtures
