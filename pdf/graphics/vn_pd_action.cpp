@@ -207,9 +207,9 @@ namespace {
 std::unique_ptr<TvnPDFileSpec> SpecOfF(TvnPDBaseObject* AF) {
   if (!AF) return nullptr;
   if (AF->IsString()) {
-    auto spec = std::make_unique<TvnPDFileSpec>();
-    spec->SetFileName(PDStringText(AF));
-    return spec;
+    auto fileSpec = std::make_unique<TvnPDFileSpec>();
+    fileSpec->SetFileName(PDStringText(AF));
+    return fileSpec;
   }
   if (AF->IsDict()) return std::make_unique<TvnPDFileSpec>(AF);
   return nullptr;
@@ -252,7 +252,7 @@ TvnPDGoToEmbeddedAction::TvnPDGoToEmbeddedAction(TvnObject* AParentDoc, TvnPDEle
 
 std::string TvnPDGoToEmbeddedAction::GetFileName() {
   if (TvnPDDictionary* d = Dict())
-    if (auto spec = SpecOfF(d->LookUp("F"))) FFileSpec = std::move(spec);
+    if (auto fileSpec = SpecOfF(d->LookUp("F"))) FFileSpec = std::move(fileSpec);
   return FFileSpec ? FFileSpec->GetFileName() : std::string();
 }
 
@@ -318,7 +318,7 @@ TvnPDLaunchAction::TvnPDLaunchAction(TvnObject* AParentDoc, TvnPDElement* AParen
 
 std::string TvnPDLaunchAction::GetApplicationToLaunch() {
   if (TvnPDDictionary* d = Dict())
-    if (auto spec = SpecOfF(d->LookUp("F"))) FFileSpec = std::move(spec);
+    if (auto fileSpec = SpecOfF(d->LookUp("F"))) FFileSpec = std::move(fileSpec);
   return FFileSpec ? FFileSpec->GetFileName() : std::string();
 }
 
