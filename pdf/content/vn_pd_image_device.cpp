@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "pdf/content/vn_pd_content_stream.h"
+#include "pdf/content/vn_ft_glyph_source.h"
 #include "pdf/content/vn_pd_image.h"
 #include "pdf/content/vn_pd_resource.h"
 #include "pdf/graphics/vn_pd_form.h"
@@ -91,6 +94,7 @@ void TvnPDImageDevice::EndPage() {
   FHandlers.clear();
   FSystemHandlers.clear();
   FFontHandler = nullptr;
+  FOwnSources.clear();
   FFontEngine.reset();
 }
 
@@ -311,30 +315,50 @@ TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
   if (it != FHandlers.end()) return it->second;
   TvnBaseFontHandler* h = nullptr;
   try {
-    if (TvnStream* s = AFont->GetEmbeddedFontStream()) h = FFontEngine->CreateFontFromStream(s);
+    if (TvnStream* s = AFont->GetEmbeddedFontStream()) {
+      h = FFontEngine->CreateFontFromStream(s);
+      if (!h) {
+        // Programs the engine does not read (Type 1, CFF) go to FreeType.
+        std::string bytes;
+        s->Reset();
+        s->ReadAll(bytes);
+        if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes))) {
+          h = src.get();
+          FOwnSources.push_back(std::move(src));
+        }
+      }
+    }
   } catch (const std::exception&) {
     h = nullptr;
   }
-  if (!h && AFont->GetFontType() != Type3) {
-    std::string name = AFont->GetName().empty() ? AFont->GetEmbeddedFontName() : AFont->GetName();
-    if (name.empty()) name = AFont->GetBaseFont();
-    TvnCJKScript script = CJKScriptOf(name);
-    TvnSystemFontFile f = FindSystemFont(name, AFont->IsBold(), AFont->IsItalic(), script);
-    if (!f.Path.empty()) {
-      auto sit = FSystemHandlers.find(f.Path);
-      if (sit != FSystemHandlers.end()) {
-        h = sit->second;
-      } else {
-        try {
-          h = FFontEngine->CreateFontFromFile(f.Path);
-        } catch (const std::exception&) {
-          h = nullptr;
-        }
-        FSystemHandlers[f.Path] = h;
-      }
+  if (!h && AFont->GetFontType() != Type3) h = SystemHandlerFor(AFont);
+  FHandlers[AFont] = h;
+  return h;
+}
+
+TvnBaseFontHandler* TvnPDImageDevice::SystemHandlerFor(TvnPDFont* AFont) {
+  std::string name = AFont->GetName().empty() ? AFont->GetEmbeddedFontName() : AFont->GetName();
+  if (name.empty()) name = AFont->GetBaseFont();
+  TvnSystemFontFile f = FindSystemFont(name, AFont->IsBold(), AFont->IsItalic(), CJKScriptOf(name));
+  if (f.Path.empty()) return nullptr;
+  std::string key = f.Path + "#" + std::to_string(f.FaceIndex);
+  auto sit = FSystemHandlers.find(key);
+  if (sit != FSystemHandlers.end()) return sit->second;
+  TvnBaseFontHandler* h = nullptr;
+  try {
+    if (f.FaceIndex == 0) h = FFontEngine->CreateFontFromFile(f.Path);
+  } catch (const std::exception&) {
+    h = nullptr;
+  }
+  if (!h) {
+    std::ifstream in(f.Path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes), f.FaceIndex)) {
+      h = src.get();
+      FOwnSources.push_back(std::move(src));
     }
   }
-  FHandlers[AFont] = h;
+  FSystemHandlers[key] = h;
   return h;
 }
 

@@ -105,6 +105,8 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // Runs AForm's (or a pattern's) content on AState with this device.
   void RunContent(TvnPDElement* AObject, TvnPDElement* AResources, TvnPDState* AState);
   TvnBaseFontHandler* HandlerFor(TvnPDFont* AFont);
+  // The installed font standing in for AFont.
+  TvnBaseFontHandler* SystemHandlerFor(TvnPDFont* AFont);
   const cairo_path_t* GlyphPath(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
                                 const std::string& ACharName);
 
@@ -118,6 +120,7 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   std::map<TvnPDFont*, TvnBaseFontHandler*> FHandlers;   // per font object
   std::map<std::string, TvnBaseFontHandler*> FSystemHandlers;  // per font file
   TvnBaseFontHandler* FFontHandler = nullptr;
+  std::vector<std::unique_ptr<TvnBaseFontHandler>> FOwnSources;  // FreeType sources
   TvnFontEncoding FEncodingType = fe_None;
   TvnGlyphPathCache FGlyphs;
   // Glyphs of the clipping text render modes, in surface pixels, clipped
