@@ -316,12 +316,14 @@ TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
   TvnBaseFontHandler* h = nullptr;
   try {
     if (TvnStream* s = AFont->GetEmbeddedFontStream()) {
-      h = FFontEngine->CreateFontFromStream(s);
+      std::string bytes;
+      s->Reset();
+      s->ReadAll(bytes);
+      s->Reset();
+      // OpenType with CFF outlines goes to FreeType like Type 1 and CFF.
+      if (bytes.compare(0, 4, "OTTO") != 0) h = FFontEngine->CreateFontFromStream(s);
       if (!h) {
         // Programs the engine does not read (Type 1, CFF) go to FreeType.
-        std::string bytes;
-        s->Reset();
-        s->ReadAll(bytes);
         if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes))) {
           h = src.get();
           FOwnSources.push_back(std::move(src));
@@ -345,14 +347,14 @@ TvnBaseFontHandler* TvnPDImageDevice::SystemHandlerFor(TvnPDFont* AFont) {
   auto sit = FSystemHandlers.find(key);
   if (sit != FSystemHandlers.end()) return sit->second;
   TvnBaseFontHandler* h = nullptr;
+  std::ifstream in(f.Path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
-    if (f.FaceIndex == 0) h = FFontEngine->CreateFontFromFile(f.Path);
+    if (f.FaceIndex == 0 && bytes.compare(0, 4, "OTTO") != 0) h = FFontEngine->CreateFontFromFile(f.Path);
   } catch (const std::exception&) {
     h = nullptr;
   }
   if (!h) {
-    std::ifstream in(f.Path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes), f.FaceIndex)) {
       h = src.get();
       FOwnSources.push_back(std::move(src));
