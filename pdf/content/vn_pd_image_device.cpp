@@ -404,6 +404,11 @@ const cairo_path_t* TvnPDImageDevice::GlyphPath(TvnPDFont* AFont, TvnBaseFontHan
     p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);
   if (!p && !embedded)
     p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, fe_Microsoft_Unicode_BMPonly);
+  if (!p && embedded && code < 0x100) {
+    // Symbolic TrueType programs put their codes at 0xF000 in a (3, 0)
+    // table.
+    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, 0xF000 + code, "", kGlyphSize, fe_None);
+  }
   return p;
 }
 
