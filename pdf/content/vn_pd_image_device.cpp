@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
+#include "pdf/content/vn_pd_content_stream.h"
+#include "pdf/content/vn_ft_glyph_source.h"
 #include "pdf/content/vn_pd_image.h"
+#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_form.h"
+#include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/content/vn_pd_path.h"
 #include "pdf/content/vn_pd_pattern.h"
 #include "pdf/content/vn_pd_state.h"
@@ -52,6 +59,7 @@ TvnPDImageDevice::TvnPDImageDevice(bool AAllowAntiAlias) : FAllowAntiAlias(AAllo
 TvnPDImageDevice::~TvnPDImageDevice() {
   for (cairo_path_t* p : FTextClip) cairo_path_destroy(p);
   for (TSoftMask& m : FSoftMasks) cairo_surface_destroy(m.Mask);
+  for (auto& [k, t] : FTiles) cairo_pattern_destroy(t);
   if (FPendingMask) cairo_surface_destroy(FPendingMask);
 }
 
@@ -73,7 +81,10 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
 void TvnPDImageDevice::EndPage() {
   // Glyphs left over by a text operator that failed are dropped.
   FPendingGlyphs = false;
+  UnwindTo(0);
   while (!FSoftMasks.empty()) EndSoftMask();
+  for (auto& [k, t] : FTiles) cairo_pattern_destroy(t);
+  FTiles.clear();
   if (FPendingMask) cairo_surface_destroy(FPendingMask);
   FPendingMask = nullptr;
   if (FCanvas) {
@@ -86,6 +97,7 @@ void TvnPDImageDevice::EndPage() {
   FHandlers.clear();
   FSystemHandlers.clear();
   FFontHandler = nullptr;
+  FOwnSources.clear();
   FFontEngine.reset();
 }
 
@@ -100,9 +112,7 @@ void TvnPDImageDevice::RestoreState(TvnPDState* AState) {
   UpdateAll(AState);
 }
 
-void TvnPDImageDevice::ResetDevice(TvnPDState* AState) {
-  if (FCanvas) FCanvas->RestoreAll();
-}
+void TvnPDImageDevice::ResetDevice(TvnPDState* AState) { UnwindTo(0); }
 
 bool TvnPDImageDevice::ApplyCTM(const TvnPDMatrix& ACTM) {
   if (!FCanvas) return false;
@@ -243,6 +253,8 @@ void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, 
       if (!tiling) {
         SetFillSource(AState);
         FCanvas->Fill(AEvenOdd, true);
+      } else {
+        FillWithTiling(AState, AEvenOdd);
       }
     }
   }
@@ -306,30 +318,52 @@ TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
   if (it != FHandlers.end()) return it->second;
   TvnBaseFontHandler* h = nullptr;
   try {
-    if (TvnStream* s = AFont->GetEmbeddedFontStream()) h = FFontEngine->CreateFontFromStream(s);
+    if (TvnStream* s = AFont->GetEmbeddedFontStream()) {
+      std::string bytes;
+      s->Reset();
+      s->ReadAll(bytes);
+      s->Reset();
+      // OpenType with CFF outlines goes to FreeType like Type 1 and CFF.
+      if (bytes.compare(0, 4, "OTTO") != 0) h = FFontEngine->CreateFontFromStream(s);
+      if (!h) {
+        // Programs the engine does not read (Type 1, CFF) go to FreeType.
+        if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes))) {
+          h = src.get();
+          FOwnSources.push_back(std::move(src));
+        }
+      }
+    }
   } catch (const std::exception&) {
     h = nullptr;
   }
-  if (!h && AFont->GetFontType() != Type3) {
-    std::string name = AFont->GetName().empty() ? AFont->GetEmbeddedFontName() : AFont->GetName();
-    if (name.empty()) name = AFont->GetBaseFont();
-    TvnCJKScript script = CJKScriptOf(name);
-    TvnSystemFontFile f = FindSystemFont(name, AFont->IsBold(), AFont->IsItalic(), script);
-    if (!f.Path.empty()) {
-      auto sit = FSystemHandlers.find(f.Path);
-      if (sit != FSystemHandlers.end()) {
-        h = sit->second;
-      } else {
-        try {
-          h = FFontEngine->CreateFontFromFile(f.Path);
-        } catch (const std::exception&) {
-          h = nullptr;
-        }
-        FSystemHandlers[f.Path] = h;
-      }
+  if (!h && AFont->GetFontType() != Type3) h = SystemHandlerFor(AFont);
+  FHandlers[AFont] = h;
+  return h;
+}
+
+TvnBaseFontHandler* TvnPDImageDevice::SystemHandlerFor(TvnPDFont* AFont) {
+  std::string name = AFont->GetName().empty() ? AFont->GetEmbeddedFontName() : AFont->GetName();
+  if (name.empty()) name = AFont->GetBaseFont();
+  TvnSystemFontFile f = FindSystemFont(name, AFont->IsBold(), AFont->IsItalic(), CJKScriptOf(name));
+  if (f.Path.empty()) return nullptr;
+  std::string key = f.Path + "#" + std::to_string(f.FaceIndex);
+  auto sit = FSystemHandlers.find(key);
+  if (sit != FSystemHandlers.end()) return sit->second;
+  TvnBaseFontHandler* h = nullptr;
+  std::ifstream in(f.Path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    if (f.FaceIndex == 0 && bytes.compare(0, 4, "OTTO") != 0) h = FFontEngine->CreateFontFromFile(f.Path);
+  } catch (const std::exception&) {
+    h = nullptr;
+  }
+  if (!h) {
+    if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes), f.FaceIndex)) {
+      h = src.get();
+      FOwnSources.push_back(std::move(src));
     }
   }
-  FHandlers[AFont] = h;
+  FSystemHandlers[key] = h;
   return h;
 }
 
@@ -373,6 +407,11 @@ const cairo_path_t* TvnPDImageDevice::GlyphPath(TvnPDFont* AFont, TvnBaseFontHan
     p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);
   if (!p && !embedded)
     p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, fe_Microsoft_Unicode_BMPonly);
+  if (!p && embedded && code < 0x100) {
+    // Symbolic TrueType programs put their codes at 0xF000 in a (3, 0)
+    // table.
+    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, 0xF000 + code, "", kGlyphSize, fe_None);
+  }
   return p;
 }
 
@@ -568,4 +607,244 @@ void TvnPDImageDevice::EndSoftMask() {
 
 void TvnPDImageDevice::EndExGState(TvnPDState* AState) {
   if (FCanvas && !FSoftMasks.empty() && FSoftMasks.back().Depth == FCanvas->Depth()) EndSoftMask();
+}
+
+// ---------------------------------------------------------------------------
+// Forms and tiling patterns
+
+namespace {
+
+// Swaps the device's canvas (and page height) for a nested drawing and
+// puts them back however the drawing ends.
+struct TCanvasSwap {
+  std::unique_ptr<TvnCanvas>& Slot;
+  double& Height;
+  std::unique_ptr<TvnCanvas> Kept;
+  double KeptHeight;
+  TCanvasSwap(std::unique_ptr<TvnCanvas>& ASlot, double& AHeight, std::unique_ptr<TvnCanvas> ANew, double ANewHeight)
+      : Slot(ASlot), Height(AHeight), Kept(std::move(ASlot)), KeptHeight(AHeight) {
+    Slot = std::move(ANew);
+    Height = ANewHeight;
+  }
+  ~TCanvasSwap() {
+    Slot.swap(Kept);
+    Height = KeptHeight;
+  }
+  TvnCanvas& Nested() { return *Kept; }
+};
+
+// Keeps the soft masks of the outer drawing aside while a nested one runs.
+template <class V>
+struct TMaskStackT {
+  V& Slot;
+  V Kept;
+  explicit TMaskStackT(V& ASlot) : Slot(ASlot) { Kept.swap(Slot); }
+  ~TMaskStackT() { Slot.swap(Kept); }
+};
+
+struct TNesting {
+  int& N;
+  explicit TNesting(int& AN) : N(AN) { ++N; }
+  ~TNesting() { --N; }
+};
+
+}  // namespace
+
+void TvnPDImageDevice::RunContent(TvnPDElement* AObject, TvnPDElement* AResources, TvnPDState* AState) {
+  TvnPDContentStream cs(AObject->ParentDoc(), AResources, AObject->BaseObject());
+  cs.DispalyObject(this, AState, dynamic_cast<TvnPDResource*>(AResources));
+}
+
+void TvnPDImageDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
+  if (!AForm || !FCanvas || !AForm->BaseObject() || !AForm->BaseObject()->IsStream()) return;
+  if (FNesting >= 64) return;
+  TNesting nesting(FNesting);
+  TvnPDElement* res = AForm->GetResources();
+  if (!res) res = AForm->ParentElement();
+  std::unique_ptr<TvnPDState> st = AState->Copy();
+  if (TvnPDMatrix* m = AForm->GetMatrix()) st->ConcatCTM(*m);
+  st->ClearPath();
+  st->SetSMaskStateRef(nullptr);
+  TvnPDRect* bbox = AForm->GetBBox();
+
+  if (CurrentDrawingIsSMask()) {
+    // The mask group: drawn over black onto a page-sized canvas of its own.
+    SetCurrentDrawingIsSMask(false);
+    auto mask = std::make_unique<TvnCanvas>(FCanvas->Width(), FCanvas->Height(), true);
+    mask->SetSourceRGBA(0, 0, 0, 1);
+    mask->Paint();
+    st->SetFillOpacity(1);
+    st->SetStrokeOpacity(1);
+    TCanvasSwap swap(FCanvas, FPageHeight, std::move(mask), FPageHeight);
+    TMaskStackT<decltype(FSoftMasks)> masks(FSoftMasks);
+    if (bbox && ApplyCTM(st->CTM())) {
+      FCanvas->Rectangle(bbox->Left(), bbox->Top(), bbox->Right() - bbox->Left(), bbox->Bottom() - bbox->Top());
+      FCanvas->Clip(false);
+    }
+    try {
+      RunContent(AForm, res, st.get());
+    } catch (const EQuillwork&) {
+      // A broken mask keeps what it drew.
+    }
+    UnwindTo(0);
+    cairo_surface_t* surf = FCanvas->Surface();
+    cairo_surface_reference(surf);
+    SetPendingSoftMask(surf);
+    return;
+  }
+
+  int depth = FCanvas->Depth();
+  FCanvas->Save();
+  int groupAt = -1;
+  double alpha = std::clamp(AState->FillOpacity(), 0.0, 1.0);
+  try {
+    if (bbox && ApplyCTM(st->CTM())) {
+      FCanvas->NewPath();
+      FCanvas->Rectangle(bbox->Left(), bbox->Top(), bbox->Right() - bbox->Left(), bbox->Bottom() - bbox->Top());
+      FCanvas->Clip(false);
+    }
+    TvnPDGroup* group = AForm->GetGroup();
+    if (group && group->GetGroupSubtype() == TGrouptype::transparency && alpha < 1.0) {
+      // Group opacity: the group is drawn opaque offscreen and laid down
+      // with the opacity as alpha.
+      st->SetFillOpacity(1);
+      st->SetStrokeOpacity(1);
+      FCanvas->PushGroup();
+      groupAt = FCanvas->Depth();
+    }
+    RunContent(AForm, res, st.get());
+  } catch (...) {
+    UnwindTo(depth);
+    throw;
+  }
+  if (groupAt > 0) {
+    UnwindTo(groupAt);
+    if (cairo_pattern_t* p = FCanvas->PopGroup()) {
+      cairo_matrix_t keep = FCanvas->GetMatrix();
+      cairo_identity_matrix(FCanvas->Context());
+      cairo_set_source(FCanvas->Context(), p);
+      FCanvas->Paint(alpha);
+      cairo_set_matrix(FCanvas->Context(), &keep);
+      cairo_pattern_destroy(p);
+    }
+  }
+  UnwindTo(depth);
+}
+
+void TvnPDImageDevice::UnwindTo(int ADepth) {
+  while (FCanvas && FCanvas->Depth() > ADepth) {
+    int d = FCanvas->Depth();
+    if (!FSoftMasks.empty() && FSoftMasks.back().Depth >= d) {
+      EndSoftMask();
+    } else if (FCanvas->GroupDepth() == d) {
+      cairo_pattern_t* p = FCanvas->PopGroup();
+      if (p) {
+        cairo_matrix_t keep = FCanvas->GetMatrix();
+        cairo_identity_matrix(FCanvas->Context());
+        cairo_set_source(FCanvas->Context(), p);
+        FCanvas->Paint();
+        cairo_set_matrix(FCanvas->Context(), &keep);
+        cairo_pattern_destroy(p);
+      }
+    } else {
+      FCanvas->Restore();
+    }
+    if (FCanvas->Depth() >= d) break;  // no progress: leave it
+  }
+  while (!FSoftMasks.empty() && FSoftMasks.back().Depth > ADepth) EndSoftMask();
+}
+
+cairo_pattern_t* TvnPDImageDevice::TilePattern(TvnPDState* AState, TvnPDTilingPattern* APattern) {
+  TvnColor col = APattern->FillColor();
+  bool uncoloured = APattern->GetPaintType() == 2;
+  TvnRGB rgb{};
+  if (uncoloured) {
+    rgb.R = col.Comps[0];
+    rgb.G = col.Comps[1];
+    rgb.B = col.Comps[2];
+  }
+  auto key = std::make_tuple(APattern, uncoloured ? rgb.R : -1, uncoloured ? rgb.G : -1, uncoloured ? rgb.B : -1);
+  auto it = FTiles.find(key);
+  if (it != FTiles.end()) return it->second;
+  FTiles[key] = nullptr;
+
+  TvnPDRect* bbox = APattern->GetBBox();
+  double xs = std::fabs(APattern->GetCellXSpacing()), ys = std::fabs(APattern->GetCellYSpacing());
+  if (!bbox) return nullptr;
+  double bx0 = std::min(bbox->Left(), bbox->Right()), by0 = std::min(bbox->Top(), bbox->Bottom());
+  if (!(xs > 0) || !(ys > 0) || !std::isfinite(xs) || !std::isfinite(ys)) return nullptr;
+  // Pattern space -> device (y up): the pattern matrix on the page's space.
+  TvnPDMatrix pm = FPageCTM ? *FPageCTM : TvnPDMatrix();
+  if (TvnPDMatrix* m = APattern->GetMatrix()) pm = *pm.PreMultiply(*m);
+  double sx = std::hypot(pm.M11(), pm.M12()), sy = std::hypot(pm.M21(), pm.M22());
+  if (!(sx > 0) || !(sy > 0)) return nullptr;
+  double wpx = std::clamp(xs * sx, 1.0, double(kMaxTileSide)), hpx = std::clamp(ys * sy, 1.0, double(kMaxTileSide));
+  int w = std::max(1, int(std::lround(wpx))), h = std::max(1, int(std::lround(hpx)));
+  double kx = w / xs, ky = h / ys;
+  // The cell, transparent at first, in its own device space.
+  std::unique_ptr<TvnPDState> st = AState->Copy();
+  st->SetCTM(TvnPDMatrix(kx, 0, 0, ky, -bx0 * kx, -by0 * ky));
+  st->ClearPath();
+  st->SetFillOpacity(1);
+  st->SetStrokeOpacity(1);
+  st->SetFillPattern(nullptr);
+  st->SetSMaskStateRef(nullptr);
+  if (uncoloured) {
+    st->SetFillColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());
+    st->SetStrokeColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());
+    TvnColor c{};
+    c.Comps[0] = rgb.R, c.Comps[1] = rgb.G, c.Comps[2] = rgb.B;
+    st->SetFillColor(c);
+    st->SetStrokeColor(c);
+  }
+  cairo_surface_t* tile;
+  {
+    TNesting nesting(FNesting);
+    TCanvasSwap swap(FCanvas, FPageHeight, std::make_unique<TvnCanvas>(w, h, true), double(h));
+    TMaskStackT<decltype(FSoftMasks)> masks(FSoftMasks);
+    if (ApplyCTM(st->CTM())) {
+      FCanvas->Rectangle(bbox->Left(), bbox->Top(), bbox->Right() - bbox->Left(), bbox->Bottom() - bbox->Top());
+      FCanvas->Clip(false);
+    }
+    try {
+      RunContent(APattern, APattern->GetResources() ? static_cast<TvnPDElement*>(APattern->GetResources())
+                                                    : APattern->ParentElement(),
+                 st.get());
+    } catch (const EQuillwork&) {
+      // What the cell drew stays.
+    }
+    UnwindTo(0);
+    tile = FCanvas->Surface();
+    cairo_surface_reference(tile);
+  }
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(tile);
+  cairo_surface_destroy(tile);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+  // Surface pixels -> pattern space -> tile pixels.
+  cairo_matrix_t s;
+  cairo_matrix_init(&s, pm.M11(), -pm.M12(), pm.M21(), -pm.M22(), pm.Dx(), FPageHeight - pm.Dy());
+  if (!TvnCanvas::IsUsableMatrix(s)) {
+    cairo_pattern_destroy(p);
+    return nullptr;
+  }
+  cairo_matrix_t sinv = s, t, m;
+  cairo_matrix_invert(&sinv);
+  cairo_matrix_init(&t, kx, 0, 0, -ky, -bx0 * kx, (by0 + ys) * ky);
+  cairo_matrix_multiply(&m, &sinv, &t);
+  cairo_pattern_set_matrix(p, &m);
+  FTiles[key] = p;
+  return p;
+}
+
+bool TvnPDImageDevice::FillWithTiling(TvnPDState* AState, bool AEvenOdd) {
+  TvnPDPattern* pat = AState->FillPattern();
+  if (!pat || pat->GetPatternType() != ptTiling || FNesting >= 16) return false;
+  cairo_pattern_t* p = TilePattern(AState, static_cast<TvnPDTilingPattern*>(pat));
+  if (!p) return true;
+  cairo_matrix_t keep = FCanvas->GetMatrix();
+  cairo_identity_matrix(FCanvas->Context());
+  FCanvas->SetSource(p);
+  FCanvas->Fill(AEvenOdd, true);
+  FCanvas->SetMatrix(keep);
+  return true;
 }

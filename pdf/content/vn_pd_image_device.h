@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pdf/content/vn_canvas.h"
@@ -15,6 +16,11 @@
 class TvnPDFont;
 class TvnPDShadingPattern;
 class TvnPDTilingPattern;
+
+// Width or height of one rendered pattern cell, in pixels.
+constexpr int kMaxTileSide = 2048;
+class TvnPDForm;
+class TvnPDElement;
 class TvnPDState;
 
 // The output device that turns a page into pixels: every drawing operation
@@ -60,6 +66,11 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   void BeginStringOp(TvnPDState* AState) override;
   void EndStringOp(TvnPDState* AState) override;
   void DrawImage(TvnPDState* AState, TvnPDImage* AImage) override;
+  // Runs the form's content on a copy of the state, clipped to its BBox;
+  // a transparency group is drawn offscreen and laid down with the fill
+  // opacity as alpha; while CurrentDrawingIsSMask is set the form becomes
+  // the pending soft mask instead.
+  void DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) override;
   // Soft masks: the mask group drawn by DrawFormXObject waits here;
   // UpdateExGStateforGroup starts redirecting drawing into an offscreen
   // group; EndExGState (or restoring the state that set it) composites the
@@ -86,7 +97,18 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // pattern; false when the fill pattern is not one.
   bool FillWithShading(TvnPDState* AState, bool AEvenOdd);
   void StrokeCurrent(TvnPDState* AState);
+  // Fills the current canvas path with the state's tiling pattern; false
+  // when the fill pattern is not one.
+  bool FillWithTiling(TvnPDState* AState, bool AEvenOdd);
+  // The pattern's cell rendered as a repeating cairo pattern for the
+  // surface's device space (cached per pattern and colour); null when the
+  // cell cannot be made.
+  cairo_pattern_t* TilePattern(TvnPDState* AState, TvnPDTilingPattern* APattern);
+  // Runs AForm's (or a pattern's) content on AState with this device.
+  void RunContent(TvnPDElement* AObject, TvnPDElement* AResources, TvnPDState* AState);
   TvnBaseFontHandler* HandlerFor(TvnPDFont* AFont);
+  // The installed font standing in for AFont.
+  TvnBaseFontHandler* SystemHandlerFor(TvnPDFont* AFont);
   const cairo_path_t* GlyphPath(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
                                 const std::string& ACharName);
 
@@ -100,6 +122,7 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   std::map<TvnPDFont*, TvnBaseFontHandler*> FHandlers;   // per font object
   std::map<std::string, TvnBaseFontHandler*> FSystemHandlers;  // per font file
   TvnBaseFontHandler* FFontHandler = nullptr;
+  std::vector<std::unique_ptr<TvnBaseFontHandler>> FOwnSources;  // FreeType sources
   TvnFontEncoding FEncodingType = fe_None;
   TvnGlyphPathCache FGlyphs;
   // Glyphs of the clipping text render modes, in surface pixels, clipped
@@ -112,12 +135,18 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // The luminosity of a mask drawing as an A8 surface of the page's size.
   static cairo_surface_t* LuminosityOf(cairo_surface_t* ASurface);
   void EndSoftMask();
+  // Ends soft masks and groups and restores saves down to canvas depth
+  // ADepth.
+  void UnwindTo(int ADepth);
 
   struct TSoftMask {
     cairo_surface_t* Mask;  // A8, page pixels
     int Depth;              // canvas depth of its group
   };
   std::vector<TSoftMask> FSoftMasks;
+  // Tiles per pattern and, for uncoloured patterns, colour.
+  std::map<std::tuple<TvnPDTilingPattern*, int64_t, int64_t, int64_t>, cairo_pattern_t*> FTiles;
+  int FNesting = 0;  // forms, masks and cells being drawn
   cairo_surface_t* FPendingMask = nullptr;
   TvnPDShadingPattern* FShading = nullptr;  // set for sh, lent
   std::unique_ptr<TvnPDMatrix> FShadingCTM;

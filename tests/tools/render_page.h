@@ -4,6 +4,8 @@
 // tests: the document is loaded, the page is run through the image device
 // at the resolution, and the canvas is read back.
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -62,8 +64,14 @@ inline bool Render(const std::string& AFile, int APage, double ADpi, const std::
       AError = e.what();
     }
     if (!device.Canvas()) {
-      if (AError.empty()) AError = "the page was not started";
-      return false;
+      if (!AError.empty()) return false;
+      // A page without contents is a blank page of its size.
+      TvnPageSize size = page->GetPageSize();
+      bool turned = (page->DisplayRotation(0) / 90) % 2 != 0;
+      double w = turned ? size.Height : size.Width, h = turned ? size.Width : size.Height;
+      TvnCanvas blank(std::max(1, int(std::ceil(w * ADpi / 72 - 1e-6))), std::max(1, int(std::ceil(h * ADpi / 72 - 1e-6))));
+      CanvasToRgb(blank, AOut);
+      return true;
     }
     CanvasToRgb(*device.Canvas(), AOut);
     return true;
