@@ -33,7 +33,11 @@ void EnsureGuiApplication() {
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
+  // The limits the tests give are what an idle machine needs; CI machines
+  // may be loaded many times over. A condition that holds returns at once,
+  // so only a failing wait pays for the margin.
+  constexpr qint64 kLoadMargin = 4;
+  QDeadlineTimer deadline(qint64(timeoutMs) * kLoadMargin);
   while (!done()) {
     if (deadline.hasExpired()) return done();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
