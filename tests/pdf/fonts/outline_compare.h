@@ -82,6 +82,20 @@ inline Contours OursFlattened(const TvnGlyphDrawingData& AOutline) {
   return c;
 }
 
+// The same contours with the same number of points, each point within
+// ATolerance units in x and in y.
+inline bool SamePoints(const Contours& AGot, const Contours& AWant, long ATolerance) {
+  if (AGot.List.size() != AWant.List.size()) return false;
+  for (size_t k = 0; k < AGot.List.size(); ++k) {
+    if (AGot.List[k].size() != AWant.List[k].size()) return false;
+    for (size_t j = 0; j < AGot.List[k].size(); ++j)
+      if (std::abs(AGot.List[k][j].first - AWant.List[k][j].first) > ATolerance ||
+          std::abs(AGot.List[k][j].second - AWant.List[k][j].second) > ATolerance)
+        return false;
+  }
+  return true;
+}
+
 inline Contours FreeTypeContours(FT_Outline& AOutline) {
   Contours c;
   FT_Outline_Funcs funcs{};
