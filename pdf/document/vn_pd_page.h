@@ -121,6 +121,8 @@ class TvnPDPage : public TvnPDElement {
  private:
   TvnPDRect* OwnBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField);
   TvnPDArray* Annots() const;
+  // What the annotations AWanted accepts draw, in /Annots order.
+  std::vector<TvnPDAnnotDraw> AppearancesOf(bool (*AWanted)(TvnPDDictionary*));
   // Adds what AAnnot draws in AState; AInProgress holds the fields above.
   void AddAppearance(TvnPDDictionary* AAnnot, const std::string& AState, int ADepth,
                      std::unordered_set<const TvnPDBaseObject*>& AInProgress, std::vector<TvnPDAnnotDraw>& AOut);

@@ -161,7 +161,7 @@ void TvnPDPage::AddAppearance(TvnPDDictionary* AAnnot, const std::string& AState
   AOut.push_back({AAnnot, AState});
 }
 
-std::vector<TvnPDAnnotDraw> TvnPDPage::GetAnnotsToRender() {
+std::vector<TvnPDAnnotDraw> TvnPDPage::AppearancesOf(bool (*AWanted)(TvnPDDictionary*)) {
   std::vector<TvnPDAnnotDraw> out;
   TvnPDArray* annots = Annots();
   if (!annots) return out;
@@ -170,26 +170,21 @@ std::vector<TvnPDAnnotDraw> TvnPDPage::GetAnnotsToRender() {
     TvnPDBaseObject* a = annots->Get(i);
     if (!a || !a->IsDict()) continue;
     auto* annot = static_cast<TvnPDDictionary*>(a);
-    const int64_t f = Flags(annot);
-    if (!(f & kPrint)) continue;
+    if (!AWanted(annot)) continue;
     AddAppearance(annot, GetFieldValueText(annot->GetObjNumber()), 0, inProgress, out);
   }
   return out;
 }
 
+std::vector<TvnPDAnnotDraw> TvnPDPage::GetAnnotsToRender() {
+  return AppearancesOf([](TvnPDDictionary* AAnnot) { return (Flags(AAnnot) & kPrint) != 0; });
+}
+
 std::vector<TvnPDAnnotDraw> TvnPDPage::GetSignaturesToRender() {
-  std::vector<TvnPDAnnotDraw> out;
-  TvnPDArray* annots = Annots();
-  if (!annots) return out;
-  std::unordered_set<const TvnPDBaseObject*> inProgress;
-  for (size_t i = 0; i < annots->GetLength(); ++i) {
-    TvnPDBaseObject* a = annots->Get(i);
-    if (!a || !a->IsDict()) continue;
-    auto* annot = static_cast<TvnPDDictionary*>(a);
-    TvnPDBaseObject* ft = annot->LookUp("FT");
-    if (ft && ft->IsName("Sig")) AddAppearance(annot, GetFieldValueText(annot->GetObjNumber()), 0, inProgress, out);
-  }
-  return out;
+  return AppearancesOf([](TvnPDDictionary* AAnnot) {
+    TvnPDBaseObject* ft = AAnnot->LookUp("FT");
+    return ft && ft->IsName("Sig");
+  });
 }
 
 std::string TvnPDPage::GetFieldValueText(uint32_t AObjNumber) {

@@ -28,6 +28,37 @@ const char* FontEncodingName(TvnFontEncoding AEncoding) {
   return i >= 0 && i < kFontEncodingCount ? kEncodingNames[i] : "";
 }
 
+std::unique_ptr<TvnGlyphDrawingData> FlattenGlyphTransforms(const TvnGlyphDrawingData& AIn) {
+  auto out = std::make_unique<TvnGlyphDrawingData>();
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  std::vector<TvnGlyphDrawingInstruction> shape;
+  auto flush = [&] {
+    for (auto ins : shape) {
+      int pts = ins.Command == otMoveTo ? 1 : ins.Command == otLineTo ? 2 : ins.Command == otCurveTo ? 4 : 0;
+      for (int i = 0; i < pts; ++i) {
+        double x = ins.Arguments[2 * i], y = ins.Arguments[2 * i + 1];
+        ins.Arguments[2 * i] = m[0] * x + m[2] * y + m[4];
+        ins.Arguments[2 * i + 1] = m[1] * x + m[3] * y + m[5];
+      }
+      out->Add(std::make_unique<TvnGlyphDrawingInstruction>(ins));
+    }
+    shape.clear();
+    double id[6] = {1, 0, 0, 1, 0, 0};
+    std::copy(id, id + 6, m);
+  };
+  for (size_t i = 0; i < AIn.Count(); ++i) {
+    const auto& ins = AIn.Get(i);
+    if (ins.Command == otTransform)
+      std::copy(ins.Arguments, ins.Arguments + 6, m);
+    else if (ins.Command == otAddShape)
+      flush();
+    else
+      shape.push_back(ins);
+  }
+  flush();
+  return out;
+}
+
 void TvnGlyphDrawingData::Add(std::unique_ptr<TvnGlyphDrawingInstruction> AInstruction) {
   if (AInstruction) FItems.push_back(std::move(AInstruction));
 }

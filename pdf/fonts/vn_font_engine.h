@@ -145,6 +145,10 @@ class TvnGlyphDrawingData {
   std::vector<std::unique_ptr<TvnGlyphDrawingInstruction>> FItems;
 };
 
+// The outline with every pending otTransform applied to the points of its
+// shape: plain figures, no otTransform or otAddShape left.
+std::unique_ptr<TvnGlyphDrawingData> FlattenGlyphTransforms(const TvnGlyphDrawingData& AIn);
+
 // Glyph id -> glyph name.
 using TvnGlyphIdNameDict = std::map<int32_t, std::string>;
 // Property name -> property text, in insertion order.

@@ -155,10 +155,7 @@ std::u32string TvnBinaryReader::ReadChars(int32_t ACount) {
 }
 
 double TvnBinaryReader::ReadDouble() {
-  uint8_t b[8];
-  ReadExact(b, 8);
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
+  const uint64_t v = ReadUInt64();
   double d;
   std::memcpy(&d, &v, 8);
   return d;

@@ -2,30 +2,16 @@
 
 #include <cmath>
 
+#include "pdf/fonts/fonts_internal.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
 
+using namespace vnFontsInternal;
+
 namespace {
-
-TvnPDDictionary* AsDict(TvnPDBaseObject* AObj) {
-  return AObj && AObj->IsDict() ? static_cast<TvnPDDictionary*>(AObj) : nullptr;
-}
-
-bool AsNumber(TvnPDBaseObject* AObj, double& AOut) {
-  if (!AObj) return false;
-  if (AObj->IsInteger()) {
-    AOut = static_cast<double>(static_cast<TvnPDInteger*>(AObj)->GetValue());
-    return true;
-  }
-  if (AObj->IsReal()) {
-    AOut = static_cast<TvnPDReal*>(AObj)->GetValue();
-    return std::isfinite(AOut);
-  }
-  return false;
-}
 
 std::string StringOf(TvnPDBaseObject* AObj) {
   auto* s = static_cast<TvnPDString*>(AObj);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/fonts/fonts_internal.h"
 #include "pdf/fonts/limits.h"
 #include "pdf/fonts/vn_font_engine.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
@@ -16,27 +17,12 @@
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
 
-namespace {
+using namespace vnFontsInternal;
 
-TvnPDDictionary* AsDict(TvnPDBaseObject* AObj) {
-  return AObj && AObj->IsDict() ? static_cast<TvnPDDictionary*>(AObj) : nullptr;
-}
+namespace {
 
 const std::string* AsName(TvnPDBaseObject* AObj) {
   return AObj && AObj->IsName() ? &static_cast<TvnPDName*>(AObj)->GetValue() : nullptr;
-}
-
-bool AsNumber(TvnPDBaseObject* AObj, double& AOut) {
-  if (!AObj) return false;
-  if (AObj->IsInteger()) {
-    AOut = static_cast<double>(static_cast<TvnPDInteger*>(AObj)->GetValue());
-    return true;
-  }
-  if (AObj->IsReal()) {
-    AOut = static_cast<TvnPDReal*>(AObj)->GetValue();
-    return std::isfinite(AOut);
-  }
-  return false;
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "pdf/fonts/fonts_internal.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
+
+using namespace vnFontsInternal;
 
 namespace {
 
@@ -92,19 +95,6 @@ std::string TrimName(std::string_view s) {
 bool IsStandard14(std::string_view AName) {
   for (const char* n : kStandard14Names)
     if (AName == n) return true;
-  return false;
-}
-
-bool AsNumber(TvnPDBaseObject* AObj, double& AOut) {
-  if (!AObj) return false;
-  if (AObj->IsInteger()) {
-    AOut = static_cast<double>(static_cast<TvnPDInteger*>(AObj)->GetValue());
-    return true;
-  }
-  if (AObj->IsReal()) {
-    AOut = static_cast<TvnPDReal*>(AObj)->GetValue();
-    return std::isfinite(AOut);
-  }
   return false;
 }
 

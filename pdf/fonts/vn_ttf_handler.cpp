@@ -63,40 +63,6 @@ std::string SizeKey(uint32_t AGlyphId, float ASize) {
   return std::string(buf, r.ptr);
 }
 
-// Applies every pending transform of an outline to its points, so the
-// result is plain figures (used when a composite glyph is a component of
-// another one).
-std::unique_ptr<TvnGlyphDrawingData> Flatten(const TvnGlyphDrawingData& AIn) {
-  auto out = std::make_unique<TvnGlyphDrawingData>();
-  double m[6] = {1, 0, 0, 1, 0, 0};
-  std::vector<TvnGlyphDrawingInstruction> shape;
-  auto flush = [&] {
-    for (auto ins : shape) {
-      int pts = ins.Command == otMoveTo ? 1 : ins.Command == otLineTo ? 2 : ins.Command == otCurveTo ? 4 : 0;
-      for (int i = 0; i < pts; ++i) {
-        double x = ins.Arguments[2 * i], y = ins.Arguments[2 * i + 1];
-        ins.Arguments[2 * i] = m[0] * x + m[2] * y + m[4];
-        ins.Arguments[2 * i + 1] = m[1] * x + m[3] * y + m[5];
-      }
-      out->Add(std::make_unique<TvnGlyphDrawingInstruction>(ins));
-    }
-    shape.clear();
-    double id[6] = {1, 0, 0, 1, 0, 0};
-    std::copy(id, id + 6, m);
-  };
-  for (size_t i = 0; i < AIn.Count(); ++i) {
-    const auto& ins = AIn.Get(i);
-    if (ins.Command == otTransform)
-      std::copy(ins.Arguments, ins.Arguments + 6, m);
-    else if (ins.Command == otAddShape)
-      flush();
-    else
-      shape.push_back(ins);
-  }
-  flush();
-  return out;
-}
-
 // Name text: the bytes as ASCII, NULs dropped, blanks and controls trimmed.
 std::string CleanName(const Bytes& ABytes) {
   std::string s;
@@ -1065,7 +1031,7 @@ void TvnTTFHandler::DecodeComposite(uint32_t AGlyphId, double AScale, int ADepth
     bool nested = false;
     for (size_t i = 0; i < part->Count() && !nested; ++i)
       nested = part->Get(i).Command == otTransform || part->Get(i).Command == otAddShape;
-    if (nested) part = Flatten(*part);
+    if (nested) part = FlattenGlyphTransforms(*part);
     // Device space has y downwards, so the off-diagonal terms change sign.
     AOut.Add(otTransform, {a, -b, -c, d, dx * AScale, -(dy * AScale)});
     AOut.Add(*part);

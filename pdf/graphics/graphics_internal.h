@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_base_object.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
+#include "pdf/objects/vn_pd_string.h"
 
 // Typed reads of PDF values shared by the graphics code.
 namespace vnGraphicsInternal {
@@ -53,6 +57,24 @@ bool ReadNumbers(const TvnPDBaseObject* AObject, size_t ACount, T& AOut) {
   for (size_t i = 0; i < ACount; ++i)
     if (!NumberOf(a->Get(i), AOut[i])) return false;
   return true;
+}
+
+// Sets ADict's AKey to the text AValue: an existing string keeps its form
+// (hex or literal) and marks the dictionary changed; otherwise a new text
+// string is added. Nothing without a dictionary.
+inline void WriteTextString(TvnPDDictionary* ADict, const char* AKey, std::string_view AValue) {
+  if (!ADict) return;
+  TvnPDBaseObject* existing = ADict->LookUp(AKey);
+  if (existing && existing->IsString()) {
+    auto* s = static_cast<TvnPDString*>(existing);
+    if (s->IsHexString())
+      s->SetHexToString(AValue);
+    else
+      s->SetString(std::string(AValue));
+    ADict->SetIsChanged(true);
+  } else {
+    ADict->SetKeyValue(AKey, std::make_unique<TvnPDString>(AValue));  // a UTF-16BE text string
+  }
 }
 
 }  // namespace vnGraphicsInternal

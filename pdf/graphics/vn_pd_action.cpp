@@ -93,18 +93,7 @@ bool TvnPDAction::ReadBool(const char* AKey, bool AKept) const {
 }
 
 void TvnPDAction::WriteString(TvnPDDictionary* ADict, const char* AKey, std::string_view AValue) {
-  if (!ADict) return;
-  TvnPDBaseObject* existing = ADict->LookUp(AKey);
-  if (existing && existing->IsString()) {
-    auto* s = static_cast<TvnPDString*>(existing);
-    if (s->IsHexString())
-      s->SetHexToString(AValue);
-    else
-      s->SetString(std::string(AValue));
-    ADict->SetIsChanged(true);
-  } else {
-    ADict->SetKeyValue(AKey, std::make_unique<TvnPDString>(AValue));  // a UTF-16BE text string
-  }
+  WriteTextString(ADict, AKey, AValue);
 }
 
 void TvnPDAction::WriteBool(const char* AKey, bool AValue) {

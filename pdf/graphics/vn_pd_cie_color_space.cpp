@@ -54,7 +54,7 @@ void ReadPoints(const TvnPDDictionary* ADict, TvnCIEPoints& APoints) {
 
 // --- CalGray ----------------------------------------------------------------
 
-TvnPDCalGrayColorSpace::TvnPDCalGrayColorSpace(TvnPDBaseObject* ABaseObject) : TvnPDColorSpace(ABaseObject) {
+TvnPDCalGrayColorSpace::TvnPDCalGrayColorSpace(TvnPDBaseObject* ABaseObject) : TvnPDCIEColorSpace(ABaseObject) {
   const TvnPDDictionary* d = CIEDict(ABaseObject);
   if (!d) return;
   ReadPoints(d, FPoints);
@@ -80,7 +80,7 @@ std::unique_ptr<TvnPDColorSpace> TvnPDCalGrayColorSpace::Copy() const {
 
 // --- CalRGB -----------------------------------------------------------------
 
-TvnPDCalRGBColorSpace::TvnPDCalRGBColorSpace(TvnPDBaseObject* ABaseObject) : TvnPDColorSpace(ABaseObject) {
+TvnPDCalRGBColorSpace::TvnPDCalRGBColorSpace(TvnPDBaseObject* ABaseObject) : TvnPDCIEColorSpace(ABaseObject) {
   const TvnPDDictionary* d = CIEDict(ABaseObject);
   if (!d) return;
   ReadPoints(d, FPoints);
@@ -117,7 +117,7 @@ std::unique_ptr<TvnPDColorSpace> TvnPDCalRGBColorSpace::Copy() const {
 
 // --- Lab --------------------------------------------------------------------
 
-TvnPDLabColorSpace::TvnPDLabColorSpace(TvnPDBaseObject* ABaseObject) : TvnPDColorSpace(ABaseObject) {
+TvnPDLabColorSpace::TvnPDLabColorSpace(TvnPDBaseObject* ABaseObject) : TvnPDCIEColorSpace(ABaseObject) {
   const TvnPDDictionary* d = CIEDict(ABaseObject);
   if (!d) return;
   ReadPoints(d, FPoints);

@@ -13,9 +13,26 @@ struct TvnCIEPoints {
   double BlackX = 0, BlackY = 0, BlackZ = 0;
 };
 
+// Base of the spaces with white and black points (CalGray, CalRGB, Lab):
+// the points, read by each space's constructor, and their accessors.
+class TvnPDCIEColorSpace : public TvnPDColorSpace {
+ public:
+  double GetWhiteX() const { return FPoints.WhiteX; }
+  double GetWhiteY() const { return FPoints.WhiteY; }
+  double GetWhiteZ() const { return FPoints.WhiteZ; }
+  double GetBlackX() const { return FPoints.BlackX; }
+  double GetBlackY() const { return FPoints.BlackY; }
+  double GetBlackZ() const { return FPoints.BlackZ; }
+
+ protected:
+  using TvnPDColorSpace::TvnPDColorSpace;
+
+  TvnCIEPoints FPoints;
+};
+
 // CalGray ([/CalGray dict]): its parameters are read but converts as
 // DeviceGray.
-class TvnPDCalGrayColorSpace : public TvnPDColorSpace {
+class TvnPDCalGrayColorSpace : public TvnPDCIEColorSpace {
  public:
   explicit TvnPDCalGrayColorSpace(TvnPDBaseObject* ABaseObject);
   void GetDefaultColor(TvnColor& AColor) const override { AColor.Comps[0] = 0; }
@@ -26,21 +43,14 @@ class TvnPDCalGrayColorSpace : public TvnPDColorSpace {
   void GetCMYK(const TvnColor& AColor, TvnCMYK& ACMYK) const override;
   std::unique_ptr<TvnPDColorSpace> Copy() const override;
 
-  double GetWhiteX() const { return FPoints.WhiteX; }
-  double GetWhiteY() const { return FPoints.WhiteY; }
-  double GetWhiteZ() const { return FPoints.WhiteZ; }
-  double GetBlackX() const { return FPoints.BlackX; }
-  double GetBlackY() const { return FPoints.BlackY; }
-  double GetBlackZ() const { return FPoints.BlackZ; }
   double GetGamma() const { return FGamma; }
 
  private:
-  TvnCIEPoints FPoints;
   double FGamma = 0;
 };
 
 // CalRGB ([/CalRGB dict]): converts as DeviceRGB with its own gray weights.
-class TvnPDCalRGBColorSpace : public TvnPDColorSpace {
+class TvnPDCalRGBColorSpace : public TvnPDCIEColorSpace {
  public:
   explicit TvnPDCalRGBColorSpace(TvnPDBaseObject* ABaseObject);
   void GetDefaultColor(TvnColor& AColor) const override;
@@ -51,25 +61,18 @@ class TvnPDCalRGBColorSpace : public TvnPDColorSpace {
   void GetCMYK(const TvnColor& AColor, TvnCMYK& ACMYK) const override;
   std::unique_ptr<TvnPDColorSpace> Copy() const override;
 
-  double GetWhiteX() const { return FPoints.WhiteX; }
-  double GetWhiteY() const { return FPoints.WhiteY; }
-  double GetWhiteZ() const { return FPoints.WhiteZ; }
-  double GetBlackX() const { return FPoints.BlackX; }
-  double GetBlackY() const { return FPoints.BlackY; }
-  double GetBlackZ() const { return FPoints.BlackZ; }
   double GetGammaR() const { return FGamma[0]; }
   double GetGammaG() const { return FGamma[1]; }
   double GetGammaB() const { return FGamma[2]; }
   const TvnMatrix& GetMatrix() const { return FMatrix; }
 
  private:
-  TvnCIEPoints FPoints;
   std::array<double, 3> FGamma{};
   TvnMatrix FMatrix{};
 };
 
 // CIE L*a*b* ([/Lab dict]), converted to sRGB-like RGB through XYZ.
-class TvnPDLabColorSpace : public TvnPDColorSpace {
+class TvnPDLabColorSpace : public TvnPDCIEColorSpace {
  public:
   explicit TvnPDLabColorSpace(TvnPDBaseObject* ABaseObject);
   void GetDefaultColor(TvnColor& AColor) const override;
@@ -82,19 +85,12 @@ class TvnPDLabColorSpace : public TvnPDColorSpace {
   void GetCMYK(const TvnColor& AColor, TvnCMYK& ACMYK) const override;
   std::unique_ptr<TvnPDColorSpace> Copy() const override;
 
-  double GetWhiteX() const { return FPoints.WhiteX; }
-  double GetWhiteY() const { return FPoints.WhiteY; }
-  double GetWhiteZ() const { return FPoints.WhiteZ; }
-  double GetBlackX() const { return FPoints.BlackX; }
-  double GetBlackY() const { return FPoints.BlackY; }
-  double GetBlackZ() const { return FPoints.BlackZ; }
   double GetAMin() const { return FAMin; }
   double GetAMax() const { return FAMax; }
   double GetBMin() const { return FBMin; }
   double GetBMax() const { return FBMax; }
 
  private:
-  TvnCIEPoints FPoints;
   double FAMin = 0, FAMax = 0, FBMin = 0, FBMax = 0;
   double FKR = 0, FKG = 0, FKB = 0;
 };

@@ -25,19 +25,7 @@ TvnPDDictionary* TvnPDFileSpec::Dict() const {
 }
 
 void TvnPDFileSpec::WriteString(const char* AKey, std::string_view AValue) {
-  TvnPDDictionary* d = Dict();
-  if (!d) return;
-  TvnPDBaseObject* existing = d->LookUp(AKey);
-  if (existing && existing->IsString()) {
-    auto* s = static_cast<TvnPDString*>(existing);
-    if (s->IsHexString())
-      s->SetHexToString(AValue);
-    else
-      s->SetString(std::string(AValue));
-    d->SetIsChanged(true);
-  } else {
-    d->SetKeyValue(AKey, std::make_unique<TvnPDString>(AValue));  // a UTF-16BE text string
-  }
+  WriteTextString(Dict(), AKey, AValue);
 }
 
 std::string TvnPDFileSpec::GetFileName() {

@@ -121,7 +121,8 @@ bool TvnPDImageColorMap::PixelColor(std::span<const T> AX, size_t ACurrentIndex,
   return true;
 }
 
-void TvnPDImageColorMap::GetGray(std::span<const uint8_t> AX, size_t ACurrentIndex, int64_t& AGray) const {
+template <class T>
+void TvnPDImageColorMap::GrayOf(std::span<const T> AX, size_t ACurrentIndex, int64_t& AGray) const {
   TvnColor c;
   if (!PixelColor(AX, ACurrentIndex, c)) return;
   if (FColorSpace2)
@@ -130,51 +131,48 @@ void TvnPDImageColorMap::GetGray(std::span<const uint8_t> AX, size_t ACurrentInd
     FColorSpace->GetGray(c, AGray);
   else
     AGray = c.Comps[0];
+}
+
+template <class T>
+void TvnPDImageColorMap::RGBOf(std::span<const T> AX, size_t ACurrentIndex, TvnRGB& ARGB) const {
+  TvnColor c;
+  if (!PixelColor(AX, ACurrentIndex, c)) return;
+  if (FColorSpace2)
+    FColorSpace2->GetRGB(c, ARGB);
+  else if (FColorSpace)
+    FColorSpace->GetRGB(c, ARGB);
+}
+
+template <class T>
+void TvnPDImageColorMap::CMYKOf(std::span<const T> AX, size_t ACurrentIndex, TvnCMYK& ACMYK) const {
+  TvnColor c;
+  if (!PixelColor(AX, ACurrentIndex, c)) return;
+  if (FColorSpace2)
+    FColorSpace2->GetCMYK(c, ACMYK);
+  else if (FColorSpace)
+    FColorSpace->GetCMYK(c, ACMYK);
+}
+
+void TvnPDImageColorMap::GetGray(std::span<const uint8_t> AX, size_t ACurrentIndex, int64_t& AGray) const {
+  GrayOf(AX, ACurrentIndex, AGray);
 }
 
 void TvnPDImageColorMap::GetRGB(std::span<const uint8_t> AX, size_t ACurrentIndex, TvnRGB& ARGB) const {
-  TvnColor c;
-  if (!PixelColor(AX, ACurrentIndex, c)) return;
-  if (FColorSpace2)
-    FColorSpace2->GetRGB(c, ARGB);
-  else if (FColorSpace)
-    FColorSpace->GetRGB(c, ARGB);
+  RGBOf(AX, ACurrentIndex, ARGB);
 }
 
 void TvnPDImageColorMap::GetCMYK(std::span<const uint8_t> AX, size_t ACurrentIndex, TvnCMYK& ACMYK) const {
-  TvnColor c;
-  if (!PixelColor(AX, ACurrentIndex, c)) return;
-  if (FColorSpace2)
-    FColorSpace2->GetCMYK(c, ACMYK);
-  else if (FColorSpace)
-    FColorSpace->GetCMYK(c, ACMYK);
+  CMYKOf(AX, ACurrentIndex, ACMYK);
 }
 
 void TvnPDImageColorMap::GetGray(std::span<const uint16_t> AX, size_t ACurrentIndex, int64_t& AGray) const {
-  TvnColor c;
-  if (!PixelColor(AX, ACurrentIndex, c)) return;
-  if (FColorSpace2)
-    FColorSpace2->GetGray(c, AGray);
-  else if (FColorSpace)
-    FColorSpace->GetGray(c, AGray);
-  else
-    AGray = c.Comps[0];
+  GrayOf(AX, ACurrentIndex, AGray);
 }
 
 void TvnPDImageColorMap::GetRGB(std::span<const uint16_t> AX, size_t ACurrentIndex, TvnRGB& ARGB) const {
-  TvnColor c;
-  if (!PixelColor(AX, ACurrentIndex, c)) return;
-  if (FColorSpace2)
-    FColorSpace2->GetRGB(c, ARGB);
-  else if (FColorSpace)
-    FColorSpace->GetRGB(c, ARGB);
+  RGBOf(AX, ACurrentIndex, ARGB);
 }
 
 void TvnPDImageColorMap::GetCMYK(std::span<const uint16_t> AX, size_t ACurrentIndex, TvnCMYK& ACMYK) const {
-  TvnColor c;
-  if (!PixelColor(AX, ACurrentIndex, c)) return;
-  if (FColorSpace2)
-    FColorSpace2->GetCMYK(c, ACMYK);
-  else if (FColorSpace)
-    FColorSpace->GetCMYK(c, ACMYK);
+  CMYKOf(AX, ACurrentIndex, ACMYK);
 }

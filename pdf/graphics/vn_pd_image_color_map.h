@@ -50,6 +50,15 @@ class TvnPDImageColorMap : public TvnObject {
  private:
   template <class T>
   bool PixelColor(std::span<const T> AX, size_t ACurrentIndex, TvnColor& AColor) const;
+  // One pixel through the colour space (the Indexed base or Separation
+  // alternate when there is one); the sample width is the only difference
+  // between the public overloads.
+  template <class T>
+  void GrayOf(std::span<const T> AX, size_t ACurrentIndex, int64_t& AGray) const;
+  template <class T>
+  void RGBOf(std::span<const T> AX, size_t ACurrentIndex, TvnRGB& ARGB) const;
+  template <class T>
+  void CMYKOf(std::span<const T> AX, size_t ACurrentIndex, TvnCMYK& ACMYK) const;
   void Build();
 
   int FBits = 1;

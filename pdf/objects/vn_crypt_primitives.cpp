@@ -151,3 +151,18 @@ void SecureWipe(std::string& AValue) {
   SecureWipe(AValue.data(), AValue.size());
   AValue.clear();
 }
+
+void TvnCryptPrimitives::ObjectKeyMD5(TvnMD5Context& AContext, const uint8_t* AFileKey, int AKeyLength,
+                                      int32_t AObjNo, int32_t AGenNo) {
+  const int n = std::clamp(AKeyLength, 0, 16);
+  uint8_t material[21];
+  std::copy_n(AFileKey, n, material);
+  material[n] = static_cast<uint8_t>(AObjNo);
+  material[n + 1] = static_cast<uint8_t>(AObjNo >> 8);
+  material[n + 2] = static_cast<uint8_t>(AObjNo >> 16);
+  material[n + 3] = static_cast<uint8_t>(AGenNo);
+  material[n + 4] = static_cast<uint8_t>(AGenNo >> 8);
+  MD5Init(AContext);
+  MD5Update(AContext, material, static_cast<uint32_t>(n + 5));
+  SecureWipe(material, sizeof(material));
+}

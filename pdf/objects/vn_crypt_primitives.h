@@ -42,6 +42,12 @@ class TvnCryptPrimitives {
   // Pads, appends the bit count and writes the digest; the context is then
   // zeroed (it may have held key material).
   static void MD5Final(TvnMD5Context& AContext, MD5Digest& ADigest);
+  // Starts the MD5 of an object's key (ISO 32000-1, 7.6.2, algorithm 1):
+  // the AKeyLength (at most 16) bytes of the file key, the three low-order
+  // bytes of the object number and the two of the generation, lowest first.
+  // The caller finishes it (AES) or takes its digest (RC4).
+  static void ObjectKeyMD5(TvnMD5Context& AContext, const uint8_t* AFileKey, int AKeyLength, int32_t AObjNo,
+                           int32_t AGenNo);
   // One MD5 block transform (RFC 1321, 3.4) of 64 bytes into AState.
   static void Transform(const uint8_t* ABuffer, std::array<uint32_t, 4>& AState);
   static constexpr uint32_t Rot(uint32_t AValue, int ACount) {

@@ -294,20 +294,9 @@ bool TvnDecrypt::CheckPassword(std::unique_ptr<TvnEncryptionSettings>& Settings,
 
 void TvnDecrypt::DecryptBytes(const Bytes& AInputBytes, Bytes& AOutputBytes, int32_t AObjNo,
                               int32_t AGenNo) {
-  // ISO 32000-1, 7.6.2, algorithm 1: the file key, the three low-order bytes
-  // of the object number and the two of the generation, lowest first.
   const int n = KeyLength();
-  uint8_t material[21];
-  std::copy_n(FFileKey.begin(), n, material);
-  material[n] = static_cast<uint8_t>(AObjNo);
-  material[n + 1] = static_cast<uint8_t>(AObjNo >> 8);
-  material[n + 2] = static_cast<uint8_t>(AObjNo >> 16);
-  material[n + 3] = static_cast<uint8_t>(AGenNo);
-  material[n + 4] = static_cast<uint8_t>(AGenNo >> 8);
   TvnMD5Context ctx;
-  P::MD5Init(ctx);
-  P::MD5Update(ctx, material, static_cast<uint32_t>(n + 5));
-  SecureWipe(material, sizeof(material));
+  P::ObjectKeyMD5(ctx, FFileKey.data(), n, AObjNo, AGenNo);
 
   if (FLevel == elAES_128Bit) {
     TvnxAESCrypt::DecryptBytes(AInputBytes, AOutputBytes, ctx, 128, cmPDF);

@@ -159,17 +159,8 @@ void TvnEncrypt::ComputeKeys() {
 std::string TvnEncrypt::EncryptBytes(const uint8_t* AFileKey, TvnPDFEncryptionLevel ALevel, std::string_view AData,
                                      int32_t AObjNum, int32_t AGenNum) {
   const int n = kKeyLengthByLevel[ALevel];
-  uint8_t material[21];
-  std::copy_n(AFileKey, n, material);
-  material[n] = static_cast<uint8_t>(AObjNum);
-  material[n + 1] = static_cast<uint8_t>(AObjNum >> 8);
-  material[n + 2] = static_cast<uint8_t>(AObjNum >> 16);
-  material[n + 3] = static_cast<uint8_t>(AGenNum);
-  material[n + 4] = static_cast<uint8_t>(AGenNum >> 8);
   TvnMD5Context ctx;
-  P::MD5Init(ctx);
-  P::MD5Update(ctx, material, static_cast<uint32_t>(n + 5));
-  SecureWipe(material, sizeof(material));
+  P::ObjectKeyMD5(ctx, AFileKey, n, AObjNum, AGenNum);
 
   if (ALevel == elAES_128Bit) {
     Bytes in(AData.begin(), AData.end()), out;

@@ -114,10 +114,7 @@ uint32_t TvnPDArray::Write(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
   const uint32_t oldNumber = FObjNumber;
   if (indirect && XRef) {
     // Renumbered at once, so that the objects written ahead can point back.
-    FObjNumber = XRef->GetLastObjectNumber() + 1;
-    XRef->SetLastObjectNumber(FObjNumber);
-    FGenNumber = 0;
-    FIsWritten = true;
+    TakeNextNumber(*XRef);
   }
   const uint32_t validNumber = indirect ? FObjNumber : FValidObjectNumber;
 

@@ -74,6 +74,24 @@ void TvnPDBaseObject::WriteObjHeader(TvnStream* Stream, TvnPDXRef* XRef, uint32_
   ATotal += Put(Stream, vnMethods::IntToText(FObjNumber) + " " + vnMethods::IntToText(FGenNumber) + " obj\r\n");
 }
 
+void TvnPDBaseObject::TakeNextNumber(TvnPDXRef& XRef) {
+  FObjNumber = XRef.GetLastObjectNumber() + 1;
+  XRef.SetLastObjectNumber(FObjNumber);
+  FGenNumber = 0;
+  FIsWritten = true;
+}
+
+void TvnPDBaseObject::GiveBackNumber(TvnPDXRef& XRef, uint32_t AOldNumber) {
+  FObjNumber = AOldNumber;
+  XRef.SetLastObjectNumber(XRef.GetLastObjectNumber() - 1);
+}
+
+void TvnPDBaseObject::WriteIndirectHeader(TvnStream* Stream, TvnPDXRef* XRef, uint32_t& ATotal) {
+  if (XRef)
+    XRef->SetEntry(FObjNumber, TvnPDXRefEntry(static_cast<uint32_t>(Stream->GetPosition()), FGenNumber, xeUnCompressed));
+  ATotal += Stream->Write(std::to_string(FObjNumber) + " " + std::to_string(FGenNumber) + " obj\r\n");
+}
+
 bool TvnPDBaseObject::BeginWrite(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef, uint32_t& ATotal) {
   if (OnlyChanged && !FIsChanged) return false;
   if (!IsDirect()) WriteObjHeader(Stream, XRef, ATotal);

@@ -95,6 +95,15 @@ class TvnPDBaseObject : public TvnObject {
   // Renumbers for the file being written and records the entry at the
   // stream's position; writes the "n 0 obj" header.
   void WriteObjHeader(TvnStream* Stream, TvnPDXRef* XRef, uint32_t& ATotal);
+  // The steps of the container kinds' own writers (array, dictionary,
+  // stream). TakeNextNumber: the next number of the file being written,
+  // generation 0, marked written. GiveBackNumber: an unchanged object in an
+  // incremental save keeps AOldNumber and the number taken is returned.
+  // WriteIndirectHeader: the cross-reference entry at the stream's position
+  // (when XRef) and the "n g obj" header.
+  void TakeNextNumber(TvnPDXRef& XRef);
+  void GiveBackNumber(TvnPDXRef& XRef, uint32_t AOldNumber);
+  void WriteIndirectHeader(TvnStream* Stream, TvnPDXRef* XRef, uint32_t& ATotal);
   // Writes ahead the indirect objects of Refs that the document has not
   // written yet, so that the object written next can point back to them;
   // each gets AValidNumber when ASetValidNumbers. Answers whether any of

@@ -203,17 +203,11 @@ uint32_t TvnPDDictionary::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnP
   if (WriteReferencedObjects(doc, refs, Stream, OnlyChanged, XRef, validNumber, true, false)) SetIsChanged(true);
 
   if (OnlyChanged && !FIsChanged) {
-    if (renumbered) {
-      FObjNumber = oldNumber;
-      XRef->SetLastObjectNumber(XRef->GetLastObjectNumber() - 1);
-    }
+    if (renumbered) GiveBackNumber(*XRef, oldNumber);
     return 0;
   }
   uint32_t total = 0;
-  if (indirect) {
-    if (XRef) XRef->SetEntry(FObjNumber, TvnPDXRefEntry(static_cast<uint32_t>(Stream->GetPosition()), FGenNumber, xeUnCompressed));
-    total += Stream->Write(std::to_string(FObjNumber) + " " + std::to_string(FGenNumber) + " obj\r\n");
-  }
+  if (indirect) WriteIndirectHeader(Stream, XRef, total);
   // Strings are enciphered in an enciphered save, except those of the
   // security handler's own dictionary (O and U are written as they are).
   const bool encrypting = doc && doc->GetEncryptOnSave() && !IsSecurityHandlerDict();

@@ -99,12 +99,7 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
   TvnPDBaseDoc* doc = FDict ? FDict->GetParentDoc() : FParentDoc;
   const bool indirect = !IsDirect();
   const uint32_t oldNumber = FObjNumber;
-  if (indirect && XRef) {
-    FObjNumber = XRef->GetLastObjectNumber() + 1;
-    XRef->SetLastObjectNumber(FObjNumber);
-    FGenNumber = 0;
-    FIsWritten = true;
-  }
+  if (indirect && XRef) TakeNextNumber(*XRef);
   const uint32_t validNumber = indirect ? FObjNumber : FValidObjectNumber;
   int64_t length = FDict ? FDict->LookUpInt("Length", 0) : 0;
   if (length < 0) length = 0;
@@ -117,17 +112,11 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
   }
   FIsChanged = FDict && FDict->GetIsChanged();
   if (OnlyChanged && !FIsChanged) {
-    if (indirect && XRef) {
-      FObjNumber = oldNumber;
-      XRef->SetLastObjectNumber(XRef->GetLastObjectNumber() - 1);
-    }
+    if (indirect && XRef) GiveBackNumber(*XRef, oldNumber);
     return 0;
   }
   uint32_t total = 0;
-  if (indirect) {
-    if (XRef) XRef->SetEntry(FObjNumber, TvnPDXRefEntry(static_cast<uint32_t>(Stream->GetPosition()), FGenNumber, xeUnCompressed));
-    total += Stream->Write(std::to_string(FObjNumber) + " " + std::to_string(FGenNumber) + " obj\r\n");
-  }
+  if (indirect) WriteIndirectHeader(Stream, XRef, total);
 
   // New data for a changed stream or one without a filter: the decoded data,
   // compressed with Flate unless the filter is one that must stay.

@@ -14,35 +14,22 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/command_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Output {
-  int Code = -1;
-  std::string Text;
-};
+using pdftest::CommandOutput;
+using pdftest::ShellQuoted;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-Output RunCommand(const std::string& cmd) {
-  Output out;
-  FILE* p = popen(("timeout 60 " + cmd + " 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buf[8192];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.Text.append(buf, n);
-  int st = pclose(p);
-  out.Code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
+// A reference tool or the probe, bounded to a minute, its errors dropped.
+CommandOutput RunCommand(const std::string& cmd) {
+  return pdftest::RunShell("timeout 60 " + cmd + " 2>/dev/null");
 }
 
 bool HaveTool(const char* name, const char* versionFlag) {
-  return RunCommand(std::string(name) + " " + versionFlag).Code == 0;
+  return RunCommand(std::string(name) + " " + versionFlag).Status == 0;
 }
 
 struct Box {
@@ -119,17 +106,17 @@ TEST(PageTreeCorpus, PagesAgreeWithQpdfAndPoppler) {
   int read = 0, agree = 0;
   std::string misses;
   for (const fs::path& f : files) {
-    const std::string q = Quote(f.string());
-    Output npages = RunCommand("qpdf --show-npages " + q);
+    const std::string q = ShellQuoted(f.string());
+    CommandOutput npages = RunCommand("qpdf --show-npages " + q);
     // qpdf: 0 clean, 3 warnings; 2 means it could not read the file.
-    if (npages.Code != 0 && npages.Code != 3) continue;
-    const int count = std::atoi(npages.Text.c_str());
-    Output info = RunCommand("pdfinfo -box -f 1 -l " + std::to_string(std::max(count, 1)) + " " + q);
-    if (info.Code != 0) continue;
+    if (npages.Status != 0 && npages.Status != 3) continue;
+    const int count = std::atoi(npages.Out.c_str());
+    CommandOutput info = RunCommand("pdfinfo -box -f 1 -l " + std::to_string(std::max(count, 1)) + " " + q);
+    if (info.Status != 0) continue;
     ++read;
-    Output ours = RunCommand(probe.string() + " pages " + q);
-    std::vector<PageInfo> mine = ParseProbe(ours.Text);
-    std::map<int, PageInfo> theirs = ParsePdfinfo(info.Text);
+    CommandOutput ours = RunCommand(probe.string() + " pages " + q);
+    std::vector<PageInfo> mine = ParseProbe(ours.Out);
+    std::map<int, PageInfo> theirs = ParsePdfinfo(info.Out);
     std::string why;
     if (static_cast<int>(mine.size()) != count) why = "pages " + std::to_string(mine.size()) + " != " + std::to_string(count);
     for (size_t i = 0; why.empty() && i < mine.size(); ++i) {

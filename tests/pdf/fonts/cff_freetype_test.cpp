@@ -45,13 +45,7 @@ int CompareFace(FT_Face AFace, uint32_t AStep,
     }
     Contours got = OursFlattened(*ours);
     // FreeType works in 16.16 fixed point and rounds points to whole units.
-    bool same = got.List.size() == want.List.size();
-    for (size_t k = 0; same && k < got.List.size(); ++k) {
-      same = got.List[k].size() == want.List[k].size();
-      for (size_t j = 0; same && j < got.List[k].size(); ++j)
-        same = std::abs(got.List[k][j].first - want.List[k][j].first) <= 2 &&
-               std::abs(got.List[k][j].second - want.List[k][j].second) <= 2;
-    }
+    const bool same = SamePoints(got, want, 2);
     bool box = std::abs(got.XMin - want.XMin) <= 2 && std::abs(got.YMin - want.YMin) <= 2 &&
                std::abs(got.XMax - want.XMax) <= 2 && std::abs(got.YMax - want.YMax) <= 2;
     if (!same || !box) {

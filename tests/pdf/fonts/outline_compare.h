@@ -56,50 +56,44 @@ inline void Close(Contours& C) {
 
 inline Contours OursFlattened(const TvnGlyphDrawingData& AOutline) {
   Contours c;
-  double m[6] = {1, 0, 0, 1, 0, 0};
-  std::vector<TvnGlyphDrawingInstruction> shape;
-  auto flush = [&] {
-    for (auto ins : shape) {
-      int pts = ins.Command == otLineTo ? 2 : ins.Command == otCurveTo ? 4 : 0;
-      for (int i = 0; i < pts; ++i) {
-        double x = ins.Arguments[2 * i], y = ins.Arguments[2 * i + 1];
-        ins.Arguments[2 * i] = m[0] * x + m[2] * y + m[4];
-        ins.Arguments[2 * i + 1] = m[1] * x + m[3] * y + m[5];
-      }
-      // A figure ends at a closepath and at a moveto.
-      if (ins.Command == otClosePath || ins.Command == otMoveTo) {
-        c.List.emplace_back();
-        continue;
-      }
-      if (pts == 0) continue;
-      auto& cur = c.List.empty() ? c.List.emplace_back() : c.List.back();
-      auto pt = [](double x, double y) { return std::make_pair(std::lround(x), std::lround(-y)); };
-      if (cur.empty()) cur.push_back(pt(ins.Arguments[0], ins.Arguments[1]));
-      cur.push_back(pt(ins.Arguments[2 * pts - 2], ins.Arguments[2 * pts - 1]));
-      if (ins.Command == otLineTo) {
-        Extend(c, ins.Arguments[0], -ins.Arguments[1]);
-        Extend(c, ins.Arguments[2], -ins.Arguments[3]);
-      } else {
-        CubicExtent(c, ins.Arguments);
-      }
+  const auto flat = FlattenGlyphTransforms(AOutline);
+  for (size_t n = 0; n < flat->Count(); ++n) {
+    const auto& ins = flat->Get(n);
+    const int pts = ins.Command == otLineTo ? 2 : ins.Command == otCurveTo ? 4 : 0;
+    // A figure ends at a closepath and at a moveto.
+    if (ins.Command == otClosePath || ins.Command == otMoveTo) {
+      c.List.emplace_back();
+      continue;
     }
-    shape.clear();
-    double id[6] = {1, 0, 0, 1, 0, 0};
-    std::copy(id, id + 6, m);
-  };
-  for (size_t i = 0; i < AOutline.Count(); ++i) {
-    const auto& ins = AOutline.Get(i);
-    if (ins.Command == otTransform)
-      std::copy(ins.Arguments, ins.Arguments + 6, m);
-    else if (ins.Command == otAddShape)
-      flush();
-    else
-      shape.push_back(ins);
+    if (pts == 0) continue;
+    auto& cur = c.List.empty() ? c.List.emplace_back() : c.List.back();
+    auto pt = [](double x, double y) { return std::make_pair(std::lround(x), std::lround(-y)); };
+    if (cur.empty()) cur.push_back(pt(ins.Arguments[0], ins.Arguments[1]));
+    cur.push_back(pt(ins.Arguments[2 * pts - 2], ins.Arguments[2 * pts - 1]));
+    if (ins.Command == otLineTo) {
+      Extend(c, ins.Arguments[0], -ins.Arguments[1]);
+      Extend(c, ins.Arguments[2], -ins.Arguments[3]);
+    } else {
+      CubicExtent(c, ins.Arguments);
+    }
   }
-  flush();
   std::erase_if(c.List, [](const auto& l) { return l.empty(); });
   Close(c);
   return c;
+}
+
+// The same contours with the same number of points, each point within
+// ATolerance units in x and in y.
+inline bool SamePoints(const Contours& AGot, const Contours& AWant, long ATolerance) {
+  if (AGot.List.size() != AWant.List.size()) return false;
+  for (size_t k = 0; k < AGot.List.size(); ++k) {
+    if (AGot.List[k].size() != AWant.List[k].size()) return false;
+    for (size_t j = 0; j < AGot.List[k].size(); ++j)
+      if (std::abs(AGot.List[k][j].first - AWant.List[k][j].first) > ATolerance ||
+          std::abs(AGot.List[k][j].second - AWant.List[k][j].second) > ATolerance)
+        return false;
+  }
+  return true;
 }
 
 inline Contours FreeTypeContours(FT_Outline& AOutline) {

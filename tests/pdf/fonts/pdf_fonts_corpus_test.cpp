@@ -12,33 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/command_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CommandRun {
-  int Status = -1;
-  std::string Out;
-};
-
-CommandRun Command(const std::string& ACmd) {
-  CommandRun r;
-  FILE* p = popen(ACmd.c_str(), "r");
-  if (!p) return r;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-  int st = pclose(p);
-  r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
+using pdftest::CommandOutput;
+using pdftest::RunShell;
+using pdftest::ShellQuoted;
 std::string Trimmed(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
   return s;
@@ -96,7 +78,7 @@ TEST(PdfFontsCorpus, AgreesWithPdffonts) {
   fs::path probe = fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe";
   if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus under " << dir;
   if (!fs::exists(probe)) GTEST_SKIP() << "pdf_probe is not built";
-  if (Command("command -v pdffonts >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "pdffonts is not installed";
+  if (RunShell("command -v pdffonts >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "pdffonts is not installed";
   std::vector<fs::path> files;
   for (auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".pdf") files.push_back(e.path());
@@ -104,10 +86,10 @@ TEST(PdfFontsCorpus, AgreesWithPdffonts) {
   int read = 0, agree = 0;
   std::string differ;
   for (const auto& f : files) {
-    CommandRun want = Command("timeout 60 pdffonts " + Quote(f.string()) + " 2>/dev/null");
+    CommandOutput want = RunShell("timeout 60 pdffonts " + ShellQuoted(f.string()) + " 2>/dev/null");
     if (want.Status != 0) continue;  // pdffonts cannot read it either
     ++read;
-    CommandRun got = Command("timeout 60 " + Quote(probe.string()) + " fonts " + Quote(f.string()) + " 2>/dev/null");
+    CommandOutput got = RunShell("timeout 60 " + ShellQuoted(probe.string()) + " fonts " + ShellQuoted(f.string()) + " 2>/dev/null");
     if (FromPdffonts(want.Out) == FromProbe(got.Out))
       ++agree;
     else

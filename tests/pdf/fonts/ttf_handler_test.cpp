@@ -234,13 +234,7 @@ void CompareWithFreeType(const std::string& APath, uint32_t AStep) {
     Contours got = OursFlattened(*ours);
     // FreeType takes the implied midpoints of two off-curve points to whole
     // units and transforms components in 16.16 fixed point: allow 2 units.
-    bool same = got.List.size() == want.List.size();
-    for (size_t k = 0; same && k < got.List.size(); ++k) {
-      same = got.List[k].size() == want.List[k].size();
-      for (size_t j = 0; same && j < got.List[k].size(); ++j)
-        same = std::abs(got.List[k][j].first - want.List[k][j].first) <= 2 &&
-               std::abs(got.List[k][j].second - want.List[k][j].second) <= 2;
-    }
+    const bool same = SamePoints(got, want, 2);
     EXPECT_TRUE(same) << "glyph " << g << " contours differ\n" << ::testing::PrintToString(got.List) << "\n"
                       << ::testing::PrintToString(want.List);
     EXPECT_NEAR(got.XMin, want.XMin, 2.0) << "glyph " << g;

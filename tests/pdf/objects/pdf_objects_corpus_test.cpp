@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/command_support.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_reader.h"
@@ -150,30 +151,11 @@ class JsonReader {
   size_t P = 0;
 };
 
-struct RunResult {
-  int Status = -1;
-  std::string Out;
-};
+using pdftest::CommandOutput;
+using pdftest::RunShell;
+using pdftest::ShellQuoted;
 
-RunResult RunCommand(const std::string& cmd) {
-  RunResult r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-  int st = pclose(p);
-  r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-bool HaveQpdf() { return RunCommand("qpdf --version 2>/dev/null").Status == 0; }
+bool HaveQpdf() { return RunShell("qpdf --version 2>/dev/null").Status == 0; }
 
 std::vector<fs::path> FixturePdfs() {
   std::vector<fs::path> files;
@@ -408,13 +390,13 @@ TEST_P(PdfObjectsCorpusShard, ObjectsMatchQpdf) {
     const bool classic = rewrite == Rewrite::Classic;
     fs::path out = tmp / ((classic ? "classic_" : "objstm_") + src.filename().string());
     const std::string args = classic ? "qpdf --qdf --object-streams=disable " : "qpdf --object-streams=generate ";
-    if (RunCommand(args + Quote(src) + " " + Quote(out) + " 2>/dev/null").Status == 0) all.push_back(out);
+    if (RunShell(args + ShellQuoted(src) + " " + ShellQuoted(out) + " 2>/dev/null").Status == 0) all.push_back(out);
   }
 
   int compared = 0;
   for (const auto& f : all) {
     SCOPED_TRACE(f.string());
-    RunResult q = RunCommand("qpdf --json --json-key=qpdf " + Quote(f) + " 2>/dev/null");
+    CommandOutput q = RunShell("qpdf --json --json-key=qpdf " + ShellQuoted(f) + " 2>/dev/null");
     if (q.Status != 0) continue;  // damaged files: only the clean-open test applies
     JValue root;
     JsonReader reader(q.Out);
@@ -475,8 +457,8 @@ TEST_P(PdfObjectsCorpusShard, ObjectsMatchQpdf) {
         auto& s = static_cast<TvnPDStream&>(*o);
         TvnPDBaseObject* filter = s.GetDict() ? s.GetDict()->LookUp("Filter") : nullptr;
         if (!filter || !filter->IsName("FlateDecode") || s.GetDict()->LookUp("DecodeParms")) continue;
-        RunResult data = RunCommand("qpdf --show-object=" + std::to_string(key.first) +
-                                    " --filtered-stream-data " + Quote(f) + " 2>/dev/null");
+        CommandOutput data = RunShell("qpdf --show-object=" + std::to_string(key.first) +
+                                      " --filtered-stream-data " + ShellQuoted(f) + " 2>/dev/null");
         if (data.Status != 0) continue;
         std::string ours;
         try {
