@@ -39,7 +39,7 @@
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
 #include "engine/job_pool.h"
-#include "engine/main_thread_call.h"
+#include "engine/conversion_service.h"
 #include "engine/thread_data_pool.h"
 #include "engine/thread_do_operations.h"
 #include "foundation/app_folders.h"
@@ -291,7 +291,6 @@ TMainForm::~TMainForm() {
   if (!FClosing) FormClose();
   ReleaseSearchThread();
   FormDestroy();
-  SetMainThreadContext(nullptr);
   FLog->Log(QStringLiteral("Stripvault Stopped.."));
   FLog.reset();
   delete FFormWait.data();

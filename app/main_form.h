@@ -41,6 +41,7 @@ class QPainter;
 class TCbz;
 class TDrawGrid;
 class TCbzWorkerThread;
+class TConversionService;
 class TFormWait;
 class TJobPool;
 class TThreadDataPool;
@@ -83,8 +84,6 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void AppException(const QString& Message);
   void UpdateCaption();
   int64_t FreeSpaceTemp() const;
-  void CreateWorkerThreads();
-  void StopWorkerThreads(int Count);
   void QueueBigClick();
   void QueueNormalClick();
   void QueueSmallClick();
@@ -172,10 +171,11 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   bool IgnoringNotifications() const { return FIgnoreNotifications; }
   const QStringList& Ignores() const { return FIgnores; }
   TSHChangeNotify* Notifier() const { return FNotifier.get(); }
-  TJobPool* Jobpool() const { return FJobpool.get(); }
+  TJobPool* Jobpool() const;
+  TConversionService* Service() const { return FService.get(); }
   TCbz* ViewerBook() const { return zf.get(); }
-  TOperationList* OperationsList() const { return FOperationsList.get(); }
-  TThreadDoOperations* OperationThread() const { return FOperationThread.get(); }
+  TOperationList* OperationsList() const;
+  TThreadDoOperations* OperationThread() const;
   TCbzWorkerThread* WorkerThread(int Index) const;
 
   // ---- Stamp grid, page viewer, reader mode, page and book actions
@@ -399,7 +399,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void SetFPath(const QString& Path);
   // What a strip's Cancel button calls for this reporter; empty when the
   // reporter cannot be cancelled.
-  std::function<void(QPushButton*)> CancelHandlerFor(QObject* Sender) const;
+  std::function<void()> CancelHandlerFor(QObject* Sender) const;
   void SetEngineSwitches();
   void SetPerfs(bool HighPerf);
   void CreateViewerBook();
@@ -423,13 +423,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   QStringList FIgnores;
   bool FBusy = false;
   bool FInFill = false;
-  // Destruction order: the workers use the queues and the job list.
-  std::unique_ptr<TJobPool> FJobpool;
-  std::unique_ptr<TThreadDataPool> FThreadDataPool;
-  std::vector<std::unique_ptr<TCbzWorkerThread>> FWorkerThreads;  // worker i uses queue i
-  // The list must outlive the thread that reads it.
-  std::unique_ptr<TOperationList> FOperationsList;
-  std::unique_ptr<TThreadDoOperations> FOperationThread;
+  std::unique_ptr<TConversionService> FService;  // the pipeline; null once stopped
   QHash<int32_t, TProgressRec> FProgress;
   bool FProgressAlive = false;            // false once FormDestroy freed the strips
   std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;

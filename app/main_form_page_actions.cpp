@@ -213,8 +213,8 @@ void TMainForm::ActionSplitAllPagesExecute() {
   if (FPrompts && zf && zf->Mode() != zmClosed && FreeSpaceTemp() < 2 * FileSizeOf(zf->ZipFilename()))
     FPrompts->ShowInfo(this, QStringLiteral("Not available space in Temp folder to perform this operation."));
   QTreeWidgetItem* node = TreeView1->currentItem();
-  if (!node || node->childCount() > 0 || !FOperationsList) return;
-  FOperationsList->Add({NodePath(node), TImgOperations{opSplit}});
+  if (!node || node->childCount() > 0 || !OperationsList()) return;
+  OperationsList()->Add({NodePath(node), TImgOperations{opSplit}});
   if (node->parent()) TreeView1->setCurrentItem(node->parent());
   delete node;
   if (FPrompts) FPrompts->ShowInfo(this, QStringLiteral("File has been added to conversion queue."));
@@ -224,8 +224,8 @@ void TMainForm::ActionRemoveBordersAllExecute() {
   if (FPrompts && zf && zf->Mode() != zmClosed && FreeSpaceTemp() < 2 * FileSizeOf(zf->ZipFilename()))
     FPrompts->ShowInfo(this, QStringLiteral("Not available space in Temp folder to perform this operation."));
   QTreeWidgetItem* node = TreeView1->currentItem();
-  if (!node || node->childCount() > 0 || !FOperationsList) return;
-  FOperationsList->Add({NodePath(node), TImgOperations{opCropBorders}});
+  if (!node || node->childCount() > 0 || !OperationsList()) return;
+  OperationsList()->Add({NodePath(node), TImgOperations{opCropBorders}});
   if (node->parent()) TreeView1->setCurrentItem(node->parent());
   delete node;
   if (FPrompts) FPrompts->ShowInfo(this, QStringLiteral("File has been added to conversion queue."));

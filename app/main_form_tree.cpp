@@ -24,6 +24,7 @@
 #include "app/main_form_internal.h"
 #include "app/user_prompts.h"
 #include "engine/cbz.h"
+#include "engine/conversion_service.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/sh_change_notify.h"
@@ -144,46 +145,16 @@ QTreeWidgetItem* TMainForm::AddFileToTree(const QString& Filename, bool IsNew) {
   }
   if (QTreeWidgetItem* node = FindFileNode(Filename)) return node;
 
-  const TArcType kind = ArcTypeOfFile(Filename);
-  const bool listed = FileInQueue(Filename) || IsInOperations(Filename);
-  switch (kind) {
-    case arc7Zip:
-    case arcRar:
-    case arcPdf:
-      AddJob(Filename, kind,
-             FConfig->Moveoriginaltotrash ? TImgOperations{opConvert, opDeleteFile} : TImgOperations{opConvert});
+  if (!FService) return nullptr;
+  switch (FService->DecideScannedFile(Filename, FConfig->Moveoriginaltotrash)) {
+    case TScanVerdict::Ignore:
+      if (!FIgnores.contains(Filename)) FIgnores.append(Filename);
       return nullptr;
-    case arcUnknown:
-      if (!listed && !FIgnores.contains(Filename)) FIgnores.append(Filename);
+    case TScanVerdict::Queue:
+    case TScanVerdict::Listed:
       return nullptr;
-    case arcZip:
+    case TScanVerdict::Show:
       break;
-  }
-  if (listed) return nullptr;
-
-  TZipFile zip;
-  try {
-    zip.Open(Filename, zmRead);
-  } catch (const std::exception& e) {
-    FLog->Log(QStringLiteral("Error reading file :") + QString::fromUtf8(e.what()));
-    // A book that cannot be opened (a broken download, a truncated copy)
-    // is neither shown nor queued: the ignored-files report names it.
-    if (!FIgnores.contains(Filename)) FIgnores.append(Filename);
-    return nullptr;
-  }
-  bool converted = true;
-  try {
-    // A book without entries is shown as it is.
-    converted = zip.FileCount() == 0 || TCbz::IsConvertedBook(zip);
-  } catch (...) {
-    // A book whose comment or names cannot be read is shown as it is.
-    converted = true;
-  }
-  zip.Close();
-  if (!converted) {
-    AddJob(Filename, arcZip,
-           FConfig->Moveoriginaltotrash ? TImgOperations{opConvert, opDeleteFile} : TImgOperations{opConvert});
-    return nullptr;
   }
 
   QTreeWidgetItem* folder = FindFolderNode(Filename);

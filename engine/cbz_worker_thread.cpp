@@ -61,16 +61,10 @@ void TCbzWorkerThread::WaitFor() {
   if (FThread.joinable()) FThread.join();
 }
 
-void TCbzWorkerThread::Cancel(QObject* Sender) {
+void TCbzWorkerThread::Cancel() {
   {
     std::lock_guard lock(FJobpool->Lock());
     FCanceled.store(true);
-  }
-  if (Sender) {
-    QPointer<QObject> control(Sender);
-    RunOnMainThread([control] {
-      if (control) control->setProperty("enabled", false);
-    });
   }
   FPoolData->Wake();
 }

@@ -8,7 +8,7 @@
 // then sets the source aside (".old", or the trash) and moves the new book
 // to its name, reporting to the main window through queued calls.
 //
-// Owned by the main window, which terminates it and waits for it before
+// Owned by the conversion service, which terminates it and waits for it before
 // freeing it. Cancel and Terminate may be called from any thread.
 
 #include <atomic>
@@ -46,9 +46,8 @@ class TCbzWorkerThread : public QObject {
 
   void Terminate();
   void WaitFor();
-  // Abandons the current book. A Sender (the cancel control) is disabled
-  // on the main thread.
-  void Cancel(QObject* Sender);
+  // Abandons the current book.
+  void Cancel();
   // Converts one book; the new book's path, or empty when none was made.
   QString Convert(const QString& aFilename, TArcType arcType, TImgOperations Operations);
 

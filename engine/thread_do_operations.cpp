@@ -81,10 +81,7 @@ void TThreadDoOperations::Terminate() {
   FWake.notify_all();
 }
 
-void TThreadDoOperations::Cancel(QObject* Sender) {
-  SetCanceled(true);
-  if (Sender) QMetaObject::invokeMethod(Sender, "setEnabled", Qt::QueuedConnection, Q_ARG(bool, false));
-}
+void TThreadDoOperations::Cancel() { SetCanceled(true); }
 
 bool TThreadDoOperations::IsCanceled() {
   std::lock_guard<std::mutex> lock(FSync);

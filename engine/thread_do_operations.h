@@ -68,9 +68,8 @@ class TThreadDoOperations : public QObject {
   TThreadDoOperations& operator=(const TThreadDoOperations&) = delete;
 
   void SetOnError(TOperationErrorEvent Event);
-  // Abandons the current book at its next page; Sender (the control that
-  // asked, a widget with a setEnabled slot) is disabled on the main thread.
-  void Cancel(QObject* Sender);
+  // Abandons the current book at its next page.
+  void Cancel();
   // Asks the thread to end and wakes it; the destructor joins it.
   void Terminate();
 

@@ -144,7 +144,7 @@ void TThreadExtract::Fail(const QString& Message) {
     if (results) results(line);
     if (bad) bad(self);
   });
-  if (FOwner) FOwner->Cancel(nullptr);
+  if (FOwner) FOwner->Cancel();
 }
 
 void TThreadExtract::ReportProgress(int32_t Pos, int32_t Max, const QString& Msg, bool Pace) {

@@ -271,7 +271,7 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(scratch.Path("started")); }));
   QElapsedTimer clock;
   clock.start();
-  p.workers[0]->Cancel(nullptr);
+  p.service.Worker(0)->Cancel();
   QFile::remove(scratch.Path("hang"));
   p.Add(Book("second.cbz"), arcZip);
   ASSERT_TRUE(p.WaitIdle());

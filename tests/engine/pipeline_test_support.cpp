@@ -104,36 +104,38 @@ int RunTool(const QString& program, const QStringList& args, QString* Output) {
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-TTestPipeline::TTestPipeline(const QString& Temp, int queues, TProgressEvent progress)
-    : log(std::make_shared<TMemoryLog>()), jobs(log) {
-  pool = std::make_unique<TThreadDataPool>(Temp, queues, log, true);
-  for (int i = 0; i < queues; ++i) {
-    workers.push_back(std::make_unique<TCbzWorkerThread>(
-        &jobs, pool->GetPool(i), Temp, progress,
-        [this](const QString& file, bool) {
-          std::lock_guard lock(FLock);
-          FAdded << file;
-        },
-        log,
-        [this](const QString& line) {
-          std::lock_guard lock(FLock);
-          FResults << line;
-        },
-        [this](QObject*) {
-          std::lock_guard lock(FLock);
-          ++FBad;
-        }));
-  }
+namespace {
+TConversionSettings PipelineSettings(const QString& Temp, int queues) {
+  TConversionSettings settings;
+  settings.TempPath = Temp;
+  settings.QueueSize = queues;
+  settings.HighPerf = true;
+  return settings;
 }
+}  // namespace
+
+TTestPipeline::TTestPipeline(const QString& Temp, int queues, TProgressEvent progress)
+    : log(std::make_shared<TMemoryLog>()),
+      service(PipelineSettings(Temp, queues), log,
+              TConversionEvents{.Progress = progress,
+                                .BookDone =
+                                    [this](const QString& file, bool) {
+                                      std::lock_guard lock(FLock);
+                                      FAdded << file;
+                                    },
+                                .Results =
+                                    [this](const QString& line) {
+                                      std::lock_guard lock(FLock);
+                                      FResults << line;
+                                    },
+                                .BadFile =
+                                    [this](QObject*) {
+                                      std::lock_guard lock(FLock);
+                                      ++FBad;
+                                    }}),
+      jobs(service.Jobs()) {}
 
 TTestPipeline::~TTestPipeline() { Shutdown(); }
-
-void TTestPipeline::Shutdown() {
-  if (pool) pool->Stop();
-  for (auto& w : workers) w->Terminate();
-  workers.clear();
-  pool.reset();
-}
 
 bool TTestPipeline::WaitIdle(int timeoutMs) {
   QElapsedTimer t;

@@ -14,9 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/cbz_worker_thread.h"
-#include "engine/job_pool.h"
-#include "engine/thread_data_pool.h"
+#include "engine/conversion_service.h"
 #include "engine_test_support.h"
 
 // GIF or TIFF data of the image, through FreeImage.
@@ -57,17 +55,17 @@ class TTestPipeline {
   QStringList Added() const;
   int BadFiles() const;
 
-  std::shared_ptr<TMemoryLog> log;
-  TJobPool jobs;
-  std::unique_ptr<TThreadDataPool> pool;
-  std::vector<std::unique_ptr<TCbzWorkerThread>> workers;
-
   // Stops everything now (as the main window's shut-down does).
-  void Shutdown();
+  void Shutdown() { service.Shutdown(); }
 
  private:
   mutable std::mutex FLock;
   QStringList FResults;
   QStringList FAdded;
   int FBad = 0;
+
+ public:
+  std::shared_ptr<TMemoryLog> log;
+  TConversionService service;
+  TJobPool& jobs;
 };
