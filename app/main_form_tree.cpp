@@ -95,7 +95,11 @@ void TMainForm::FillTree(const QString& Path) {
       [this](QObject* Sender, int32_t Id, int32_t Pos, int32_t Max, const QString& Msg) {
         WorkerProgress(Sender, Id, Pos, Max, Msg);
       },
-      SScanningFolder, {sfoRecurse, sfoFolders});
+      SScanningFolder, {sfoRecurse, sfoFolders},
+      // The books are opened on the search thread; the tree decides on this one.
+      [service = FService.get()](const QString& Filename) {
+        if (service) service->PrepareScannedFile(Filename);
+      });
 }
 
 void TMainForm::FillTreeDone() {

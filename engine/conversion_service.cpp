@@ -1,5 +1,6 @@
 #include "engine/conversion_service.h"
 
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
 
@@ -142,16 +143,67 @@ TArcType KindOf(const QString& Filename) {
 }
 }  // namespace
 
+TConversionService::TBookLook TConversionService::LookAt(const QString& Filename) {
+  TBookLook look;
+  const QFileInfo info(Filename);
+  look.Size = info.size();
+  look.Modified = info.lastModified();
+  look.Kind = KindOf(Filename);
+  if (look.Kind != arcZip) return look;
+  TZipFile zip;
+  try {
+    zip.Open(Filename, zmRead);
+  } catch (const std::exception& e) {
+    look.Error = QString::fromUtf8(e.what());
+    return look;
+  }
+  look.Opened = true;
+  try {
+    // A book without entries is shown as it is.
+    look.Converted = zip.FileCount() == 0 || TCbz::IsConvertedBook(zip);
+  } catch (const std::exception& e) {
+    // A book whose comment or names cannot be read is shown as it is.
+    look.Error = QString::fromUtf8(e.what());
+    look.Converted = true;
+  } catch (...) {
+    look.Converted = true;
+  }
+  zip.Close();
+  return look;
+}
+
+void TConversionService::PrepareScannedFile(const QString& Filename) {
+  TBookLook look = LookAt(Filename);
+  std::lock_guard lock(FLookLock);
+  // Looks of a scan that was stopped are never taken: keep the table small.
+  if (FLooks.size() >= 4096) FLooks.clear();
+  FLooks.insert(Filename, std::move(look));
+}
+
+TConversionService::TBookLook TConversionService::TakeLook(const QString& Filename) {
+  {
+    std::lock_guard lock(FLookLock);
+    auto it = FLooks.find(Filename);
+    if (it != FLooks.end()) {
+      TBookLook look = std::move(it.value());
+      FLooks.erase(it);
+      const QFileInfo info(Filename);
+      if (info.size() == look.Size && info.lastModified() == look.Modified) return look;
+    }
+  }
+  return LookAt(Filename);
+}
+
 TScanVerdict TConversionService::DecideScannedFile(const QString& Filename, bool MoveOriginalToTrash) {
   const TImgOperations operations =
       MoveOriginalToTrash ? TImgOperations{opConvert, opDeleteFile} : TImgOperations{opConvert};
-  const TArcType kind = KindOf(Filename);
+  const TBookLook look = TakeLook(Filename);
   const bool listed = FileInQueue(Filename) || IsInOperations(Filename);
-  switch (kind) {
+  switch (look.Kind) {
     case arc7Zip:
     case arcRar:
     case arcPdf:
-      AddJob(Filename, kind, operations);
+      AddJob(Filename, look.Kind, operations);
       return TScanVerdict::Queue;
     case arcUnknown:
       return listed ? TScanVerdict::Listed : TScanVerdict::Ignore;
@@ -159,29 +211,11 @@ TScanVerdict TConversionService::DecideScannedFile(const QString& Filename, bool
       break;
   }
   if (listed) return TScanVerdict::Listed;
-
-  TZipFile zip;
-  try {
-    zip.Open(Filename, zmRead);
-  } catch (const std::exception& e) {
-    if (FLog) FLog->Log(QStringLiteral("Error reading file :") + QString::fromUtf8(e.what()));
-    // A book that cannot be opened (a broken download, a truncated copy)
-    // is neither shown nor queued: the ignored-files report names it.
-    return TScanVerdict::Ignore;
-  }
-  bool converted = true;
-  try {
-    // A book without entries is shown as it is.
-    converted = zip.FileCount() == 0 || TCbz::IsConvertedBook(zip);
-  } catch (const std::exception& e) {
-    // A book whose comment or names cannot be read is shown as it is.
-    if (FLog) FLog->Log(QStringLiteral("Error reading file :") + QString::fromUtf8(e.what()));
-    converted = true;
-  } catch (...) {
-    converted = true;
-  }
-  zip.Close();
-  if (converted) return TScanVerdict::Show;
+  if (!look.Error.isEmpty() && FLog) FLog->Log(QStringLiteral("Error reading file :") + look.Error);
+  // A book that cannot be opened (a broken download, a truncated copy) is
+  // neither shown nor queued: the ignored-files report names it.
+  if (!look.Opened) return TScanVerdict::Ignore;
+  if (look.Converted) return TScanVerdict::Show;
   AddJob(Filename, arcZip, operations);
   return TScanVerdict::Queue;
 }

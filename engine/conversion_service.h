@@ -12,8 +12,11 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -93,10 +96,27 @@ class TConversionService {
   // The per-file rule for a file found by a scan: a 7z, RAR or PDF book is
   // queued, a ZIP book that is not yet converted is queued (unless listed),
   // a converted or empty one is shown, anything else is ignored (unless
-  // listed). Opens the file.
+  // listed). Opens the file unless PrepareScannedFile looked at it first
+  // and it has not changed since.
   TScanVerdict DecideScannedFile(const QString& Filename, bool MoveOriginalToTrash);
+  // Reads what DecideScannedFile needs to know about a file (its kind,
+  // whether a ZIP book is converted) and keeps it for that call. Any
+  // thread: a scan calls it on its own thread.
+  void PrepareScannedFile(const QString& Filename);
 
  private:
+  // What a look at a file found.
+  struct TBookLook {
+    TArcType Kind = arcUnknown;
+    bool Opened = false;      // a ZIP book could be opened
+    bool Converted = true;    // a ZIP book needs no conversion
+    QString Error;            // why it could not be opened or read
+    qint64 Size = -1;         // the file as it was looked at
+    QDateTime Modified;
+  };
+  static TBookLook LookAt(const QString& Filename);
+  TBookLook TakeLook(const QString& Filename);
+
   void AddWorkers(int Count);
   void StopWorkers(int Count);
 
@@ -109,4 +129,6 @@ class TConversionService {
   std::unique_ptr<TOperationList> FOperationsList;
   std::unique_ptr<TThreadDoOperations> FOperationThread;
   bool FContextSet = false;
+  std::mutex FLookLock;                  // guards FLooks
+  QHash<QString, TBookLook> FLooks;      // prepared looks not yet used
 };

@@ -381,7 +381,9 @@ TEST_F(LifecycleGuiTest, PageOperationsThreadReportsItsBooksToTheTree) {
 
   form->OperationsList()->Add({lib + QStringLiteral("/Pages.cbz"), {opSplit}});
   EXPECT_TRUE(form->IsInOperations(lib + QStringLiteral("/Pages.cbz")));
+  // The source is set aside before the new book takes its name: wait for both.
   ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(lib + QStringLiteral("/Pages copy.cbz")) &&
+                                     QFileInfo::exists(lib + QStringLiteral("/Pages.cbz")) &&
                                      form->OperationsList()->Count() == 0 && form->ProgressCount() == 0; },
                         10000));
   QTreeWidgetItem* node = form->FindFileNode(lib + QStringLiteral("/Pages.cbz"));
