@@ -403,6 +403,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void SetEngineSwitches();
   void SetPerfs(bool HighPerf);
   void CreateViewerBook();
+  void CloseViewerBookQuietly();  // after a failed open; logs what the close throws
   // ---- the viewer's part
   void BuildViewer();  // the grid's and the view's events, actions and menus
   void BuildViewerMenus();

@@ -121,8 +121,11 @@ void TThreadConvert::Execute(std::stop_token Stop) {
       // Nothing found: wait until an item is added anywhere, at most one
       // polling interval.
       if (!worked) signal.WaitSince(seen, std::chrono::milliseconds(GlobalTimings().ConvertVisitSleepMs), Stop);
-    } catch (...) {
+    } catch (const std::exception& e) {
       // A queue error ends the sweep only; the next sweep starts afresh.
+      if (FLog) FLog->Log(QStringLiteral("ThreadConvert sweep error : ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+      if (FLog) FLog->Log(QStringLiteral("ThreadConvert sweep error : unknown exception"));
     }
   }
 }
@@ -155,16 +158,23 @@ void TThreadConvert::Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token
   } catch (const EStorageError& e) {
     Rec.Stream.reset();
     report.StorageError = QString::fromUtf8(e.what());
+  } catch (const std::exception& e) {
+    Rec.Stream.reset();
+    if (FLog) FLog->Log(QStringLiteral("ThreadConvert image error : ") + QString::fromUtf8(e.what()));
   } catch (...) {
     Rec.Stream.reset();
+    if (FLog) FLog->Log(QStringLiteral("ThreadConvert image error : unknown exception"));
   }
   if (!Rec.Stream) Rec.Error = report.StorageError;
   Rec.Note = report.EncoderMessage;
   const bool failed = !Rec.Stream.has_value();
   try {
     Queue.Put(std::move(Rec));
-  } catch (...) {
+  } catch (const std::exception& e) {
     // A result the queue refused is dropped; the worker finds it missing.
+    if (FLog) FLog->Log(QStringLiteral("ThreadConvert result dropped : ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    if (FLog) FLog->Log(QStringLiteral("ThreadConvert result dropped : unknown exception"));
   }
   if (failed && FLog) FLog->Log(QStringLiteral("ThreadConvert skipped image (null stream) : ") + QString::number(index));
 }
