@@ -178,6 +178,7 @@ void TMainForm::CreateViewerBook() {
   // A stamp fits its grid cell with a small margin.
   zf = std::make_unique<TCbz>(FLog, FTempPath, kStampCellWidth - 5, kStampCellHeight - 5,
                               [this](int32_t ProgressID, int32_t Index) { StampReady(ProgressID, Index); });
+  zf->SetEngineSettings(EngineSettings());
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

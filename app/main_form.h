@@ -16,6 +16,7 @@
 #include "app/folder_tree.h"
 #include "app/page_viewer.h"
 
+#include "engine/engine_settings.h"
 #include "foundation/config.h"
 #include "foundation/types.h"
 
@@ -400,6 +401,9 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   // What a strip's Cancel button calls for this reporter; empty when the
   // reporter cannot be cancelled.
   std::function<void()> CancelHandlerFor(QObject* Sender) const;
+  // The engine's settings as the options give them; SetEngineSwitches
+  // hands them to the service and the viewer book.
+  TEngineSettings EngineSettings() const;
   void SetEngineSwitches();
   void SetPerfs(bool HighPerf);
   void CreateViewerBook();

@@ -472,7 +472,8 @@ void TMainForm::ActionExportSelectionExecute() {
   const QString bookPath = SelectedBookPath();
   if (bookPath.isEmpty()) return;
   const QString folder = QFileInfo(bookPath).absolutePath();
-  const QString cleaned = FilenameWithoutExt(QFileInfo(TCbz::CleanFilename(bookPath, false)).fileName());
+  const QString cleaned =
+      FilenameWithoutExt(QFileInfo(TCbz::CleanFilename(bookPath, FConfig->CleanFilenames)).fileName());
   QString answer;
   for (int n = 1;; ++n) {
     answer = cleaned + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").cbz");

@@ -66,6 +66,7 @@ void TMainForm::CreatePools() {
   settings.HighPerf = FConfig->HighPerf;
   settings.OperationsThread = true;
   settings.MainThreadContext = this;
+  settings.Engine = EngineSettings();
   TConversionEvents events;
   events.Progress = [this](QObject* Sender, int32_t Id, int32_t Pos, int32_t Max, const QString& Msg) {
     WorkerProgress(Sender, Id, Pos, Max, Msg);
@@ -268,9 +269,17 @@ void TMainForm::PopupMenuReportPopup() {
 // ---------------------------------------------------------------------------
 // Settings the book engine reads.
 
+TEngineSettings TMainForm::EngineSettings() const {
+  TEngineSettings settings;
+  settings.CwebpParams = FConfig->CwebpParameters;
+  settings.CleanFilenames = FConfig->CleanFilenames;
+  return settings;
+}
+
 void TMainForm::SetEngineSwitches() {
-  SetCleanFilenamesOn(FConfig->CleanFilenames);
-  SetCwebpParams(FConfig->CwebpParameters);
+  const TEngineSettings settings = EngineSettings();
+  if (FService) FService->SetEngineSettings(settings);
+  if (zf) zf->SetEngineSettings(settings);
 }
 
 void TMainForm::SetPerfs(bool HighPerf) {

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     f.write(pages[i]);
     inputs << name;
   }
-  const QStringList params = QProcess::splitCommand(CwebpParams());
+  const QStringList params = QProcess::splitCommand(TEngineSettings{}.CwebpParams);
   const QString temp = dir.path() + QStringLiteral("/engine");
   QDir().mkpath(temp);
 

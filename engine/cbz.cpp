@@ -27,7 +27,6 @@
 
 namespace {
 
-std::atomic<bool> gCleanFilenamesOn{false};
 
 const QStringList& PageMasks() {
   static const QStringList masks = {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
@@ -64,8 +63,6 @@ QString RawExt(const QString& Filename) {
 
 // ---------------------------------------------------------------- unit state
 
-bool CleanFilenamesOn() { return gCleanFilenamesOn.load(); }
-void SetCleanFilenamesOn(bool Value) { gCleanFilenamesOn.store(Value); }
 
 int DigitCount(int64_t Value) {
   int n = 1;
@@ -212,7 +209,7 @@ QString TCbz::PageNumberText(int64_t Number) const {
 QString TCbz::GetNextFilename() const { return PageNumberText(int64_t(FileCount()) + 1) + QStringLiteral(".webp"); }
 
 QString TCbz::AddFile(const QByteArray& aSrc) {
-  std::optional<QByteArray> webp = ConvertImageToStream(aSrc, FTempFolder, FLog);
+  std::optional<QByteArray> webp = ConvertImageToStream(aSrc, FTempFolder, FLog, FEngineSettings);
   if (!webp) return QString();
   const QString name = GetNextFilename();
   LogLine(QStringLiteral("TCbz.AddFile : ") + name);
@@ -228,7 +225,7 @@ QString TCbz::AddFile(const QString& Filename) {
   if (!matches) return QString();
   const QString ext = RawExt(Filename);
   if (ext.toUpper() != QLatin1String(".WEBP")) {
-    std::optional<QByteArray> webp = ConvertImageToStream(Filename, FTempFolder, FLog);
+    std::optional<QByteArray> webp = ConvertImageToStream(Filename, FTempFolder, FLog, FEngineSettings);
     if (!webp) return QString();
     const QString entry = QString::number(FileCount() + 1) + QStringLiteral(".webp");
     LogLine(QStringLiteral("TCbz.AddFile : ") + entry);
@@ -389,7 +386,7 @@ struct EReplaceBook : std::runtime_error {
 }  // namespace
 
 bool TCbz::ReplaceBookFile(const QString& TempName) {
-  const QString target = CleanFilename(FFilename, false);
+  const QString target = CleanFilename(FFilename, FEngineSettings.CleanFilenames);
   // The rewritten book enters the book's folder, complete and synced,
   // before the old book goes to the trash: a kill at any moment leaves one
   // of them under a name (see TBookSwap).

@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QString>
 
+#include "engine/engine_settings.h"
 #include "engine/job_pool.h"
 #include "engine/main_thread_call.h"
 #include "foundation/log.h"
@@ -39,7 +40,8 @@ class TCbzWorkerThread : public QObject {
  public:
   // Enables the queue (ClearLists) and starts the thread at once.
   TCbzWorkerThread(TJobPool* Jobpool, TThreadDataItem* PoolData, const QString& TempPath, TProgressEvent Progress,
-                   TAddFileProc AddFile, std::shared_ptr<ILog> Log, TResultsProc Results, TNotifyEvent OnBadFile);
+                   TAddFileProc AddFile, std::shared_ptr<ILog> Log, TResultsProc Results, TNotifyEvent OnBadFile,
+                   std::shared_ptr<const TSharedEngineSettings> Settings = nullptr);
   ~TCbzWorkerThread() override;  // Terminate and wait
   TCbzWorkerThread(const TCbzWorkerThread&) = delete;
   TCbzWorkerThread& operator=(const TCbzWorkerThread&) = delete;
@@ -52,6 +54,8 @@ class TCbzWorkerThread : public QObject {
   QString Convert(const QString& aFilename, TArcType arcType, TImgOperations Operations);
 
   TJobPoolRec CurJob() const;
+  // The settings of the moment (the defaults when none were given).
+  TEngineSettings EngineSettings() const { return FSettings ? FSettings->Get() : TEngineSettings{}; }
   // The thread's identifier (0 until it runs).
   uint32_t ThreadID() const { return FThreadID.load(); }
 
@@ -76,6 +80,7 @@ class TCbzWorkerThread : public QObject {
   TResultsProc FResults;
   int32_t FFilesToProcess = 0;
   TNotifyEvent FOnBadFile;
+  std::shared_ptr<const TSharedEngineSettings> FSettings;
   mutable std::mutex FCurJobLock;
   TJobPoolRec FCurJob;          // guarded by FCurJobLock
   QElapsedTimer FStartDate;     // when the writing of the current book began

@@ -19,11 +19,15 @@ TConversionService::TConversionService(const TConversionSettings& Settings, std:
   }
   FJobpool = std::make_unique<TJobPool>(FLog);
   FThreadDataPool = std::make_unique<TThreadDataPool>(FTempPath, Settings.QueueSize, FLog, Settings.HighPerf);
+  // One settings value for the whole pipeline: the conversion threads read
+  // the pool's, the workers and the page operations the same.
+  FSettings = FThreadDataPool->Settings();
+  FSettings->Set(Settings.Engine);
   AddWorkers(Settings.QueueSize);
   FOperationsList = std::make_unique<TOperationList>();
   if (Settings.OperationsThread) {
     FOperationThread = std::make_unique<TThreadDoOperations>(FOperationsList.get(), FTempPath,
-                                                             FEvents.OperationDone, FLog, FEvents.Progress);
+                                                             FEvents.OperationDone, FLog, FEvents.Progress, FSettings);
     if (FEvents.OperationError) FOperationThread->SetOnError(FEvents.OperationError);
   }
 }
@@ -78,7 +82,7 @@ void TConversionService::AddWorkers(int Count) {
     while (FThreadDataPool->PoolSize() < n) FThreadDataPool->AddPool();
     FWorkers.push_back(std::make_unique<TCbzWorkerThread>(FJobpool.get(), FThreadDataPool->GetPool(n - 1),
                                                           FTempPath, FEvents.Progress, FEvents.BookDone, FLog,
-                                                          FEvents.Results, FEvents.BadFile));
+                                                          FEvents.Results, FEvents.BadFile, FSettings));
   }
 }
 
@@ -107,6 +111,12 @@ void TConversionService::SetQueueSize(int Count) {
   } else if (Count < WorkerCount()) {
     StopWorkers(Count);
   }
+}
+
+TEngineSettings TConversionService::EngineSettings() const { return FSettings->Get(); }
+
+void TConversionService::SetEngineSettings(const TEngineSettings& Value) {
+  FSettings->Set(Value);
 }
 
 void TConversionService::SetPerfs(bool HighPerf) {

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include "engine/cbz_worker_thread.h"
+#include "engine/engine_settings.h"
 #include "engine/job_pool.h"
 #include "engine/main_thread_call.h"
 #include "engine/thread_do_operations.h"
@@ -37,6 +38,7 @@ struct TConversionSettings {
   bool HighPerf = true;          // one conversion thread per logical processor
   bool OperationsThread = false; // also run the page-operations thread
   QObject* MainThreadContext = nullptr;  // where events run; nullptr: on the calling thread
+  TEngineSettings Engine;        // encoder options, name cleaning
 };
 
 // Whom the pipeline reports to. Every member may be empty.
@@ -88,6 +90,10 @@ class TConversionService {
   // terminated and waited for; the book it was converting is queued again.
   void SetQueueSize(int Count);
   void SetPerfs(bool HighPerf);
+  // The settings every thread of the pipeline uses from its next page or
+  // book on.
+  TEngineSettings EngineSettings() const;
+  void SetEngineSettings(const TEngineSettings& Value);
 
   // The cancel action of a reporter (a worker or the page-operations
   // thread), safe to call after the reporter is gone; empty for others.
@@ -123,6 +129,7 @@ class TConversionService {
   std::shared_ptr<ILog> FLog;
   TConversionEvents FEvents;
   QString FTempPath;
+  std::shared_ptr<TSharedEngineSettings> FSettings;  // shared with the encoding pool
   std::unique_ptr<TJobPool> FJobpool;
   std::unique_ptr<TThreadDataPool> FThreadDataPool;
   std::vector<std::unique_ptr<TCbzWorkerThread>> FWorkers;  // worker i uses queue i

@@ -149,7 +149,8 @@ void TThreadConvert::Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token
       } else if (Rec.DataType == dtMeta || (Rec.DataType == dtImage && Rec.ImgType == 35)) {
         result = Rec.Stream;  // copied byte for byte
       } else if (Rec.DataType == dtImage) {
-        if (Rec.Stream) result = TCbz::ConvertImageToStream(*Rec.Stream, FTempPath, FLog, &report);
+        if (Rec.Stream)
+          result = TCbz::ConvertImageToStream(*Rec.Stream, FTempPath, FLog, &report, FDataPool->Settings()->Get());
       } else if (Rec.DataType == dtPdf) {
         result = ConvertPdfPage(index, Rec.Filename, *cancel, Stop, &report);
       }
@@ -243,7 +244,8 @@ std::optional<QByteArray> TThreadConvert::ConvertPdfPage(int Index, const QStrin
   if (bytes.size() != file.size())
     throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(bitmap, file.errorString()));
   file.close();
-  std::optional<QByteArray> result = TCbz::ConvertImageToStream(bytes, FTempPath, FLog, Report);
+  std::optional<QByteArray> result =
+      TCbz::ConvertImageToStream(bytes, FTempPath, FLog, Report, FDataPool->Settings()->Get());
   PauseFor(GlobalTimings().ConvertPdfPageSleepMs, Stop);
   log(QStringLiteral("TThreadConvert.ConvertPdfPage done: "));
   return result;

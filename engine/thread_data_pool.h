@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include "engine/engine_settings.h"
 #include "foundation/log.h"
 
 class TThreadConvert;
@@ -44,6 +45,8 @@ class TThreadDataPool {
   int NbWorkers() const { return int(Threads.size()); }
   const QString& TempPath() const { return FTempPath; }
   const std::shared_ptr<TWorkSignal>& WorkSignal() const { return FWorkSignal; }
+  // The settings the conversion threads encode with.
+  const std::shared_ptr<TSharedEngineSettings>& Settings() const { return FSettings; }
 
   // The thread count SetPerfs wants for a machine of Processors logical
   // processors.
@@ -58,4 +61,5 @@ class TThreadDataPool {
   std::vector<std::unique_ptr<TThreadConvert>> Threads;   // creation order
   QString FTempPath;
   std::shared_ptr<TWorkSignal> FWorkSignal;               // raised by every item added
+  std::shared_ptr<TSharedEngineSettings> FSettings = std::make_shared<TSharedEngineSettings>();
 };

@@ -178,6 +178,9 @@ QString TThreadExtract::TooLargeText(const QString& Entry, int64_t Bytes) const 
 
 QString TThreadExtract::BookName() const { return QFileInfo(FFilename).fileName(); }
 
-QString TThreadExtract::CleanName() const { return QFileInfo(TCbz::CleanFilename(FFilename, false)).fileName(); }
+QString TThreadExtract::CleanName() const {
+  const bool clean = FOwner && FOwner->EngineSettings().CleanFilenames;
+  return QFileInfo(TCbz::CleanFilename(FFilename, clean)).fileName();
+}
 
 QString TThreadExtract::TimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }

@@ -104,3 +104,44 @@ TEST_F(ConversionService, QueueSizeGrowsAndShrinksTheWorkers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two pipelines with their own encoder options convert side by side, each
+// with its own options; a change reaches the next book.
+TEST_F(ConversionService, EachServiceEncodesWithItsOwnSettings) {
+  const QString log = scratch.Path("cwebp.log");
+  scratch.Write("cwebp", "#!/bin/sh\necho \"$*\" >> \"" + log.toUtf8() +
+                             "\"\ncommand -v cwebp >/dev/null && exec cwebp \"$@\"\nexit 1\n");
+  QFile::setPermissions(scratch.Path("cwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+  TCbz::SetCwebpPathOverride(scratch.Path("cwebp"));
+  MakeZip(scratch.Path("a.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}});
+  MakeZip(scratch.Path("b.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 2))}});
+  MakeZip(scratch.Path("c.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 3))}});
+  {
+    TConversionSettings first = Settings(scratch.Path("tmp1"));
+    first.Engine.CwebpParams = QStringLiteral("-q 11");
+    TConversionSettings second = Settings(scratch.Path("tmp2"));
+    second.Engine.CwebpParams = QStringLiteral("-q 22");
+    TConversionService one(first, nullptr, {});
+    TConversionService two(second, nullptr, {});
+    one.AddJob(scratch.Path("a.cbz"), arcZip, {opConvert});
+    two.AddJob(scratch.Path("b.cbz"), arcZip, {opConvert});
+    EXPECT_TRUE(PumpUntil([&] { return one.Jobs().Count() == 0 && two.Jobs().Count() == 0; }));
+    TEngineSettings changed = one.EngineSettings();
+    changed.CwebpParams = QStringLiteral("-q 33");
+    one.SetEngineSettings(changed);
+    one.AddJob(scratch.Path("c.cbz"), arcZip, {opConvert});
+    EXPECT_TRUE(PumpUntil([&] { return one.Jobs().Count() == 0; }));
+  }
+  TCbz::SetCwebpPathOverride(std::nullopt);
+  const QString calls = QString::fromUtf8(ReadAll(log));
+  EXPECT_TRUE(calls.contains(QStringLiteral("-q 11 "))) << calls.toStdString();
+  EXPECT_TRUE(calls.contains(QStringLiteral("-q 22 "))) << calls.toStdString();
+  EXPECT_TRUE(calls.contains(QStringLiteral("-q 33 "))) << calls.toStdString();
+  EXPECT_FALSE(calls.contains(QStringLiteral("-q 75"))) << calls.toStdString();
+  for (const char* book : {"a.cbz", "b.cbz", "c.cbz"})
+    EXPECT_TRUE(TCbz::IsConvertedBook(scratch.Path(book))) << book;
+}
+
+}  // namespace
