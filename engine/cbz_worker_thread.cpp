@@ -27,7 +27,7 @@ QString Two(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0
 TCbzWorkerThread::TCbzWorkerThread(TJobPool* Jobpool, TThreadDataItem* PoolData, const QString& TempPath,
                                    TProgressEvent Progress, TAddFileProc AddFile, std::shared_ptr<ILog> Log,
                                    TResultsProc Results, TNotifyEvent OnBadFile,
-                                   std::shared_ptr<const TSharedEngineSettings> Settings)
+                                   std::shared_ptr<const TSharedEngineSettings> Settings, TMainThreadPoster Poster)
     : FProgress(std::move(Progress)),
       FAddFile(std::move(AddFile)),
       FTempPath(TempPath),
@@ -36,7 +36,8 @@ TCbzWorkerThread::TCbzWorkerThread(TJobPool* Jobpool, TThreadDataItem* PoolData,
       FPoolData(PoolData),
       FResults(std::move(Results)),
       FOnBadFile(std::move(OnBadFile)),
-      FSettings(std::move(Settings)) {
+      FSettings(std::move(Settings)),
+      FPoster(std::move(Poster)) {
   FPoolData->ClearLists();
   FThread = std::jthread([this](std::stop_token st) { Execute(st); });
   // The identifier is known once the thread runs; wait for it briefly so

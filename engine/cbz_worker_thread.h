@@ -41,7 +41,8 @@ class TCbzWorkerThread : public QObject {
   // Enables the queue (ClearLists) and starts the thread at once.
   TCbzWorkerThread(TJobPool* Jobpool, TThreadDataItem* PoolData, const QString& TempPath, TProgressEvent Progress,
                    TAddFileProc AddFile, std::shared_ptr<ILog> Log, TResultsProc Results, TNotifyEvent OnBadFile,
-                   std::shared_ptr<const TSharedEngineSettings> Settings = nullptr);
+                   std::shared_ptr<const TSharedEngineSettings> Settings = nullptr,
+                   TMainThreadPoster Poster = {});
   ~TCbzWorkerThread() override;  // Terminate and wait
   TCbzWorkerThread(const TCbzWorkerThread&) = delete;
   TCbzWorkerThread& operator=(const TCbzWorkerThread&) = delete;
@@ -56,11 +57,14 @@ class TCbzWorkerThread : public QObject {
   TJobPoolRec CurJob() const;
   // The settings of the moment (the defaults when none were given).
   TEngineSettings EngineSettings() const { return FSettings ? FSettings->Get() : TEngineSettings{}; }
+  // How this worker and its readers reach the main thread.
+  const TMainThreadPoster& Poster() const { return FPoster; }
   // The thread's identifier (0 until it runs).
   uint32_t ThreadID() const { return FThreadID.load(); }
 
  private:
   void Execute(std::stop_token Stop);
+  std::shared_ptr<TCallDone> RunOnMainThread(std::function<void()> Fn) const { return FPoster.Run(std::move(Fn)); }
   void ClearProgress();
   bool Terminated() const { return FStop.stop_requested(); }
   void Log(const QString& Line) const;
@@ -81,6 +85,7 @@ class TCbzWorkerThread : public QObject {
   int32_t FFilesToProcess = 0;
   TNotifyEvent FOnBadFile;
   std::shared_ptr<const TSharedEngineSettings> FSettings;
+  TMainThreadPoster FPoster;
   mutable std::mutex FCurJobLock;
   TJobPoolRec FCurJob;          // guarded by FCurJobLock
   QElapsedTimer FStartDate;     // when the writing of the current book began

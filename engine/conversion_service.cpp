@@ -11,12 +11,11 @@
 
 TConversionService::TConversionService(const TConversionSettings& Settings, std::shared_ptr<ILog> Log,
                                        TConversionEvents Events)
-    : FLog(std::move(Log)), FEvents(std::move(Events)), FTempPath(Settings.TempPath) {
-  // The pipeline's threads post their calls to this context.
-  if (Settings.MainThreadContext) {
-    SetMainThreadContext(Settings.MainThreadContext);
-    FContextSet = true;
-  }
+    : FLog(std::move(Log)),
+      FEvents(std::move(Events)),
+      FTempPath(Settings.TempPath),
+      // The pipeline's threads post their calls to this context.
+      FPoster(Settings.MainThreadContext) {
   FJobpool = std::make_unique<TJobPool>(FLog);
   FThreadDataPool = std::make_unique<TThreadDataPool>(FTempPath, Settings.QueueSize, FLog, Settings.HighPerf);
   // One settings value for the whole pipeline: the conversion threads read
@@ -32,10 +31,7 @@ TConversionService::TConversionService(const TConversionSettings& Settings, std:
   }
 }
 
-TConversionService::~TConversionService() {
-  Shutdown();
-  if (FContextSet) SetMainThreadContext(nullptr);
-}
+TConversionService::~TConversionService() { Shutdown(); }
 
 void TConversionService::Shutdown() {
   if (FThreadDataPool) FThreadDataPool->Stop();
@@ -82,7 +78,7 @@ void TConversionService::AddWorkers(int Count) {
     while (FThreadDataPool->PoolSize() < n) FThreadDataPool->AddPool();
     FWorkers.push_back(std::make_unique<TCbzWorkerThread>(FJobpool.get(), FThreadDataPool->GetPool(n - 1),
                                                           FTempPath, FEvents.Progress, FEvents.BookDone, FLog,
-                                                          FEvents.Results, FEvents.BadFile, FSettings));
+                                                          FEvents.Results, FEvents.BadFile, FSettings, FPoster));
   }
 }
 

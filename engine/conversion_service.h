@@ -129,13 +129,13 @@ class TConversionService {
   std::shared_ptr<ILog> FLog;
   TConversionEvents FEvents;
   QString FTempPath;
+  TMainThreadPoster FPoster;  // how the workers reach the main thread
   std::shared_ptr<TSharedEngineSettings> FSettings;  // shared with the encoding pool
   std::unique_ptr<TJobPool> FJobpool;
   std::unique_ptr<TThreadDataPool> FThreadDataPool;
   std::vector<std::unique_ptr<TCbzWorkerThread>> FWorkers;  // worker i uses queue i
   std::unique_ptr<TOperationList> FOperationsList;
   std::unique_ptr<TThreadDoOperations> FOperationThread;
-  bool FContextSet = false;
   std::mutex FLookLock;                  // guards FLooks
   QHash<QString, TBookLook> FLooks;      // prepared looks not yet used
 };

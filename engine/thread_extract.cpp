@@ -178,6 +178,10 @@ QString TThreadExtract::TooLargeText(const QString& Entry, int64_t Bytes) const 
 
 QString TThreadExtract::BookName() const { return QFileInfo(FFilename).fileName(); }
 
+std::shared_ptr<TCallDone> TThreadExtract::RunOnMainThread(std::function<void()> Fn) const {
+  return FOwner ? FOwner->Poster().Run(std::move(Fn)) : TMainThreadPoster().Run(std::move(Fn));
+}
+
 QString TThreadExtract::CleanName() const {
   const bool clean = FOwner && FOwner->EngineSettings().CleanFilenames;
   return QFileInfo(TCbz::CleanFilename(FFilename, clean)).fileName();

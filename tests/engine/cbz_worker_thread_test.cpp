@@ -603,19 +603,20 @@ TEST_F(Pipeline, ReportsReachTheMainThreadThroughItsEventLoop) {
   EnsureCoreApplication();
   MakeZip(Book("queued.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}, {"2.png", PngBytes(TestImage(8, 8, 2))}});
   QObject context;
-  SetMainThreadContext(&context);
   const auto mainThread = std::this_thread::get_id();
   std::atomic<int> progressCalls{0}, offThread{0};
   {
-    TTestPipeline p(scratch.Path("tmp"), 1, [&](QObject*, int32_t, int32_t, int32_t, const QString&) {
-      ++progressCalls;
-      if (std::this_thread::get_id() != mainThread) ++offThread;
-    });
+    TTestPipeline p(
+        scratch.Path("tmp"), 1,
+        [&](QObject*, int32_t, int32_t, int32_t, const QString&) {
+          ++progressCalls;
+          if (std::this_thread::get_id() != mainThread) ++offThread;
+        },
+        &context);
     p.Add(Book("queued.cbz"), arcZip);
     EXPECT_TRUE(PumpUntil([&] { return p.jobs.Count() == 0 && p.Added().size() == 1; }, 20000));
     EXPECT_TRUE(HasLine(p.Results(), " Successfuly converted "));
   }
-  SetMainThreadContext(nullptr);
   EXPECT_GT(progressCalls.load(), 0);
   EXPECT_EQ(offThread.load(), 0);
   EXPECT_TRUE(TCbz::IsConvertedBook(Book("queued.cbz")));

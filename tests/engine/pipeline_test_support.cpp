@@ -105,8 +105,9 @@ int RunTool(const QString& program, const QStringList& args, QString* Output) {
 }
 
 namespace {
-TConversionSettings PipelineSettings(const QString& Temp, int queues) {
+TConversionSettings PipelineSettings(const QString& Temp, int queues, QObject* context) {
   TConversionSettings settings;
+  settings.MainThreadContext = context;
   settings.TempPath = Temp;
   settings.QueueSize = queues;
   settings.HighPerf = true;
@@ -114,28 +115,30 @@ TConversionSettings PipelineSettings(const QString& Temp, int queues) {
 }
 }  // namespace
 
-TTestPipeline::TTestPipeline(const QString& Temp, int queues, TProgressEvent progress)
+TTestPipeline::TTestPipeline(const QString& Temp, int queues, TProgressEvent progress, QObject* context)
     : log(std::make_shared<TMemoryLog>()),
-      service(PipelineSettings(Temp, queues), log,
-              TConversionEvents{.Progress = progress,
-                                .BookDone =
-                                    [this](const QString& file, bool) {
-                                      std::lock_guard lock(FLock);
-                                      FAdded << file;
-                                    },
-                                .Results =
-                                    [this](const QString& line) {
-                                      std::lock_guard lock(FLock);
-                                      FResults << line;
-                                    },
-                                .BadFile =
-                                    [this](QObject*) {
-                                      std::lock_guard lock(FLock);
-                                      ++FBad;
-                                    }}),
+      service(PipelineSettings(Temp, queues, context), log, Events(progress)),
       jobs(service.Jobs()) {}
 
 TTestPipeline::~TTestPipeline() { Shutdown(); }
+
+TConversionEvents TTestPipeline::Events(TProgressEvent progress) {
+  TConversionEvents events;
+  events.Progress = std::move(progress);
+  events.BookDone = [this](const QString& file, bool) {
+    std::lock_guard lock(FLock);
+    FAdded << file;
+  };
+  events.Results = [this](const QString& line) {
+    std::lock_guard lock(FLock);
+    FResults << line;
+  };
+  events.BadFile = [this](QObject*) {
+    std::lock_guard lock(FLock);
+    ++FBad;
+  };
+  return events;
+}
 
 bool TTestPipeline::WaitIdle(int timeoutMs) {
   QElapsedTimer t;

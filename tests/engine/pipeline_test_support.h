@@ -45,7 +45,9 @@ QByteArray ReadAll(const QString& file);
 // Temp. Destroying it stops the pool and the workers like the main window.
 class TTestPipeline {
  public:
-  explicit TTestPipeline(const QString& Temp, int queues = 1, TProgressEvent progress = nullptr);
+  // With a context, the reports run as queued calls on its thread.
+  explicit TTestPipeline(const QString& Temp, int queues = 1, TProgressEvent progress = nullptr,
+                         QObject* context = nullptr);
   ~TTestPipeline();
 
   void Add(const QString& file, TArcType kind, TImgOperations ops = {opConvert}) { jobs.AddJob(file, kind, ops); }
@@ -59,6 +61,8 @@ class TTestPipeline {
   void Shutdown() { service.Shutdown(); }
 
  private:
+  TConversionEvents Events(TProgressEvent progress);
+
   mutable std::mutex FLock;
   QStringList FResults;
   QStringList FAdded;
