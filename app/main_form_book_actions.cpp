@@ -19,6 +19,7 @@
 #include "app/user_prompts.h"
 #include "app/wait_cursor.h"
 #include "engine/cbz.h"
+#include "foundation/files.h"
 #include "foundation/ui_strings.h"
 
 namespace {

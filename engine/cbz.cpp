@@ -84,56 +84,6 @@ TUserData InitUserData(std::vector<int32_t> Indexes, bool SaveStamps, TSaveStamp
   return u;
 }
 
-namespace {
-std::mutex gRecycleLock;
-std::function<bool(const QString&)> gRecycleHook;
-}  // namespace
-
-void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook) {
-  std::lock_guard<std::mutex> lock(gRecycleLock);
-  gRecycleHook = std::move(Hook);
-}
-
-bool SendToRecycleBin(const QString& Filename) {
-  {
-    std::lock_guard<std::mutex> lock(gRecycleLock);
-    if (gRecycleHook) return gRecycleHook(Filename);
-  }
-  const QString full = QFileInfo(Filename).absoluteFilePath();
-  if (!QFileInfo(full).isFile()) return false;
-  QFile f(full);
-  return f.moveToTrash();
-}
-
-QString SafeChildPath(const QString& Folder, const QString& Name) {
-  if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..") || Name.contains(QLatin1Char('/')) ||
-      Name.contains(QChar(0)))
-    throw std::invalid_argument(QStringLiteral("\"%1\" is not a file name").arg(Name).toStdString());
-  return Folder.endsWith(QLatin1Char('/')) ? Folder + Name : Folder + QLatin1Char('/') + Name;
-}
-
-void MoveFileNoReplace(const QString& Source, const QString& Target) {
-  const QByteArray src = QFile::encodeName(Source);
-  const QByteArray dst = QFile::encodeName(Target);
-  if (syscall(SYS_renameat2, AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) return;
-  const int err = errno;
-  if (err != EXDEV && err != EINVAL && err != ENOSYS) {
-    throw std::runtime_error(QStringLiteral("Cannot move \"%1\" to \"%2\": %3")
-                                 .arg(Source, Target, QString::fromLocal8Bit(strerror(err)))
-                                 .toStdString());
-  }
-  // Another file system (or no renameat2): copy, then delete. QFile::copy
-  // refuses an existing target.
-  if (QFileInfo::exists(Target))
-    throw std::runtime_error(QStringLiteral("Cannot move \"%1\": \"%2\" exists").arg(Source, Target).toStdString());
-  QFile in(Source);
-  if (!in.copy(Target))
-    throw std::runtime_error(
-        QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(Source, Target, in.errorString()).toStdString());
-  if (!QFile::remove(Source))
-    throw std::runtime_error(QStringLiteral("Cannot delete \"%1\" after copying it").arg(Source).toStdString());
-}
-
 // ---------------------------------------------------------------- life cycle
 
 TCbz::TCbz(std::shared_ptr<ILog> Log, const QString& TempFolder, int32_t aStampWidth, int32_t aStampHeight,
@@ -301,6 +251,8 @@ bool TCbz::AllowedImg(const QString& Filename) { return AllowedImages().contains
 bool TCbz::AllowedFile(const QString& Filename) { return AllowedImg(Filename) || IsMetaFile(Filename); }
 
 bool TCbz::IsMetaFile(const QString& Filename) { return FileExt(Filename) == QLatin1String(".xml"); }
+
+int32_t TCbz::GetImageType(const QByteArray& aSrc) { return DetectImageFormat(aSrc); }
 
 TArcType TCbz::GetArcType(const QString& aFilename) {
   QFile f(aFilename);

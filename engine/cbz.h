@@ -32,7 +32,9 @@
 
 #include "engine/engine_settings.h"
 #include "engine/forward.h"
+#include "engine/image_codec.h"
 #include "engine/storage_error.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/types.h"
 #include "foundation/zip_file.h"
@@ -71,21 +73,6 @@ TUserData InitUserData(std::vector<int32_t> Indexes, bool SaveStamps, TSaveStamp
 // put into Stream replaces the entry's content; none copies the entry.
 using TRewriteEntryFunc =
     std::function<bool(int32_t Index, TUserData& UserData, std::optional<QByteArray>& Stream, TCbz& Target)>;
-
-// Moves a file to the freedesktop trash; false when the file is missing or
-// cannot be moved. Never throws.
-bool SendToRecycleBin(const QString& Filename);
-// Test hook: replaces the trash (an empty function restores it).
-void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook);
-
-// Moves a file without ever replacing an existing target (copy and delete
-// across file systems). Throws std::runtime_error with the system's text.
-void MoveFileNoReplace(const QString& Source, const QString& Target);
-
-// Folder + "/" + Name for a name taken from an archive or typed by the
-// user; throws std::invalid_argument when Name could leave the folder or
-// name none (empty, ".", "..", a "/" or a NUL inside).
-QString SafeChildPath(const QString& Folder, const QString& Name);
 
 // Number of decimal digits of a non-negative count (0 has one digit).
 int DigitCount(int64_t Value);
@@ -146,36 +133,8 @@ class TCbz : public QObject, public TZipFile {
   // "Created using Stripvault version a.b.c.d"
   static QString BookComment();
 
-  // ---- re-encoding to WebP (thread-safe) ---------------------------------------
-  // WebP input is copied through; other images go through cwebp, then
-  // FreeImage. nullopt when no encoder succeeded (logged, never thrown).
-  // Settings gives cwebp's options.
-  static std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
-                                                        const std::shared_ptr<ILog>& FLog,
-                                                        const TEngineSettings& Settings = {});
-  // The same, telling through Report (optional) why it failed: the
-  // temporary files could not be written or read, or what cwebp said when
-  // it failed and the fallback encoder was tried.
-  static std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
-                                                        const std::shared_ptr<ILog>& FLog, TConvertReport* Report,
-                                                        const TEngineSettings& Settings = {});
-  static std::optional<QByteArray> ConvertImageToStream(const QString& fimg, const QString& FTempPath,
-                                                        const std::shared_ptr<ILog>& FLog,
-                                                        const TEngineSettings& Settings = {});
-  static std::optional<QByteArray> ConvertBitmapToStream(const QImage& fimg, const QString& FTempPath,
-                                                         const std::shared_ptr<ILog>& FLog,
-                                                         const TEngineSettings& Settings = {});
   // FreeImage format code of the data (FIF_*), -1 when unknown.
   static int32_t GetImageType(const QByteArray& aSrc);
-  // The cwebp tool: beside the program, else on PATH; empty when absent.
-  static QString CwebpPath();
-  // Test hook: overrides CwebpPath (an empty override restores the search;
-  // a path to a missing file means "no tool").
-  static void SetCwebpPathOverride(const std::optional<QString>& Path);
-  // How long one encoder run may take before it is killed (a value below 1
-  // restores the default, kEncoderTimeLimitMs).
-  static void SetEncoderTimeLimitMs(int Ms);
-
   // ---- file-name cleaning ------------------------------------------------------
   static QString FilenameCleaningConfigFile();
   // The name a book gets: always a ".cbz" name in the same folder; with

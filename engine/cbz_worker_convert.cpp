@@ -15,6 +15,7 @@
 #include "engine/cbz_worker_thread.h"
 #include "engine/thread_data_item.h"
 #include "engine/thread_extract.h"
+#include "foundation/files.h"
 #include "foundation/timings.h"
 #include "foundation/ui_strings.h"
 #include "foundation/zip_file.h"

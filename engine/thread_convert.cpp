@@ -22,6 +22,7 @@
 
 #include "engine/cbz.h"
 #include "engine/execute_and_wait.h"
+#include "engine/image_codec.h"
 #include "engine/pipeline_limits.h"
 #include "engine/storage_error.h"
 #include "engine/thread_data_item.h"
@@ -150,7 +151,7 @@ void TThreadConvert::Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token
         result = Rec.Stream;  // copied byte for byte
       } else if (Rec.DataType == dtImage) {
         if (Rec.Stream)
-          result = TCbz::ConvertImageToStream(*Rec.Stream, FTempPath, FLog, &report, FDataPool->Settings()->Get());
+          result = ConvertImageToStream(*Rec.Stream, FTempPath, FLog, &report, FDataPool->Settings()->Get());
       } else if (Rec.DataType == dtPdf) {
         result = ConvertPdfPage(index, Rec.Filename, *cancel, Stop, &report);
       }
@@ -245,7 +246,7 @@ std::optional<QByteArray> TThreadConvert::ConvertPdfPage(int Index, const QStrin
     throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(bitmap, file.errorString()));
   file.close();
   std::optional<QByteArray> result =
-      TCbz::ConvertImageToStream(bytes, FTempPath, FLog, Report, FDataPool->Settings()->Get());
+      ConvertImageToStream(bytes, FTempPath, FLog, Report, FDataPool->Settings()->Get());
   PauseFor(GlobalTimings().ConvertPdfPageSleepMs, Stop);
   log(QStringLiteral("TThreadConvert.ConvertPdfPage done: "));
   return result;

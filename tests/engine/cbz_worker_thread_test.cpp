@@ -229,7 +229,7 @@ TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
   // The encoder says when it has started (the book is then being written).
   scratch.Write("slowcwebp", "#!/bin/sh\ntouch \"" + scratch.Path("started").toUtf8() + "\"\nexec sleep 30\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-  TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
+  SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
   for (int i = 1; i <= 30; ++i) pages.emplace_back(QString::number(i) + ".png", PngBytes(TestImage(16, 16, i)));
   MakeZip(Book("long.cbz"), pages);
@@ -244,7 +244,7 @@ TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
     p.Shutdown();
     EXPECT_LT(clock.elapsed(), 10000);
   }
-  TCbz::SetCwebpPathOverride(std::nullopt);
+  SetCwebpPathOverride(std::nullopt);
   EXPECT_EQ(BookFiles(), QStringList({"long.cbz"}));
   EXPECT_EQ(ReadAll(Book("long.cbz")), source);
   EXPECT_EQ(TempFiles(), QStringList());
@@ -260,7 +260,7 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   scratch.Write("slowcwebp", "#!/bin/sh\nif [ -e \"" + scratch.Path("hang").toUtf8() + "\" ]; then touch \"" +
                                  scratch.Path("started").toUtf8() + "\"; exec sleep 30; fi\nexec cwebp \"$@\"\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-  TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
+  SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
   for (int i = 1; i <= 20; ++i) pages.emplace_back(QString::number(i) + ".png", PngBytes(TestImage(16, 16, i)));
   MakeZip(Book("first.cbz"), pages);
@@ -277,7 +277,7 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   ASSERT_TRUE(p.WaitIdle());
   // Far less than the hung encoders' 30 s: they were killed.
   EXPECT_LT(clock.elapsed(), 25000);
-  TCbz::SetCwebpPathOverride(std::nullopt);
+  SetCwebpPathOverride(std::nullopt);
   EXPECT_EQ(ReadAll(Book("first.cbz")), first);
   // Late results of the abandoned book never land in the next one.
   EXPECT_EQ(Seeds(Book("second.cbz")), (std::vector<int>{30, 31}));
@@ -448,7 +448,7 @@ TEST_F(Pipeline, RefusalsTellTheUserWhatIsWrong) {
 TEST_F(Pipeline, AFailingCwebpIsToldOncePerBookAndTheFallbackConverts) {
   scratch.Write("badcwebp", "#!/bin/sh\necho \"Error! Could not process option -q banana\" >&2\nexit 1\n");
   QFile::setPermissions(scratch.Path("badcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-  TCbz::SetCwebpPathOverride(scratch.Path("badcwebp"));
+  SetCwebpPathOverride(scratch.Path("badcwebp"));
   MakeZip(Book("three.cbz"), {{"1.png", PngBytes(TestImage(16, 16, 1))},
                               {"2.png", PngBytes(TestImage(16, 16, 2))},
                               {"3.png", PngBytes(TestImage(16, 16, 3))}});
@@ -456,7 +456,7 @@ TEST_F(Pipeline, AFailingCwebpIsToldOncePerBookAndTheFallbackConverts) {
     TTestPipeline p(scratch.Path("tmp"));
     p.Add(Book("three.cbz"), arcZip);
     ASSERT_TRUE(p.WaitIdle());
-    TCbz::SetCwebpPathOverride(std::nullopt);
+    SetCwebpPathOverride(std::nullopt);
     const QString line = "TCbzWorkerThread cwebp failed on " + Book("three.cbz") +
                          " (Error! Could not process option -q banana); the fallback encoder converts its pages.";
     EXPECT_EQ(p.log->Lines().filter(line).size(), 1) << p.log->Lines().join('\n').toStdString();

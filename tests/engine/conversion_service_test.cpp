@@ -114,7 +114,7 @@ TEST_F(ConversionService, EachServiceEncodesWithItsOwnSettings) {
   scratch.Write("cwebp", "#!/bin/sh\necho \"$*\" >> \"" + log.toUtf8() +
                              "\"\ncommand -v cwebp >/dev/null && exec cwebp \"$@\"\nexit 1\n");
   QFile::setPermissions(scratch.Path("cwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-  TCbz::SetCwebpPathOverride(scratch.Path("cwebp"));
+  SetCwebpPathOverride(scratch.Path("cwebp"));
   MakeZip(scratch.Path("a.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}});
   MakeZip(scratch.Path("b.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 2))}});
   MakeZip(scratch.Path("c.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 3))}});
@@ -134,7 +134,7 @@ TEST_F(ConversionService, EachServiceEncodesWithItsOwnSettings) {
     one.AddJob(scratch.Path("c.cbz"), arcZip, {opConvert});
     EXPECT_TRUE(PumpUntil([&] { return one.Jobs().Count() == 0; }));
   }
-  TCbz::SetCwebpPathOverride(std::nullopt);
+  SetCwebpPathOverride(std::nullopt);
   const QString calls = QString::fromUtf8(ReadAll(log));
   EXPECT_TRUE(calls.contains(QStringLiteral("-q 11 "))) << calls.toStdString();
   EXPECT_TRUE(calls.contains(QStringLiteral("-q 22 "))) << calls.toStdString();

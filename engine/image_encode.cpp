@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "engine/cbz.h"
 #include "engine/execute_and_wait.h"
 #include "engine/image_codec.h"
 #include "engine/limits.h"
@@ -82,7 +81,7 @@ QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log,
                          QFileInfo(InputFile).completeBaseName() + QStringLiteral(".webp");
   QStringList args = QProcess::splitCommand(Params);
   args << QStringLiteral("-mt") << QStringLiteral("-quiet") << InputFile << QStringLiteral("-o") << output;
-  const QString tool = TCbz::CwebpPath();
+  const QString tool = CwebpPath();
   LogTo(Log, QStringLiteral("TCbz.ConvertImage Executing : ") + tool + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
   QString errors;
   const TExecuteResult run = ExecuteAndWait(tool, args, gEncoderTimeLimitMs.load(), nullptr, &errors);
@@ -115,7 +114,7 @@ QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log,
 bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& TempPath,
                       const std::shared_ptr<ILog>& Log, const QString& Params, QByteArray& Result,
                       TConvertReport* Report) {
-  if (TCbz::CwebpPath().isEmpty()) return false;
+  if (CwebpPath().isEmpty()) return false;
   // The tool reads neither BMP nor GIF: hand it the same pixels as PNG.
   QByteArray input = Src;
   if (Format == kFifBmp || Format == kFifGif) {
@@ -171,7 +170,7 @@ bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& Temp
 
 }  // namespace
 
-QString TCbz::CwebpPath() {
+QString CwebpPath() {
   {
     std::lock_guard<std::mutex> lock(gCwebpLock);
     if (gCwebpOverride) return QFileInfo(*gCwebpOverride).isExecutable() ? *gCwebpOverride : QString();
@@ -185,22 +184,20 @@ QString TCbz::CwebpPath() {
   return found;
 }
 
-void TCbz::SetEncoderTimeLimitMs(int Ms) { gEncoderTimeLimitMs.store(Ms > 0 ? Ms : kEncoderTimeLimitMs); }
+void SetEncoderTimeLimitMs(int Ms) { gEncoderTimeLimitMs.store(Ms > 0 ? Ms : kEncoderTimeLimitMs); }
 
-void TCbz::SetCwebpPathOverride(const std::optional<QString>& Path) {
+void SetCwebpPathOverride(const std::optional<QString>& Path) {
   std::lock_guard<std::mutex> lock(gCwebpLock);
   gCwebpOverride = Path;
 }
 
-int32_t TCbz::GetImageType(const QByteArray& aSrc) { return DetectImageFormat(aSrc); }
-
-std::optional<QByteArray> TCbz::ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
+std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
                                                      const std::shared_ptr<ILog>& FLog,
                                                      const TEngineSettings& Settings) {
   return ConvertImageToStream(aSrc, FTempPath, FLog, nullptr, Settings);
 }
 
-std::optional<QByteArray> TCbz::ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
+std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
                                                      const std::shared_ptr<ILog>& FLog, TConvertReport* Report,
                                                      const TEngineSettings& Settings) {
   try {
@@ -224,7 +221,7 @@ std::optional<QByteArray> TCbz::ConvertImageToStream(const QByteArray& aSrc, con
   }
 }
 
-std::optional<QByteArray> TCbz::ConvertImageToStream(const QString& fimg, const QString& FTempPath,
+std::optional<QByteArray> ConvertImageToStream(const QString& fimg, const QString& FTempPath,
                                                      const std::shared_ptr<ILog>& FLog,
                                                      const TEngineSettings& Settings) {
   QFile f(fimg);
@@ -239,7 +236,7 @@ std::optional<QByteArray> TCbz::ConvertImageToStream(const QString& fimg, const 
   return ConvertImageToStream(f.readAll(), FTempPath, FLog, Settings);
 }
 
-std::optional<QByteArray> TCbz::ConvertBitmapToStream(const QImage& fimg, const QString& FTempPath,
+std::optional<QByteArray> ConvertBitmapToStream(const QImage& fimg, const QString& FTempPath,
                                                       const std::shared_ptr<ILog>& FLog,
                                                       const TEngineSettings& Settings) {
   if (fimg.isNull()) {
