@@ -69,7 +69,6 @@ struct TProgressRec {
 // given at creation (borrowed, must outlive the window).
 class TMainForm : public QMainWindow, public IFormPlacement {
   Q_OBJECT
-  friend class TFolderTree;
 
  public:
   explicit TMainForm(IUserPrompts* Prompts, QWidget* Parent = nullptr);

@@ -105,7 +105,9 @@ void TMainForm::BuildLayout() {
   connect(btnSearch, &QPushButton::clicked, this, [this] { RunAction([this] { btnSearchClick(); }); });
   left->addWidget(Panel3);
 
-  TreeView1 = new TFolderTree(this);
+  TreeView1 = new TFolderTree(
+      this, [this](QTreeWidgetItem* Target) { return TreeView1DragOver(Target); },
+      [this](QTreeWidgetItem* Target) { RunAction([this, Target] { TreeView1DragDrop(Target); }); });
   TreeView1->setParent(pnlTreeView);
   left->addWidget(TreeView1, 1);
   BuildStatsPanel(pnlTreeView);
