@@ -7,6 +7,7 @@
 // a queue's lock, never after. The thread array is used from the owner's
 // thread only (SetPerfs, Stop, NbWorkers, destruction).
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -61,5 +62,6 @@ class TThreadDataPool {
   std::vector<std::unique_ptr<TThreadConvert>> Threads;   // creation order
   QString FTempPath;
   std::shared_ptr<TWorkSignal> FWorkSignal;               // raised by every item added
+  std::shared_ptr<std::atomic<int64_t>> FBytesInQueues = std::make_shared<std::atomic<int64_t>>(0);
   std::shared_ptr<TSharedEngineSettings> FSettings = std::make_shared<TSharedEngineSettings>();
 };
