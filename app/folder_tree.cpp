@@ -4,14 +4,14 @@
 #include <QDropEvent>
 #include <QMouseEvent>
 
-#include "app/main_form.h"
 #include "foundation/files.h"
 
 bool TTreeNode::operator<(const QTreeWidgetItem& other) const {
   return CompareLogical(text(0), other.text(0)) < 0;
 }
 
-TFolderTree::TFolderTree(TMainForm* Form) : QTreeWidget(Form), FForm(Form) {
+TFolderTree::TFolderTree(QWidget* Parent, TCanDrop CanDrop, TDrop Drop)
+    : QTreeWidget(Parent), FCanDrop(std::move(CanDrop)), FDrop(std::move(Drop)) {
   setObjectName(QStringLiteral("TreeView1"));
   setHeaderHidden(true);
   setColumnCount(1);
@@ -27,7 +27,7 @@ TFolderTree::TFolderTree(TMainForm* Form) : QTreeWidget(Form), FForm(Form) {
 }
 
 void TFolderTree::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->source() == this && FForm->TreeView1DragOver(itemAt(event->position().toPoint()))) {
+  if (event->source() == this && FCanDrop && FCanDrop(itemAt(event->position().toPoint()))) {
     event->setDropAction(Qt::MoveAction);
     event->accept();
   } else {
@@ -41,8 +41,7 @@ void TFolderTree::dropEvent(QDropEvent* event) {
   // not move items on its own.
   event->setDropAction(Qt::IgnoreAction);
   event->accept();
-  if (event->source() == this && FForm->TreeView1DragOver(target))
-    FForm->RunAction([this, target] { FForm->TreeView1DragDrop(target); });
+  if (event->source() == this && FCanDrop && FCanDrop(target) && FDrop) FDrop(target);
 }
 
 void TFolderTree::mousePressEvent(QMouseEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QTreeWidget>
+#include <functional>
 
-class TMainForm;
+#include <QTreeWidget>
 
 // A node of the folder tree; siblings sort in natural order of their texts.
 class TTreeNode : public QTreeWidgetItem {
@@ -12,10 +12,15 @@ class TTreeNode : public QTreeWidgetItem {
 };
 
 // The folder tree: a QTreeWidget whose drops of a book onto a folder are
-// decided and carried out by the main window.
+// decided and carried out by its owner.
 class TFolderTree : public QTreeWidget {
  public:
-  explicit TFolderTree(TMainForm* Form);
+  // Whether a dragged node may be dropped on Target.
+  using TCanDrop = std::function<bool(QTreeWidgetItem* Target)>;
+  // Carries out the drop on Target (the tree has not moved anything).
+  using TDrop = std::function<void(QTreeWidgetItem* Target)>;
+
+  TFolderTree(QWidget* Parent, TCanDrop CanDrop, TDrop Drop);
 
  protected:
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -23,5 +28,6 @@ class TFolderTree : public QTreeWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  TMainForm* FForm;
+  TCanDrop FCanDrop;
+  TDrop FDrop;
 };

@@ -16,6 +16,7 @@
 #include "app/folder_tree.h"
 #include "app/page_viewer.h"
 
+#include "engine/engine_settings.h"
 #include "foundation/config.h"
 #include "foundation/types.h"
 
@@ -41,6 +42,7 @@ class QPainter;
 class TCbz;
 class TDrawGrid;
 class TCbzWorkerThread;
+class TConversionService;
 class TFormWait;
 class TJobPool;
 class TThreadDataPool;
@@ -67,7 +69,6 @@ struct TProgressRec {
 // given at creation (borrowed, must outlive the window).
 class TMainForm : public QMainWindow, public IFormPlacement {
   Q_OBJECT
-  friend class TFolderTree;
 
  public:
   explicit TMainForm(IUserPrompts* Prompts, QWidget* Parent = nullptr);
@@ -83,8 +84,6 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void AppException(const QString& Message);
   void UpdateCaption();
   int64_t FreeSpaceTemp() const;
-  void CreateWorkerThreads();
-  void StopWorkerThreads(int Count);
   void QueueBigClick();
   void QueueNormalClick();
   void QueueSmallClick();
@@ -172,10 +171,11 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   bool IgnoringNotifications() const { return FIgnoreNotifications; }
   const QStringList& Ignores() const { return FIgnores; }
   TSHChangeNotify* Notifier() const { return FNotifier.get(); }
-  TJobPool* Jobpool() const { return FJobpool.get(); }
+  TJobPool* Jobpool() const;
+  TConversionService* Service() const { return FService.get(); }
   TCbz* ViewerBook() const { return zf.get(); }
-  TOperationList* OperationsList() const { return FOperationsList.get(); }
-  TThreadDoOperations* OperationThread() const { return FOperationThread.get(); }
+  TOperationList* OperationsList() const;
+  TThreadDoOperations* OperationThread() const;
   TCbzWorkerThread* WorkerThread(int Index) const;
 
   // ---- Stamp grid, page viewer, reader mode, page and book actions
@@ -399,10 +399,14 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void SetFPath(const QString& Path);
   // What a strip's Cancel button calls for this reporter; empty when the
   // reporter cannot be cancelled.
-  std::function<void(QPushButton*)> CancelHandlerFor(QObject* Sender) const;
+  std::function<void()> CancelHandlerFor(QObject* Sender) const;
+  // The engine's settings as the options give them; SetEngineSwitches
+  // hands them to the service and the viewer book.
+  TEngineSettings EngineSettings() const;
   void SetEngineSwitches();
   void SetPerfs(bool HighPerf);
   void CreateViewerBook();
+  void CloseViewerBookQuietly();  // after a failed open; logs what the close throws
   // ---- the viewer's part
   void BuildViewer();  // the grid's and the view's events, actions and menus
   void BuildViewerMenus();
@@ -423,13 +427,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   QStringList FIgnores;
   bool FBusy = false;
   bool FInFill = false;
-  // Destruction order: the workers use the queues and the job list.
-  std::unique_ptr<TJobPool> FJobpool;
-  std::unique_ptr<TThreadDataPool> FThreadDataPool;
-  std::vector<std::unique_ptr<TCbzWorkerThread>> FWorkerThreads;  // worker i uses queue i
-  // The list must outlive the thread that reads it.
-  std::unique_ptr<TOperationList> FOperationsList;
-  std::unique_ptr<TThreadDoOperations> FOperationThread;
+  std::unique_ptr<TConversionService> FService;  // the pipeline; null once stopped
   QHash<int32_t, TProgressRec> FProgress;
   bool FProgressAlive = false;            // false once FormDestroy freed the strips
   std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;

@@ -19,6 +19,7 @@
 #include "app/user_prompts.h"
 #include "app/wait_cursor.h"
 #include "engine/cbz.h"
+#include "foundation/files.h"
 #include "foundation/ui_strings.h"
 
 namespace {
@@ -70,7 +71,7 @@ void TMainForm::ActionRenameExecute() {
   QTreeWidgetItem* node = nodes.first();
   const QString path = NodePath(node);
   const QString folder = QFileInfo(path).absolutePath();
-  const QString proposal = QFileInfo(TCbz::CleanFilename(path, false)).fileName();
+  const QString proposal = QFileInfo(TCbz::CleanFilename(path, FConfig->CleanFilenames)).fileName();
   // A name typed without extension keeps the book's own.
   const QString ext = QFileInfo(path).suffix().isEmpty() ? QStringLiteral(".cbz")
                                                          : QLatin1Char('.') + QFileInfo(path).suffix();
@@ -149,6 +150,7 @@ namespace {
 QString TestOneBook(TMainForm* Form, const std::shared_ptr<ILog>& Log, const QString& Path, QStringList& Results) {
   try {
     TCbz book(Log, QString(), -1, -1, nullptr);
+    if (const TCbz* viewer = Form->ViewerBook()) book.SetEngineSettings(viewer->EngineSettings());
     book.Open(Path, zmRead, nullptr, 0);
     const QString name = book.Test(Results, ProgressOf(Form), 0);
     book.Close();

@@ -3,9 +3,15 @@
 // Helpers shared by the main window's source files.
 
 #include <QByteArray>
+#include <QIcon>
 #include <QString>
 
 #include "foundation/types.h"
+
+// The results panel's default height: a few lines.
+constexpr int kReportHeight = 150;
+// The stamp grid's column width.
+constexpr int kStampCellWidth = 120;
 
 // The kind of a book told by its first bytes ("PK", "7z", "Rar!", "%PDF");
 // arcUnknown when none matches or the file cannot be read.
@@ -28,3 +34,9 @@ QString CleanerRulesFile();
 // The value of `Name` in a version file of name=value lines (names compared
 // without regard to case); empty when missing.
 QString VersionFileValue(const QByteArray& Content, const QString& Name);
+
+// A path without the slashes at its end ("/" stays).
+QString StripTrailingSlashes(QString Path);
+
+// The icon of a folder node of the tree.
+QIcon FolderIcon();

@@ -23,8 +23,8 @@
 #include "app/user_prompts.h"
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
+#include "engine/conversion_service.h"
 #include "engine/job_pool.h"
-#include "engine/main_thread_call.h"
 #include "engine/thread_data_item.h"
 #include "engine/thread_data_pool.h"
 #include "engine/thread_do_operations.h"
@@ -40,124 +40,77 @@ constexpr qint64 kFileDonePumpMs = 3000;
 // Job list.
 
 void TMainForm::AddJob(const QString& Filename, TArcType arcType, TImgOperations Operations) {
-  if (FJobpool) FJobpool->AddJob(Filename, arcType, Operations);
+  if (FService) FService->AddJob(Filename, arcType, Operations);
 }
 
-bool TMainForm::FileInQueue(const QString& Filename) const { return FJobpool && FJobpool->FileInQueue(Filename); }
+bool TMainForm::FileInQueue(const QString& Filename) const { return FService && FService->FileInQueue(Filename); }
 
-QStringList TMainForm::JobFilenames() const { return FJobpool ? FJobpool->JobFilenames() : QStringList(); }
+QStringList TMainForm::JobFilenames() const { return FService ? FService->Jobs().JobFilenames() : QStringList(); }
 
 // Books waiting for the page-operations thread are left alone by the tree.
-bool TMainForm::IsInOperations(const QString& Path) const {
-  return FOperationsList && FOperationsList->Contains(Path);
-}
+bool TMainForm::IsInOperations(const QString& Path) const { return FService && FService->IsInOperations(Path); }
+
+TJobPool* TMainForm::Jobpool() const { return FService ? &FService->Jobs() : nullptr; }
+
+TOperationList* TMainForm::OperationsList() const { return FService ? &FService->Operations() : nullptr; }
+
+TThreadDoOperations* TMainForm::OperationThread() const { return FService ? FService->OperationThread() : nullptr; }
 
 // ---------------------------------------------------------------------------
-// Pools and workers.
+// The pipeline.
 
 void TMainForm::CreatePools() {
-  // The pipeline's threads post their calls to this window.
-  SetMainThreadContext(this);
-  FJobpool = std::make_unique<TJobPool>(FLog);
-  FThreadDataPool = std::make_unique<TThreadDataPool>(FTempPath, FConfig->QueueSize, FLog, FConfig->HighPerf);
-  CreateWorkerThreads();
-
-  FOperationsList = std::make_unique<TOperationList>();
-  FOperationThread = std::make_unique<TThreadDoOperations>(
-      FOperationsList.get(), FTempPath, [this](const QString& Filename, bool IsNew) {
-        RunAction([&] { AddFileToTree(Filename, IsNew); });
-      },
-      FLog, [this](QObject* Sender, int32_t Id, int32_t Pos, int32_t Max, const QString& Msg) {
-        WorkerProgress(Sender, Id, Pos, Max, Msg);
-      });
-  FOperationThread->SetOnError([this](const QString& Filename, const QString& Message) {
+  TConversionSettings settings;
+  settings.TempPath = FTempPath;
+  settings.QueueSize = FConfig->QueueSize;
+  settings.HighPerf = FConfig->HighPerf;
+  settings.OperationsThread = true;
+  settings.MainThreadContext = this;
+  settings.Engine = EngineSettings();
+  TConversionEvents events;
+  events.Progress = [this](QObject* Sender, int32_t Id, int32_t Pos, int32_t Max, const QString& Msg) {
+    WorkerProgress(Sender, Id, Pos, Max, Msg);
+  };
+  events.BookDone = [this](const QString& Filename, bool IsNew) {
+    RunAction([&] { WorkerFileDone(Filename, IsNew); });
+  };
+  events.Results = [this](const QString& Line) { MemoReport->appendPlainText(Line); };
+  events.BadFile = [this](QObject* Sender) { ShowReportPanel(Sender); };
+  events.OperationDone = [this](const QString& Filename, bool IsNew) {
+    RunAction([&] { AddFileToTree(Filename, IsNew); });
+  };
+  events.OperationError = [this](const QString& Filename, const QString& Message) {
     MemoReport->appendPlainText(Filename + QStringLiteral(" : ") + Message);
     ShowReportPanel(nullptr);
-  });
+  };
+  FService = std::make_unique<TConversionService>(settings, FLog, std::move(events));
 }
 
 void TMainForm::FreePools() {
-  if (FThreadDataPool) FThreadDataPool->Stop();
-  if (FOperationsList) FOperationsList->Clear();
-  if (FOperationThread) {
-    FOperationThread->Terminate();
-    FOperationThread.reset();  // joins; the thread never waits for this one
-  }
-  FOperationsList.reset();
-  for (size_t i = 0; i < FWorkerThreads.size(); ++i) {
-    FLog->Log(QStringLiteral("TCbzWorkerThread Stopping WorkerThread ") + QString::number(i + 1));
-    FWorkerThreads[i]->Terminate();
-  }
-  // The workers post their calls without waiting for them, so waiting for
-  // them here cannot deadlock; calls they left queued find no receiver
-  // once the window is gone.
-  for (auto& worker : FWorkerThreads) worker->WaitFor();
-  FWorkerThreads.clear();
-  FThreadDataPool.reset();  // stops the conversion threads, kills their programs
-  FJobpool.reset();
+  if (!FService) return;
+  FService->Shutdown();
+  FService.reset();
 }
 
-int TMainForm::WorkerCount() const { return int(FWorkerThreads.size()); }
+int TMainForm::WorkerCount() const { return FService ? FService->WorkerCount() : 0; }
 
-TCbzWorkerThread* TMainForm::WorkerThread(int Index) const {
-  return Index >= 0 && Index < WorkerCount() ? FWorkerThreads[size_t(Index)].get() : nullptr;
-}
+TCbzWorkerThread* TMainForm::WorkerThread(int Index) const { return FService ? FService->Worker(Index) : nullptr; }
 
-int TMainForm::EncodingThreadCount() const { return FThreadDataPool ? FThreadDataPool->NbWorkers() : 0; }
-
-void TMainForm::CreateWorkerThreads() {
-  if (!FJobpool || !FThreadDataPool) return;
-  while (int(FWorkerThreads.size()) < FConfig->QueueSize) {
-    const int n = int(FWorkerThreads.size()) + 1;
-    FLog->Log(QStringLiteral("TMainForm Creating WorkerThread ") + QString::number(n));
-    while (FThreadDataPool->PoolSize() < n) FThreadDataPool->AddPool();
-    FWorkerThreads.push_back(std::make_unique<TCbzWorkerThread>(
-        FJobpool.get(), FThreadDataPool->GetPool(n - 1), FTempPath,
-        [this](QObject* Sender, int32_t Id, int32_t Pos, int32_t Max, const QString& Msg) {
-          WorkerProgress(Sender, Id, Pos, Max, Msg);
-        },
-        [this](const QString& Filename, bool IsNew) { RunAction([&] { WorkerFileDone(Filename, IsNew); }); },
-        FLog, [this](const QString& Line) { MemoReport->appendPlainText(Line); },
-        [this](QObject* Sender) { ShowReportPanel(Sender); }));
-  }
-}
-
-void TMainForm::StopWorkerThreads(int Count) {
-  while (int(FWorkerThreads.size()) > Count) {
-    const int index = int(FWorkerThreads.size()) - 1;
-    TCbzWorkerThread* worker = FWorkerThreads.back().get();
-    const TJobPoolRec job = worker->CurJob();
-    const bool requeue = job.Status == jsProcessing && !job.Filename.isEmpty();
-    FLog->Log(QStringLiteral("TCbzWorkerThread Stopping WorkerThread ") + QString::number(index + 1));
-    worker->Terminate();
-    worker->WaitFor();
-    FWorkerThreads.pop_back();
-    if (TThreadDataItem* queue = FThreadDataPool->GetPool(index)) queue->Disable();
-    // The interrupted book starts again with another worker (a move to the
-    // trash it asked for is not carried over).
-    if (requeue) FJobpool->AddJob(job.Filename, job.arcType, {opConvert});
-  }
-}
+int TMainForm::EncodingThreadCount() const { return FService ? FService->EncodingThreadCount() : 0; }
 
 void TMainForm::QueueBigClick() {
   FConfig->QueueSize = 3;
-  while (FThreadDataPool->PoolSize() < 3) FThreadDataPool->AddPool();
-  CreateWorkerThreads();
+  if (FService) FService->SetQueueSize(3);
 }
 
 void TMainForm::QueueNormalClick() {
   FConfig->QueueSize = 2;
-  if (WorkerCount() < 3) {
-    while (FThreadDataPool->PoolSize() < 2) FThreadDataPool->AddPool();
-    CreateWorkerThreads();
-  } else {
-    StopWorkerThreads(2);
-  }
+  if (FService) FService->SetQueueSize(2);
 }
 
 void TMainForm::QueueSmallClick() {
   FConfig->QueueSize = 1;
-  if (WorkerCount() > 1) StopWorkerThreads(1);
+  if (FService) FService->SetQueueSize(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -208,11 +161,15 @@ TProgressRec* TMainForm::GetProgressRec(int32_t ProgressID, QObject* Sender) {
   rec.FProgressBar->setMaximum(0);
   row->addWidget(rec.FLabel, 1);
   row->addWidget(rec.FProgressBar);
-  if (std::function<void(QPushButton*)> cancel = CancelHandlerFor(Sender)) {
+  if (std::function<void()> cancel = CancelHandlerFor(Sender)) {
     rec.FButton = new QPushButton(SCancel, rec.FPanel);
     rec.FButton->setMinimumWidth(rec.FButton->fontMetrics().horizontalAdvance(SCancel) + 20);
     QPushButton* button = rec.FButton;
-    connect(button, &QPushButton::clicked, this, [cancel, button] { cancel(button); });
+    // The button stays disabled until its reporter starts a new task.
+    connect(button, &QPushButton::clicked, this, [cancel, button] {
+      cancel();
+      button->setEnabled(false);
+    });
     row->addSpacing(10);
     row->addWidget(rec.FButton);
   }
@@ -223,23 +180,8 @@ TProgressRec* TMainForm::GetProgressRec(int32_t ProgressID, QObject* Sender) {
   return &FProgress.insert(ProgressID, rec).value();
 }
 
-std::function<void(QPushButton*)> TMainForm::CancelHandlerFor(QObject* Sender) const {
-  if (FOperationThread && Sender == FOperationThread.get()) {
-    QPointer<TThreadDoOperations> alive(FOperationThread.get());
-    return [alive](QPushButton* Button) {
-      if (alive) alive->Cancel(Button);
-    };
-  }
-  for (const auto& worker : FWorkerThreads) {
-    if (worker.get() != Sender) continue;
-    // The strip may outlive the worker (a queue-size change): never call a
-    // worker that is gone.
-    QPointer<TCbzWorkerThread> alive(worker.get());
-    return [alive](QPushButton* Button) {
-      if (alive) alive->Cancel(Button);
-    };
-  }
-  return {};
+std::function<void()> TMainForm::CancelHandlerFor(QObject* Sender) const {
+  return FService ? FService->CancelHandlerFor(Sender) : std::function<void()>();
 }
 
 // ---------------------------------------------------------------------------
@@ -266,12 +208,14 @@ void TMainForm::ShowStatsPanel(bool Visible) {
 }
 
 void TMainForm::TimerStatsTimer() {
-  if (!FJobpool || !FThreadDataPool) return;
+  if (!FService) return;
+  TJobPool& jobs = FService->Jobs();
+  TThreadDataPool& pool = FService->DataPool();
   int nbZip = 0, nbRar = 0, nbPdf = 0;
-  FJobpool->Stats(nbZip, nbRar, nbPdf);
+  jobs.Stats(nbZip, nbRar, nbPdf);
   lblFilesInQueue->setText(UiFormat(SFilesToProcess, {nbZip, nbRar, nbPdf}));
 
-  const int count = FJobpool->Count();
+  const int count = jobs.Count();
   if (lbQueue->count() != count) {
     lbQueue->setUpdatesEnabled(false);
     lbQueue->clear();
@@ -280,9 +224,9 @@ void TMainForm::TimerStatsTimer() {
   }
   lbConvThreads->setUpdatesEnabled(false);
   lbConvThreads->clear();
-  for (int i = 0; i < FThreadDataPool->PoolSize(); ++i) {
+  for (int i = 0; i < pool.PoolSize(); ++i) {
     int nbIn = 0, nbOut = 0;
-    if (TThreadDataItem* queue = FThreadDataPool->GetPool(i)) queue->Stats(nbIn, nbOut);
+    if (TThreadDataItem* queue = pool.GetPool(i)) queue->Stats(nbIn, nbOut);
     lbConvThreads->addItem(UiFormat(SImagesAwaiting, {i + 1, nbIn}));
   }
   lbConvThreads->setUpdatesEnabled(true);
@@ -291,9 +235,9 @@ void TMainForm::TimerStatsTimer() {
 void TMainForm::PopupMenuQueuePopup() {
   const int row = lbQueue->currentRow();
   bool waiting = false;
-  if (FJobpool && row >= 0) {
+  if (FService && row >= 0) {
     try {
-      waiting = FJobpool->GetJobStatus(row) == jsWaiting;
+      waiting = FService->Jobs().GetJobStatus(row) == jsWaiting;
     } catch (const std::out_of_range&) {
       waiting = false;  // the list changed since the last refresh
     }
@@ -304,7 +248,7 @@ void TMainForm::PopupMenuQueuePopup() {
 void TMainForm::Removefromlist1Click() {
   QListWidgetItem* item = lbQueue->currentItem();
   if (!item) return;
-  if (FJobpool) FJobpool->DeleteJob(item->text());
+  if (FService) FService->Jobs().DeleteJob(item->text());
 }
 
 void TMainForm::Addtoqueue1Click() {
@@ -325,13 +269,21 @@ void TMainForm::PopupMenuReportPopup() {
 // ---------------------------------------------------------------------------
 // Settings the book engine reads.
 
+TEngineSettings TMainForm::EngineSettings() const {
+  TEngineSettings settings;
+  settings.CwebpParams = FConfig->CwebpParameters;
+  settings.CleanFilenames = FConfig->CleanFilenames;
+  return settings;
+}
+
 void TMainForm::SetEngineSwitches() {
-  SetCleanFilenamesOn(FConfig->CleanFilenames);
-  SetCwebpParams(FConfig->CwebpParameters);
+  const TEngineSettings settings = EngineSettings();
+  if (FService) FService->SetEngineSettings(settings);
+  if (zf) zf->SetEngineSettings(settings);
 }
 
 void TMainForm::SetPerfs(bool HighPerf) {
-  if (FThreadDataPool) FThreadDataPool->SetPerfs(HighPerf);
+  if (FService) FService->SetPerfs(HighPerf);
 }
 
 QString CleanerRulesFile() { return TCbz::FilenameCleaningConfigFile(); }

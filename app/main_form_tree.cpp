@@ -24,6 +24,7 @@
 #include "app/main_form_internal.h"
 #include "app/user_prompts.h"
 #include "engine/cbz.h"
+#include "engine/conversion_service.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/sh_change_notify.h"
@@ -44,19 +45,6 @@ bool MatchesBookMask(const QString& Path) {
   return false;
 }
 
-QString StripTrailingSlashes(QString Path) {
-  while (Path.size() > 1 && Path.endsWith(QLatin1Char('/'))) Path.chop(1);
-  return Path;
-}
-
-QString AsciiUpper(const QString& Text) {
-  QString out = Text;
-  for (QChar& c : out)
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
-  return out;
-}
-
-QIcon FolderIcon() { return QApplication::style()->standardIcon(QStyle::SP_DirIcon); }
 QIcon BookIcon() {
   return QIcon::fromTheme(QStringLiteral("application-vnd.comicbook+zip"),
                           QApplication::style()->standardIcon(QStyle::SP_FileIcon));
@@ -70,6 +58,13 @@ void SetNewFlag(QTreeWidgetItem* Node, bool IsNew) {
 }
 
 }  // namespace
+
+QString StripTrailingSlashes(QString Path) {
+  while (Path.size() > 1 && Path.endsWith(QLatin1Char('/'))) Path.chop(1);
+  return Path;
+}
+
+QIcon FolderIcon() { return QApplication::style()->standardIcon(QStyle::SP_DirIcon); }
 
 // ---------------------------------------------------------------------------
 // Fill.
@@ -94,7 +89,11 @@ void TMainForm::FillTree(const QString& Path) {
       [this](QObject* Sender, int32_t Id, int32_t Pos, int32_t Max, const QString& Msg) {
         WorkerProgress(Sender, Id, Pos, Max, Msg);
       },
-      SScanningFolder, {sfoRecurse, sfoFolders});
+      SScanningFolder, {sfoRecurse, sfoFolders},
+      // The books are opened on the search thread; the tree decides on this one.
+      [service = FService.get()](const QString& Filename) {
+        if (service) service->PrepareScannedFile(Filename);
+      });
 }
 
 void TMainForm::FillTreeDone() {
@@ -144,46 +143,16 @@ QTreeWidgetItem* TMainForm::AddFileToTree(const QString& Filename, bool IsNew) {
   }
   if (QTreeWidgetItem* node = FindFileNode(Filename)) return node;
 
-  const TArcType kind = ArcTypeOfFile(Filename);
-  const bool listed = FileInQueue(Filename) || IsInOperations(Filename);
-  switch (kind) {
-    case arc7Zip:
-    case arcRar:
-    case arcPdf:
-      AddJob(Filename, kind,
-             FConfig->Moveoriginaltotrash ? TImgOperations{opConvert, opDeleteFile} : TImgOperations{opConvert});
+  if (!FService) return nullptr;
+  switch (FService->DecideScannedFile(Filename, FConfig->Moveoriginaltotrash)) {
+    case TScanVerdict::Ignore:
+      if (!FIgnores.contains(Filename)) FIgnores.append(Filename);
       return nullptr;
-    case arcUnknown:
-      if (!listed && !FIgnores.contains(Filename)) FIgnores.append(Filename);
+    case TScanVerdict::Queue:
+    case TScanVerdict::Listed:
       return nullptr;
-    case arcZip:
+    case TScanVerdict::Show:
       break;
-  }
-  if (listed) return nullptr;
-
-  TZipFile zip;
-  try {
-    zip.Open(Filename, zmRead);
-  } catch (const std::exception& e) {
-    FLog->Log(QStringLiteral("Error reading file :") + QString::fromUtf8(e.what()));
-    // A book that cannot be opened (a broken download, a truncated copy)
-    // is neither shown nor queued: the ignored-files report names it.
-    if (!FIgnores.contains(Filename)) FIgnores.append(Filename);
-    return nullptr;
-  }
-  bool converted = true;
-  try {
-    // A book without entries is shown as it is.
-    converted = zip.FileCount() == 0 || TCbz::IsConvertedBook(zip);
-  } catch (...) {
-    // A book whose comment or names cannot be read is shown as it is.
-    converted = true;
-  }
-  zip.Close();
-  if (!converted) {
-    AddJob(Filename, arcZip,
-           FConfig->Moveoriginaltotrash ? TImgOperations{opConvert, opDeleteFile} : TImgOperations{opConvert});
-    return nullptr;
   }
 
   QTreeWidgetItem* folder = FindFolderNode(Filename);
@@ -323,143 +292,4 @@ void TMainForm::OnWatchFileDeleted(const QString& Path) {
   if (WatchedFolder(Path).isEmpty() || FInFill) return;
   if (QTreeWidgetItem* node = FindFileNode(Path))
     if (!QFileInfo::exists(Path)) delete node;
-}
-
-// ---------------------------------------------------------------------------
-// Search box, drag and drop.
-
-void TMainForm::btnSearchClick() {
-  const QString wanted = AsciiUpper(edtSearch->text());
-  for (auto it = FTreeViewPaths.cbegin(); it != FTreeViewPaths.cend(); ++it) {
-    if (QLocale().toUpper(it.key()).contains(wanted)) {
-      TreeView1->clearSelection();
-      TreeView1->setCurrentItem(it.value());
-      TreeView1->scrollToItem(it.value());
-      return;
-    }
-  }
-}
-
-bool TMainForm::TreeView1DragOver(QTreeWidgetItem* Target) const {
-  QTreeWidgetItem* selected = TreeView1->currentItem();
-  if (!selected || !selected->parent() || selected->childCount() > 0) return false;
-  if (!Target || Target == selected || Target == selected->parent()) return false;
-  // An empty folder has no children either: only books are moved.
-  if (!QFileInfo(NodePath(selected)).isFile()) return false;
-  return QFileInfo(NodePath(Target)).isDir();
-}
-
-void TMainForm::TreeView1DragDrop(QTreeWidgetItem* Target) {
-  QTreeWidgetItem* selected = TreeView1->currentItem();
-  if (!selected || !Target) return;
-  TFileWriteScope scope(this);
-  CloseView();
-  const QString source = NodePath(selected);
-  const QString target = NodePath(Target) + QLatin1Char('/') + QFileInfo(source).fileName();
-  MoveFileNoReplace(source, target);
-  delete selected;
-  if (QTreeWidgetItem* node = AddFileToTree(target, false)) TreeView1->setCurrentItem(node);
-}
-
-// ---------------------------------------------------------------------------
-// Tree actions.
-
-void TMainForm::ActionChooseFolderExecute() {
-  QString folder = FPath;
-  if (!FPrompts || !FPrompts->SelectFolder(this, QStringLiteral("Choose folder..."), folder)) return;
-  SetFPath(folder);
-  if (TreeView1->selectedItems().size() == 1) CloseView();
-  if (FConfig->WatchFS) StartWatch();
-  FillTree(FPath);
-  ActionSetDefaultPath->setEnabled(true);
-  UpdateCaption();
-}
-
-void TMainForm::ActionSetDefaultPathExecute() { FConfig->DefaultPath = FPath; }
-
-void TMainForm::ActionRefreshExecute() { FillTree(FPath); }
-
-void TMainForm::ActionCollapsenodesExecute() {
-  QTreeWidgetItem* node = TreeView1->currentItem();
-  if (!node) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  TreeView1->collapseItem(node);
-  std::function<void(QTreeWidgetItem*)> collapse = [&](QTreeWidgetItem* n) {
-    for (int i = 0; i < n->childCount(); ++i) {
-      n->child(i)->setExpanded(false);
-      collapse(n->child(i));
-    }
-  };
-  collapse(node);
-  node->setExpanded(true);
-  QApplication::restoreOverrideCursor();
-}
-
-void TMainForm::ActionExpandNodesExecute() {
-  QTreeWidgetItem* node = TreeView1->currentItem();
-  if (!node) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  TreeView1->expandRecursively(TreeView1->indexFromItem(node));
-  QApplication::restoreOverrideCursor();
-}
-
-void TMainForm::ActionCreateFolderExecute() {
-  QTreeWidgetItem* parent = TreeView1->currentItem();
-  if (!parent || !FPrompts) return;
-  const QString base = NodePath(parent);
-  QString answer = FLastFolderAnswer;
-  QString path;
-  for (;;) {
-    if (!FPrompts->InputQuery(this, SCreateFolder, SEnterFolderName, answer)) return;
-    FLastFolderAnswer = answer;
-    const QString name = answer.trimmed();
-    // One new folder inside the selected one: no separators, no way up.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
-        name == QLatin1String(".."))
-      continue;
-    path = base + QLatin1Char('/') + name;
-    if (!QFileInfo::exists(path)) break;
-  }
-  TFileWriteScope scope(this);
-  if (!QDir().mkpath(path)) throw std::runtime_error(("Cannot create the folder " + path).toStdString());
-  auto* node = new TTreeNode(parent, {QFileInfo(path).fileName()});
-  node->setIcon(0, FolderIcon());
-  FTreeViewPaths.insert(StripTrailingSlashes(path), node);
-  parent->setExpanded(true);
-}
-
-void TMainForm::ActionDeleteFileExecute() {
-  QTreeWidgetItem* node = TreeView1->currentItem();
-  if (!node || node->childCount() > 0 || !FPrompts) return;
-  const QString path = NodePath(node);
-  if (!QFileInfo(path).isFile()) return;
-  if (!FPrompts->AskYesNo(this, QStringLiteral("Delete \"") + QFileInfo(path).fileName() + QStringLiteral("\" ?")))
-    return;
-  TFileWriteScope scope(this);
-  if (node->parent()) TreeView1->setCurrentItem(node->parent());
-  CloseView();
-  if (!SendToRecycleBin(path)) throw std::runtime_error(("Cannot move " + path + " to the trash").toStdString());
-  delete node;
-  // Folders left empty go too, up to the first one that still holds nodes.
-  for (QTreeWidgetItem* current = TreeView1->currentItem(); current && current->childCount() == 0;
-       current = TreeView1->currentItem()) {
-    QTreeWidgetItem* up = current->parent();
-    FTreeViewPaths.remove(FTreeViewPaths.key(current));
-    delete current;
-    if (up) TreeView1->setCurrentItem(up);
-    else break;
-  }
-}
-
-void TMainForm::UpdateActionStates() {
-  QTreeWidgetItem* node = TreeView1->currentItem();
-  const bool hasChildren = node && node->childCount() > 0;
-  ActionChooseFolder->setEnabled(!FInFill);
-  ActionSetDefaultPath->setEnabled(!FPath.isEmpty());
-  ActionRefresh->setEnabled(!FPath.isEmpty() && !FInFill);
-  ActionCollapsenodes->setEnabled(hasChildren);
-  ActionExpandNodes->setEnabled(hasChildren);
-  ActionDeleteFile->setEnabled(node && !hasChildren);
-  ActionCreateFolder->setEnabled(node && QFileInfo(NodePath(node)).isDir());
-  UpdateViewerActionStates();  // the viewer's part
 }

@@ -63,14 +63,25 @@ void TMainForm::TreeView1Change() {
     DrawGrid1->SetPosition(0);
     DrawGrid1->setVisible(true);
     PostRefreshPage();
-  } catch (...) {
+  } catch (const std::exception& e) {
     // A book that cannot be opened leaves the view closed.
-    try {
-      zf->Close();
-    } catch (...) {
-    }
-    UpdateActionStates();
+    FLog->Log(QStringLiteral("Viewer cannot open ") + path + QStringLiteral(" : ") + QString::fromUtf8(e.what()));
+    CloseViewerBookQuietly();
+  } catch (...) {
+    FLog->Log(QStringLiteral("Viewer cannot open ") + path + QStringLiteral(" : unknown exception"));
+    CloseViewerBookQuietly();
   }
+}
+
+void TMainForm::CloseViewerBookQuietly() {
+  try {
+    zf->Close();
+  } catch (const std::exception& e) {
+    FLog->Log(QStringLiteral("Viewer close : ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    FLog->Log(QStringLiteral("Viewer close : unknown exception"));
+  }
+  UpdateActionStates();
 }
 
 void TMainForm::CloseView() {

@@ -17,9 +17,7 @@
 #include <QTemporaryDir>
 
 #include "engine/cbz.h"
-#include "engine/cbz_worker_thread.h"
-#include "engine/job_pool.h"
-#include "engine/thread_data_pool.h"
+#include "engine/conversion_service.h"
 
 int main(int argc, char** argv) {
   QTemporaryDir temp;
@@ -27,26 +25,25 @@ int main(int argc, char** argv) {
   std::atomic<int> failed{0};
   const auto start = std::chrono::steady_clock::now();
   {
-    TJobPool jobs(nullptr);
-    TThreadDataPool pool(temp.path(), 2, nullptr, true);
-    std::vector<std::unique_ptr<TCbzWorkerThread>> workers;
-    for (int i = 0; i < pool.PoolSize(); ++i)
-      workers.push_back(std::make_unique<TCbzWorkerThread>(
-          &jobs, pool.GetPool(i), temp.path(), nullptr, [&](const QString&, bool) { ++done; }, nullptr,
-          [&](const QString& line) {
-            if (!line.contains(QLatin1String("Successfuly"))) {
-              ++failed;
-              std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-            }
-          },
-          nullptr));
+    TConversionSettings settings;
+    settings.TempPath = temp.path();
+    settings.QueueSize = 2;
+    settings.HighPerf = true;
+    TConversionEvents events;
+    events.BookDone = [&](const QString&, bool) { ++done; };
+    events.Results = [&](const QString& line) {
+      if (!line.contains(QLatin1String("Successfuly"))) {
+        ++failed;
+        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+      }
+    };
+    TConversionService service(settings, nullptr, events);
     for (int i = 1; i < argc; ++i) {
       const QString book = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[i]));
-      jobs.AddJob(book, TCbz::GetArcType(book), {opConvert});
+      service.AddJob(book, TCbz::GetArcType(book), {opConvert});
     }
-    while (jobs.Count() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    pool.Stop();
-    for (auto& w : workers) w->Terminate();
+    while (service.Jobs().Count() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    service.Shutdown();
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%d books converted in %.3f s\n", done.load(), secs);

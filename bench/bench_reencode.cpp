@@ -1,5 +1,5 @@
 // Re-encodes the JPEG pages of a book to WebP through the engine
-// (TCbz::ConvertImageToStream: temporary file, cwebp, output check) and,
+// (ConvertImageToStream: temporary file, cwebp, output check) and,
 // interleaved in the same run, by starting cwebp directly on the same pages
 // with the same parameters. Prints both times and their ratio.
 //
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   const QString book = argc > 1 && argv[1][0] ? QString::fromLocal8Bit(argv[1])
                                 : QStringLiteral(SV_FIXTURES_DIR "/books/test.cbz");
   const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 9;
-  const QString tool = TCbz::CwebpPath();
+  const QString tool = CwebpPath();
   if (tool.isEmpty()) {
     std::fprintf(stderr, "cwebp not found\n");
     return 2;
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     f.write(pages[i]);
     inputs << name;
   }
-  const QStringList params = QProcess::splitCommand(CwebpParams());
+  const QStringList params = QProcess::splitCommand(TEngineSettings{}.CwebpParams);
   const QString temp = dir.path() + QStringLiteral("/engine");
   QDir().mkpath(temp);
 
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   auto runEngine = [&] {
     const double t0 = Now();
     for (const QByteArray& page : pages)
-      if (!TCbz::ConvertImageToStream(page, temp, nullptr)) return -1.0;
+      if (!ConvertImageToStream(page, temp, nullptr)) return -1.0;
     return Now() - t0;
   };
   // Interleaved, the order swapped every round, so that a burst of load on

@@ -27,7 +27,6 @@
 
 namespace {
 
-std::atomic<bool> gCleanFilenamesOn{false};
 
 const QStringList& PageMasks() {
   static const QStringList masks = {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
@@ -64,8 +63,6 @@ QString RawExt(const QString& Filename) {
 
 // ---------------------------------------------------------------- unit state
 
-bool CleanFilenamesOn() { return gCleanFilenamesOn.load(); }
-void SetCleanFilenamesOn(bool Value) { gCleanFilenamesOn.store(Value); }
 
 int DigitCount(int64_t Value) {
   int n = 1;
@@ -85,56 +82,6 @@ TUserData InitUserData(std::vector<int32_t> Indexes, bool SaveStamps, TSaveStamp
   u.Data = std::move(Data);
   u.Progress = std::move(Progress);
   return u;
-}
-
-namespace {
-std::mutex gRecycleLock;
-std::function<bool(const QString&)> gRecycleHook;
-}  // namespace
-
-void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook) {
-  std::lock_guard<std::mutex> lock(gRecycleLock);
-  gRecycleHook = std::move(Hook);
-}
-
-bool SendToRecycleBin(const QString& Filename) {
-  {
-    std::lock_guard<std::mutex> lock(gRecycleLock);
-    if (gRecycleHook) return gRecycleHook(Filename);
-  }
-  const QString full = QFileInfo(Filename).absoluteFilePath();
-  if (!QFileInfo(full).isFile()) return false;
-  QFile f(full);
-  return f.moveToTrash();
-}
-
-QString SafeChildPath(const QString& Folder, const QString& Name) {
-  if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..") || Name.contains(QLatin1Char('/')) ||
-      Name.contains(QChar(0)))
-    throw std::invalid_argument(QStringLiteral("\"%1\" is not a file name").arg(Name).toStdString());
-  return Folder.endsWith(QLatin1Char('/')) ? Folder + Name : Folder + QLatin1Char('/') + Name;
-}
-
-void MoveFileNoReplace(const QString& Source, const QString& Target) {
-  const QByteArray src = QFile::encodeName(Source);
-  const QByteArray dst = QFile::encodeName(Target);
-  if (syscall(SYS_renameat2, AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) return;
-  const int err = errno;
-  if (err != EXDEV && err != EINVAL && err != ENOSYS) {
-    throw std::runtime_error(QStringLiteral("Cannot move \"%1\" to \"%2\": %3")
-                                 .arg(Source, Target, QString::fromLocal8Bit(strerror(err)))
-                                 .toStdString());
-  }
-  // Another file system (or no renameat2): copy, then delete. QFile::copy
-  // refuses an existing target.
-  if (QFileInfo::exists(Target))
-    throw std::runtime_error(QStringLiteral("Cannot move \"%1\": \"%2\" exists").arg(Source, Target).toStdString());
-  QFile in(Source);
-  if (!in.copy(Target))
-    throw std::runtime_error(
-        QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(Source, Target, in.errorString()).toStdString());
-  if (!QFile::remove(Source))
-    throw std::runtime_error(QStringLiteral("Cannot delete \"%1\" after copying it").arg(Source).toStdString());
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -212,7 +159,7 @@ QString TCbz::PageNumberText(int64_t Number) const {
 QString TCbz::GetNextFilename() const { return PageNumberText(int64_t(FileCount()) + 1) + QStringLiteral(".webp"); }
 
 QString TCbz::AddFile(const QByteArray& aSrc) {
-  std::optional<QByteArray> webp = ConvertImageToStream(aSrc, FTempFolder, FLog);
+  std::optional<QByteArray> webp = ConvertImageToStream(aSrc, FTempFolder, FLog, FEngineSettings);
   if (!webp) return QString();
   const QString name = GetNextFilename();
   LogLine(QStringLiteral("TCbz.AddFile : ") + name);
@@ -228,7 +175,7 @@ QString TCbz::AddFile(const QString& Filename) {
   if (!matches) return QString();
   const QString ext = RawExt(Filename);
   if (ext.toUpper() != QLatin1String(".WEBP")) {
-    std::optional<QByteArray> webp = ConvertImageToStream(Filename, FTempFolder, FLog);
+    std::optional<QByteArray> webp = ConvertImageToStream(Filename, FTempFolder, FLog, FEngineSettings);
     if (!webp) return QString();
     const QString entry = QString::number(FileCount() + 1) + QStringLiteral(".webp");
     LogLine(QStringLiteral("TCbz.AddFile : ") + entry);
@@ -304,6 +251,8 @@ bool TCbz::AllowedImg(const QString& Filename) { return AllowedImages().contains
 bool TCbz::AllowedFile(const QString& Filename) { return AllowedImg(Filename) || IsMetaFile(Filename); }
 
 bool TCbz::IsMetaFile(const QString& Filename) { return FileExt(Filename) == QLatin1String(".xml"); }
+
+int32_t TCbz::GetImageType(const QByteArray& aSrc) { return DetectImageFormat(aSrc); }
 
 TArcType TCbz::GetArcType(const QString& aFilename) {
   QFile f(aFilename);
@@ -389,7 +338,7 @@ struct EReplaceBook : std::runtime_error {
 }  // namespace
 
 bool TCbz::ReplaceBookFile(const QString& TempName) {
-  const QString target = CleanFilename(FFilename, false);
+  const QString target = CleanFilename(FFilename, FEngineSettings.CleanFilenames);
   // The rewritten book enters the book's folder, complete and synced,
   // before the old book goes to the trash: a kill at any moment leaves one
   // of them under a name (see TBookSwap).

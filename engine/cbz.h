@@ -30,8 +30,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/engine_settings.h"
 #include "engine/forward.h"
+#include "engine/image_codec.h"
 #include "engine/storage_error.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/types.h"
 #include "foundation/zip_file.h"
@@ -70,27 +73,6 @@ TUserData InitUserData(std::vector<int32_t> Indexes, bool SaveStamps, TSaveStamp
 // put into Stream replaces the entry's content; none copies the entry.
 using TRewriteEntryFunc =
     std::function<bool(int32_t Index, TUserData& UserData, std::optional<QByteArray>& Stream, TCbz& Target)>;
-
-// Settings the main window copies in. Thread-safe.
-bool CleanFilenamesOn();
-void SetCleanFilenamesOn(bool Value);
-QString CwebpParams();  // "-q 75" until set
-void SetCwebpParams(const QString& Value);
-
-// Moves a file to the freedesktop trash; false when the file is missing or
-// cannot be moved. Never throws.
-bool SendToRecycleBin(const QString& Filename);
-// Test hook: replaces the trash (an empty function restores it).
-void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook);
-
-// Moves a file without ever replacing an existing target (copy and delete
-// across file systems). Throws std::runtime_error with the system's text.
-void MoveFileNoReplace(const QString& Source, const QString& Target);
-
-// Folder + "/" + Name for a name taken from an archive or typed by the
-// user; throws std::invalid_argument when Name could leave the folder or
-// name none (empty, ".", "..", a "/" or a NUL inside).
-QString SafeChildPath(const QString& Folder, const QString& Name);
 
 // Number of decimal digits of a non-negative count (0 has one digit).
 int DigitCount(int64_t Value);
@@ -151,34 +133,13 @@ class TCbz : public QObject, public TZipFile {
   // "Created using Stripvault version a.b.c.d"
   static QString BookComment();
 
-  // ---- re-encoding to WebP (thread-safe) ---------------------------------------
-  // WebP input is copied through; other images go through cwebp, then
-  // FreeImage. nullopt when no encoder succeeded (logged, never thrown).
-  static std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
-                                                        const std::shared_ptr<ILog>& FLog);
-  // The same, telling through Report (optional) why it failed: the
-  // temporary files could not be written or read, or what cwebp said when
-  // it failed and the fallback encoder was tried.
-  static std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
-                                                        const std::shared_ptr<ILog>& FLog, TConvertReport* Report);
-  static std::optional<QByteArray> ConvertImageToStream(const QString& fimg, const QString& FTempPath,
-                                                        const std::shared_ptr<ILog>& FLog);
-  static std::optional<QByteArray> ConvertBitmapToStream(const QImage& fimg, const QString& FTempPath,
-                                                         const std::shared_ptr<ILog>& FLog);
   // FreeImage format code of the data (FIF_*), -1 when unknown.
   static int32_t GetImageType(const QByteArray& aSrc);
-  // The cwebp tool: beside the program, else on PATH; empty when absent.
-  static QString CwebpPath();
-  // Test hook: overrides CwebpPath (an empty override restores the search;
-  // a path to a missing file means "no tool").
-  static void SetCwebpPathOverride(const std::optional<QString>& Path);
-  // How long one encoder run may take before it is killed (a value below 1
-  // restores the default, kEncoderTimeLimitMs).
-  static void SetEncoderTimeLimitMs(int Ms);
-
   // ---- file-name cleaning ------------------------------------------------------
   static QString FilenameCleaningConfigFile();
-  static QString CleanFilename(const QString& aFilename, bool bForce);
+  // The name a book gets: always a ".cbz" name in the same folder; with
+  // bClean also cleaned by the user's rules.
+  static QString CleanFilename(const QString& aFilename, bool bClean);
 
   // ---- temporary names -----------------------------------------------------------
   QString cbzGetTempPath() const;
@@ -226,6 +187,10 @@ class TCbz : public QObject, public TZipFile {
   void ImportFromPath(const QString& Path, const QString& MsgPrefix, int32_t ProgressID, TProgressEvent CallBack);
 
   const std::shared_ptr<ILog>& Log() const { return FLog; }
+  // The settings the book's own re-encoding and renaming use; a book made
+  // from this one takes them over.
+  const TEngineSettings& EngineSettings() const { return FEngineSettings; }
+  void SetEngineSettings(const TEngineSettings& Value) { FEngineSettings = Value; }
   const QString& TempFolder() const { return FTempFolder; }
 
  private:
@@ -268,6 +233,7 @@ class TCbz : public QObject, public TZipFile {
   QString FFileNameFormat;  // digits of the page-name pattern, as "%.Nd" would write them
   int FNbChar = 0;          // N of the pattern
   std::shared_ptr<ILog> FLog;
+  TEngineSettings FEngineSettings;
 };
 
 // Makes the edits of one user action a single undo step of the book for the

@@ -89,6 +89,7 @@ QString TCbz::RewriteManga(TProgressEvent CallBack) {
   ClearStamps();
   const int32_t id = TickCount();
   TCbz target(FLog, FTempFolder, -1, -1, nullptr);
+  target.SetEngineSettings(FEngineSettings);
   const QString tempName = cbzGetTempFileName(cbzGetTempPath());
   target.Open(tempName, zmWrite, nullptr, 0);
   try {

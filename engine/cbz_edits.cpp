@@ -88,6 +88,7 @@ QString TCbz::DoRewrite(const TRewriteEntryFunc& Func, const TUserData& UserData
 
   const QString tempName = cbzGetTempFileName(cbzGetTempPath());
   TCbz target(FLog, FTempFolder, -1, -1, nullptr);
+  target.SetEngineSettings(FEngineSettings);
   int copied = 0;
   try {
     target.Open(tempName, zmWrite, nullptr, DigitCount(newCount));
@@ -147,7 +148,7 @@ QString TCbz::SetImage(int Index, const QImage& Value) {
         TUserDataItem item = std::move(u.Data[p]);
         u.Data[p] = std::monostate{};
         if (const QImage* image = std::get_if<QImage>(&item)) {
-          stream = ConvertBitmapToStream(*image, FTempFolder, FLog);
+          stream = ConvertBitmapToStream(*image, FTempFolder, FLog, FEngineSettings);
         } else if (const QByteArray* bytes = std::get_if<QByteArray>(&item)) {
           stream = *bytes;
         }
@@ -176,7 +177,7 @@ QString TCbz::Flip(const std::vector<int32_t>& Indexes, int Direction, TProgress
         std::optional<QImage> page = GetImage(i);
         if (!page || page->isNull()) return false;  // copied unchanged
         FlipBitmap(*page, std::get<int32_t>(u.Data.front()));
-        stream = ConvertBitmapToStream(*page, FTempFolder, FLog);
+        stream = ConvertBitmapToStream(*page, FTempFolder, FLog, FEngineSettings);
         return false;
       },
       InitUserData(Indexes, true, soNone, {int32_t(Direction)}, std::move(CallBack)), opReplace);
@@ -200,7 +201,7 @@ QString TCbz::Rotate(const std::vector<int32_t>& Indexes, int Angle, TProgressEv
         std::optional<QImage> page = GetImage(i);
         if (!page || page->isNull()) return false;
         RotateBitmap(*page, std::get<int32_t>(u.Data.front()));
-        stream = ConvertBitmapToStream(*page, FTempFolder, FLog);
+        stream = ConvertBitmapToStream(*page, FTempFolder, FLog, FEngineSettings);
         return false;
       },
       InitUserData(Indexes, true, soNone, {int32_t(Angle)}, std::move(CallBack)), opReplace);
@@ -277,7 +278,7 @@ QString TCbz::InsertStreams(std::vector<QByteArray> Streams, int AboveIndex, TPr
         for (TUserDataItem& item : u.Data) {
           const QByteArray* src = std::get_if<QByteArray>(&item);
           if (!src) continue;
-          std::optional<QByteArray> webp = ConvertImageToStream(*src, FTempFolder, FLog);
+          std::optional<QByteArray> webp = ConvertImageToStream(*src, FTempFolder, FLog, FEngineSettings);
           if (webp) {
             // Inserted pages carry this book's own digit count; pages put
             // back by an undo are numbered like every other page of the
@@ -307,6 +308,7 @@ QString TCbz::AppendStreams(const std::vector<QByteArray>& Streams, TProgressEve
   const QString msg = QStringLiteral("Rewriting file :") + FFilename;
   const QString tempName = cbzGetTempFileName(cbzGetTempPath());
   TCbz target(FLog, FTempFolder, -1, -1, nullptr);
+  target.SetEngineSettings(FEngineSettings);
   try {
     target.Open(tempName, zmWrite, nullptr, DigitCount(total));
     for (int i = 0; i < n; ++i) {

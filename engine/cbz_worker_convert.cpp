@@ -15,6 +15,7 @@
 #include "engine/cbz_worker_thread.h"
 #include "engine/thread_data_item.h"
 #include "engine/thread_extract.h"
+#include "foundation/files.h"
 #include "foundation/timings.h"
 #include "foundation/ui_strings.h"
 #include "foundation/zip_file.h"
@@ -77,6 +78,7 @@ void RenumberPages(const QString& From, TCbz& To) {
 }  // namespace
 
 QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TImgOperations Operations) {
+  const bool cleanNames = EngineSettings().CleanFilenames;
   QElapsedTimer started;
   started.start();
   Progress(0, 1, QStringLiteral("(") + SConvertingFile + QStringLiteral(" : ") + QFileInfo(aFilename).fileName(), 0);
@@ -94,7 +96,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
     reader = TThreadExtract::Create(arcType, this, aFilename, Operations, FPoolData, FLog, FResults, FProgress,
                                     uint32_t(progressID), FOnBadFile);
     if (reader) {
-      QString target = TCbz::CleanFilename(aFilename, false);
+      QString target = TCbz::CleanFilename(aFilename, cleanNames);
       tempName = MakeTempName();
       FFilesToProcess = reader->NbFiles();
       const int width = DigitCount(FFilesToProcess);
@@ -225,7 +227,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
         // The new book enters the source's folder, complete and synced,
         // before the source is set aside: a kill at any moment leaves the
         // source or the new book under a name (see TBookSwap).
-        target = TCbz::CleanFilename(aFilename, false);
+        target = TCbz::CleanFilename(aFilename, cleanNames);
         TBookSwap swap(aFilename, target, FLog);
         swap.Stage(tempName);
 

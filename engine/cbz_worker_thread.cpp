@@ -26,7 +26,8 @@ QString Two(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0
 
 TCbzWorkerThread::TCbzWorkerThread(TJobPool* Jobpool, TThreadDataItem* PoolData, const QString& TempPath,
                                    TProgressEvent Progress, TAddFileProc AddFile, std::shared_ptr<ILog> Log,
-                                   TResultsProc Results, TNotifyEvent OnBadFile)
+                                   TResultsProc Results, TNotifyEvent OnBadFile,
+                                   std::shared_ptr<const TSharedEngineSettings> Settings, TMainThreadPoster Poster)
     : FProgress(std::move(Progress)),
       FAddFile(std::move(AddFile)),
       FTempPath(TempPath),
@@ -34,7 +35,9 @@ TCbzWorkerThread::TCbzWorkerThread(TJobPool* Jobpool, TThreadDataItem* PoolData,
       FJobpool(Jobpool),
       FPoolData(PoolData),
       FResults(std::move(Results)),
-      FOnBadFile(std::move(OnBadFile)) {
+      FOnBadFile(std::move(OnBadFile)),
+      FSettings(std::move(Settings)),
+      FPoster(std::move(Poster)) {
   FPoolData->ClearLists();
   FThread = std::jthread([this](std::stop_token st) { Execute(st); });
   // The identifier is known once the thread runs; wait for it briefly so
@@ -61,16 +64,10 @@ void TCbzWorkerThread::WaitFor() {
   if (FThread.joinable()) FThread.join();
 }
 
-void TCbzWorkerThread::Cancel(QObject* Sender) {
+void TCbzWorkerThread::Cancel() {
   {
     std::lock_guard lock(FJobpool->Lock());
     FCanceled.store(true);
-  }
-  if (Sender) {
-    QPointer<QObject> control(Sender);
-    RunOnMainThread([control] {
-      if (control) control->setProperty("enabled", false);
-    });
   }
   FPoolData->Wake();
 }

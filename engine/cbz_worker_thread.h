@@ -8,7 +8,7 @@
 // then sets the source aside (".old", or the trash) and moves the new book
 // to its name, reporting to the main window through queued calls.
 //
-// Owned by the main window, which terminates it and waits for it before
+// Owned by the conversion service, which terminates it and waits for it before
 // freeing it. Cancel and Terminate may be called from any thread.
 
 #include <atomic>
@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QString>
 
+#include "engine/engine_settings.h"
 #include "engine/job_pool.h"
 #include "engine/main_thread_call.h"
 #include "foundation/log.h"
@@ -39,25 +40,31 @@ class TCbzWorkerThread : public QObject {
  public:
   // Enables the queue (ClearLists) and starts the thread at once.
   TCbzWorkerThread(TJobPool* Jobpool, TThreadDataItem* PoolData, const QString& TempPath, TProgressEvent Progress,
-                   TAddFileProc AddFile, std::shared_ptr<ILog> Log, TResultsProc Results, TNotifyEvent OnBadFile);
+                   TAddFileProc AddFile, std::shared_ptr<ILog> Log, TResultsProc Results, TNotifyEvent OnBadFile,
+                   std::shared_ptr<const TSharedEngineSettings> Settings = nullptr,
+                   TMainThreadPoster Poster = {});
   ~TCbzWorkerThread() override;  // Terminate and wait
   TCbzWorkerThread(const TCbzWorkerThread&) = delete;
   TCbzWorkerThread& operator=(const TCbzWorkerThread&) = delete;
 
   void Terminate();
   void WaitFor();
-  // Abandons the current book. A Sender (the cancel control) is disabled
-  // on the main thread.
-  void Cancel(QObject* Sender);
+  // Abandons the current book.
+  void Cancel();
   // Converts one book; the new book's path, or empty when none was made.
   QString Convert(const QString& aFilename, TArcType arcType, TImgOperations Operations);
 
   TJobPoolRec CurJob() const;
+  // The settings of the moment (the defaults when none were given).
+  TEngineSettings EngineSettings() const { return FSettings ? FSettings->Get() : TEngineSettings{}; }
+  // How this worker and its readers reach the main thread.
+  const TMainThreadPoster& Poster() const { return FPoster; }
   // The thread's identifier (0 until it runs).
   uint32_t ThreadID() const { return FThreadID.load(); }
 
  private:
   void Execute(std::stop_token Stop);
+  std::shared_ptr<TCallDone> RunOnMainThread(std::function<void()> Fn) const { return FPoster.Run(std::move(Fn)); }
   void ClearProgress();
   bool Terminated() const { return FStop.stop_requested(); }
   void Log(const QString& Line) const;
@@ -77,6 +84,8 @@ class TCbzWorkerThread : public QObject {
   TResultsProc FResults;
   int32_t FFilesToProcess = 0;
   TNotifyEvent FOnBadFile;
+  std::shared_ptr<const TSharedEngineSettings> FSettings;
+  TMainThreadPoster FPoster;
   mutable std::mutex FCurJobLock;
   TJobPoolRec FCurJob;          // guarded by FCurJobLock
   QElapsedTimer FStartDate;     // when the writing of the current book began

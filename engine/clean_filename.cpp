@@ -124,7 +124,7 @@ QString TCleanFilename::CleanName(const QString& S) const {
 
 QString TCbz::FilenameCleaningConfigFile() { return ConfigFolder() + QLatin1Char('/') + kRulesName; }
 
-QString TCbz::CleanFilename(const QString& aFilename, bool bForce) {
+QString TCbz::CleanFilename(const QString& aFilename, bool bClean) {
   const qsizetype slash = aFilename.lastIndexOf(QLatin1Char('/'));
   const QString folder = aFilename.left(slash + 1);
   const QString namePart = aFilename.mid(slash + 1);
@@ -144,7 +144,7 @@ QString TCbz::CleanFilename(const QString& aFilename, bool bForce) {
     return keep.isEmpty() ? QStringLiteral("Book") : keep;
   };
 
-  if (!CleanFilenamesOn() && !bForce) return folder + (usable(base) ? base : fallback()) + QStringLiteral(".cbz");
+  if (!bClean) return folder + (usable(base) ? base : fallback()) + QStringLiteral(".cbz");
 
   TCleanFilename rules;
   QString name = namePart;

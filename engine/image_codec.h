@@ -6,10 +6,16 @@
 // shared state).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
+
+#include "engine/engine_settings.h"
+#include "engine/storage_error.h"
+#include "foundation/log.h"
 
 // FreeImage format codes the engine names.
 constexpr int32_t kFifUnknown = -1;
@@ -49,3 +55,32 @@ QImage ScaleImage(const QImage& Image, int Width, int Height);
 // matches the data, the "WEBP" form type and a frame FreeImage can read the
 // dimensions of.
 bool LooksLikeWebp(const QByteArray& Data);
+
+// ---- re-encoding to WebP (thread-safe) -------------------------------------
+
+// WebP input is copied through; other images go through cwebp, then
+// FreeImage. nullopt when no encoder succeeded (logged, never thrown).
+// Settings gives cwebp's options.
+std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
+                                               const std::shared_ptr<ILog>& FLog,
+                                               const TEngineSettings& Settings = {});
+// The same, telling through Report (optional) why it failed: the
+// temporary files could not be written or read, or what cwebp said when
+// it failed and the fallback encoder was tried.
+std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
+                                               const std::shared_ptr<ILog>& FLog, TConvertReport* Report,
+                                               const TEngineSettings& Settings = {});
+std::optional<QByteArray> ConvertImageToStream(const QString& fimg, const QString& FTempPath,
+                                               const std::shared_ptr<ILog>& FLog,
+                                               const TEngineSettings& Settings = {});
+std::optional<QByteArray> ConvertBitmapToStream(const QImage& fimg, const QString& FTempPath,
+                                                const std::shared_ptr<ILog>& FLog,
+                                                const TEngineSettings& Settings = {});
+// The cwebp tool: beside the program, else on PATH; empty when absent.
+QString CwebpPath();
+// Test hook: overrides CwebpPath (an empty override restores the search;
+// a path to a missing file means "no tool").
+void SetCwebpPathOverride(const std::optional<QString>& Path);
+// How long one encoder run may take before it is killed (a value below 1
+// restores the default, kEncoderTimeLimitMs).
+void SetEncoderTimeLimitMs(int Ms);

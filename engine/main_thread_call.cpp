@@ -2,13 +2,6 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
-
-namespace {
-std::mutex gContextLock;
-QPointer<QObject> gContext;  // guarded by gContextLock
-bool gContextSet = false;    // guarded by gContextLock
-}  // namespace
 
 void TCallDone::MarkDone() {
   {
@@ -23,33 +16,23 @@ bool TCallDone::WaitFor(std::chrono::milliseconds Timeout, std::stop_token Stop)
   return FCond.wait_for(lock, Stop, Timeout, [this] { return FDone; });
 }
 
-void SetMainThreadContext(QObject* Context) {
-  std::lock_guard lock(gContextLock);
-  gContext = Context;
-  gContextSet = Context != nullptr;
-}
+TMainThreadPoster::TMainThreadPoster(QObject* Context) : FContext(Context), FQueued(Context != nullptr) {}
 
-std::shared_ptr<TCallDone> RunOnMainThread(std::function<void()> Fn) {
+std::shared_ptr<TCallDone> TMainThreadPoster::Run(std::function<void()> Fn) const {
   auto done = std::make_shared<TCallDone>();
-  QPointer<QObject> context;
-  bool queued = false;
-  {
-    std::lock_guard lock(gContextLock);
-    context = gContext;
-    queued = gContextSet;
-  }
-  if (!queued) {
+  if (!FQueued) {
     Fn();
     done->MarkDone();
     return done;
   }
   // A context that is gone (the window closing) drops the call.
+  QObject* context = FContext.data();
   if (!context) {
     done->MarkDone();
     return done;
   }
   QMetaObject::invokeMethod(
-      context.data(),
+      context,
       [fn = std::move(Fn), done] {
         fn();
         done->MarkDone();

@@ -4,9 +4,8 @@
 // main thread's event loop (queued, carrying copied values), never a
 // blocking call, so that shut-down can always wait for those threads.
 //
-// Without a main-thread context (SetMainThreadContext never called, as in
-// tests and tools) calls run at once on the calling thread.
-// Thread-safe.
+// Each pipeline carries its own poster; a poster without a context (as in
+// tests and tools) runs calls at once on the calling thread.
 
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +14,7 @@
 #include <mutex>
 #include <stop_token>
 
+#include <QPointer>
 #include <QString>
 
 class QObject;
@@ -39,9 +39,19 @@ class TCallDone {
   bool FDone = false;
 };
 
-// The object whose thread runs the posted calls (the main window); nullptr
-// makes calls run on the caller's thread.
-void SetMainThreadContext(QObject* Context);
+// Posts calls to the thread of one object (the main window). The object
+// must outlive every thread that posts through a copy of this value; a
+// call posted after it is gone is dropped. Copies are independent values:
+// give each thread its own.
+class TMainThreadPoster {
+ public:
+  TMainThreadPoster() = default;  // runs calls at once on the calling thread
+  explicit TMainThreadPoster(QObject* Context);
 
-// Runs Fn on the main thread. Never blocks.
-std::shared_ptr<TCallDone> RunOnMainThread(std::function<void()> Fn);
+  // Runs Fn on the context's thread. Never blocks.
+  std::shared_ptr<TCallDone> Run(std::function<void()> Fn) const;
+
+ private:
+  QPointer<QObject> FContext;
+  bool FQueued = false;
+};

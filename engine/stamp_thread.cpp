@@ -19,6 +19,10 @@ int32_t TickCount() {
 
 }  // namespace
 
+void TStampThread::LogError(const QString& Message) const {
+  if (FCbz && FCbz->Log()) FCbz->Log()->Log(QStringLiteral("TStampThread error : ") + Message);
+}
+
 TStampThread::TStampThread(TCbz* aCbz, TStampReadyEvent aNotify)
     : FCbz(aCbz), FNotify(std::move(aNotify)), FThread([this] { Execute(); }) {}
 
@@ -76,9 +80,12 @@ void TStampThread::Execute() {
       }
     }
     Report(progressId, -1);
+  } catch (const std::exception& e) {
+    // A thumbnail that cannot be scaled ends the pass; the pages stay
+    // viewable.
+    LogError(QString::fromUtf8(e.what()));
   } catch (...) {
-    // A thumbnail that cannot be scaled ends the pass quietly; the pages
-    // stay viewable.
+    LogError(QStringLiteral("unknown exception"));
   }
   FFinished = true;
 }

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include <QString>
+
 #include "foundation/types.h"
 
 class TCbz;
@@ -31,6 +33,7 @@ class TStampThread {
   bool Finished() const { return FFinished.load(); }
 
  private:
+  void LogError(const QString& Message) const;
   void Execute();
   void Report(int32_t ProgressID, int32_t Index);
   // Waits up to Ms or until stopped; true when asked to end.

@@ -22,6 +22,7 @@
 
 #include "engine/cbz.h"
 #include "engine/execute_and_wait.h"
+#include "engine/image_codec.h"
 #include "engine/pipeline_limits.h"
 #include "engine/storage_error.h"
 #include "engine/thread_data_item.h"
@@ -121,8 +122,11 @@ void TThreadConvert::Execute(std::stop_token Stop) {
       // Nothing found: wait until an item is added anywhere, at most one
       // polling interval.
       if (!worked) signal.WaitSince(seen, std::chrono::milliseconds(GlobalTimings().ConvertVisitSleepMs), Stop);
-    } catch (...) {
+    } catch (const std::exception& e) {
       // A queue error ends the sweep only; the next sweep starts afresh.
+      if (FLog) FLog->Log(QStringLiteral("ThreadConvert sweep error : ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+      if (FLog) FLog->Log(QStringLiteral("ThreadConvert sweep error : unknown exception"));
     }
   }
 }
@@ -146,7 +150,8 @@ void TThreadConvert::Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token
       } else if (Rec.DataType == dtMeta || (Rec.DataType == dtImage && Rec.ImgType == 35)) {
         result = Rec.Stream;  // copied byte for byte
       } else if (Rec.DataType == dtImage) {
-        if (Rec.Stream) result = TCbz::ConvertImageToStream(*Rec.Stream, FTempPath, FLog, &report);
+        if (Rec.Stream)
+          result = ConvertImageToStream(*Rec.Stream, FTempPath, FLog, &report, FDataPool->Settings()->Get());
       } else if (Rec.DataType == dtPdf) {
         result = ConvertPdfPage(index, Rec.Filename, *cancel, Stop, &report);
       }
@@ -155,16 +160,23 @@ void TThreadConvert::Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token
   } catch (const EStorageError& e) {
     Rec.Stream.reset();
     report.StorageError = QString::fromUtf8(e.what());
+  } catch (const std::exception& e) {
+    Rec.Stream.reset();
+    if (FLog) FLog->Log(QStringLiteral("ThreadConvert image error : ") + QString::fromUtf8(e.what()));
   } catch (...) {
     Rec.Stream.reset();
+    if (FLog) FLog->Log(QStringLiteral("ThreadConvert image error : unknown exception"));
   }
   if (!Rec.Stream) Rec.Error = report.StorageError;
   Rec.Note = report.EncoderMessage;
   const bool failed = !Rec.Stream.has_value();
   try {
     Queue.Put(std::move(Rec));
-  } catch (...) {
+  } catch (const std::exception& e) {
     // A result the queue refused is dropped; the worker finds it missing.
+    if (FLog) FLog->Log(QStringLiteral("ThreadConvert result dropped : ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    if (FLog) FLog->Log(QStringLiteral("ThreadConvert result dropped : unknown exception"));
   }
   if (failed && FLog) FLog->Log(QStringLiteral("ThreadConvert skipped image (null stream) : ") + QString::number(index));
 }
@@ -233,7 +245,8 @@ std::optional<QByteArray> TThreadConvert::ConvertPdfPage(int Index, const QStrin
   if (bytes.size() != file.size())
     throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(bitmap, file.errorString()));
   file.close();
-  std::optional<QByteArray> result = TCbz::ConvertImageToStream(bytes, FTempPath, FLog, Report);
+  std::optional<QByteArray> result =
+      ConvertImageToStream(bytes, FTempPath, FLog, Report, FDataPool->Settings()->Get());
   PauseFor(GlobalTimings().ConvertPdfPageSleepMs, Stop);
   log(QStringLiteral("TThreadConvert.ConvertPdfPage done: "));
   return result;

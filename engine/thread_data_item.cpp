@@ -8,16 +8,18 @@
 
 namespace {
 
-// Bytes held by every queue of the process.
-std::atomic<int64_t> gBytesInQueues{0};
-
 int64_t SizeOf(const std::optional<QByteArray>& Stream) { return Stream ? int64_t(Stream->size()) : 0; }
 
 }  // namespace
 
-void TThreadDataItem::CountBytes(int64_t Delta) { gBytesInQueues.fetch_add(Delta); }
+void TThreadDataItem::CountBytes(int64_t Delta) { FBytesInPool->fetch_add(Delta); }
 
-int64_t TThreadDataItem::TotalBytes() { return gBytesInQueues.load(); }
+int64_t TThreadDataItem::TotalBytes() const { return FBytesInPool->load(); }
+
+void TThreadDataItem::SetByteCounter(std::shared_ptr<std::atomic<int64_t>> Counter) {
+  std::lock_guard lock(FLock);
+  FBytesInPool = std::move(Counter);
+}
 
 TThreadDataItem::TThreadDataItem() : FAbandoned(std::make_shared<std::atomic<bool>>(false)) {}
 

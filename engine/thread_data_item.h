@@ -109,8 +109,9 @@ class TThreadDataItem {
   // Bytes of the current book held in this queue: pending items, items at
   // the conversion threads and results not yet collected.
   int64_t Bytes() const;
-  // The same summed over every queue of the process.
-  static int64_t TotalBytes();
+  // The same summed over every queue that shares this queue's counter (the
+  // queues of one encoding pool).
+  int64_t TotalBytes() const;
   // Waits while the current book holds items that are still to be converted
   // and one more item of Next bytes would take this queue past PerBook or
   // all queues past Total; ends early on Stop or when the queue is cleared
@@ -122,6 +123,9 @@ class TThreadDataItem {
 
   // The conversion pool's wake-up, raised by each item added.
   void SetWorkSignal(std::shared_ptr<TWorkSignal> Signal);
+  // The byte count shared by the queues of one pool; set before the first
+  // item (a queue starts with a counter of its own).
+  void SetByteCounter(std::shared_ptr<std::atomic<int64_t>> Counter);
   std::recursive_mutex& Lock() const { return FLock; }
 
  private:
@@ -137,8 +141,9 @@ class TThreadDataItem {
   int64_t FInBytes = 0;                    // bytes of FInList
   int64_t FTakenBytes = 0;                 // bytes of FTaken
   int64_t FOutBytes = 0;                   // bytes of FOutList
-  // Moves this queue's share of the process-wide count by Delta.
-  static void CountBytes(int64_t Delta);
+  // Moves this queue's share of the shared count by Delta.
+  void CountBytes(int64_t Delta);
+  std::shared_ptr<std::atomic<int64_t>> FBytesInPool = std::make_shared<std::atomic<int64_t>>(0);
   uint64_t FGeneration = 0;
   std::shared_ptr<std::atomic<bool>> FAbandoned;  // the current book's flag
   TPutDataEvent FOnPutData;

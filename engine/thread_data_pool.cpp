@@ -38,6 +38,7 @@ TThreadDataPool::~TThreadDataPool() {
 int TThreadDataPool::AddPool() {
   auto queue = std::make_shared<TThreadDataItem>();
   queue->SetWorkSignal(FWorkSignal);
+  queue->SetByteCounter(FBytesInQueues);
   std::lock_guard lock(FPoolSync);
   FPool.push_back(std::move(queue));
   return int(FPool.size()) - 1;

@@ -7,12 +7,14 @@
 // a queue's lock, never after. The thread array is used from the owner's
 // thread only (SetPerfs, Stop, NbWorkers, destruction).
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include <QString>
 
+#include "engine/engine_settings.h"
 #include "foundation/log.h"
 
 class TThreadConvert;
@@ -44,6 +46,8 @@ class TThreadDataPool {
   int NbWorkers() const { return int(Threads.size()); }
   const QString& TempPath() const { return FTempPath; }
   const std::shared_ptr<TWorkSignal>& WorkSignal() const { return FWorkSignal; }
+  // The settings the conversion threads encode with.
+  const std::shared_ptr<TSharedEngineSettings>& Settings() const { return FSettings; }
 
   // The thread count SetPerfs wants for a machine of Processors logical
   // processors.
@@ -58,4 +62,6 @@ class TThreadDataPool {
   std::vector<std::unique_ptr<TThreadConvert>> Threads;   // creation order
   QString FTempPath;
   std::shared_ptr<TWorkSignal> FWorkSignal;               // raised by every item added
+  std::shared_ptr<std::atomic<int64_t>> FBytesInQueues = std::make_shared<std::atomic<int64_t>>(0);
+  std::shared_ptr<TSharedEngineSettings> FSettings = std::make_shared<TSharedEngineSettings>();
 };

@@ -55,12 +55,14 @@ int TOperationList::Count() const {
 
 TThreadDoOperations::TThreadDoOperations(TOperationList* OpList, const QString& TempFolder,
                                          TFoundFileCallback CallBack, std::shared_ptr<ILog> Log,
-                                         TProgressEvent Progress)
+                                         TProgressEvent Progress,
+                                         std::shared_ptr<const TSharedEngineSettings> Settings)
     : FOpList(OpList),
       FTempFolder(TempFolder),
       FLog(std::move(Log)),
       FProgress(std::move(Progress)),
       FCallBack(std::move(CallBack)),
+      FSettings(std::move(Settings)),
       FThread([this] { Execute(); }) {}
 
 TThreadDoOperations::~TThreadDoOperations() {
@@ -81,10 +83,7 @@ void TThreadDoOperations::Terminate() {
   FWake.notify_all();
 }
 
-void TThreadDoOperations::Cancel(QObject* Sender) {
-  SetCanceled(true);
-  if (Sender) QMetaObject::invokeMethod(Sender, "setEnabled", Qt::QueuedConnection, Q_ARG(bool, false));
-}
+void TThreadDoOperations::Cancel() { SetCanceled(true); }
 
 bool TThreadDoOperations::IsCanceled() {
   std::lock_guard<std::mutex> lock(FSync);
@@ -177,6 +176,7 @@ void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID, 
     }
   } temp{tempName};
   auto target = std::make_unique<TCbz>(FLog, FTempFolder, -1, -1, nullptr);
+  if (FSettings) target->SetEngineSettings(FSettings->Get());
   target->Open(tempName, zmWrite, nullptr, DigitCount(split ? 2 * int64_t(n) : n));
   const QString shortName = QFileInfo(Rec.Filename).fileName();
 

@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QString>
 
+#include "engine/engine_settings.h"
 #include "foundation/log.h"
 #include "foundation/thread_search_files.h"
 #include "foundation/types.h"
@@ -62,15 +63,15 @@ class TThreadDoOperations : public QObject {
  public:
   // Starts at once. OpList is borrowed and must outlive this object.
   TThreadDoOperations(TOperationList* OpList, const QString& TempFolder, TFoundFileCallback CallBack,
-                      std::shared_ptr<ILog> Log, TProgressEvent Progress);
+                      std::shared_ptr<ILog> Log, TProgressEvent Progress,
+                      std::shared_ptr<const TSharedEngineSettings> Settings = nullptr);
   ~TThreadDoOperations() override;  // stops and joins
   TThreadDoOperations(const TThreadDoOperations&) = delete;
   TThreadDoOperations& operator=(const TThreadDoOperations&) = delete;
 
   void SetOnError(TOperationErrorEvent Event);
-  // Abandons the current book at its next page; Sender (the control that
-  // asked, a widget with a setEnabled slot) is disabled on the main thread.
-  void Cancel(QObject* Sender);
+  // Abandons the current book at its next page.
+  void Cancel();
   // Asks the thread to end and wakes it; the destructor joins it.
   void Terminate();
 
@@ -98,6 +99,7 @@ class TThreadDoOperations : public QObject {
   TFoundFileCallback FCallBack;
   TOperationErrorEvent FOnError;
   std::atomic<bool> FTerminated{false};
+  std::shared_ptr<const TSharedEngineSettings> FSettings;  // may be null: the defaults
   std::condition_variable FWake;
   std::thread FThread;  // last: starts once the rest is set
 };

@@ -144,7 +144,7 @@ void TThreadExtract::Fail(const QString& Message) {
     if (results) results(line);
     if (bad) bad(self);
   });
-  if (FOwner) FOwner->Cancel(nullptr);
+  if (FOwner) FOwner->Cancel();
 }
 
 void TThreadExtract::ReportProgress(int32_t Pos, int32_t Max, const QString& Msg, bool Pace) {
@@ -178,6 +178,13 @@ QString TThreadExtract::TooLargeText(const QString& Entry, int64_t Bytes) const 
 
 QString TThreadExtract::BookName() const { return QFileInfo(FFilename).fileName(); }
 
-QString TThreadExtract::CleanName() const { return QFileInfo(TCbz::CleanFilename(FFilename, false)).fileName(); }
+std::shared_ptr<TCallDone> TThreadExtract::RunOnMainThread(std::function<void()> Fn) const {
+  return FOwner ? FOwner->Poster().Run(std::move(Fn)) : TMainThreadPoster().Run(std::move(Fn));
+}
+
+QString TThreadExtract::CleanName() const {
+  const bool clean = FOwner && FOwner->EngineSettings().CleanFilenames;
+  return QFileInfo(TCbz::CleanFilename(FFilename, clean)).fileName();
+}
 
 QString TThreadExtract::TimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }

@@ -49,6 +49,8 @@ class TThreadExtract : public QObject {
   void WaitFor();
 
  protected:
+  // Through the owning worker's poster; at once without an owner.
+  std::shared_ptr<TCallDone> RunOnMainThread(std::function<void()> Fn) const;
   TThreadExtract(TCbzWorkerThread* aOwner, const QString& Filename, TImgOperations Operations,
                  TThreadDataItem* PoolData, std::shared_ptr<ILog> Log, TResultsProc Results, TProgressEvent Progress,
                  uint32_t ProgressID, TNotifyEvent OnBadFile);

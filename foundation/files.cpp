@@ -1,11 +1,14 @@
 #include "foundation/files.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 
 #include <dirent.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -225,4 +229,56 @@ QString FilenameWithoutExt(const QString& Path) {
   const QString name = Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1);
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   return dot < 0 ? name : name.left(dot);
+}
+
+// ---------------------------------------------------------------- moving and trashing
+
+namespace {
+std::mutex gRecycleLock;
+std::function<bool(const QString&)> gRecycleHook;
+}  // namespace
+
+void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook) {
+  std::lock_guard<std::mutex> lock(gRecycleLock);
+  gRecycleHook = std::move(Hook);
+}
+
+bool SendToRecycleBin(const QString& Filename) {
+  {
+    std::lock_guard<std::mutex> lock(gRecycleLock);
+    if (gRecycleHook) return gRecycleHook(Filename);
+  }
+  const QString full = QFileInfo(Filename).absoluteFilePath();
+  if (!QFileInfo(full).isFile()) return false;
+  QFile f(full);
+  return f.moveToTrash();
+}
+
+QString SafeChildPath(const QString& Folder, const QString& Name) {
+  if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..") || Name.contains(QLatin1Char('/')) ||
+      Name.contains(QChar(0)))
+    throw std::invalid_argument(QStringLiteral("\"%1\" is not a file name").arg(Name).toStdString());
+  return Folder.endsWith(QLatin1Char('/')) ? Folder + Name : Folder + QLatin1Char('/') + Name;
+}
+
+void MoveFileNoReplace(const QString& Source, const QString& Target) {
+  const QByteArray src = QFile::encodeName(Source);
+  const QByteArray dst = QFile::encodeName(Target);
+  if (syscall(SYS_renameat2, AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) return;
+  const int err = errno;
+  if (err != EXDEV && err != EINVAL && err != ENOSYS) {
+    throw std::runtime_error(QStringLiteral("Cannot move \"%1\" to \"%2\": %3")
+                                 .arg(Source, Target, QString::fromLocal8Bit(strerror(err)))
+                                 .toStdString());
+  }
+  // Another file system (or no renameat2): copy, then delete. QFile::copy
+  // refuses an existing target.
+  if (QFileInfo::exists(Target))
+    throw std::runtime_error(QStringLiteral("Cannot move \"%1\": \"%2\" exists").arg(Source, Target).toStdString());
+  QFile in(Source);
+  if (!in.copy(Target))
+    throw std::runtime_error(
+        QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(Source, Target, in.errorString()).toStdString());
+  if (!QFile::remove(Source))
+    throw std::runtime_error(QStringLiteral("Cannot delete \"%1\" after copying it").arg(Source).toStdString());
 }

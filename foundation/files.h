@@ -4,6 +4,7 @@
 // book workers and the page-operations thread. Thread-safe.
 
 #include <cstdint>
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -44,3 +45,18 @@ int64_t FileSizeOf(const QString& FileName);
 // The file-name part of a path cut before its last point: "a.b.c" -> "a.b",
 // "name" -> "name", ".hidden" -> "".
 QString FilenameWithoutExt(const QString& Path);
+
+// Moves a file to the freedesktop trash; false when the file is missing or
+// cannot be moved. Never throws.
+bool SendToRecycleBin(const QString& Filename);
+// Test hook: replaces the trash (an empty function restores it).
+void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook);
+
+// Moves a file without ever replacing an existing target (copy and delete
+// across file systems). Throws std::runtime_error with the system's text.
+void MoveFileNoReplace(const QString& Source, const QString& Target);
+
+// Folder + "/" + Name for a name taken from an archive or typed by the
+// user; throws std::invalid_argument when Name could leave the folder or
+// name none (empty, ".", "..", a "/" or a NUL inside).
+QString SafeChildPath(const QString& Folder, const QString& Name);

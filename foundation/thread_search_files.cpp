@@ -78,14 +78,15 @@ QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLati
 
 TThreadSearchFiles::TThreadSearchFiles(const QString& Path, const QString& Masks, TFoundFileCallback CallBack,
                                        TNotifyEvent OnTerminate, TProgressEvent OnProgress,
-                                       const QString& str_scanning, TSearchFileOptions Options)
+                                       const QString& str_scanning, TSearchFileOptions Options, TFileCheck Check)
     : FPath(Path),
       FMasks(Masks),
       Fstr_scanning(str_scanning),
       FCallBack(std::move(CallBack)),
       FOnProgress(std::move(OnProgress)),
       FOptions(Options),
-      FOnTerminate(std::move(OnTerminate)) {
+      FOnTerminate(std::move(OnTerminate)),
+      FCheck(std::move(Check)) {
   // A trailing slash would double in the reported paths.
   while (FPath.size() > 1 && FPath.endsWith(QLatin1Char('/'))) FPath.chop(1);
   FThread = std::thread([this] { Execute(); });
@@ -238,6 +239,8 @@ void TThreadSearchFiles::Execute() {
       for (int32_t i = 0; i < n; ++i) {
         if (FTerminated) break;
         const QString file = files[i];
+        if (FCheck) FCheck(file);
+        if (FTerminated) break;
         RunOnMain([this, file] { if (FCallBack) FCallBack(file, false); });
         Progress(i, n - 1, Fstr_scanning + QStringLiteral(" (") + file + QLatin1Char(')'));
         Pause();
@@ -259,7 +262,7 @@ void TThreadSearchFiles::Execute() {
 std::unique_ptr<TThreadSearchFiles> StartSearchFiles(const QString& Path, const QString& Masks,
                                                      TFoundFileCallback CallBack, TNotifyEvent OnTerminate,
                                                      TProgressEvent OnProgress, const QString& str_scanning,
-                                                     TSearchFileOptions Options) {
+                                                     TSearchFileOptions Options, TFileCheck Check) {
   return std::make_unique<TThreadSearchFiles>(Path, Masks, std::move(CallBack), std::move(OnTerminate),
-                                              std::move(OnProgress), str_scanning, Options);
+                                              std::move(OnProgress), str_scanning, Options, std::move(Check));
 }

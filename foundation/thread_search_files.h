@@ -39,6 +39,10 @@ class TSearchFileOptions {
 using TFoundFileCallback = std::function<void(const QString& Filename, bool IsFolder)>;
 // The search has ended. Runs on the main thread.
 using TNotifyEvent = std::function<void(QObject* Sender)>;
+// Looks at one file on the search thread before the file is reported, so
+// that work that reads the file stays off the main thread. Must be
+// thread-safe.
+using TFileCheck = std::function<void(const QString& Filename)>;
 
 // Scans a folder on a thread of its own and hands every folder and file it
 // finds to the main thread, one at a time, waiting for each call to return.
@@ -60,7 +64,7 @@ class TThreadSearchFiles : public QObject {
  public:
   TThreadSearchFiles(const QString& Path, const QString& Masks, TFoundFileCallback CallBack,
                      TNotifyEvent OnTerminate, TProgressEvent OnProgress, const QString& str_scanning,
-                     TSearchFileOptions Options);
+                     TSearchFileOptions Options, TFileCheck Check = {});
   ~TThreadSearchFiles() override;
   TThreadSearchFiles(const TThreadSearchFiles&) = delete;
   TThreadSearchFiles& operator=(const TThreadSearchFiles&) = delete;
@@ -99,6 +103,7 @@ class TThreadSearchFiles : public QObject {
   TProgressEvent FOnProgress;
   TSearchFileOptions FOptions;
   TNotifyEvent FOnTerminate;
+  TFileCheck FCheck;
   int32_t FProgressID = 0;
 
   std::atomic<bool> FTerminated{false};
@@ -115,4 +120,4 @@ class TThreadSearchFiles : public QObject {
 std::unique_ptr<TThreadSearchFiles> StartSearchFiles(const QString& Path, const QString& Masks,
                                                      TFoundFileCallback CallBack, TNotifyEvent OnTerminate,
                                                      TProgressEvent OnProgress, const QString& str_scanning,
-                                                     TSearchFileOptions Options);
+                                                     TSearchFileOptions Options, TFileCheck Check = {});

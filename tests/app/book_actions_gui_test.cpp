@@ -37,7 +37,6 @@ class BookActionsGuiTest : public ::testing::Test {
   void TearDown() override {
     form.reset();
     SetRecycleBinHook(nullptr);
-    SetCleanFilenamesOn(false);
   }
 
   QString Lib(const QString& name) const { return sandbox.Library() + QLatin1Char('/') + name; }

@@ -381,8 +381,7 @@ TEST_F(LifecycleGuiTest, PageOperationsThreadReportsItsBooksToTheTree) {
 
   form->OperationsList()->Add({lib + QStringLiteral("/Pages.cbz"), {opSplit}});
   EXPECT_TRUE(form->IsInOperations(lib + QStringLiteral("/Pages.cbz")));
-  // The source is set aside as "Pages copy.cbz" a moment before the new
-  // book takes its name: wait for both.
+  // The source is set aside before the new book takes its name: wait for both.
   ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(lib + QStringLiteral("/Pages copy.cbz")) &&
                                      QFileInfo::exists(lib + QStringLiteral("/Pages.cbz")) &&
                                      form->OperationsList()->Count() == 0 && form->ProgressCount() == 0; },

@@ -17,6 +17,7 @@
 #include "app/main_form.h"
 #include "app/main_form_internal.h"
 #include "engine/cbz.h"
+#include "engine/conversion_service.h"
 #include "engine/thread_data_pool.h"
 #include "foundation/ui_strings.h"
 #include "foundation/zip_file.h"
@@ -62,23 +63,23 @@ TEST_F(OptionsGuiTest, CwebpParametersLoseTheOptionsTheProgramAddsItself) {
   for (const auto& c : cases) EXPECT_EQ(CleanCwebpParameters(QLatin1String(c.typed)), QLatin1String(c.stored)) << c.typed;
 
   StartForm({QStringLiteral("WatchFS=0")});
-  EXPECT_EQ(CwebpParams(), QStringLiteral("-q 75"));
+  EXPECT_EQ(form->Service()->EngineSettings().CwebpParams, QStringLiteral("-q 75"));
   prompts.InputAnswers = {QStringLiteral("-q 80 -mt -quiet")};
   form->ActionCwebpParameters->trigger();
   EXPECT_EQ(form->Config()->CwebpParameters, QStringLiteral("-q 80"));
-  EXPECT_EQ(CwebpParams(), QStringLiteral("-q 80"));
+  EXPECT_EQ(form->Service()->EngineSettings().CwebpParams, QStringLiteral("-q 80"));
+  EXPECT_EQ(form->ViewerBook()->EngineSettings().CwebpParams, QStringLiteral("-q 80"));
   form->ActionCwebpParameters->trigger();  // cancelled: nothing changes
   EXPECT_EQ(form->Config()->CwebpParameters, QStringLiteral("-q 80"));
   form.reset();
   EXPECT_TRUE(IniText().contains("CwebpParam=-q 80"));
-  SetCwebpParams(QStringLiteral("-q 75"));
 }
 
 TEST_F(OptionsGuiTest, MenuItemsMirrorAndChangeTheSettings) {
   StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("ShowStats=0"), QStringLiteral("CleanFilenames=1"),
              QStringLiteral("HighPerf=1"), QStringLiteral("Moveoriginaltotrash=1")});
   EXPECT_TRUE(form->CleanFilenames1->isChecked());
-  EXPECT_TRUE(CleanFilenamesOn());
+  EXPECT_TRUE(form->Service()->EngineSettings().CleanFilenames);
   EXPECT_TRUE(form->Moveoriginaltotrash1->isChecked());
   EXPECT_TRUE(form->High1->isChecked());
   EXPECT_FALSE(form->pnlStats->isVisible());
@@ -88,7 +89,8 @@ TEST_F(OptionsGuiTest, MenuItemsMirrorAndChangeTheSettings) {
   EXPECT_TRUE(form->pnlStats->isVisible());
   EXPECT_TRUE(form->TimerStats->isActive());
   form->CleanFilenames1->trigger();
-  EXPECT_FALSE(CleanFilenamesOn());
+  EXPECT_FALSE(form->Service()->EngineSettings().CleanFilenames);
+  EXPECT_FALSE(form->ViewerBook()->EngineSettings().CleanFilenames);
   form->Showconversionresults1->trigger();
   EXPECT_TRUE(form->pnlReport->isVisible());
   form->Viewconversionresults1->trigger();  // the view item leaves the setting alone
@@ -107,7 +109,6 @@ TEST_F(OptionsGuiTest, MenuItemsMirrorAndChangeTheSettings) {
   EXPECT_TRUE(ini.contains("ShowStats=1"));
   EXPECT_TRUE(ini.contains("CleanFilenames=0"));
   EXPECT_TRUE(ini.contains("HighPerf=0"));
-  SetCleanFilenamesOn(false);
 }
 
 TEST_F(OptionsGuiTest, WatchOptionStartsAndStopsTheWatch) {

@@ -65,7 +65,7 @@ void WriteWebpBookOf(const QString& Path, const QList<QImage>& Pages) {
   zip.Open(Path, zmWrite);
   const int digits = int(QString::number(Pages.size()).size());
   for (int i = 0; i < Pages.size(); ++i) {
-    std::optional<QByteArray> webp = TCbz::ConvertBitmapToStream(Pages[i], QString(), log);
+    std::optional<QByteArray> webp = ConvertBitmapToStream(Pages[i], QString(), log);
     if (!webp) throw std::runtime_error("no WebP encoder");
     zip.Add(*webp, QStringLiteral("%1.webp").arg(i + 1, digits, 10, QLatin1Char('0')), TZipFile::kStored);
   }
@@ -84,7 +84,7 @@ void WriteWebpBook(const QString& Path, int Pages, int w, int h,
   for (int i = 1; i <= Pages; ++i) {
     QByteArray& webp = encoded[{i, w, h}];
     if (webp.isEmpty()) {
-      std::optional<QByteArray> made = TCbz::ConvertBitmapToStream(TestPage(i, w, h), QString(), log);
+      std::optional<QByteArray> made = ConvertBitmapToStream(TestPage(i, w, h), QString(), log);
       if (!made) throw std::runtime_error("no WebP encoder");
       webp = *made;
     }

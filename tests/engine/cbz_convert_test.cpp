@@ -26,8 +26,8 @@ QString FakeTool(const TScratch& dir, const QString& name, const QByteArray& bod
 }
 
 struct ToolOverride {
-  explicit ToolOverride(const std::optional<QString>& path) { TCbz::SetCwebpPathOverride(path); }
-  ~ToolOverride() { TCbz::SetCwebpPathOverride(std::nullopt); }
+  explicit ToolOverride(const std::optional<QString>& path) { SetCwebpPathOverride(path); }
+  ~ToolOverride() { SetCwebpPathOverride(std::nullopt); }
 };
 
 class ConvertTest : public ::testing::Test {
@@ -43,19 +43,19 @@ TEST_F(ConvertTest, WebpIsCopiedThroughWithOrWithoutTool) {
   const QByteArray webp = WebpBytes(TestImage(10, 10, 1));
   for (bool tool : {true, false}) {
     ToolOverride o(tool ? std::nullopt : std::optional<QString>(FDir.Path(QStringLiteral("none"))));
-    std::optional<QByteArray> out = TCbz::ConvertImageToStream(webp, FTemp, FLog);
+    std::optional<QByteArray> out = ConvertImageToStream(webp, FTemp, FLog);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(*out, webp);
   }
 }
 
 TEST_F(ConvertTest, FormatsThroughTheToolLeaveNoTemporaryFiles) {
-  if (TCbz::CwebpPath().isEmpty()) GTEST_SKIP() << "cwebp is not installed (package webp)";
+  if (CwebpPath().isEmpty()) GTEST_SKIP() << "cwebp is not installed (package webp)";
   const QImage image = TestImage(40, 30, 7);
   QImage gray = image.convertToFormat(QImage::Format_Indexed8);
   const QByteArray inputs[] = {PngBytes(image), JpegBytes(image), BmpBytes(image), BmpBytes(gray)};
   for (const QByteArray& in : inputs) {
-    std::optional<QByteArray> out = TCbz::ConvertImageToStream(in, FTemp, FLog);
+    std::optional<QByteArray> out = ConvertImageToStream(in, FTemp, FLog);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(TCbz::GetImageType(*out), kFifWebp);
     std::optional<QImage> back = DecodeImage(*out);
@@ -96,10 +96,10 @@ QByteArray RendererBmp(bool ATopDown) {
 }
 
 TEST_F(ConvertTest, RendererBitmapsKeepTheirOrientation) {
-  if (TCbz::CwebpPath().isEmpty()) GTEST_SKIP() << "cwebp is not installed (package webp)";
+  if (CwebpPath().isEmpty()) GTEST_SKIP() << "cwebp is not installed (package webp)";
   for (bool topDown : {false, true}) {
     SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
-    std::optional<QByteArray> out = TCbz::ConvertImageToStream(RendererBmp(topDown), FTemp, FLog);
+    std::optional<QByteArray> out = ConvertImageToStream(RendererBmp(topDown), FTemp, FLog);
     ASSERT_TRUE(out.has_value());
     std::optional<QImage> back = DecodeImage(*out);
     ASSERT_TRUE(back && !back->isNull());
@@ -128,7 +128,7 @@ TEST_F(ConvertTest, FailingToolFallsBackToFreeImage) {
   const QImage gray = TestImage(24, 24, 9).convertToFormat(QImage::Format_Grayscale8);
   for (const Case& c : cases) {
     ToolOverride o(FakeTool(FDir, QString::fromLatin1(c.name), c.body));
-    std::optional<QByteArray> out = TCbz::ConvertImageToStream(PngBytes(gray), FTemp, FLog);
+    std::optional<QByteArray> out = ConvertImageToStream(PngBytes(gray), FTemp, FLog);
     ASSERT_TRUE(out.has_value()) << c.name;
     EXPECT_TRUE(LooksLikeWebp(*out)) << c.name;
     EXPECT_EQ(DecodeImage(*out)->size(), QSize(24, 24));
@@ -138,11 +138,11 @@ TEST_F(ConvertTest, FailingToolFallsBackToFreeImage) {
 
 TEST_F(ConvertTest, HangingToolIsKilledAndFreeImageTakesOver) {
   ToolOverride o(FakeTool(FDir, QStringLiteral("hang"), "exec sleep 30"));
-  TCbz::SetEncoderTimeLimitMs(300);
+  SetEncoderTimeLimitMs(300);
   QElapsedTimer t;
   t.start();
-  std::optional<QByteArray> out = TCbz::ConvertImageToStream(PngBytes(TestImage(12, 12, 5)), FTemp, FLog);
-  TCbz::SetEncoderTimeLimitMs(0);
+  std::optional<QByteArray> out = ConvertImageToStream(PngBytes(TestImage(12, 12, 5)), FTemp, FLog);
+  SetEncoderTimeLimitMs(0);
   EXPECT_LT(t.elapsed(), 10000);
   ASSERT_TRUE(out.has_value());
   EXPECT_TRUE(LooksLikeWebp(*out));
@@ -155,7 +155,7 @@ TEST_F(ConvertTest, SeveralThreadsAtOnce) {
   for (int k = 0; k < 4; ++k)
     threads.emplace_back([&, k] {
       for (int j = 0; j < 3; ++j) {
-        std::optional<QByteArray> out = TCbz::ConvertImageToStream(PngBytes(TestImage(32, 20, k * 10 + j)), FTemp, FLog);
+        std::optional<QByteArray> out = ConvertImageToStream(PngBytes(TestImage(32, 20, k * 10 + j)), FTemp, FLog);
         if (out && PageSeed(*out) == k * 10 + j) ++good;
       }
     });
@@ -166,8 +166,8 @@ TEST_F(ConvertTest, SeveralThreadsAtOnce) {
 
 TEST_F(ConvertTest, NoToolUsesFreeImage) {
   ToolOverride o(FDir.Path(QStringLiteral("none")));
-  EXPECT_TRUE(TCbz::CwebpPath().isEmpty());
-  std::optional<QByteArray> out = TCbz::ConvertImageToStream(JpegBytes(TestImage(30, 20, 2)), FTemp, FLog);
+  EXPECT_TRUE(CwebpPath().isEmpty());
+  std::optional<QByteArray> out = ConvertImageToStream(JpegBytes(TestImage(30, 20, 2)), FTemp, FLog);
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(TCbz::GetImageType(*out), kFifWebp);
 }
@@ -179,29 +179,29 @@ TEST_F(ConvertTest, UnsupportedAndBrokenInputGiveNothing) {
   tga[12] = 2, tga[14] = 2;       // 2 x 2
   tga[16] = 24;
   tga.append(QByteArray(12, '\x40'));
-  if (!TCbz::CwebpPath().isEmpty()) {
-    EXPECT_FALSE(TCbz::ConvertImageToStream(tga, FTemp, FLog).has_value());
+  if (!CwebpPath().isEmpty()) {
+    EXPECT_FALSE(ConvertImageToStream(tga, FTemp, FLog).has_value());
     EXPECT_TRUE(FLog->Contains(QStringLiteral("TCbz.ConvertImage failed : ")));
   }
-  EXPECT_FALSE(TCbz::ConvertImageToStream(QByteArray("definitely not an image"), FTemp, FLog).has_value());
-  EXPECT_FALSE(TCbz::ConvertImageToStream(QByteArray(), FTemp, FLog).has_value());
+  EXPECT_FALSE(ConvertImageToStream(QByteArray("definitely not an image"), FTemp, FLog).has_value());
+  EXPECT_FALSE(ConvertImageToStream(QByteArray(), FTemp, FLog).has_value());
   QByteArray truncated = JpegBytes(TestImage(64, 64, 3)).left(40);
-  EXPECT_NO_THROW(TCbz::ConvertImageToStream(truncated, FTemp, FLog));
-  EXPECT_FALSE(TCbz::ConvertBitmapToStream(QImage(), FTemp, FLog).has_value());
+  EXPECT_NO_THROW(ConvertImageToStream(truncated, FTemp, FLog));
+  EXPECT_FALSE(ConvertBitmapToStream(QImage(), FTemp, FLog).has_value());
   EXPECT_EQ(TempFiles(), QStringList());
 }
 
 TEST_F(ConvertTest, StaleTemporaryNameIsPassedOver) {
-  if (TCbz::CwebpPath().isEmpty()) GTEST_SKIP() << "cwebp is not installed (package webp)";
+  if (CwebpPath().isEmpty()) GTEST_SKIP() << "cwebp is not installed (package webp)";
   // Another run left this thread's input name behind.
   const QString stale = QStringLiteral("Cbz%1.tmp.png").arg(uint32_t(gettid()));
   FDir.Write(QStringLiteral("tmp/") + stale, "old");
-  EXPECT_TRUE(TCbz::ConvertImageToStream(PngBytes(TestImage(8, 8, 1)), FTemp, FLog).has_value());
+  EXPECT_TRUE(ConvertImageToStream(PngBytes(TestImage(8, 8, 1)), FTemp, FLog).has_value());
   EXPECT_EQ(TempFiles(), QStringList{stale});
 }
 
 TEST_F(ConvertTest, BitmapsAreEncoded) {
-  std::optional<QByteArray> out = TCbz::ConvertBitmapToStream(TestImage(33, 17, 4), FTemp, FLog);
+  std::optional<QByteArray> out = ConvertBitmapToStream(TestImage(33, 17, 4), FTemp, FLog);
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(DecodeImage(*out)->size(), QSize(33, 17));
 }

@@ -230,7 +230,7 @@ TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
   // The encoder says when it has started (the book is then being written).
   scratch.Write("slowcwebp", "#!/bin/sh\ntouch \"" + scratch.Path("started").toUtf8() + "\"\nexec sleep 30\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-  TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
+  SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
   for (int i = 1; i <= 30; ++i) pages.emplace_back(QString::number(i) + ".png", PngBytes(TestImage(16, 16, i)));
   MakeZip(Book("long.cbz"), pages);
@@ -245,7 +245,7 @@ TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
     p.Shutdown();
     EXPECT_LT(clock.elapsed(), 10000);
   }
-  TCbz::SetCwebpPathOverride(std::nullopt);
+  SetCwebpPathOverride(std::nullopt);
   EXPECT_EQ(BookFiles(), QStringList({"long.cbz"}));
   EXPECT_EQ(ReadAll(Book("long.cbz")), source);
   EXPECT_EQ(TempFiles(), QStringList());
@@ -261,7 +261,7 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   scratch.Write("slowcwebp", "#!/bin/sh\nif [ -e \"" + scratch.Path("hang").toUtf8() + "\" ]; then touch \"" +
                                  scratch.Path("started").toUtf8() + "\"; exec sleep 30; fi\nexec cwebp \"$@\"\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-  TCbz::SetCwebpPathOverride(scratch.Path("slowcwebp"));
+  SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
   for (int i = 1; i <= 20; ++i) pages.emplace_back(QString::number(i) + ".png", PngBytes(TestImage(16, 16, i)));
   MakeZip(Book("first.cbz"), pages);
@@ -272,13 +272,13 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(scratch.Path("started")); }));
   QElapsedTimer clock;
   clock.start();
-  p.workers[0]->Cancel(nullptr);
+  p.service.Worker(0)->Cancel();
   QFile::remove(scratch.Path("hang"));
   p.Add(Book("second.cbz"), arcZip);
   ASSERT_TRUE(p.WaitIdle());
   // Far less than the hung encoders' 30 s: they were killed.
   EXPECT_LT(clock.elapsed(), 25000);
-  TCbz::SetCwebpPathOverride(std::nullopt);
+  SetCwebpPathOverride(std::nullopt);
   EXPECT_EQ(ReadAll(Book("first.cbz")), first);
   // Late results of the abandoned book never land in the next one.
   EXPECT_EQ(Seeds(Book("second.cbz")), (std::vector<int>{30, 31}));
@@ -449,7 +449,7 @@ TEST_F(Pipeline, RefusalsTellTheUserWhatIsWrong) {
 TEST_F(Pipeline, AFailingCwebpIsToldOncePerBookAndTheFallbackConverts) {
   scratch.Write("badcwebp", "#!/bin/sh\necho \"Error! Could not process option -q banana\" >&2\nexit 1\n");
   QFile::setPermissions(scratch.Path("badcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-  TCbz::SetCwebpPathOverride(scratch.Path("badcwebp"));
+  SetCwebpPathOverride(scratch.Path("badcwebp"));
   MakeZip(Book("three.cbz"), {{"1.png", PngBytes(TestImage(16, 16, 1))},
                               {"2.png", PngBytes(TestImage(16, 16, 2))},
                               {"3.png", PngBytes(TestImage(16, 16, 3))}});
@@ -457,7 +457,7 @@ TEST_F(Pipeline, AFailingCwebpIsToldOncePerBookAndTheFallbackConverts) {
     TTestPipeline p(scratch.Path("tmp"));
     p.Add(Book("three.cbz"), arcZip);
     ASSERT_TRUE(p.WaitIdle());
-    TCbz::SetCwebpPathOverride(std::nullopt);
+    SetCwebpPathOverride(std::nullopt);
     const QString line = "TCbzWorkerThread cwebp failed on " + Book("three.cbz") +
                          " (Error! Could not process option -q banana); the fallback encoder converts its pages.";
     EXPECT_EQ(p.log->Lines().filter(line).size(), 1) << p.log->Lines().join('\n').toStdString();
@@ -609,19 +609,20 @@ TEST_F(Pipeline, ReportsReachTheMainThreadThroughItsEventLoop) {
   EnsureCoreApplication();
   MakeZip(Book("queued.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}, {"2.png", PngBytes(TestImage(8, 8, 2))}});
   QObject context;
-  SetMainThreadContext(&context);
   const auto mainThread = std::this_thread::get_id();
   std::atomic<int> progressCalls{0}, offThread{0};
   {
-    TTestPipeline p(scratch.Path("tmp"), 1, [&](QObject*, int32_t, int32_t, int32_t, const QString&) {
-      ++progressCalls;
-      if (std::this_thread::get_id() != mainThread) ++offThread;
-    });
+    TTestPipeline p(
+        scratch.Path("tmp"), 1,
+        [&](QObject*, int32_t, int32_t, int32_t, const QString&) {
+          ++progressCalls;
+          if (std::this_thread::get_id() != mainThread) ++offThread;
+        },
+        &context);
     p.Add(Book("queued.cbz"), arcZip);
     EXPECT_TRUE(PumpUntil([&] { return p.jobs.Count() == 0 && p.Added().size() == 1; }, 20000));
     EXPECT_TRUE(HasLine(p.Results(), " Successfuly converted "));
   }
-  SetMainThreadContext(nullptr);
   EXPECT_GT(progressCalls.load(), 0);
   EXPECT_EQ(offThread.load(), 0);
   EXPECT_TRUE(TCbz::IsConvertedBook(Book("queued.cbz")));

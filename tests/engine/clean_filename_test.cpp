@@ -27,18 +27,12 @@ class RulesFile {
   QString FPath;
 };
 
-struct CleanSwitch {
-  explicit CleanSwitch(bool on) { SetCleanFilenamesOn(on); }
-  ~CleanSwitch() { SetCleanFilenamesOn(false); }
-};
-
 const QByteArray kRules =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XmlDoc><Config RemoveDots=\"true\" RemoveDashes=\"true\" "
     "Value=\"true\"><Keywords><Keyword>scan</Keyword></Keywords></Config></XmlDoc>\n";
 
 TEST(CleanFilename, Examples) {
   RulesFile rules(kRules);
-  CleanSwitch on(true);
   struct Case {
     const char* in;
     const char* out;
@@ -58,12 +52,11 @@ TEST(CleanFilename, Examples) {
       {"/books/(x).cbr", "/books/(x).cbz"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TCbz::CleanFilename(QString::fromUtf8(c.in), false), QString::fromUtf8(c.out)) << c.in;
+    EXPECT_EQ(TCbz::CleanFilename(QString::fromUtf8(c.in), true), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(CleanFilename, OffAndForced) {
   RulesFile rules(kRules);
-  CleanSwitch off(false);
   EXPECT_EQ(TCbz::CleanFilename(QStringLiteral("/x/Book_1.cbr"), false), QStringLiteral("/x/Book_1.cbz"));
   EXPECT_EQ(TCbz::CleanFilename(QStringLiteral("/x/Book_1"), false), QStringLiteral("/x/Book_1.cbz"));
   EXPECT_EQ(TCbz::CleanFilename(QStringLiteral("/x/Book_1.cbr"), true), QStringLiteral("/x/Book 1.cbz"));
@@ -71,7 +64,6 @@ TEST(CleanFilename, OffAndForced) {
 }
 
 TEST(CleanFilename, MissingRulesStillRunTheFixedSteps) {
-  CleanSwitch on(true);
   TCleanFilename rules(QStringLiteral("/nonexistent/FilenameCleaningConfig.xml"));
   EXPECT_FALSE(rules.RemoveDashes());
   EXPECT_FALSE(rules.RemoveBetweenParent());

@@ -104,35 +104,40 @@ int RunTool(const QString& program, const QStringList& args, QString* Output) {
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-TTestPipeline::TTestPipeline(const QString& Temp, int queues, TProgressEvent progress)
-    : log(std::make_shared<TMemoryLog>()), jobs(log) {
-  pool = std::make_unique<TThreadDataPool>(Temp, queues, log, true);
-  for (int i = 0; i < queues; ++i) {
-    workers.push_back(std::make_unique<TCbzWorkerThread>(
-        &jobs, pool->GetPool(i), Temp, progress,
-        [this](const QString& file, bool) {
-          std::lock_guard lock(FLock);
-          FAdded << file;
-        },
-        log,
-        [this](const QString& line) {
-          std::lock_guard lock(FLock);
-          FResults << line;
-        },
-        [this](QObject*) {
-          std::lock_guard lock(FLock);
-          ++FBad;
-        }));
-  }
+namespace {
+TConversionSettings PipelineSettings(const QString& Temp, int queues, QObject* context) {
+  TConversionSettings settings;
+  settings.MainThreadContext = context;
+  settings.TempPath = Temp;
+  settings.QueueSize = queues;
+  settings.HighPerf = true;
+  return settings;
 }
+}  // namespace
+
+TTestPipeline::TTestPipeline(const QString& Temp, int queues, TProgressEvent progress, QObject* context)
+    : log(std::make_shared<TMemoryLog>()),
+      service(PipelineSettings(Temp, queues, context), log, Events(progress)),
+      jobs(service.Jobs()) {}
 
 TTestPipeline::~TTestPipeline() { Shutdown(); }
 
-void TTestPipeline::Shutdown() {
-  if (pool) pool->Stop();
-  for (auto& w : workers) w->Terminate();
-  workers.clear();
-  pool.reset();
+TConversionEvents TTestPipeline::Events(TProgressEvent progress) {
+  TConversionEvents events;
+  events.Progress = std::move(progress);
+  events.BookDone = [this](const QString& file, bool) {
+    std::lock_guard lock(FLock);
+    FAdded << file;
+  };
+  events.Results = [this](const QString& line) {
+    std::lock_guard lock(FLock);
+    FResults << line;
+  };
+  events.BadFile = [this](QObject*) {
+    std::lock_guard lock(FLock);
+    ++FBad;
+  };
+  return events;
 }
 
 bool TTestPipeline::WaitIdle(int timeoutMs) {

@@ -14,9 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/cbz_worker_thread.h"
-#include "engine/job_pool.h"
-#include "engine/thread_data_pool.h"
+#include "engine/conversion_service.h"
 #include "engine_test_support.h"
 
 // GIF or TIFF data of the image, through FreeImage.
@@ -47,7 +45,9 @@ QByteArray ReadAll(const QString& file);
 // Temp. Destroying it stops the pool and the workers like the main window.
 class TTestPipeline {
  public:
-  explicit TTestPipeline(const QString& Temp, int queues = 1, TProgressEvent progress = nullptr);
+  // With a context, the reports run as queued calls on its thread.
+  explicit TTestPipeline(const QString& Temp, int queues = 1, TProgressEvent progress = nullptr,
+                         QObject* context = nullptr);
   ~TTestPipeline();
 
   void Add(const QString& file, TArcType kind, TImgOperations ops = {opConvert}) { jobs.AddJob(file, kind, ops); }
@@ -57,17 +57,19 @@ class TTestPipeline {
   QStringList Added() const;
   int BadFiles() const;
 
-  std::shared_ptr<TMemoryLog> log;
-  TJobPool jobs;
-  std::unique_ptr<TThreadDataPool> pool;
-  std::vector<std::unique_ptr<TCbzWorkerThread>> workers;
-
   // Stops everything now (as the main window's shut-down does).
-  void Shutdown();
+  void Shutdown() { service.Shutdown(); }
 
  private:
+  TConversionEvents Events(TProgressEvent progress);
+
   mutable std::mutex FLock;
   QStringList FResults;
   QStringList FAdded;
   int FBad = 0;
+
+ public:
+  std::shared_ptr<TMemoryLog> log;
+  TConversionService service;
+  TJobPool& jobs;
 };

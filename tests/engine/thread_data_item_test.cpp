@@ -139,13 +139,16 @@ TEST(ThreadDataItem, HeldItemsOfAnAbandonedBookAreWaitedFor) {
 
 
 TEST(ThreadDataItem, BytesInFlightAreBoundedPerBookAndInTotal) {
+  // The queues of one pool share a byte count.
+  auto counter = std::make_shared<std::atomic<int64_t>>(0);
   TThreadDataItem q;
+  q.SetByteCounter(counter);
   q.ClearLists();
-  const int64_t base = TThreadDataItem::TotalBytes();  // other queues of this process
+  const int64_t base = q.TotalBytes();
   q.AddItem(QByteArray(60, 'a'), {}, {opConvert}, dtImage, -1, QString());
   q.AddItem(QByteArray(30, 'b'), {}, {opConvert}, dtImage, -1, QString());
   EXPECT_EQ(q.Bytes(), 90);
-  EXPECT_EQ(TThreadDataItem::TotalBytes() - base, 90);
+  EXPECT_EQ(q.TotalBytes() - base, 90);
   // Taken by a conversion thread, the bytes still count; the result counts
   // with its own size until the worker collects it.
   int32_t index = -1;
@@ -178,12 +181,13 @@ TEST(ThreadDataItem, BytesInFlightAreBoundedPerBookAndInTotal) {
   q.WaitForRoom(80, 100, 1 << 30, {});
   // Every queue's bytes count against the total.
   TThreadDataItem other;
+  other.SetByteCounter(counter);
   other.ClearLists();
   other.AddItem(QByteArray(50, 'd'), {}, {opConvert}, dtImage, -1, QString());
   seen = -1;
   std::thread second([&] {
     other.WaitForRoom(10, 1000, base + 100, {});
-    seen = TThreadDataItem::TotalBytes() - base;
+    seen = q.TotalBytes() - base;
   });
   ASSERT_TRUE(q.GetOut(2, out));
   second.join();
@@ -191,7 +195,7 @@ TEST(ThreadDataItem, BytesInFlightAreBoundedPerBookAndInTotal) {
   other.ClearLists();
   q.ClearLists();
   EXPECT_EQ(q.Bytes(), 0);
-  EXPECT_EQ(TThreadDataItem::TotalBytes(), base);
+  EXPECT_EQ(q.TotalBytes(), base);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(OperationsTest, CancelLeavesTheSourceUntouched) {
   FList.Add({FDir.Path(QStringLiteral("C.cbz")), {opCropBorders}});
   Start();
   ASSERT_TRUE(PumpUntil([&] { return FFound.Progress.size() >= 3; }));
-  FThread->Cancel(nullptr);
+  FThread->Cancel();
   ASSERT_TRUE(WaitFor(1));
   GlobalTimings().OperationsPageSleepMs = saved;
   EXPECT_FALSE(FFound.Files[0].second);

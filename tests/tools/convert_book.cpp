@@ -25,9 +25,7 @@
 
 #include "engine/book_swap.h"
 #include "engine/cbz.h"
-#include "engine/cbz_worker_thread.h"
-#include "engine/job_pool.h"
-#include "engine/thread_data_pool.h"
+#include "engine/conversion_service.h"
 #include "foundation/log.h"
 
 namespace {
@@ -80,27 +78,27 @@ int main(int argc, char* argv[]) {
   SetBookSwapHooks(hooks);
 
   auto log = std::make_shared<TNullLog>();
-  TJobPool jobs(log);
-  auto pool = std::make_unique<TThreadDataPool>(temp, 1, log, true);
   std::mutex lock;
   QStringList results;
-  auto worker = std::make_unique<TCbzWorkerThread>(
-      &jobs, pool->GetPool(0), temp, nullptr, [](const QString&, bool) {}, log,
-      [&](const QString& line) {
-        std::lock_guard<std::mutex> hold(lock);
-        results << line;
-      },
-      nullptr);
+  TConversionSettings settings;
+  settings.TempPath = temp;
+  settings.QueueSize = 1;
+  settings.HighPerf = true;
+  TConversionEvents events;
+  events.Results = [&](const QString& line) {
+    std::lock_guard<std::mutex> hold(lock);
+    results << line;
+  };
+  TConversionService service(settings, log, events);
   for (const QString& book : books)
-    jobs.AddJob(book, TCbz::GetArcType(book), trash ? TImgOperations{opConvert, opDeleteFile} : TImgOperations{opConvert});
+    service.AddJob(book, TCbz::GetArcType(book),
+                   trash ? TImgOperations{opConvert, opDeleteFile} : TImgOperations{opConvert});
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (jobs.Count() > 0 && std::chrono::steady_clock::now() < until)
+  while (service.Jobs().Count() > 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  pool->Stop();
-  worker->Terminate();
-  worker.reset();
-  pool.reset();
+  service.Shutdown();
+  const int left = service.Jobs().Count();
   std::lock_guard<std::mutex> hold(lock);
   for (const QString& line : results) std::printf("%s\n", line.toUtf8().constData());
-  return jobs.Count() == 0 ? 0 : 1;
+  return left == 0 ? 0 : 1;
 }

@@ -17,7 +17,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "engine/cbz.h"
 #include "engine/execute_and_wait.h"
 #include "engine/image_codec.h"
 #include "engine/limits.h"
@@ -28,7 +27,6 @@
 namespace {
 
 std::mutex gCwebpLock;
-QString gCwebpParams = QStringLiteral("-q 75");
 std::optional<QString> gCwebpOverride;
 std::atomic<int> gEncoderTimeLimitMs{kEncoderTimeLimitMs};
 
@@ -77,14 +75,15 @@ void LogTo(const std::shared_ptr<ILog>& Log, const QString& Line) {
 // The output name, or empty when the tool gave no usable file; then
 // ToolMessage tells why, in the tool's own words when it gave any (empty
 // when the run was cancelled).
-QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log, QString& ToolMessage) {
+QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log, const QString& Params,
+                     QString& ToolMessage) {
   LogTo(Log, QStringLiteral("TCbz.ConvertImage : ") + InputFile);
   if (!QFileInfo::exists(InputFile)) return QString();
   const QString output = QFileInfo(InputFile).path() + QLatin1Char('/') +
                          QFileInfo(InputFile).completeBaseName() + QStringLiteral(".webp");
-  QStringList args = QProcess::splitCommand(CwebpParams());
+  QStringList args = QProcess::splitCommand(Params);
   args << QStringLiteral("-mt") << QStringLiteral("-quiet") << InputFile << QStringLiteral("-o") << output;
-  const QString tool = TCbz::CwebpPath();
+  const QString tool = CwebpPath();
   LogTo(Log, QStringLiteral("TCbz.ConvertImage Executing : ") + tool + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
   QString errors;
   const TExecuteResult run = ExecuteAndWait(tool, args, gEncoderTimeLimitMs.load(), nullptr, &errors);
@@ -147,8 +146,9 @@ std::optional<QByteArray> Bmp24ToPpm(const QByteArray& Bmp) {
 // A failure to write the tool's input or to read its output throws
 // EStorageError: the temporary folder is unusable, the page is not at fault.
 bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& TempPath,
-                      const std::shared_ptr<ILog>& Log, QByteArray& Result, TConvertReport* Report) {
-  if (TCbz::CwebpPath().isEmpty()) return false;
+                      const std::shared_ptr<ILog>& Log, const QString& Params, QByteArray& Result,
+                      TConvertReport* Report) {
+  if (CwebpPath().isEmpty()) return false;
   // The tool reads neither BMP nor GIF: hand it the same pixels as PNG, or
   // as PPM for a plain 24-bit BMP (the page renderer's output), which needs
   // no compression on the way.
@@ -191,7 +191,7 @@ bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& Temp
     if (!written) throw EStorageError(QStringLiteral("Cannot write \"%1\": %2").arg(inputFile, f.errorString()));
   }
   QString toolMessage;
-  const QString done = ConvertImage(inputFile, Log, toolMessage);
+  const QString done = ConvertImage(inputFile, Log, Params, toolMessage);
   if (done.isEmpty()) {
     if (Report && !toolMessage.isEmpty()) Report->EncoderMessage = toolMessage;
     return false;
@@ -213,17 +213,7 @@ bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& Temp
 
 }  // namespace
 
-QString CwebpParams() {
-  std::lock_guard<std::mutex> lock(gCwebpLock);
-  return gCwebpParams;
-}
-
-void SetCwebpParams(const QString& Value) {
-  std::lock_guard<std::mutex> lock(gCwebpLock);
-  gCwebpParams = Value;
-}
-
-QString TCbz::CwebpPath() {
+QString CwebpPath() {
   {
     std::lock_guard<std::mutex> lock(gCwebpLock);
     if (gCwebpOverride) return QFileInfo(*gCwebpOverride).isExecutable() ? *gCwebpOverride : QString();
@@ -237,27 +227,29 @@ QString TCbz::CwebpPath() {
   return found;
 }
 
-void TCbz::SetEncoderTimeLimitMs(int Ms) { gEncoderTimeLimitMs.store(Ms > 0 ? Ms : kEncoderTimeLimitMs); }
+void SetEncoderTimeLimitMs(int Ms) { gEncoderTimeLimitMs.store(Ms > 0 ? Ms : kEncoderTimeLimitMs); }
 
-void TCbz::SetCwebpPathOverride(const std::optional<QString>& Path) {
+void SetCwebpPathOverride(const std::optional<QString>& Path) {
   std::lock_guard<std::mutex> lock(gCwebpLock);
   gCwebpOverride = Path;
 }
 
-int32_t TCbz::GetImageType(const QByteArray& aSrc) { return DetectImageFormat(aSrc); }
-
-std::optional<QByteArray> TCbz::ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
-                                                     const std::shared_ptr<ILog>& FLog) {
-  return ConvertImageToStream(aSrc, FTempPath, FLog, nullptr);
+std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
+                                                     const std::shared_ptr<ILog>& FLog,
+                                                     const TEngineSettings& Settings) {
+  return ConvertImageToStream(aSrc, FTempPath, FLog, nullptr, Settings);
 }
 
-std::optional<QByteArray> TCbz::ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
-                                                     const std::shared_ptr<ILog>& FLog, TConvertReport* Report) {
+std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
+                                                     const std::shared_ptr<ILog>& FLog, TConvertReport* Report,
+                                                     const TEngineSettings& Settings) {
   try {
     const int32_t format = DetectImageFormat(aSrc);
     if (format == kFifWebp) return aSrc;
     QByteArray result;
-    if (!CwebpPath().isEmpty() && ConvertWithCwebp(aSrc, format, FTempPath, FLog, result, Report)) return result;
+    if (!CwebpPath().isEmpty() &&
+        ConvertWithCwebp(aSrc, format, FTempPath, FLog, Settings.CwebpParams, result, Report))
+      return result;
     if (std::optional<QByteArray> webp = FreeImageToWebp(aSrc)) return webp;
     LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : no encoder could convert the image"));
     return std::nullopt;
@@ -272,8 +264,9 @@ std::optional<QByteArray> TCbz::ConvertImageToStream(const QByteArray& aSrc, con
   }
 }
 
-std::optional<QByteArray> TCbz::ConvertImageToStream(const QString& fimg, const QString& FTempPath,
-                                                     const std::shared_ptr<ILog>& FLog) {
+std::optional<QByteArray> ConvertImageToStream(const QString& fimg, const QString& FTempPath,
+                                                     const std::shared_ptr<ILog>& FLog,
+                                                     const TEngineSettings& Settings) {
   QFile f(fimg);
   if (!f.open(QIODevice::ReadOnly)) {
     LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : ") + f.errorString());
@@ -283,14 +276,15 @@ std::optional<QByteArray> TCbz::ConvertImageToStream(const QString& fimg, const 
     LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : file too large: ") + fimg);
     return std::nullopt;
   }
-  return ConvertImageToStream(f.readAll(), FTempPath, FLog);
+  return ConvertImageToStream(f.readAll(), FTempPath, FLog, Settings);
 }
 
-std::optional<QByteArray> TCbz::ConvertBitmapToStream(const QImage& fimg, const QString& FTempPath,
-                                                      const std::shared_ptr<ILog>& FLog) {
+std::optional<QByteArray> ConvertBitmapToStream(const QImage& fimg, const QString& FTempPath,
+                                                      const std::shared_ptr<ILog>& FLog,
+                                                      const TEngineSettings& Settings) {
   if (fimg.isNull()) {
     LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : empty image"));
     return std::nullopt;
   }
-  return ConvertImageToStream(QImageToPng(fimg), FTempPath, FLog);
+  return ConvertImageToStream(QImageToPng(fimg), FTempPath, FLog, Settings);
 }
