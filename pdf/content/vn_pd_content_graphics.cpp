@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/graphics/vn_graphics_math.h"
 #include "pdf/content/limits.h"
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_pattern.h"
@@ -21,7 +22,8 @@ namespace {
 // A colour operand in 16.16 fixed point, rounded half to even; names give
 // 0. Reals far outside any colour range are clamped first.
 int64_t Component(const TvnContentToken& AToken) {
-  if (AToken.Kind == TvnContentToken::tkInt) return AToken.Int * 65536;
+  // Clamped as every 16.16 component is, so later sums cannot overflow.
+  if (AToken.Kind == TvnContentToken::tkInt) return vnGraphicsMath::ToFixed(static_cast<double>(AToken.Int));
   if (AToken.Kind == TvnContentToken::tkReal)
     return static_cast<int64_t>(std::nearbyint(std::clamp(AToken.Num, -1e9, 1e9) * 65536.0));
   return 0;

@@ -1,3 +1,4 @@
+#include "pdf/graphics/vn_graphics_math.h"
 #include "pdf/content/vn_pd_image_device.h"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ cairo_pattern_t* TvnPDImageDevice::MakeShadingGradient(TvnPDShadingPattern* ASha
     if (cs) {
       // Colours go through the shading's own space (CMYK, Separation ...).
       TvnColor col;
-      for (int k = 0; k < std::min(n, 32); ++k) col.Comps[size_t(k)] = int64_t(std::lround(out[size_t(k)] * 65536.0));
+      for (int k = 0; k < std::min(n, 32); ++k) col.Comps[size_t(k)] = vnGraphicsMath::ToFixed(out[size_t(k)]);
       TvnRGB rgb;
       cs->GetRGB(col, rgb);
       r = Unit16(rgb.R), g = Unit16(rgb.G), b = Unit16(rgb.B);

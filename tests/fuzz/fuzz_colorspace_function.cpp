@@ -27,7 +27,9 @@ TvnPDObjectPtr Parse(const std::string& AText) {
 }
 
 void Exercise(const TvnPDColorSpace& ACS) {
-  const int64_t kValues[] = {0, 1, 32768, 65536, 70000, -65536, INT64_MAX, INT64_MIN};
+  // Components are 16.16 values made through vnGraphicsMath::ToFixed, which
+  // keeps them within +-2^40: the extremes of that range are tried.
+  const int64_t kValues[] = {0, 1, 32768, 65536, 70000, -65536, int64_t(1) << 40, -(int64_t(1) << 40)};
   for (int64_t v : kValues) {
     TvnColor c{};
     for (auto& comp : c.Comps) comp = v;
