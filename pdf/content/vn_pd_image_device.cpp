@@ -66,6 +66,7 @@ TvnPDImageDevice::~TvnPDImageDevice() {
 void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
   FFontEngine = std::make_unique<TvnFontEngine>();
   FHandlers.clear();
+  FFallbacks.clear();
   FSystemHandlers.clear();
   FGlyphs.Clear();
   FFontHandler = nullptr;
@@ -95,6 +96,7 @@ void TvnPDImageDevice::EndPage() {
   FTextClip.clear();
   FGlyphs.Clear();
   FHandlers.clear();
+  FFallbacks.clear();
   FSystemHandlers.clear();
   FFontHandler = nullptr;
   FOwnSources.clear();
@@ -323,10 +325,15 @@ TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
       s->Reset();
       s->ReadAll(bytes);
       s->Reset();
-      // OpenType with CFF outlines goes to FreeType like Type 1 and CFF.
-      if (bytes.compare(0, 4, "OTTO") != 0) h = FFontEngine->CreateFontFromStream(s);
+      // The engine's own readers draw the glyphs; a program none of them
+      // takes goes to FreeType.
+      try {
+        h = FFontEngine->CreateFontFromStream(s);
+      } catch (const std::exception&) {
+        h = nullptr;
+      }
+      s->Reset();
       if (!h) {
-        // Programs the engine does not read (Type 1, CFF) go to FreeType.
         if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes))) {
           h = src.get();
           FOwnSources.push_back(std::move(src));
@@ -353,7 +360,7 @@ TvnBaseFontHandler* TvnPDImageDevice::SystemHandlerFor(TvnPDFont* AFont) {
   std::ifstream in(f.Path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
-    if (f.FaceIndex == 0 && bytes.compare(0, 4, "OTTO") != 0) h = FFontEngine->CreateFontFromFile(f.Path);
+    if (f.FaceIndex == 0) h = FFontEngine->CreateFontFromFile(f.Path);
   } catch (const std::exception&) {
     h = nullptr;
   }
@@ -386,8 +393,42 @@ void TvnPDImageDevice::UpdateFont(TvnPDState* AState) {
   }
 }
 
+TvnBaseFontHandler* TvnPDImageDevice::FallbackFor(TvnPDFont* AFont, TvnBaseFontHandler* AHandler) {
+  if (dynamic_cast<TvnFreeTypeGlyphSource*>(AHandler)) return nullptr;
+  auto it = FFallbacks.find(AFont);
+  if (it != FFallbacks.end()) return it->second;
+  TvnBaseFontHandler* h = nullptr;
+  try {
+    if (TvnStream* s = AFont->GetEmbeddedFontStream()) {
+      std::string bytes;
+      s->Reset();
+      s->ReadAll(bytes);
+      s->Reset();
+      if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes))) {
+        h = src.get();
+        FOwnSources.push_back(std::move(src));
+      }
+    }
+  } catch (const std::exception&) {
+    h = nullptr;
+  }
+  FFallbacks[AFont] = h;
+  return h;
+}
+
 const cairo_path_t* TvnPDImageDevice::GlyphPath(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
                                                 const std::string& ACharName) {
+  if (const cairo_path_t* p = LookupGlyph(AFont, AHandler, ACode, ACharName)) return p;
+  // A glyph our reader of an embedded program has no outline for: FreeType
+  // reads the same program (damaged or unusual charstrings, tables it does
+  // not take).
+  if (!AFont->GetEmbeddedFontStream()) return nullptr;
+  TvnBaseFontHandler* fallback = FallbackFor(AFont, AHandler);
+  return fallback ? LookupGlyph(AFont, fallback, ACode, ACharName) : nullptr;
+}
+
+const cairo_path_t* TvnPDImageDevice::LookupGlyph(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
+                                                  const std::string& ACharName) {
   uint32_t code = uint32_t(ACode) & 0xFFFF;
   const cairo_path_t* p = nullptr;
   TvnPDFontType type = AFont->GetFontType();
