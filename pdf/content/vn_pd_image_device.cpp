@@ -71,6 +71,7 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
   FGlyphs.Clear();
   FFontHandler = nullptr;
   FPendingGlyphs = false;
+  FGlyphRun.Clear();
   FPageWidth = std::fabs(AState->PageWidth());
   FPageHeight = std::fabs(AState->PageHeight());
   int w = int(std::ceil(FPageWidth - 1e-6)), h = int(std::ceil(FPageHeight - 1e-6));
@@ -82,6 +83,7 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
 void TvnPDImageDevice::EndPage() {
   // Glyphs left over by a text operator that failed are dropped.
   FPendingGlyphs = false;
+  FGlyphRun.Clear();
   UnwindTo(0);
   while (!FSoftMasks.empty()) EndSoftMask();
   for (auto& [k, t] : FTiles) cairo_pattern_destroy(t);
@@ -478,9 +480,18 @@ void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double
   t2u = ToCairo(tm);
   cairo_matrix_multiply(&g2u, &g2t, &t2u);
   if (mode == 0) {
-    // Plain filled text: the glyph joins the string's path (points go to
-    // device space at once, so the matrix of the next glyph does not
-    // matter).
+    // Plain filled text: the glyph's cached coverage joins the string's
+    // run; a glyph too large for a mask joins the string's path instead
+    // (points go to device space at once, so the matrix of the next glyph
+    // does not matter).
+    cairo_matrix_t g2d, u2d = FCanvas->GetMatrix();
+    cairo_matrix_multiply(&g2d, &g2u, &u2d);
+    int ox = 0, oy = 0;
+    if (auto mask = FGlyphs.Mask(glyph, g2d, FAllowAntiAlias, ox, oy)) {
+      const int x = ox + mask->Left, y = oy + mask->Top;
+      FGlyphRun.Add(std::move(mask), x, y);
+      return;
+    }
     if (!FPendingGlyphs) FCanvas->NewPath();
     TvnGlyphPathCache::AppendPath(*FCanvas, glyph, g2u);
     FPendingGlyphs = true;
@@ -515,14 +526,24 @@ void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double
 }
 
 void TvnPDImageDevice::FillPendingGlyphs(TvnPDState* AState) {
-  if (!FPendingGlyphs) return;
+  bool paths = FPendingGlyphs;
   FPendingGlyphs = false;
-  if (!FCanvas) return;
-  // Glyph outlines fill by the non-zero rule, so glyphs that overlap their
-  // neighbours (kerned pairs, accents) stay solid.
+  if (!FCanvas) {
+    FGlyphRun.Clear();
+    return;
+  }
+  if (!paths && FGlyphRun.Empty()) return;
   SetFillSource(AState);
-  FCanvas->Fill(false);
-  FCanvas->NewPath();
+  if (paths) {
+    // Glyph outlines fill by the non-zero rule, so glyphs that overlap
+    // their neighbours (kerned pairs, accents) stay solid.
+    FCanvas->Fill(false);
+    FCanvas->NewPath();
+  }
+  if (!FGlyphRun.Empty()) {
+    FGlyphRun.Paint(FCanvas->Context(), FCanvas->Width(), FCanvas->Height());
+    FCanvas->Check("text");
+  }
 }
 
 void TvnPDImageDevice::BeginStringOp(TvnPDState* AState) { FillPendingGlyphs(AState); }

@@ -139,6 +139,7 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // Filled glyphs of the current text operator wait on the canvas path and
   // are filled together when it ends: one fill per string, not per glyph.
   bool FPendingGlyphs = false;
+  TvnGlyphRun FGlyphRun;  // the masks of the glyphs waiting with them
   void FillPendingGlyphs(TvnPDState* AState);
   // The luminosity of a mask drawing as an A8 surface of the page's size.
   static cairo_surface_t* LuminosityOf(cairo_surface_t* ASurface);
