@@ -16,6 +16,7 @@
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/fonts/vn_system_fonts.h"
+#include "pdf/fonts/vn_ttf_handler.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/graphics/vn_pd_function.h"
 
@@ -454,6 +455,15 @@ const cairo_path_t* TvnPDImageDevice::LookupGlyph(TvnPDFont* AFont, TvnBaseFontH
     // Symbolic TrueType programs put their codes at 0xF000 in a (3, 0)
     // table.
     p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, 0xF000 + code, "", kGlyphSize, fe_None);
+  }
+  if (!p && embedded && type == TrueType && code < 0x100) {
+    // An embedded TrueType program without a cmap: the glyph of the name
+    // in its post table, else the code is the glyph index.
+    auto* ttf = dynamic_cast<TvnTTFHandler*>(AHandler);
+    if (ttf && ttf->GetSupportedEncodings().empty()) {
+      if (!ACharName.empty()) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);
+      if (!p) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, code, "", kGlyphSize, fe_None);
+    }
   }
   return p;
 }

@@ -11,6 +11,7 @@
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/graphics/vn_pd_rect.h"
+#include "tests/pdf/fonts/sfnt_builder.h"
 #include "tests/pdf/graphics/graphics_test_util.h"
 
 namespace {
@@ -225,6 +226,34 @@ TEST(ImageDeviceTest, TextThroughASystemFontAndClipModes) {
   p.Device.RestoreState(&p.State);
   EXPECT_GT(InkIn(p, 55, 35, 95, 70), 200);
   EXPECT_EQ(p.At(97, 10), 0xFFFFFFFFu);  // outside the glyph: clipped away
+}
+
+// An embedded TrueType program without a cmap: codes are glyph indexes.
+TEST(ImageDeviceTest, EmbeddedTrueTypeWithoutACmapDrawsByGlyphIndex) {
+  SfntBuilder b;
+  b.Table("head", SfntBuilder::Head(1000));
+  b.Table("maxp", SfntBuilder::Maxp(67));
+  std::vector<std::string> glyphs(67);
+  // Glyph 66: a 600 x 700 box.
+  glyphs[66] = SfntBuilder::SimpleGlyph({{{0, 0, true}, {600, 0, true}, {600, 700, true}, {0, 700, true}}});
+  b.Glyphs(glyphs);
+  TGraphicsTestPdf pdf({"<< /Type /Font /Subtype /TrueType /BaseFont /NoCmap /FirstChar 66 /LastChar 66"
+                        " /Widths [600] /FontDescriptor 4 0 R >>",
+                        "<< /Type /FontDescriptor /FontName /NoCmap /Flags 4 /FontFile2 5 0 R >>",
+                        TGraphicsTestPdf::Stream("", b.Build())});
+  auto font = TvnPDFont::MakeFont(&pdf.Doc(), nullptr, "F1", pdf.Obj(3));
+  ASSERT_NE(font, nullptr);
+  Page p;
+  p.State.SetFont(font.get());
+  p.State.SetFontSize(50);
+  p.State.SetTextMatrix(TvnPDMatrix(1, 0, 0, 1, 10, 30));
+  p.Device.UpdateFont(&p.State);
+  p.Device.BeginStringOp(&p.State);
+  p.Device.DrawChar(&p.State, 0, 0, 0, 0, 'B', "B");
+  p.Device.EndStringOp(&p.State);
+  // The box: 30 x 35 points standing on y = 30 (surface rows 35 to 70).
+  EXPECT_GT(InkIn(p, 12, 38, 38, 68), 600);
+  EXPECT_EQ(InkIn(p, 45, 0, 100, 100), 0);
 }
 
 }  // namespace
