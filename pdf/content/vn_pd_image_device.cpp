@@ -463,6 +463,18 @@ const cairo_path_t* TvnPDImageDevice::LookupGlyph(TvnPDFont* AFont, TvnBaseFontH
     if (ttf && ttf->GetSupportedEncodings().empty()) {
       if (!ACharName.empty()) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);
       if (!p) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, code, "", kGlyphSize, fe_None);
+    } else if (const TvnTrueTypeCmapTable* cmap = ttf ? ttf->GetCmapTable() : nullptr) {
+      // A cmap that maps the code to glyph 0 on purpose (subsetters put a
+      // drawn glyph there): that glyph.
+      bool toZero = false;
+      for (const auto& e : cmap->FEncodingTables) {
+        if (!e) continue;
+        for (uint32_t c : {code, 0xF000 + code}) {
+          auto it = e->FCharacterCodeToGlyphId.find(c);
+          toZero = toZero || (it != e->FCharacterCodeToGlyphId.end() && it->second == 0);
+        }
+      }
+      if (toZero) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, 0, "", kGlyphSize, fe_None);
     }
   }
   return p;
