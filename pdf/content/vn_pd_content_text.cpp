@@ -260,11 +260,11 @@ void TvnPDContentStream::ShowType3String(const std::string& ABytes) {
   std::string name;
   for (size_t p = 0; p < ABytes.size(); ++p) {
     const int code = static_cast<uint8_t>(ABytes[p]);
-    TvnPDContentStream* glyph = FindType3Glyph(font, code);
-    if (!glyph) continue;
-    SaveState();
-    SetupGlyphSpace(font);
-    {
+    // A code without a glyph procedure (often the space) draws nothing
+    // but still advances by its width.
+    if (TvnPDContentStream* glyph = FindType3Glyph(font, code)) {
+      SaveState();
+      SetupGlyphSpace(font);
       std::unique_ptr<TvnPDState> copy = FState->Copy();
       struct TRestore {
         TvnPDContentStream* S;

@@ -17,6 +17,7 @@
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/fonts/vn_system_fonts.h"
+#include "pdf/fonts/vn_ttf_handler.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/graphics/vn_pd_function.h"
 
@@ -67,10 +68,12 @@ TvnPDImageDevice::~TvnPDImageDevice() {
 void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
   FFontEngine = std::make_unique<TvnFontEngine>();
   FHandlers.clear();
+  FFallbacks.clear();
   FSystemHandlers.clear();
   FGlyphs.Clear();
   FFontHandler = nullptr;
   FPendingGlyphs = false;
+  FGlyphRun.Clear();
   FPageWidth = std::fabs(AState->PageWidth());
   FPageHeight = std::fabs(AState->PageHeight());
   int w = int(std::ceil(FPageWidth - 1e-6)), h = int(std::ceil(FPageHeight - 1e-6));
@@ -82,6 +85,7 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
 void TvnPDImageDevice::EndPage() {
   // Glyphs left over by a text operator that failed are dropped.
   FPendingGlyphs = false;
+  FGlyphRun.Clear();
   UnwindTo(0);
   while (!FSoftMasks.empty()) EndSoftMask();
   for (auto& [k, t] : FTiles) cairo_pattern_destroy(t);
@@ -96,6 +100,7 @@ void TvnPDImageDevice::EndPage() {
   FTextClip.clear();
   FGlyphs.Clear();
   FHandlers.clear();
+  FFallbacks.clear();
   FSystemHandlers.clear();
   FFontHandler = nullptr;
   FOwnSources.clear();
@@ -324,10 +329,15 @@ TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
       s->Reset();
       s->ReadAll(bytes);
       s->Reset();
-      // OpenType with CFF outlines goes to FreeType like Type 1 and CFF.
-      if (bytes.compare(0, 4, "OTTO") != 0) h = FFontEngine->CreateFontFromStream(s);
+      // The engine's own readers draw the glyphs; a program none of them
+      // takes goes to FreeType.
+      try {
+        h = FFontEngine->CreateFontFromStream(s);
+      } catch (const std::exception&) {
+        h = nullptr;
+      }
+      s->Reset();
       if (!h) {
-        // Programs the engine does not read (Type 1, CFF) go to FreeType.
         if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes))) {
           h = src.get();
           FOwnSources.push_back(std::move(src));
@@ -354,7 +364,7 @@ TvnBaseFontHandler* TvnPDImageDevice::SystemHandlerFor(TvnPDFont* AFont) {
   std::ifstream in(f.Path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
-    if (f.FaceIndex == 0 && bytes.compare(0, 4, "OTTO") != 0) h = FFontEngine->CreateFontFromFile(f.Path);
+    if (f.FaceIndex == 0) h = FFontEngine->CreateFontFromFile(f.Path);
   } catch (const std::exception&) {
     h = nullptr;
   }
@@ -387,8 +397,42 @@ void TvnPDImageDevice::UpdateFont(TvnPDState* AState) {
   }
 }
 
+TvnBaseFontHandler* TvnPDImageDevice::FallbackFor(TvnPDFont* AFont, TvnBaseFontHandler* AHandler) {
+  if (dynamic_cast<TvnFreeTypeGlyphSource*>(AHandler)) return nullptr;
+  auto it = FFallbacks.find(AFont);
+  if (it != FFallbacks.end()) return it->second;
+  TvnBaseFontHandler* h = nullptr;
+  try {
+    if (TvnStream* s = AFont->GetEmbeddedFontStream()) {
+      std::string bytes;
+      s->Reset();
+      s->ReadAll(bytes);
+      s->Reset();
+      if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes))) {
+        h = src.get();
+        FOwnSources.push_back(std::move(src));
+      }
+    }
+  } catch (const std::exception&) {
+    h = nullptr;
+  }
+  FFallbacks[AFont] = h;
+  return h;
+}
+
 const cairo_path_t* TvnPDImageDevice::GlyphPath(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
                                                 const std::string& ACharName) {
+  if (const cairo_path_t* p = LookupGlyph(AFont, AHandler, ACode, ACharName)) return p;
+  // A glyph our reader of an embedded program has no outline for: FreeType
+  // reads the same program (damaged or unusual charstrings, tables it does
+  // not take).
+  if (!AFont->GetEmbeddedFontStream()) return nullptr;
+  TvnBaseFontHandler* fallback = FallbackFor(AFont, AHandler);
+  return fallback ? LookupGlyph(AFont, fallback, ACode, ACharName) : nullptr;
+}
+
+const cairo_path_t* TvnPDImageDevice::LookupGlyph(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
+                                                  const std::string& ACharName) {
   uint32_t code = uint32_t(ACode) & 0xFFFF;
   const cairo_path_t* p = nullptr;
   TvnPDFontType type = AFont->GetFontType();
@@ -412,6 +456,27 @@ const cairo_path_t* TvnPDImageDevice::GlyphPath(TvnPDFont* AFont, TvnBaseFontHan
     // Symbolic TrueType programs put their codes at 0xF000 in a (3, 0)
     // table.
     p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, 0xF000 + code, "", kGlyphSize, fe_None);
+  }
+  if (!p && embedded && type == TrueType && code < 0x100) {
+    // An embedded TrueType program without a cmap: the glyph of the name
+    // in its post table, else the code is the glyph index.
+    auto* ttf = dynamic_cast<TvnTTFHandler*>(AHandler);
+    if (ttf && ttf->GetSupportedEncodings().empty()) {
+      if (!ACharName.empty()) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);
+      if (!p) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, code, "", kGlyphSize, fe_None);
+    } else if (const TvnTrueTypeCmapTable* cmap = ttf ? ttf->GetCmapTable() : nullptr) {
+      // A cmap that maps the code to glyph 0 on purpose (subsetters put a
+      // drawn glyph there): that glyph.
+      bool toZero = false;
+      for (const auto& e : cmap->FEncodingTables) {
+        if (!e) continue;
+        for (uint32_t c : {code, 0xF000 + code}) {
+          auto it = e->FCharacterCodeToGlyphId.find(c);
+          toZero = toZero || (it != e->FCharacterCodeToGlyphId.end() && it->second == 0);
+        }
+      }
+      if (toZero) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, 0, "", kGlyphSize, fe_None);
+    }
   }
   return p;
 }
@@ -438,9 +503,18 @@ void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double
   t2u = ToCairo(tm);
   cairo_matrix_multiply(&g2u, &g2t, &t2u);
   if (mode == 0) {
-    // Plain filled text: the glyph joins the string's path (points go to
-    // device space at once, so the matrix of the next glyph does not
-    // matter).
+    // Plain filled text: the glyph's cached coverage joins the string's
+    // run; a glyph too large for a mask joins the string's path instead
+    // (points go to device space at once, so the matrix of the next glyph
+    // does not matter).
+    cairo_matrix_t g2d, u2d = FCanvas->GetMatrix();
+    cairo_matrix_multiply(&g2d, &g2u, &u2d);
+    int ox = 0, oy = 0;
+    if (auto mask = FGlyphs.Mask(glyph, g2d, FAllowAntiAlias, ox, oy)) {
+      const int x = ox + mask->Left, y = oy + mask->Top;
+      FGlyphRun.Add(std::move(mask), x, y);
+      return;
+    }
     if (!FPendingGlyphs) FCanvas->NewPath();
     TvnGlyphPathCache::AppendPath(*FCanvas, glyph, g2u);
     FPendingGlyphs = true;
@@ -475,14 +549,24 @@ void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double
 }
 
 void TvnPDImageDevice::FillPendingGlyphs(TvnPDState* AState) {
-  if (!FPendingGlyphs) return;
+  bool paths = FPendingGlyphs;
   FPendingGlyphs = false;
-  if (!FCanvas) return;
-  // Glyph outlines fill by the non-zero rule, so glyphs that overlap their
-  // neighbours (kerned pairs, accents) stay solid.
+  if (!FCanvas) {
+    FGlyphRun.Clear();
+    return;
+  }
+  if (!paths && FGlyphRun.Empty()) return;
   SetFillSource(AState);
-  FCanvas->Fill(false);
-  FCanvas->NewPath();
+  if (paths) {
+    // Glyph outlines fill by the non-zero rule, so glyphs that overlap
+    // their neighbours (kerned pairs, accents) stay solid.
+    FCanvas->Fill(false);
+    FCanvas->NewPath();
+  }
+  if (!FGlyphRun.Empty()) {
+    FGlyphRun.Paint(FCanvas->Context(), FCanvas->Width(), FCanvas->Height());
+    FCanvas->Check("text");
+  }
 }
 
 void TvnPDImageDevice::BeginStringOp(TvnPDState* AState) { FillPendingGlyphs(AState); }

@@ -109,8 +109,15 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   TvnBaseFontHandler* HandlerFor(TvnPDFont* AFont);
   // The installed font standing in for AFont.
   TvnBaseFontHandler* SystemHandlerFor(TvnPDFont* AFont);
+  // The glyph's path from AHandler, or from FreeType reading the same
+  // embedded program when AHandler has no outline for it.
   const cairo_path_t* GlyphPath(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
                                 const std::string& ACharName);
+  const cairo_path_t* LookupGlyph(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
+                                  const std::string& ACharName);
+  // FreeType over AFont's embedded program, opened on the first glyph our
+  // handler lacks; null when AHandler is FreeType already or it refuses.
+  TvnBaseFontHandler* FallbackFor(TvnPDFont* AFont, TvnBaseFontHandler* AHandler);
 
   bool FAllowAntiAlias;
   bool FTransparantBackground = false;
@@ -120,6 +127,7 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   std::unique_ptr<TvnPDMatrix> FPageCTM;  // the state's CTM at StartPage
   std::unique_ptr<TvnFontEngine> FFontEngine;
   std::map<TvnPDFont*, TvnBaseFontHandler*> FHandlers;   // per font object
+  std::map<TvnPDFont*, TvnBaseFontHandler*> FFallbacks;  // FreeType, per font object
   std::map<std::string, TvnBaseFontHandler*> FSystemHandlers;  // per font file
   TvnBaseFontHandler* FFontHandler = nullptr;
   std::vector<std::unique_ptr<TvnBaseFontHandler>> FOwnSources;  // FreeType sources
@@ -131,6 +139,7 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // Filled glyphs of the current text operator wait on the canvas path and
   // are filled together when it ends: one fill per string, not per glyph.
   bool FPendingGlyphs = false;
+  TvnGlyphRun FGlyphRun;  // the masks of the glyphs waiting with them
   void FillPendingGlyphs(TvnPDState* AState);
   // The luminosity of a mask drawing as an A8 surface of the page's size.
   static cairo_surface_t* LuminosityOf(cairo_surface_t* ASurface);

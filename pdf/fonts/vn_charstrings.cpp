@@ -207,8 +207,10 @@ void TvnType1Glyphs::Type1Operator(int32_t AOp, const uint8_t*, size_t, size_t&,
                                    int32_t ASeacDepth) {
   auto& s = FStack;
   auto arg = [&](size_t i) { return i < s.size() ? s[i] : 0.0; };
-  // Until hsbw or sbw has run, drawing is not honoured.
-  if (!FHsbwSeen && AOp != 13 && AOp != 1207) return;
+  // Until hsbw or sbw has run, drawing is not honoured; subroutine calls
+  // and arithmetic are (some fonts keep the whole glyph, hsbw included, in
+  // a subroutine).
+  if (!FHsbwSeen && AOp != 13 && AOp != 1207 && AOp != 10 && AOp != 1212 && AOp != 1216 && AOp != 1217) return;
   switch (AOp) {
     case 13:  // hsbw
       FSideBearingX = arg(0);

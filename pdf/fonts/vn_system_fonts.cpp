@@ -2,6 +2,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <unistd.h>
+
 #include <mutex>
 
 namespace {
@@ -11,25 +13,59 @@ struct TStandardFace {
   const char* Family;
   bool Bold;
   bool Italic;
+  // File name of the URW base35 face without its style and extension;
+  // Styled: the file names end in -Regular, -Bold, -Italic, -BoldItalic.
+  const char* File;
+  bool Styled;
 };
 
 // The standard 14 fonts and the URW base35 faces made to their metrics.
 const TStandardFace kStandardFaces[] = {
-    {"Courier", "Nimbus Mono PS", false, false},
-    {"Courier-Bold", "Nimbus Mono PS", true, false},
-    {"Courier-BoldOblique", "Nimbus Mono PS", true, true},
-    {"Courier-Oblique", "Nimbus Mono PS", false, true},
-    {"Helvetica", "Nimbus Sans", false, false},
-    {"Helvetica-Bold", "Nimbus Sans", true, false},
-    {"Helvetica-BoldOblique", "Nimbus Sans", true, true},
-    {"Helvetica-Oblique", "Nimbus Sans", false, true},
-    {"Symbol", "Standard Symbols PS", false, false},
-    {"Times-Bold", "Nimbus Roman", true, false},
-    {"Times-BoldItalic", "Nimbus Roman", true, true},
-    {"Times-Italic", "Nimbus Roman", false, true},
-    {"Times-Roman", "Nimbus Roman", false, false},
-    {"ZapfDingbats", "D050000L", false, false},
+    {"Courier", "Nimbus Mono PS", false, false, "NimbusMonoPS", true},
+    {"Courier-Bold", "Nimbus Mono PS", true, false, "NimbusMonoPS", true},
+    {"Courier-BoldOblique", "Nimbus Mono PS", true, true, "NimbusMonoPS", true},
+    {"Courier-Oblique", "Nimbus Mono PS", false, true, "NimbusMonoPS", true},
+    {"Helvetica", "Nimbus Sans", false, false, "NimbusSans", true},
+    {"Helvetica-Bold", "Nimbus Sans", true, false, "NimbusSans", true},
+    {"Helvetica-BoldOblique", "Nimbus Sans", true, true, "NimbusSans", true},
+    {"Helvetica-Oblique", "Nimbus Sans", false, true, "NimbusSans", true},
+    {"Symbol", "Standard Symbols PS", false, false, "StandardSymbolsPS", false},
+    {"Times-Bold", "Nimbus Roman", true, false, "NimbusRoman", true},
+    {"Times-BoldItalic", "Nimbus Roman", true, true, "NimbusRoman", true},
+    {"Times-Italic", "Nimbus Roman", false, true, "NimbusRoman", true},
+    {"Times-Roman", "Nimbus Roman", false, false, "NimbusRoman", true},
+    {"ZapfDingbats", "D050000L", false, false, "D050000L", false},
 };
+
+// Where Debian's fonts-urw-base35 puts the faces.
+constexpr const char* kUrwBase35Dir = "/usr/share/fonts/opentype/urw-base35/";
+
+// The Windows core families and the Liberation faces made to their
+// metrics (fontconfig's own aliases for them), in fonts-liberation2's
+// place; file names end in -Regular, -Bold, -Italic, -BoldItalic.
+struct TCoreFamily {
+  const char* Family;
+  const char* Face;
+  const char* File;
+};
+const TCoreFamily kCoreFamilies[] = {{"Arial", "Liberation Sans", "LiberationSans"},
+                                     {"TimesNewRoman", "Liberation Serif", "LiberationSerif"},
+                                     {"CourierNew", "Liberation Mono", "LiberationMono"}};
+constexpr const char* kLiberationDir = "/usr/share/fonts/truetype/liberation2/";
+
+const char* StyleSuffix(bool ABold, bool AItalic) {
+  return ABold && AItalic ? "-BoldItalic" : ABold ? "-Bold" : AItalic ? "-Italic" : "-Regular";
+}
+
+// AFamily's face at APath when that file is readable; an empty result
+// otherwise.
+TvnSystemFontFile Installed(std::string APath, const char* AFamily) {
+  TvnSystemFontFile f;
+  if (::access(APath.c_str(), R_OK) != 0) return f;
+  f.Path = std::move(APath);
+  f.Family = AFamily;
+  return f;
+}
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -108,6 +144,10 @@ TvnSystemFontFile FindSystemFont(std::string_view AName, bool ABold, bool AItali
       bold = bold || f.Bold;
       italic = italic || f.Italic;
       standard = true;
+      // The URW face itself when it is installed where Debian puts it:
+      // starting fontconfig costs more than drawing a page of text.
+      std::string path = std::string(kUrwBase35Dir) + f.File + (f.Styled ? StyleSuffix(bold, italic) : "") + ".otf";
+      if (TvnSystemFontFile direct = Installed(std::move(path), f.Family); !direct.Path.empty()) return direct;
       break;
     }
   }
@@ -116,6 +156,13 @@ TvnSystemFontFile FindSystemFont(std::string_view AName, bool ABold, bool AItali
     family = parts.Family;
     bold = bold || parts.Bold;
     italic = italic || parts.Italic;
+    for (const auto& c : kCoreFamilies) {
+      if (family == c.Family) {
+        std::string path = std::string(kLiberationDir) + c.File + StyleSuffix(bold, italic) + ".ttf";
+        if (TvnSystemFontFile direct = Installed(std::move(path), c.Face); !direct.Path.empty()) return direct;
+        break;
+      }
+    }
   }
   if (AScript == cjkNone) AScript = CJKScriptOf(AName);
 

@@ -56,7 +56,11 @@ class TvnTokenizer {
   std::string Next() {
     SkipSpace();
     size_t start = FPos;
-    if (FPos < FLength && IsDelimiter(FData[FPos])) ++FPos;
+    if (FPos < FLength && IsDelimiter(FData[FPos])) {
+      // Brackets, braces and parentheses stand alone ("[0.001" is two
+      // tokens); a slash starts a name.
+      if (FData[FPos++] != '/') return std::string(1, static_cast<char>(FData[start]));
+    }
     while (FPos < FLength && !IsSpace(FData[FPos]) && !IsDelimiter(FData[FPos])) ++FPos;
     if (FPos == start + 1 && FData[start] == '/' && FPos < FLength && !IsSpace(FData[FPos])) {
       // "/" followed by a delimiter: a one-character token.
@@ -296,7 +300,12 @@ void TvnType1PFBHandler::ParsePrivate(const Bytes& APlain) {
       // Each entry takes several bytes: a count beyond the data is damage.
       if (count > kMaxType1Subrs || count > static_cast<int64_t>(t.Remaining()))
         throw EFontFormatError("Type 1 Subrs count " + std::to_string(count) + " beyond the font data");
-      Fsubr.assign(static_cast<size_t>(count), Bytes());
+      // Fonts made for several resolutions define Subrs more than once
+      // (the high-resolution set first); the first definition is kept and
+      // the later ones are only stepped over.
+      const bool keep = !FSubrsSeen;
+      FSubrsSeen = true;
+      if (keep) Fsubr.assign(static_cast<size_t>(count), Bytes());
       for (;;) {
         size_t mark = t.Position();
         std::string w = t.Next();
@@ -309,7 +318,7 @@ void TvnType1PFBHandler::ParsePrivate(const Bytes& APlain) {
         int64_t length = CountToken(t, "Subrs length");
         t.Next();  // RD
         const uint8_t* data = t.Binary(static_cast<size_t>(length));
-        if (index < count)
+        if (keep && index < count)
           Fsubr[static_cast<size_t>(index)] =
               FLenIV < 0 ? Bytes(data, data + length)
                          : TvnType1Glyphs::Decrypt(data, static_cast<size_t>(length), kCharStringKey);
@@ -398,7 +407,24 @@ TvnGlyphDrawingData* TvnType1PFBHandler::GetOutlineForGlyphName(const std::strin
       return nullptr;
     }
   }
-  auto outline = TvnType1Glyphs::GetGraphicsPath(list, scaled, static_cast<float>(Units_per_em()));
+  const double upem = Units_per_em();
+  if (FFontMatrix.size() >= 6 && list.Coords.size() % 2 == 0) {
+    // A FontMatrix other than a plain scale (condensed or extended faces,
+    // slanted or shifted ones): the points go through it, in units of the
+    // em its vertical scale gives.
+    const double* m = FFontMatrix.data();
+    bool plain = m[1] == 0 && m[2] == 0 && m[4] == 0 && m[5] == 0 && std::fabs(m[0] - m[3]) <= 1e-9;
+    bool finite = true;
+    for (int i = 0; i < 6; ++i) finite = finite && std::isfinite(m[i]) && std::fabs(m[i]) < 1e6;
+    if (!plain && finite) {
+      for (size_t i = 0; i + 1 < list.Coords.size(); i += 2) {
+        double x = list.Coords[i], y = list.Coords[i + 1];
+        list.Coords[i] = (m[0] * x + m[2] * y + m[4]) * upem;
+        list.Coords[i + 1] = (m[1] * x + m[3] * y + m[5]) * upem;
+      }
+    }
+  }
+  auto outline = TvnType1Glyphs::GetGraphicsPath(list, scaled, static_cast<float>(upem));
   TvnGlyphDrawingData* result = outline.get();
   FCache[key] = std::move(outline);
   return result;
@@ -420,6 +446,7 @@ void TvnType1PFBHandler::Close() {
   FEncodings.clear();
   FHasEncodingArray = false;
   Fsubr.clear();
+  FSubrsSeen = false;
   FCharStringsDict.clear();
 }
 

@@ -63,6 +63,7 @@ class TvnType1PFBHandler : public TvnBaseFontHandler {
   std::vector<double> FFontBBox;
   int32_t FLenIV = 4;
   std::vector<Bytes> Fsubr;                    // decrypted, lenIV bytes kept
+  bool FSubrsSeen = false;
   std::map<std::string, Bytes> FCharStringsDict;  // decrypted, lenIV bytes kept
   TvnGlyphIdNameDict FGlyphIdNameDict;
 };

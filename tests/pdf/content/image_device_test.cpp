@@ -11,6 +11,7 @@
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/graphics/vn_pd_rect.h"
+#include "tests/pdf/fonts/sfnt_builder.h"
 #include "tests/pdf/graphics/graphics_test_util.h"
 
 namespace {
@@ -225,6 +226,45 @@ TEST(ImageDeviceTest, TextThroughASystemFontAndClipModes) {
   p.Device.RestoreState(&p.State);
   EXPECT_GT(InkIn(p, 55, 35, 95, 70), 200);
   EXPECT_EQ(p.At(97, 10), 0xFFFFFFFFu);  // outside the glyph: clipped away
+}
+
+// Embedded TrueType programs whose glyph is found only by glyph index:
+// without a cmap the code is the index; a symbolic cmap that maps the code
+// (at 0xF000) to glyph 0 on purpose means glyph 0.
+TEST(ImageDeviceTest, EmbeddedTrueTypeGlyphsByIndex) {
+  struct Case {
+    const char* Name;
+    bool Cmap;
+    int Glyph;
+  } cases[] = {{"no cmap", false, 66}, {"cmap to glyph 0", true, 0}};
+  for (const Case& c : cases) {
+    SfntBuilder b;
+    b.Table("head", SfntBuilder::Head(1000));
+    b.Table("maxp", SfntBuilder::Maxp(67));
+    if (c.Cmap) b.Table("cmap", SfntBuilder::Cmap4({{0xF042, 0xF042, uint16_t(0x10000 - 0xF042)}}, 3, 0));
+    std::vector<std::string> glyphs(67);
+    // A 600 x 700 box.
+    glyphs[size_t(c.Glyph)] =
+        SfntBuilder::SimpleGlyph({{{0, 0, true}, {600, 0, true}, {600, 700, true}, {0, 700, true}}});
+    b.Glyphs(glyphs);
+    TGraphicsTestPdf pdf({"<< /Type /Font /Subtype /TrueType /BaseFont /Idx /FirstChar 66 /LastChar 66"
+                          " /Widths [600] /FontDescriptor 4 0 R >>",
+                          "<< /Type /FontDescriptor /FontName /Idx /Flags 4 /FontFile2 5 0 R >>",
+                          TGraphicsTestPdf::Stream("", b.Build())});
+    auto font = TvnPDFont::MakeFont(&pdf.Doc(), nullptr, "F1", pdf.Obj(3));
+    ASSERT_NE(font, nullptr) << c.Name;
+    Page p;
+    p.State.SetFont(font.get());
+    p.State.SetFontSize(50);
+    p.State.SetTextMatrix(TvnPDMatrix(1, 0, 0, 1, 10, 30));
+    p.Device.UpdateFont(&p.State);
+    p.Device.BeginStringOp(&p.State);
+    p.Device.DrawChar(&p.State, 0, 0, 0, 0, 'B', "B");
+    p.Device.EndStringOp(&p.State);
+    // The box: 30 x 35 points standing on y = 30 (surface rows 35 to 70).
+    EXPECT_GT(InkIn(p, 12, 38, 38, 68), 600) << c.Name;
+    EXPECT_EQ(InkIn(p, 45, 0, 100, 100), 0) << c.Name;
+  }
 }
 
 }  // namespace

@@ -81,6 +81,13 @@ TEST(ContentText, Type3GlyphsRunTheirProcedures) {
             "UpdateCTM 10 0 0 10 0 0; UpdateCTM 0.001 0 0 0.001 0 0; Stroke [0,0 10,0]; RestoreState; "
             "SaveState; UpdateCTM 1 0 0 1 100 200; UpdateCTM 1 0 0 1 10 0; UpdateCTM 10 0 0 10 0 0; "
             "UpdateCTM 0.001 0 0 0.001 0 0; Stroke [0,0 0,10]; RestoreState; EndStringOp; EndTextObject");
+  // A code without a procedure (the space here) draws nothing but still
+  // advances, word spacing included: B starts at 10 + 0 + 3.
+  const std::string spaced = RunText(res, "BT /T3 10 Tf 3 Tw (A B) Tj ET");
+  EXPECT_NE(spaced.find("UpdateCTM 1 0 0 1 13 0; UpdateCTM 10 0 0 10 0 0; UpdateCTM 0.001 0 0 0.001 0 0; "
+                        "Stroke [0,0 0,10]"),
+            std::string::npos)
+      << spaced;
   // A glyph that shows its own font draws once and ends.
   const std::string loop = RunText(res, "BT /Loop 10 Tf (AA) Tj ET");
   size_t strokes = 0;

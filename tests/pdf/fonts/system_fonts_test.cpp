@@ -55,6 +55,24 @@ TEST(SystemFonts, StandardFontsMapToUrwBase35WithStyle) {
   }
 }
 
+TEST(SystemFonts, WindowsCoreFamiliesMapToLiberationWithStyle) {
+  if (!std::filesystem::exists("/usr/share/fonts/truetype/liberation2")) GTEST_SKIP() << "fonts-liberation2 missing";
+  struct Case {
+    const char* Name;
+    bool Bold, Italic;
+    const char* File;
+  } cases[] = {{"Arial,Bold", false, false, "LiberationSans-Bold.ttf"},
+               {"Arial", false, true, "LiberationSans-Italic.ttf"},
+               {"TimesNewRoman", false, false, "LiberationSerif-Regular.ttf"},
+               {"TimesNewRomanPS-BoldItalicMT", false, false, "LiberationSerif-BoldItalic.ttf"},
+               {"CourierNew", true, false, "LiberationMono-Bold.ttf"}};
+  for (const Case& c : cases) {
+    TvnSystemFontFile f = FindSystemFont(c.Name, c.Bold, c.Italic);
+    EXPECT_NE(f.Path.find(c.File), std::string::npos) << c.Name << " -> " << f.Path;
+    EXPECT_EQ(f.FaceIndex, 0);
+  }
+}
+
 bool Covers(const TvnSystemFontFile& AFile, FT_ULong ACode) {
   FT_Library lib;
   FT_Init_FreeType(&lib);

@@ -260,3 +260,35 @@ TEST(Type1CharStrings, HostileCharStringsFailCleanly) {
 }
 
 }  // namespace
+
+// Fonts seen in the wild: a FontMatrix that is not a plain scale (written
+// without a blank after its bracket), Subrs defined twice (the first set is
+// the one drawn) and a glyph whose hsbw and figure live in a subroutine.
+TEST(Type1Handler, FontMatrixRepeatedSubrsAndGlyphInASubroutine) {
+  auto entry = [](const std::string& AHead, const std::string& APlain, const char* ATail) {
+    std::string cs = CharString(APlain);
+    return AHead + " " + std::to_string(cs.size()) + " RD " + cs + " " + ATail + "\n";
+  };
+  const std::string box = N1(0) + N1(600) + Op(13) + N1(0) + N1(0) + Op(21) + N1(100) + N1(0) + Op(5) + N1(0) +
+                          N1(100) + Op(5) + Op(9) + Op(11);
+  struct Case {
+    const char* Matrix;
+    double XScale;
+  } cases[] = {{"[0.001 0 0 0.001 0 0]", 1}, {"[0.0005 0 0 0.001 0 0]", 0.5}, {"{0.002 0 0 0.001 0 0}", 2}};
+  for (const Case& c : cases) {
+    std::string clear = std::string("%!PS-AdobeFont-1.0: T 1\n/FontName /T def\n/FontMatrix ") + c.Matrix +
+                        "readonly def\n/Encoding StandardEncoding def\ncurrentfile eexec\n";
+    std::string priv = "dup /Private 8 dict dup begin\n/lenIV 4 def\n/Subrs 1 array\n" +
+                       entry("dup 0", box, "NP") + "noaccess put\n/Subrs 1 array\n" + entry("dup 0", Op(11), "NP") +
+                       "noaccess put\n/CharStrings 1 dict dup begin\n" + entry("/A", N1(0) + Op(10) + Op(14), "ND") +
+                       "end\n";
+    TvnType1PFBHandler h;
+    auto s = TvnMemoryStream::Create(clear + Encrypt("abcd" + priv, 55665));
+    ASSERT_TRUE(h.Check(s.get())) << c.Matrix;
+    TvnGlyphDrawingData* a = h.GetOutlineForGlyphName("A", 1000, 72, fe_None);
+    ASSERT_NE(a, nullptr) << c.Matrix;
+    const double k = c.XScale;
+    EXPECT_EQ(Points(*a), (std::vector<std::pair<double, double>>{{0, 0}, {0, 0}, {100 * k, 0}, {100 * k, 100}, {0, 0}}))
+        << c.Matrix;
+  }
+}
