@@ -36,6 +36,29 @@ cairo_line_join_t JoinOf(int AValue) {
   return AValue == 1 ? CAIRO_LINE_JOIN_ROUND : AValue == 2 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
 }
 
+// Cairo has an operator for every blend mode of the transparency model.
+cairo_operator_t OperatorOf(TvnBlendMode AMode) {
+  switch (AMode) {
+    case TvnBlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case TvnBlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+    case TvnBlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case TvnBlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+    case TvnBlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case TvnBlendMode::ColorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
+    case TvnBlendMode::ColorBurn: return CAIRO_OPERATOR_COLOR_BURN;
+    case TvnBlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    case TvnBlendMode::SoftLight: return CAIRO_OPERATOR_SOFT_LIGHT;
+    case TvnBlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case TvnBlendMode::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
+    case TvnBlendMode::Hue: return CAIRO_OPERATOR_HSL_HUE;
+    case TvnBlendMode::Saturation: return CAIRO_OPERATOR_HSL_SATURATION;
+    case TvnBlendMode::Color: return CAIRO_OPERATOR_HSL_COLOR;
+    case TvnBlendMode::Luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case TvnBlendMode::Normal: break;
+  }
+  return CAIRO_OPERATOR_OVER;
+}
+
 cairo_matrix_t ToCairo(const TvnPDMatrix& AM) {
   cairo_matrix_t m;
   cairo_matrix_init(&m, AM.M11(), AM.M12(), AM.M21(), AM.M22(), AM.Dx(), AM.Dy());
@@ -113,6 +136,11 @@ void TvnPDImageDevice::RestoreState(TvnPDState* AState) {
 }
 
 void TvnPDImageDevice::ResetDevice(TvnPDState* AState) { UnwindTo(0); }
+
+void TvnPDImageDevice::UpdateBlendMode(TvnPDState* AState) {
+  // The operator belongs to the canvas state: q and Q keep it with the rest.
+  if (FCanvas) cairo_set_operator(FCanvas->Context(), OperatorOf(AState->BlendMode()));
+}
 
 bool TvnPDImageDevice::ApplyCTM(const TvnPDMatrix& ACTM) {
   if (!FCanvas) return false;
@@ -259,10 +287,37 @@ void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, 
     }
   }
   if (AStroke) {
-    SetStrokeSource(AState);
+    if (!SetShadingStrokeSource(AState)) SetStrokeSource(AState);
     StrokeCurrent(AState);
   }
   FCanvas->NewPath();
+}
+
+bool TvnPDImageDevice::SetShadingStrokeSource(TvnPDState* AState) {
+  TvnPDPattern* pat = AState->StrokePattern();
+  if (!pat || pat->GetPatternType() != ptShading || !AState->StrokeColorSpace() ||
+      AState->StrokeColorSpace()->GetMode() != csPattern)
+    return false;
+  cairo_pattern_t* g = MakeShadingGradient(static_cast<TvnPDShadingPattern*>(pat));
+  if (!g) return false;
+  // The gradient is set up in device pixels (the pattern's space on the
+  // page's default space); the stroke itself keeps the user space for its
+  // line width.
+  TvnPDMatrix m = FPageCTM ? *FPageCTM : TvnPDMatrix();
+  if (TvnPDMatrix* pm = pat->GetMatrix()) m = *m.PreMultiply(*pm);
+  cairo_matrix_t keep = FCanvas->GetMatrix();
+  bool set = false;
+  if (ApplyCTM(m)) {
+    cairo_matrix_t inv = FCanvas->GetMatrix();
+    cairo_matrix_invert(&inv);
+    cairo_pattern_set_matrix(g, &inv);
+    cairo_identity_matrix(FCanvas->Context());
+    FCanvas->SetSource(g);
+    set = true;
+  }
+  FCanvas->SetMatrix(keep);
+  cairo_pattern_destroy(g);
+  return set;
 }
 
 void TvnPDImageDevice::Stroke(TvnPDState* AState) { PaintPath(AState, false, false, true); }
@@ -549,7 +604,7 @@ void TvnPDImageDevice::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
 // ---------------------------------------------------------------------------
 // Soft masks
 
-cairo_surface_t* TvnPDImageDevice::LuminosityOf(cairo_surface_t* ASurface) {
+cairo_surface_t* TvnPDImageDevice::MaskOf(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams) {
   cairo_surface_flush(ASurface);
   int w = cairo_image_surface_get_width(ASurface), h = cairo_image_surface_get_height(ASurface);
   cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
@@ -565,23 +620,31 @@ cairo_surface_t* TvnPDImageDevice::LuminosityOf(cairo_surface_t* ASurface) {
     const uint32_t* row = reinterpret_cast<const uint32_t*>(src + size_t(y) * ss);
     for (int x = 0; x < w; ++x) {
       uint32_t p = row[x];
-      // Over a black backdrop the premultiplied colour is the colour seen.
-      double l = 0.2126 * ((p >> 16) & 0xFF) + 0.7152 * ((p >> 8) & 0xFF) + 0.0722 * (p & 0xFF);
-      dst[size_t(y) * ds + x] = uint8_t(std::clamp(std::lround(l), 0L, 255L));
+      uint8_t v;
+      if (AParams.Alpha) {
+        v = uint8_t(p >> 24);
+      } else {
+        // Drawn over an opaque backdrop, the premultiplied colour is the
+        // colour seen.
+        double l = 0.2126 * ((p >> 16) & 0xFF) + 0.7152 * ((p >> 8) & 0xFF) + 0.0722 * (p & 0xFF);
+        v = uint8_t(std::clamp(std::lround(l), 0L, 255L));
+      }
+      dst[size_t(y) * ds + x] = AParams.HasTransfer ? AParams.Transfer[v] : v;
     }
   }
   cairo_surface_mark_dirty(a8);
   return a8;
 }
 
-void TvnPDImageDevice::SetPendingSoftMask(cairo_surface_t* ASurface) {
+void TvnPDImageDevice::SetPendingSoftMask(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams) {
   if (FPendingMask) cairo_surface_destroy(FPendingMask);
   FPendingMask = ASurface;
+  FPendingMaskParams = AParams;
 }
 
 void TvnPDImageDevice::UpdateExGStateforGroup(TvnPDState* AState) {
   if (!FCanvas || !FPendingMask) return;
-  cairo_surface_t* mask = LuminosityOf(FPendingMask);
+  cairo_surface_t* mask = MaskOf(FPendingMask, FPendingMaskParams);
   cairo_surface_destroy(FPendingMask);
   FPendingMask = nullptr;
   FCanvas->PushGroup();
@@ -668,13 +731,18 @@ void TvnPDImageDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
   TvnPDRect* bbox = AForm->GetBBox();
 
   if (CurrentDrawingIsSMask()) {
-    // The mask group: drawn over black onto a page-sized canvas of its own.
+    // The mask group, on a page-sized canvas of its own: a luminosity mask
+    // is drawn over its backdrop colour, an alpha mask over nothing.
     SetCurrentDrawingIsSMask(false);
+    const TvnSoftMaskParams params = SoftMaskParams();
     auto mask = std::make_unique<TvnCanvas>(FCanvas->Width(), FCanvas->Height(), true);
-    mask->SetSourceRGBA(0, 0, 0, 1);
-    mask->Paint();
+    if (!params.Alpha) {
+      mask->SetSourceRGBA(params.Backdrop[0], params.Backdrop[1], params.Backdrop[2], 1);
+      mask->Paint();
+    }
     st->SetFillOpacity(1);
     st->SetStrokeOpacity(1);
+    st->SetBlendMode(TvnBlendMode::Normal);
     TCanvasSwap swap(FCanvas, FPageHeight, std::move(mask), FPageHeight);
     TMaskStackT<decltype(FSoftMasks)> masks(FSoftMasks);
     if (bbox && ApplyCTM(st->CTM())) {
@@ -689,7 +757,7 @@ void TvnPDImageDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
     UnwindTo(0);
     cairo_surface_t* surf = FCanvas->Surface();
     cairo_surface_reference(surf);
-    SetPendingSoftMask(surf);
+    SetPendingSoftMask(surf, params);
     return;
   }
 
@@ -704,12 +772,17 @@ void TvnPDImageDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
       FCanvas->Clip(false);
     }
     TvnPDGroup* group = AForm->GetGroup();
-    if (group && group->GetGroupSubtype() == TGrouptype::transparency && alpha < 1.0) {
-      // Group opacity: the group is drawn opaque offscreen and laid down
-      // with the opacity as alpha.
+    const bool blended = AState->BlendMode() != TvnBlendMode::Normal;
+    if (group && group->GetGroupSubtype() == TGrouptype::transparency && (alpha < 1.0 || blended)) {
+      // Group opacity and blend mode: the group is drawn offscreen, opaque
+      // and in the normal mode, and laid down as a whole with the opacity
+      // as alpha through the blend mode (the canvas keeps the operator of
+      // the state outside the group).
       st->SetFillOpacity(1);
       st->SetStrokeOpacity(1);
+      st->SetBlendMode(TvnBlendMode::Normal);
       FCanvas->PushGroup();
+      cairo_set_operator(FCanvas->Context(), CAIRO_OPERATOR_OVER);
       groupAt = FCanvas->Depth();
     }
     RunContent(AForm, res, st.get());
@@ -789,6 +862,7 @@ cairo_pattern_t* TvnPDImageDevice::TilePattern(TvnPDState* AState, TvnPDTilingPa
   st->SetStrokeOpacity(1);
   st->SetFillPattern(nullptr);
   st->SetSMaskStateRef(nullptr);
+  st->SetBlendMode(TvnBlendMode::Normal);
   if (uncoloured) {
     st->SetFillColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());
     st->SetStrokeColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());

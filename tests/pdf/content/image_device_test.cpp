@@ -163,7 +163,7 @@ TEST(ImageDeviceTest, SoftMaskLuminosityAndEndsWithItsState) {
   cairo_fill(cr);
   cairo_destroy(cr);
   p.Device.SaveState(&p.State);
-  p.Device.SetPendingSoftMask(mask);
+  p.Device.SetPendingSoftMask(mask, TvnSoftMaskParams{});
   p.Device.UpdateExGStateforGroup(&p.State);
   p.SetFillRGB(1, 0, 0);
   p.Rect(0, 0, 100, 100);
