@@ -604,7 +604,8 @@ void TvnPDImageDevice::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
 // ---------------------------------------------------------------------------
 // Soft masks
 
-cairo_surface_t* TvnPDImageDevice::MaskOf(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams) {
+cairo_surface_t* TvnPDImageDevice::MaskOf(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams,
+                                          const cairo_rectangle_int_t& ARegion) {
   cairo_surface_flush(ASurface);
   int w = cairo_image_surface_get_width(ASurface), h = cairo_image_surface_get_height(ASurface);
   cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
@@ -621,6 +622,11 @@ cairo_surface_t* TvnPDImageDevice::MaskOf(cairo_surface_t* ASurface, const TvnSo
     for (int x = 0; x < w; ++x) {
       uint32_t p = row[x];
       uint8_t v;
+      if (y < ARegion.y || y >= ARegion.y + ARegion.height || x < ARegion.x || x >= ARegion.x + ARegion.width) {
+        // Outside the mask group's box the drawing stays as it is.
+        dst[size_t(y) * ds + x] = 255;
+        continue;
+      }
       if (AParams.Alpha) {
         v = uint8_t(p >> 24);
       } else {
@@ -636,15 +642,19 @@ cairo_surface_t* TvnPDImageDevice::MaskOf(cairo_surface_t* ASurface, const TvnSo
   return a8;
 }
 
-void TvnPDImageDevice::SetPendingSoftMask(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams) {
+void TvnPDImageDevice::SetPendingSoftMask(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams,
+                                          const cairo_rectangle_int_t* ARegion) {
   if (FPendingMask) cairo_surface_destroy(FPendingMask);
   FPendingMask = ASurface;
   FPendingMaskParams = AParams;
+  FPendingMaskRegion = ARegion ? *ARegion
+                               : cairo_rectangle_int_t{0, 0, cairo_image_surface_get_width(ASurface),
+                                                       cairo_image_surface_get_height(ASurface)};
 }
 
 void TvnPDImageDevice::UpdateExGStateforGroup(TvnPDState* AState) {
   if (!FCanvas || !FPendingMask) return;
-  cairo_surface_t* mask = MaskOf(FPendingMask, FPendingMaskParams);
+  cairo_surface_t* mask = MaskOf(FPendingMask, FPendingMaskParams, FPendingMaskRegion);
   cairo_surface_destroy(FPendingMask);
   FPendingMask = nullptr;
   FCanvas->PushGroup();
@@ -745,8 +755,20 @@ void TvnPDImageDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
     st->SetBlendMode(TvnBlendMode::Normal);
     TCanvasSwap swap(FCanvas, FPageHeight, std::move(mask), FPageHeight);
     TMaskStackT<decltype(FSoftMasks)> masks(FSoftMasks);
+    cairo_rectangle_int_t region{0, 0, FCanvas->Width(), FCanvas->Height()};
     if (bbox && ApplyCTM(st->CTM())) {
       FCanvas->Rectangle(bbox->Left(), bbox->Top(), bbox->Right() - bbox->Left(), bbox->Bottom() - bbox->Top());
+      // The box in surface pixels, rounded outwards.
+      double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+      for (auto [px, py] : {std::pair{bbox->Left(), bbox->Top()}, {bbox->Right(), bbox->Top()},
+                            {bbox->Left(), bbox->Bottom()}, {bbox->Right(), bbox->Bottom()}}) {
+        cairo_user_to_device(FCanvas->Context(), &px, &py);
+        x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+      }
+      const double w = FCanvas->Width(), h = FCanvas->Height();
+      const int ix0 = int(std::clamp(std::floor(x0), 0.0, w)), iy0 = int(std::clamp(std::floor(y0), 0.0, h));
+      const int ix1 = int(std::clamp(std::ceil(x1), 0.0, w)), iy1 = int(std::clamp(std::ceil(y1), 0.0, h));
+      region = {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
       FCanvas->Clip(false);
     }
     try {
@@ -757,7 +779,7 @@ void TvnPDImageDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
     UnwindTo(0);
     cairo_surface_t* surf = FCanvas->Surface();
     cairo_surface_reference(surf);
-    SetPendingSoftMask(surf, params);
+    SetPendingSoftMask(surf, params, &region);
     return;
   }
 

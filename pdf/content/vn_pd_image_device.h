@@ -81,7 +81,10 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   void UpdateBlendMode(TvnPDState* AState) override;
   // Takes over ASurface (the page-sized ARGB32 drawing of a mask group) as
   // the mask the next UpdateExGStateforGroup applies, made as AParams say.
-  void SetPendingSoftMask(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams);
+  // ARegion: the pixels the mask group covers (its box on the page); the
+  // mask leaves the drawing outside it as it is. None: the whole page.
+  void SetPendingSoftMask(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams,
+                          const cairo_rectangle_int_t* ARegion = nullptr);
 
   // The canvas matrix for a CTM: user space to surface pixels; false when
   // the canvas refuses it.
@@ -140,7 +143,8 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // The mask of a mask drawing as an A8 surface of the page's size: its
   // luminosity (drawn over an opaque backdrop) or its alpha, through the
   // transfer function when there is one.
-  static cairo_surface_t* MaskOf(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams);
+  static cairo_surface_t* MaskOf(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams,
+                                 const cairo_rectangle_int_t& ARegion);
   void EndSoftMask();
   // Ends soft masks and groups and restores saves down to canvas depth
   // ADepth.
@@ -156,6 +160,7 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   int FNesting = 0;  // forms, masks and cells being drawn
   cairo_surface_t* FPendingMask = nullptr;
   TvnSoftMaskParams FPendingMaskParams;
+  cairo_rectangle_int_t FPendingMaskRegion{};
   TvnPDShadingPattern* FShading = nullptr;  // set for sh, lent
   std::unique_ptr<TvnPDMatrix> FShadingCTM;
 };

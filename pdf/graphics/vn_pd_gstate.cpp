@@ -12,7 +12,12 @@ TvnPDGState::TvnPDGState(TvnObject* AParentDoc, TvnPDElement* AParentElement, Tv
 
 double TvnPDGState::ReadAlpha(const char* AKey, double& AField) {
   if (AField == -1 && FBaseObject && FBaseObject->IsDict()) {
-    TvnPDBaseObject* o = static_cast<TvnPDDictionary*>(FBaseObject)->LookUp(AKey);
+    // "CA" and "ca" differ only by case: the dictionary's look-up, which
+    // falls back to any case, would answer one for the other.
+    auto* d = static_cast<TvnPDDictionary*>(FBaseObject);
+    TvnPDBaseObject* o = nullptr;
+    for (size_t i = d->GetLength(); i > 0 && !o; --i)
+      if (d->GetKey(i - 1) == AKey) o = d->GetValue(i - 1);
     if (o && o->IsReal())
       AField = static_cast<TvnPDReal*>(o)->GetValue();
     else if (o && o->IsInteger())
