@@ -96,7 +96,10 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
   FPageWidth = std::fabs(AState->PageWidth());
   FPageHeight = std::fabs(AState->PageHeight());
   int w = int(std::ceil(FPageWidth - 1e-6)), h = int(std::ceil(FPageHeight - 1e-6));
-  FCanvas = std::make_unique<TvnCanvas>(std::max(w, 1), std::max(h, 1), FTransparantBackground);
+  // The page is drawn as a group over nothing and laid on white paper when
+  // it ends, so blend modes of the page's objects meet a transparent
+  // backdrop, as the usual viewers draw them.
+  FCanvas = std::make_unique<TvnCanvas>(std::max(w, 1), std::max(h, 1), true);
   cairo_set_antialias(FCanvas->Context(), FAllowAntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   FPageCTM = AState->CTM().Copy();
 }
@@ -112,6 +115,16 @@ void TvnPDImageDevice::EndPage() {
   FPendingMask = nullptr;
   if (FCanvas) {
     FCanvas->RestoreAll();
+    if (!FTransparantBackground) {
+      cairo_t* cr = FCanvas->Context();
+      cairo_save(cr);
+      cairo_reset_clip(cr);
+      cairo_identity_matrix(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
     cairo_surface_flush(FCanvas->Surface());
   }
   for (cairo_path_t* p : FTextClip) cairo_path_destroy(p);

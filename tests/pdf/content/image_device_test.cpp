@@ -25,7 +25,13 @@ struct Page {
     cairo_surface_flush(Device.Canvas()->Surface());
     const uint8_t* d = cairo_image_surface_get_data(Device.Canvas()->Surface());
     int stride = cairo_image_surface_get_stride(Device.Canvas()->Surface());
-    return *reinterpret_cast<const uint32_t*>(d + size_t(AY) * stride + size_t(AX) * 4);
+    const uint32_t px = *reinterpret_cast<const uint32_t*>(d + size_t(AY) * stride + size_t(AX) * 4);
+    // The page is drawn over nothing and laid on white when it ends: what
+    // it shows is the premultiplied pixel over white.
+    const uint32_t a = px >> 24;
+    uint32_t out = 0xFF000000u;
+    for (int shift : {16, 8, 0}) out |= (((px >> shift) & 0xFF) + (255 - a)) << shift;
+    return out;
   }
   void Rect(double AX, double AY, double AW, double AH) {
     State.MoveTo(AX, AY);
