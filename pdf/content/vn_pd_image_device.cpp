@@ -260,27 +260,35 @@ cairo_pattern_t* TvnPDImageDevice::MakeShadingGradient(TvnPDShadingPattern* ASha
 bool TvnPDImageDevice::FillWithShading(TvnPDState* AState, bool AEvenOdd) {
   TvnPDPattern* pat = AState->FillPattern();
   if (!pat || pat->GetPatternType() != ptShading) return false;
-  auto* sh = static_cast<TvnPDShadingPattern*>(pat);
-  cairo_pattern_t* g = MakeShadingGradient(sh);
-  if (!g) return true;  // a kind we do not paint: nothing, but handled
+  // A kind we do not paint draws nothing, but is handled.
+  if (SetShadingSource(static_cast<TvnPDShadingPattern*>(pat))) FCanvas->Fill(AEvenOdd, true);
+  return true;
+}
+
+bool TvnPDImageDevice::SetShadingSource(TvnPDShadingPattern* APattern) {
+  cairo_pattern_t* g = MakeShadingGradient(APattern);
+  if (!g) return false;
   // Pattern space: the pattern matrix on the page's own default space (the
   // real resolution of this page).
   TvnPDMatrix m = FPageCTM ? *FPageCTM : TvnPDMatrix();
-  if (TvnPDMatrix* pm = pat->GetMatrix()) m = *m.PreMultiply(*pm);
+  if (TvnPDMatrix* pm = APattern->GetMatrix()) m = *m.PreMultiply(*pm);
   cairo_matrix_t keep = FCanvas->GetMatrix();
+  bool set = false;
   if (ApplyCTM(m)) {
+    // The gradient's matrix maps device pixels back to shading space; the
+    // source is set under the identity matrix, so it stays in device
+    // pixels whatever matrix paints through it (a path already built, or
+    // a stroke in user space).
     cairo_matrix_t inv = FCanvas->GetMatrix();
-    // The gradient's matrix maps the path's device points back to shading
-    // space; the path itself is already in device space.
     cairo_matrix_invert(&inv);
     cairo_pattern_set_matrix(g, &inv);
     cairo_identity_matrix(FCanvas->Context());
     FCanvas->SetSource(g);
-    FCanvas->Fill(AEvenOdd, true);
+    set = true;
   }
   FCanvas->SetMatrix(keep);
   cairo_pattern_destroy(g);
-  return true;
+  return set;
 }
 
 void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke) {
@@ -311,26 +319,7 @@ bool TvnPDImageDevice::SetShadingStrokeSource(TvnPDState* AState) {
   if (!pat || pat->GetPatternType() != ptShading || !AState->StrokeColorSpace() ||
       AState->StrokeColorSpace()->GetMode() != csPattern)
     return false;
-  cairo_pattern_t* g = MakeShadingGradient(static_cast<TvnPDShadingPattern*>(pat));
-  if (!g) return false;
-  // The gradient is set up in device pixels (the pattern's space on the
-  // page's default space); the stroke itself keeps the user space for its
-  // line width.
-  TvnPDMatrix m = FPageCTM ? *FPageCTM : TvnPDMatrix();
-  if (TvnPDMatrix* pm = pat->GetMatrix()) m = *m.PreMultiply(*pm);
-  cairo_matrix_t keep = FCanvas->GetMatrix();
-  bool set = false;
-  if (ApplyCTM(m)) {
-    cairo_matrix_t inv = FCanvas->GetMatrix();
-    cairo_matrix_invert(&inv);
-    cairo_pattern_set_matrix(g, &inv);
-    cairo_identity_matrix(FCanvas->Context());
-    FCanvas->SetSource(g);
-    set = true;
-  }
-  FCanvas->SetMatrix(keep);
-  cairo_pattern_destroy(g);
-  return set;
+  return SetShadingSource(static_cast<TvnPDShadingPattern*>(pat));
 }
 
 void TvnPDImageDevice::Stroke(TvnPDState* AState) { PaintPath(AState, false, false, true); }

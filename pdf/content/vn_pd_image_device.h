@@ -101,6 +101,9 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // A shading stroke pattern as the source of the next stroke; false when
   // the stroke colour is not one.
   bool SetShadingStrokeSource(TvnPDState* AState);
+  // The shading's gradient as the canvas source, in device pixels; false
+  // when it is not a kind painted as a gradient.
+  bool SetShadingSource(TvnPDShadingPattern* APattern);
   // Fills the current canvas path through the state's shading fill
   // pattern; false when the fill pattern is not one.
   bool FillWithShading(TvnPDState* AState, bool AEvenOdd);
