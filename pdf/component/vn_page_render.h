@@ -5,13 +5,21 @@
 
 class TvnCanvas;
 class TvnPDDocument;
+class TvnPDImageDevice;
 
-// Draws page APageNum (1-based) of ADoc through the image device at AhDPI x
-// AvDPI: the crop box (else the media box) turned by the page's own
-// rotation, then the annotations that are to be printed (AAnnots) or only
-// the signature fields (not AAnnots), each from its normal appearance. The
-// page picture is the caller's; none when the page does not exist or has
-// no box. Errors of the content are kept inside the page run; a device
-// error passes on.
+// The one page display every rendered page goes through (the component's
+// bitmaps, so Leafpress and Stripvault, and the render tools): the
+// document's display of page APageNum (1-based) on ADevice at AhDPI x
+// AvDPI, showing the crop box (else the media box, else a US-letter sheet)
+// turned by the page's own rotation; after the contents, inside the same
+// page, the annotations that are to be printed (AAnnots) or only the
+// signature fields (not AAnnots), each from its normal appearance. A page
+// without "Contents" draws nothing. Errors of the content are kept inside
+// the page run; a device error passes on after the page has ended.
+void DisplayRenderedPage(TvnPDDocument& ADoc, TvnPDImageDevice& ADevice, int32_t APageNum, double AhDPI,
+                         double AvDPI, bool AAnnots);
+
+// DisplayRenderedPage on a device of its own; the page picture is the
+// caller's. None when the page does not exist or draws nothing.
 std::unique_ptr<TvnCanvas> RenderPage(TvnPDDocument& ADoc, int32_t APageNum, double AhDPI, double AvDPI,
                                       bool AAntiAlias, bool AAnnots);

@@ -78,8 +78,12 @@ void TvnCanvas::RestoreAll() {
   while (FDepth > 0) {
     if (!FGroups.empty() && FGroups.back() == FDepth) {
       cairo_pattern_t* p = PopGroup();
+      cairo_matrix_t keep;
+      cairo_get_matrix(FCr, &keep);
+      cairo_identity_matrix(FCr);
       cairo_set_source(FCr, p);
       cairo_paint(FCr);
+      cairo_set_matrix(FCr, &keep);
       cairo_pattern_destroy(p);
       Check("group");
     } else {
@@ -101,6 +105,11 @@ cairo_pattern_t* TvnCanvas::PopGroup() {
   --FDepth;
   cairo_pattern_t* p = cairo_pop_group(FCr);
   Check("pop group");
+  // Cairo ties the group to the matrix of the state it returns to; the
+  // callers lay groups down under the identity matrix, in device pixels.
+  cairo_matrix_t id;
+  cairo_matrix_init_identity(&id);
+  cairo_pattern_set_matrix(p, &id);
   return p;
 }
 

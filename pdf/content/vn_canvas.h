@@ -46,8 +46,9 @@ class TvnCanvas {
   void RestoreAll();
 
   // Redirects drawing into a transparent offscreen group (counts as a
-  // save); PopGroup ends it and answers its pattern (the caller destroys
-  // it), or null when the current depth is not the group's.
+  // save); PopGroup ends it and answers its pattern in device pixels, to
+  // be drawn under the identity matrix (the caller destroys it), or null
+  // when the current depth is not the group's.
   void PushGroup();
   cairo_pattern_t* PopGroup();
   // Depth of the innermost open group; -1 when none.

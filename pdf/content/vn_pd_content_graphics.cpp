@@ -15,7 +15,10 @@
 #include "pdf/graphics/vn_pd_form.h"
 #include "pdf/graphics/vn_pd_gstate.h"
 #include "pdf/graphics/vn_pd_special_color_space.h"
+#include "pdf/graphics/vn_pd_function.h"
+#include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
 
 namespace {
 
@@ -99,8 +102,75 @@ void TvnPDContentStream::OpExtGState(int) {
   const double fa = gs->GetNonStrokeAlpha();
   if (fa != -1) FState->SetFillOpacity(fa);
   if (FExportDev) FExportDev->UpdateFillOpacity(FState);
+  if (TvnBlendMode bm; gs->GetBlendMode(bm)) {
+    FState->SetBlendMode(bm);
+    if (FExportDev) FExportDev->UpdateBlendMode(FState);
+  }
   if (TvnPDBaseObject* mask = gs->GetSMask()) ApplySoftMask(gs->BaseObject(), mask);
 }
+
+namespace {
+
+double Component(TvnPDArray* AArray, size_t AIndex) {
+  TvnPDBaseObject* o = AArray->Get(AIndex);
+  double v = 0;
+  if (o && o->IsReal())
+    v = static_cast<TvnPDReal*>(o)->GetValue();
+  else if (o && o->IsInteger())
+    v = double(static_cast<TvnPDInteger*>(o)->GetValue());
+  return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
+}
+
+// How a soft mask dictionary turns its group into a mask: its kind, the
+// backdrop of a luminosity mask ("BC" in the group's colour space, black
+// when absent) and its transfer function sampled at 256 points.
+TvnSoftMaskParams SoftMaskParamsOf(TvnPDDictionary* ASMask, TvnPDBaseObject* AGroup) {
+  TvnSoftMaskParams p;
+  TvnPDBaseObject* s = ASMask->LookUp("S");
+  p.Alpha = s && s->IsName("Alpha");
+  TvnPDBaseObject* bcObj = ASMask->LookUp("BC");
+  if (!p.Alpha && bcObj && bcObj->IsArray()) {
+    auto* bc = static_cast<TvnPDArray*>(bcObj);
+    const size_t n = bc->GetLength();
+    TvnPDDictionary* gd = AGroup->IsStream() ? static_cast<TvnPDStream*>(AGroup)->GetDict() : nullptr;
+    TvnPDBaseObject* g = gd ? gd->LookUp("Group") : nullptr;
+    TvnPDBaseObject* csObj = g && g->IsDict() ? static_cast<TvnPDDictionary*>(g)->LookUp("CS") : nullptr;
+    std::unique_ptr<TvnPDColorSpace> cs = csObj ? TvnPDColorSpace::MakeColorSpace(csObj, "") : nullptr;
+    if (cs && size_t(cs->GetNoOfComps()) == n && n <= 32) {
+      TvnColor c;
+      for (size_t i = 0; i < n; ++i) c.Comps[i] = int64_t(std::lround(Component(bc, i) * 65536.0));
+      TvnRGB rgb;
+      cs->GetRGB(c, rgb);
+      p.Backdrop = {std::clamp(double(rgb.R) / 65536.0, 0.0, 1.0), std::clamp(double(rgb.G) / 65536.0, 0.0, 1.0),
+                    std::clamp(double(rgb.B) / 65536.0, 0.0, 1.0)};
+    } else if (n == 1) {
+      const double v = Component(bc, 0);
+      p.Backdrop = {v, v, v};
+    } else if (n == 3) {
+      p.Backdrop = {Component(bc, 0), Component(bc, 1), Component(bc, 2)};
+    } else if (n == 4) {
+      const double k = 1 - Component(bc, 3);
+      p.Backdrop = {(1 - Component(bc, 0)) * k, (1 - Component(bc, 1)) * k, (1 - Component(bc, 2)) * k};
+    }
+  }
+  TvnPDBaseObject* tr = ASMask->LookUp("TR");
+  if (tr && !tr->IsName()) {
+    std::unique_ptr<TvnPDFunction> fn = TvnPDFunction::MakeFunction(tr);
+    if (fn && fn->GetInputSize() == 1 && fn->GetOutputSize() >= 1) {
+      p.HasTransfer = true;
+      for (int i = 0; i < 256; ++i) {
+        TvnDoubleArray in{}, out{};
+        in[0] = i / 255.0;
+        fn->Transform(in, out);
+        const double v = std::isfinite(out[0]) ? std::clamp(out[0], 0.0, 1.0) : 0.0;
+        p.Transfer[size_t(i)] = uint8_t(std::lround(v * 255));
+      }
+    }
+  }
+  return p;
+}
+
+}  // namespace
 
 void TvnPDContentStream::ApplySoftMask(TvnPDBaseObject* AGState, TvnPDBaseObject* ASMask) {
   if (!FExportDev || !ASMask->IsDict()) return;
@@ -114,10 +184,14 @@ void TvnPDContentStream::ApplySoftMask(TvnPDBaseObject* AGState, TvnPDBaseObject
   if (!x || !x->IsForm()) return;
   auto* form = static_cast<TvnPDForm*>(x.get());
   if (!form->GetResources() && FPageResource) form->SetResources(FPageResource);
+  FExportDev->SetSoftMaskParams(SoftMaskParamsOf(static_cast<TvnPDDictionary*>(ASMask), group));
   FExportDev->SetCurrentDrawingIsSMask(true);
   struct TClear {
     TvnPDExportDevice* D;
-    ~TClear() { D->SetCurrentDrawingIsSMask(false); }
+    ~TClear() {
+      D->SetCurrentDrawingIsSMask(false);
+      D->SetSoftMaskParams({});
+    }
   } clear{FExportDev};
   FExportDev->DrawFormXObject(FState, form);
   FExportDev->UpdateExGStateforGroup(FState);

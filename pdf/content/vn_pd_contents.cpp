@@ -59,7 +59,7 @@ std::unique_ptr<TvnPDContentStream> TvnPDContents::GetJoinedStream() {
 }
 
 void TvnPDContents::Display(TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int APageNum, int ARotate,
-                            TvnPDRect* ABox, TvnPDRect* ACropBox, TvnPDResource* AResources) {
+                            TvnPDRect* ABox, TvnPDRect* ACropBox, TvnPDResource* AResources, bool ARenderAnnots) {
   std::unique_ptr<TvnPDContentStream> content = GetJoinedStream();
   content->SetState(std::make_unique<TvnPDState>(AhDPI, AvDPI, ARotate, ACropBox));
   TvnPDState* state = content->State();
@@ -80,24 +80,32 @@ void TvnPDContents::Display(TvnPDExportDevice* AExportDev, double AhDPI, double 
   AExportDev->SaveState(state);
   content->Display(AExportDev, AhDPI, AvDPI, APageNum, ARotate, ABox, ACropBox, AResources);
   AExportDev->RestoreState(state);
+  // The page's annotations (or only its signature fields) are drawn over
+  // the contents, inside the same page.
+  if (auto* page = dynamic_cast<TvnPDPage*>(FParentElement)) {
+    if (ARenderAnnots)
+      page->RenderAnnots(AExportDev, AhDPI, AvDPI, ACropBox, AResources);
+    else
+      page->RenderSign(AExportDev, AhDPI, AvDPI, ACropBox, AResources);
+  }
 }
 
 void RunPageContents(TvnPDPage& APage, TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int ARotation,
-                     TvnPDRect& ABox) {
+                     TvnPDRect& ABox, bool ARenderAnnots) {
   if (!AExportDev) return;
   TvnPDDictionary* dict = APage.GetDict();
   TvnPDBaseObject* contentsObj = dict ? dict->LookUp("Contents") : nullptr;
-  if (!contentsObj) return;
+  // A page without contents whose annotations carry everything it shows
+  // (forms filled in, stamped pages) still draws them on a blank page.
+  if (!contentsObj && (ARenderAnnots ? APage.GetAnnotsToRender() : APage.GetSignaturesToRender()).empty()) return;
   TvnPDRect* pageRect = APage.GetCropbox();
   if (!pageRect) pageRect = APage.GetMediabox();
-  // A valid copy: the crop clip of the run is taken from it.
-  std::unique_ptr<TvnPDRect> clipRect = pageRect ? pageRect->Clone() : nullptr;
+  // A valid copy: the crop clip of the run is taken from it. A page
+  // without either box is a US-letter sheet, as its page size says.
+  std::unique_ptr<TvnPDRect> clipRect =
+      pageRect ? pageRect->Clone() : std::make_unique<TvnPDRect>(0, 0, 612, 792);
   TvnPDResource resources(APage.ParentDoc(), &APage, APage.GetResourceDict());
   TvnPDContents contents(APage.ParentDoc(), &APage, contentsObj);
-  contents.Display(AExportDev, AhDPI, AvDPI, APage.GetPageNum(), ARotation, &ABox, clipRect.get(), &resources);
-}
-
-void DisplayPage(TvnPDPage& APage, TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int ARotate,
-                 bool AUseMediaBox) {
-  APage.Display(AExportDev, AhDPI, AvDPI, ARotate, AUseMediaBox, true, false, false);
+  contents.Display(AExportDev, AhDPI, AvDPI, APage.GetPageNum(), ARotation, &ABox, clipRect.get(), &resources,
+                   ARenderAnnots);
 }

@@ -35,12 +35,14 @@ class TvnPDContents : public TvnPDElement {
   std::unique_ptr<TvnPDContentStream> GetJoinedStream();
 
   // The page run: StartPage, the crop clip (when ACropBox is valid),
-  // SaveState, the interpreter with AResources, RestoreState; EndPage
+  // SaveState, the interpreter with AResources, RestoreState, then, when
+  // the parent element is a page, its annotations (ARenderAnnots) or its
+  // signature fields (TvnPDPage::RenderAnnots / RenderSign); EndPage
   // whatever happens once the page has started. Errors of the content are
   // swallowed by the interpreter; a device error after StartPage passes
   // on after EndPage.
   void Display(TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int APageNum, int ARotate,
-               TvnPDRect* ABox, TvnPDRect* ACropBox, TvnPDResource* AResources);
+               TvnPDRect* ABox, TvnPDRect* ACropBox, TvnPDResource* AResources, bool ARenderAnnots = false);
 
   void Update() override {}
 
@@ -51,12 +53,9 @@ class TvnPDContents : public TvnPDElement {
 // The page run of a page's contents, with its own or inherited resources,
 // into the device box ABox (already made by the page for this resolution and
 // the rotation ARotation, the page's own included). A page without
-// "Contents" draws nothing. Called by the page's display.
+// "Contents" draws nothing unless it has annotations to draw: then they
+// are drawn on a blank page. After the contents the run draws the page's
+// printable annotations (ARenderAnnots) or only its signature fields.
+// Called by the page's display.
 void RunPageContents(TvnPDPage& APage, TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int ARotation,
-                     TvnPDRect& ABox);
-
-// The render entry of a page: the page's display (device check, rotation,
-// resolution cap, device box) of its crop box, else its media box
-// (UseMediaBox takes the media box), which runs the contents.
-void DisplayPage(TvnPDPage& APage, TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int ARotate,
-                 bool AUseMediaBox);
+                     TvnPDRect& ABox, bool ARenderAnnots);

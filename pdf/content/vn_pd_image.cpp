@@ -484,13 +484,24 @@ cairo_surface_t* TvnPDImage::DecodeToSurface(int AMaxWidth, int AMaxHeight) {
   if (w > kMaxImageSide || h > kMaxImageSide) throw ExImageError("Image is too large");
   if (!DataStream()) throw ExImageError("Image has no data");
   if (GetImageType() == stJPX) throw ExImageError("JPEG 2000 images are not supported");
-  int ow, oh;
-  OutputSize(w, h, AMaxWidth, AMaxHeight, ow, oh);
-
   bool stencil = GetImageMask();
   TvnPDImage* mask = stencil ? nullptr : GetMask();
   TvnPDImage* smask = stencil ? nullptr : GetSoftMask();
   bool colorKey = !stencil && FHasColorKeyMask;
+
+  // A mask finer than its image keeps its own resolution (within the cap
+  // of the place on the page): the image's pixels are repeated under it
+  // rather than the mask coarsened to the image's grid.
+  int64_t sw = w, sh = h;
+  if (TvnPDImage* m = mask ? mask : smask) {
+    const int mw = m->GetWidth(), mh = m->GetHeight();
+    if (mw > 0 && mh > 0 && mw <= kMaxImageSide && mh <= kMaxImageSide) {
+      sw = std::max<int64_t>(sw, mw);
+      sh = std::max<int64_t>(sh, mh);
+    }
+  }
+  int ow, oh;
+  OutputSize(sw, sh, AMaxWidth, AMaxHeight, ow, oh);
 
   // JPEG data with nothing to apply over it goes straight to libjpeg.
   if (GetImageType() == stDCT && !mask && !smask && !colorKey && !LookUp2("Decode", "D")) {

@@ -38,6 +38,29 @@ cairo_line_join_t JoinOf(int AValue) {
   return AValue == 1 ? CAIRO_LINE_JOIN_ROUND : AValue == 2 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
 }
 
+// Cairo has an operator for every blend mode of the transparency model.
+cairo_operator_t OperatorOf(TvnBlendMode AMode) {
+  switch (AMode) {
+    case TvnBlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case TvnBlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+    case TvnBlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case TvnBlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+    case TvnBlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case TvnBlendMode::ColorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
+    case TvnBlendMode::ColorBurn: return CAIRO_OPERATOR_COLOR_BURN;
+    case TvnBlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    case TvnBlendMode::SoftLight: return CAIRO_OPERATOR_SOFT_LIGHT;
+    case TvnBlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case TvnBlendMode::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
+    case TvnBlendMode::Hue: return CAIRO_OPERATOR_HSL_HUE;
+    case TvnBlendMode::Saturation: return CAIRO_OPERATOR_HSL_SATURATION;
+    case TvnBlendMode::Color: return CAIRO_OPERATOR_HSL_COLOR;
+    case TvnBlendMode::Luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case TvnBlendMode::Normal: break;
+  }
+  return CAIRO_OPERATOR_OVER;
+}
+
 cairo_matrix_t ToCairo(const TvnPDMatrix& AM) {
   cairo_matrix_t m;
   cairo_matrix_init(&m, AM.M11(), AM.M12(), AM.M21(), AM.M22(), AM.Dx(), AM.Dy());
@@ -77,7 +100,10 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
   FPageWidth = std::fabs(AState->PageWidth());
   FPageHeight = std::fabs(AState->PageHeight());
   int w = int(std::ceil(FPageWidth - 1e-6)), h = int(std::ceil(FPageHeight - 1e-6));
-  FCanvas = std::make_unique<TvnCanvas>(std::max(w, 1), std::max(h, 1), FTransparantBackground);
+  // The page is drawn as a group over nothing and laid on white paper when
+  // it ends, so blend modes of the page's objects meet a transparent
+  // backdrop, as the usual viewers draw them.
+  FCanvas = std::make_unique<TvnCanvas>(std::max(w, 1), std::max(h, 1), true);
   cairo_set_antialias(FCanvas->Context(), FAllowAntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   FPageCTM = AState->CTM().Copy();
 }
@@ -94,6 +120,16 @@ void TvnPDImageDevice::EndPage() {
   FPendingMask = nullptr;
   if (FCanvas) {
     FCanvas->RestoreAll();
+    if (!FTransparantBackground) {
+      cairo_t* cr = FCanvas->Context();
+      cairo_save(cr);
+      cairo_reset_clip(cr);
+      cairo_identity_matrix(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
     cairo_surface_flush(FCanvas->Surface());
   }
   for (cairo_path_t* p : FTextClip) cairo_path_destroy(p);
@@ -119,6 +155,11 @@ void TvnPDImageDevice::RestoreState(TvnPDState* AState) {
 }
 
 void TvnPDImageDevice::ResetDevice(TvnPDState* AState) { UnwindTo(0); }
+
+void TvnPDImageDevice::UpdateBlendMode(TvnPDState* AState) {
+  // The operator belongs to the canvas state: q and Q keep it with the rest.
+  if (FCanvas) cairo_set_operator(FCanvas->Context(), OperatorOf(AState->BlendMode()));
+}
 
 bool TvnPDImageDevice::ApplyCTM(const TvnPDMatrix& ACTM) {
   if (!FCanvas) return false;
@@ -225,27 +266,35 @@ cairo_pattern_t* TvnPDImageDevice::MakeShadingGradient(TvnPDShadingPattern* ASha
 bool TvnPDImageDevice::FillWithShading(TvnPDState* AState, bool AEvenOdd) {
   TvnPDPattern* pat = AState->FillPattern();
   if (!pat || pat->GetPatternType() != ptShading) return false;
-  auto* sh = static_cast<TvnPDShadingPattern*>(pat);
-  cairo_pattern_t* g = MakeShadingGradient(sh);
-  if (!g) return true;  // a kind we do not paint: nothing, but handled
+  // A kind we do not paint draws nothing, but is handled.
+  if (SetShadingSource(static_cast<TvnPDShadingPattern*>(pat))) FCanvas->Fill(AEvenOdd, true);
+  return true;
+}
+
+bool TvnPDImageDevice::SetShadingSource(TvnPDShadingPattern* APattern) {
+  cairo_pattern_t* g = MakeShadingGradient(APattern);
+  if (!g) return false;
   // Pattern space: the pattern matrix on the page's own default space (the
   // real resolution of this page).
   TvnPDMatrix m = FPageCTM ? *FPageCTM : TvnPDMatrix();
-  if (TvnPDMatrix* pm = pat->GetMatrix()) m = *m.PreMultiply(*pm);
+  if (TvnPDMatrix* pm = APattern->GetMatrix()) m = *m.PreMultiply(*pm);
   cairo_matrix_t keep = FCanvas->GetMatrix();
+  bool set = false;
   if (ApplyCTM(m)) {
+    // The gradient's matrix maps device pixels back to shading space; the
+    // source is set under the identity matrix, so it stays in device
+    // pixels whatever matrix paints through it (a path already built, or
+    // a stroke in user space).
     cairo_matrix_t inv = FCanvas->GetMatrix();
-    // The gradient's matrix maps the path's device points back to shading
-    // space; the path itself is already in device space.
     cairo_matrix_invert(&inv);
     cairo_pattern_set_matrix(g, &inv);
     cairo_identity_matrix(FCanvas->Context());
     FCanvas->SetSource(g);
-    FCanvas->Fill(AEvenOdd, true);
+    set = true;
   }
   FCanvas->SetMatrix(keep);
   cairo_pattern_destroy(g);
-  return true;
+  return set;
 }
 
 void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke) {
@@ -265,10 +314,18 @@ void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, 
     }
   }
   if (AStroke) {
-    SetStrokeSource(AState);
+    if (!SetShadingStrokeSource(AState)) SetStrokeSource(AState);
     StrokeCurrent(AState);
   }
   FCanvas->NewPath();
+}
+
+bool TvnPDImageDevice::SetShadingStrokeSource(TvnPDState* AState) {
+  TvnPDPattern* pat = AState->StrokePattern();
+  if (!pat || pat->GetPatternType() != ptShading || !AState->StrokeColorSpace() ||
+      AState->StrokeColorSpace()->GetMode() != csPattern)
+    return false;
+  return SetShadingSource(static_cast<TvnPDShadingPattern*>(pat));
 }
 
 void TvnPDImageDevice::Stroke(TvnPDState* AState) { PaintPath(AState, false, false, true); }
@@ -634,7 +691,8 @@ void TvnPDImageDevice::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
 // ---------------------------------------------------------------------------
 // Soft masks
 
-cairo_surface_t* TvnPDImageDevice::LuminosityOf(cairo_surface_t* ASurface) {
+cairo_surface_t* TvnPDImageDevice::MaskOf(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams,
+                                          const cairo_rectangle_int_t& ARegion) {
   cairo_surface_flush(ASurface);
   int w = cairo_image_surface_get_width(ASurface), h = cairo_image_surface_get_height(ASurface);
   cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
@@ -650,23 +708,40 @@ cairo_surface_t* TvnPDImageDevice::LuminosityOf(cairo_surface_t* ASurface) {
     const uint32_t* row = reinterpret_cast<const uint32_t*>(src + size_t(y) * ss);
     for (int x = 0; x < w; ++x) {
       uint32_t p = row[x];
-      // Over a black backdrop the premultiplied colour is the colour seen.
-      double l = 0.2126 * ((p >> 16) & 0xFF) + 0.7152 * ((p >> 8) & 0xFF) + 0.0722 * (p & 0xFF);
-      dst[size_t(y) * ds + x] = uint8_t(std::clamp(std::lround(l), 0L, 255L));
+      uint8_t v;
+      if (y < ARegion.y || y >= ARegion.y + ARegion.height || x < ARegion.x || x >= ARegion.x + ARegion.width) {
+        // Outside the mask group's box the drawing stays as it is.
+        dst[size_t(y) * ds + x] = 255;
+        continue;
+      }
+      if (AParams.Alpha) {
+        v = uint8_t(p >> 24);
+      } else {
+        // Drawn over an opaque backdrop, the premultiplied colour is the
+        // colour seen.
+        double l = 0.2126 * ((p >> 16) & 0xFF) + 0.7152 * ((p >> 8) & 0xFF) + 0.0722 * (p & 0xFF);
+        v = uint8_t(std::clamp(std::lround(l), 0L, 255L));
+      }
+      dst[size_t(y) * ds + x] = AParams.HasTransfer ? AParams.Transfer[v] : v;
     }
   }
   cairo_surface_mark_dirty(a8);
   return a8;
 }
 
-void TvnPDImageDevice::SetPendingSoftMask(cairo_surface_t* ASurface) {
+void TvnPDImageDevice::SetPendingSoftMask(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams,
+                                          const cairo_rectangle_int_t* ARegion) {
   if (FPendingMask) cairo_surface_destroy(FPendingMask);
   FPendingMask = ASurface;
+  FPendingMaskParams = AParams;
+  FPendingMaskRegion = ARegion ? *ARegion
+                               : cairo_rectangle_int_t{0, 0, cairo_image_surface_get_width(ASurface),
+                                                       cairo_image_surface_get_height(ASurface)};
 }
 
 void TvnPDImageDevice::UpdateExGStateforGroup(TvnPDState* AState) {
   if (!FCanvas || !FPendingMask) return;
-  cairo_surface_t* mask = LuminosityOf(FPendingMask);
+  cairo_surface_t* mask = MaskOf(FPendingMask, FPendingMaskParams, FPendingMaskRegion);
   cairo_surface_destroy(FPendingMask);
   FPendingMask = nullptr;
   FCanvas->PushGroup();
@@ -753,17 +828,34 @@ void TvnPDImageDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
   TvnPDRect* bbox = AForm->GetBBox();
 
   if (CurrentDrawingIsSMask()) {
-    // The mask group: drawn over black onto a page-sized canvas of its own.
+    // The mask group, on a page-sized canvas of its own: a luminosity mask
+    // is drawn over its backdrop colour, an alpha mask over nothing.
     SetCurrentDrawingIsSMask(false);
+    const TvnSoftMaskParams params = SoftMaskParams();
     auto mask = std::make_unique<TvnCanvas>(FCanvas->Width(), FCanvas->Height(), true);
-    mask->SetSourceRGBA(0, 0, 0, 1);
-    mask->Paint();
+    if (!params.Alpha) {
+      mask->SetSourceRGBA(params.Backdrop[0], params.Backdrop[1], params.Backdrop[2], 1);
+      mask->Paint();
+    }
     st->SetFillOpacity(1);
     st->SetStrokeOpacity(1);
+    st->SetBlendMode(TvnBlendMode::Normal);
     TCanvasSwap swap(FCanvas, FPageHeight, std::move(mask), FPageHeight);
     TMaskStackT<decltype(FSoftMasks)> masks(FSoftMasks);
+    cairo_rectangle_int_t region{0, 0, FCanvas->Width(), FCanvas->Height()};
     if (bbox && ApplyCTM(st->CTM())) {
       FCanvas->Rectangle(bbox->Left(), bbox->Top(), bbox->Right() - bbox->Left(), bbox->Bottom() - bbox->Top());
+      // The box in surface pixels, rounded outwards.
+      double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+      for (auto [px, py] : {std::pair{bbox->Left(), bbox->Top()}, {bbox->Right(), bbox->Top()},
+                            {bbox->Left(), bbox->Bottom()}, {bbox->Right(), bbox->Bottom()}}) {
+        cairo_user_to_device(FCanvas->Context(), &px, &py);
+        x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+      }
+      const double w = FCanvas->Width(), h = FCanvas->Height();
+      const int ix0 = int(std::clamp(std::floor(x0), 0.0, w)), iy0 = int(std::clamp(std::floor(y0), 0.0, h));
+      const int ix1 = int(std::clamp(std::ceil(x1), 0.0, w)), iy1 = int(std::clamp(std::ceil(y1), 0.0, h));
+      region = {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
       FCanvas->Clip(false);
     }
     try {
@@ -774,7 +866,7 @@ void TvnPDImageDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
     UnwindTo(0);
     cairo_surface_t* surf = FCanvas->Surface();
     cairo_surface_reference(surf);
-    SetPendingSoftMask(surf);
+    SetPendingSoftMask(surf, params, &region);
     return;
   }
 
@@ -789,12 +881,17 @@ void TvnPDImageDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
       FCanvas->Clip(false);
     }
     TvnPDGroup* group = AForm->GetGroup();
-    if (group && group->GetGroupSubtype() == TGrouptype::transparency && alpha < 1.0) {
-      // Group opacity: the group is drawn opaque offscreen and laid down
-      // with the opacity as alpha.
+    const bool blended = AState->BlendMode() != TvnBlendMode::Normal;
+    if (group && group->GetGroupSubtype() == TGrouptype::transparency && (alpha < 1.0 || blended)) {
+      // Group opacity and blend mode: the group is drawn offscreen, opaque
+      // and in the normal mode, and laid down as a whole with the opacity
+      // as alpha through the blend mode (the canvas keeps the operator of
+      // the state outside the group).
       st->SetFillOpacity(1);
       st->SetStrokeOpacity(1);
+      st->SetBlendMode(TvnBlendMode::Normal);
       FCanvas->PushGroup();
+      cairo_set_operator(FCanvas->Context(), CAIRO_OPERATOR_OVER);
       groupAt = FCanvas->Depth();
     }
     RunContent(AForm, res, st.get());
@@ -874,6 +971,7 @@ cairo_pattern_t* TvnPDImageDevice::TilePattern(TvnPDState* AState, TvnPDTilingPa
   st->SetStrokeOpacity(1);
   st->SetFillPattern(nullptr);
   st->SetSMaskStateRef(nullptr);
+  st->SetBlendMode(TvnBlendMode::Normal);
   if (uncoloured) {
     st->SetFillColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());
     st->SetStrokeColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());

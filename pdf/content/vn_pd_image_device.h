@@ -77,9 +77,14 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // group through the mask's luminosity.
   void UpdateExGStateforGroup(TvnPDState* AState) override;
   void EndExGState(TvnPDState* AState) override;
-  // Takes over ASurface (page-sized ARGB32, drawn over black) as the mask
-  // the next UpdateExGStateforGroup applies.
-  void SetPendingSoftMask(cairo_surface_t* ASurface);
+  // The blend mode becomes the canvas operator.
+  void UpdateBlendMode(TvnPDState* AState) override;
+  // Takes over ASurface (the page-sized ARGB32 drawing of a mask group) as
+  // the mask the next UpdateExGStateforGroup applies, made as AParams say.
+  // ARegion: the pixels the mask group covers (its box on the page); the
+  // mask leaves the drawing outside it as it is. None: the whole page.
+  void SetPendingSoftMask(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams,
+                          const cairo_rectangle_int_t* ARegion = nullptr);
 
   // The canvas matrix for a CTM: user space to surface pixels; false when
   // the canvas refuses it.
@@ -93,6 +98,12 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   void AddStatePath(TvnPDState* AState);
   void SetFillSource(TvnPDState* AState);
   void SetStrokeSource(TvnPDState* AState);
+  // A shading stroke pattern as the source of the next stroke; false when
+  // the stroke colour is not one.
+  bool SetShadingStrokeSource(TvnPDState* AState);
+  // The shading's gradient as the canvas source, in device pixels; false
+  // when it is not a kind painted as a gradient.
+  bool SetShadingSource(TvnPDShadingPattern* APattern);
   // Fills the current canvas path through the state's shading fill
   // pattern; false when the fill pattern is not one.
   bool FillWithShading(TvnPDState* AState, bool AEvenOdd);
@@ -141,8 +152,11 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   bool FPendingGlyphs = false;
   TvnGlyphRun FGlyphRun;  // the masks of the glyphs waiting with them
   void FillPendingGlyphs(TvnPDState* AState);
-  // The luminosity of a mask drawing as an A8 surface of the page's size.
-  static cairo_surface_t* LuminosityOf(cairo_surface_t* ASurface);
+  // The mask of a mask drawing as an A8 surface of the page's size: its
+  // luminosity (drawn over an opaque backdrop) or its alpha, through the
+  // transfer function when there is one.
+  static cairo_surface_t* MaskOf(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams,
+                                 const cairo_rectangle_int_t& ARegion);
   void EndSoftMask();
   // Ends soft masks and groups and restores saves down to canvas depth
   // ADepth.
@@ -157,6 +171,8 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   std::map<std::tuple<TvnPDTilingPattern*, int64_t, int64_t, int64_t>, cairo_pattern_t*> FTiles;
   int FNesting = 0;  // forms, masks and cells being drawn
   cairo_surface_t* FPendingMask = nullptr;
+  TvnSoftMaskParams FPendingMaskParams;
+  cairo_rectangle_int_t FPendingMaskRegion{};
   TvnPDShadingPattern* FShading = nullptr;  // set for sh, lent
   std::unique_ptr<TvnPDMatrix> FShadingCTM;
 };

@@ -97,6 +97,7 @@ std::unique_ptr<TvnPDState> TvnPDState::Copy() const {
   s->FLeading = FLeading;
   s->FFillOpacity = FFillOpacity;
   s->FStrokeOpacity = FStrokeOpacity;
+  s->FBlendMode = FBlendMode;
   s->FRise = FRise;
   s->FPageNumber = FPageNumber;
   s->FFillColor = FFillColor;

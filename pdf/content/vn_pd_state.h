@@ -157,6 +157,8 @@ class TvnPDState : public TvnObject {
   void SetFillOpacity(double AValue) { FFillOpacity = AValue; }
   double StrokeOpacity() const { return FStrokeOpacity; }
   void SetStrokeOpacity(double AValue) { FStrokeOpacity = AValue; }
+  TvnBlendMode BlendMode() const { return FBlendMode; }
+  void SetBlendMode(TvnBlendMode AValue) { FBlendMode = AValue; }
   bool FillOverprint() const { return FFillOverprint; }
   void SetFillOverprint(bool AValue) { FFillOverprint = AValue; }
   bool StrokeOverPrint() const { return FStrokeOverPrint; }
@@ -240,6 +242,7 @@ class TvnPDState : public TvnObject {
   double FRender = 0;
   double FLeading = 0;
   double FStrokeOpacity = 1;
+  TvnBlendMode FBlendMode = TvnBlendMode::Normal;
   TvnPDPattern* FFillPattern = nullptr;  // lent
   TvnPDColorSpace* FStrokeColorSpace = nullptr;
   TvnPDColorSpace* FFillColorSpace = nullptr;

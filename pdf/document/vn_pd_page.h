@@ -18,6 +18,7 @@ class TvnPDDictionary;
 class TvnPDDocument;
 class TvnPDInheritedProperty;
 class TvnPDInteger;
+class TvnPDResource;
 
 // An annotation appearance a display draws, with the appearance state to
 // draw it in.
@@ -100,6 +101,22 @@ class TvnPDPage : public TvnPDElement {
   // The same for signature fields (/FT /Sig) only, whatever their flags:
   // what a display without annotations still draws.
   std::vector<TvnPDAnnotDraw> GetSignaturesToRender();
+  // Called by the page run once the contents are drawn, before the page
+  // ends: RenderAnnots draws the appearances of GetAnnotsToRender,
+  // RenderSign those of GetSignaturesToRender, each on the page's default
+  // matrix whatever state the contents left. APageResources: the page's
+  // resources, for appearances without resources or fonts of their own.
+  void RenderAnnots(TvnPDExportDevice* OutDev, double hDPI, double vDPI, TvnPDRect* PageRect,
+                    TvnPDResource* APageResources);
+  void RenderSign(TvnPDExportDevice* OutDev, double hDPI, double vDPI, TvnPDRect* PageRect,
+                  TvnPDResource* APageResources);
+  // Draws one annotation's normal appearance in state AState (empty: its
+  // "AS"): the appearance's box, turned by its matrix, is fitted onto the
+  // annotation's "Rect" and clipped to. Nothing without an appearance, a
+  // "Rect" or a default matrix on the device. A broken appearance leaves
+  // its annotation out.
+  void RenderAnnotAppearance(TvnPDDictionary* AAnnot, const std::string& AState, TvnPDExportDevice* OutDev,
+                             TvnPDResource* APageResources);
   // The value (a string's bytes or a name) of the field that is, or holds
   // as a kid, the annotation with that object number; empty without an
   // AcroForm, an Annots array or a match.

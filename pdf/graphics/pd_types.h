@@ -16,6 +16,26 @@ class TvnPDBaseObject;
 // taken elsewhere in the toolkit.
 
 enum class TvnPDFormFieldOrientation { ffo0, ffo90, ffo180, ffo270 };
+// The blend modes of the transparency model (ISO 32000-1, 11.3.5), in the
+// order of its tables: the separable modes, then the non-separable ones.
+enum class TvnBlendMode {
+  Normal,
+  Multiply,
+  Screen,
+  Overlay,
+  Darken,
+  Lighten,
+  ColorDodge,
+  ColorBurn,
+  HardLight,
+  SoftLight,
+  Difference,
+  Exclusion,
+  Hue,
+  Saturation,
+  Color,
+  Luminosity
+};
 enum class TvnPDFFontEmbeddingType { etNone, etFull, etSubset };
 enum class TvnPageDisplayOptions {
   None,

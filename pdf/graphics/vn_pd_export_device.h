@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,15 @@ class TvnPDState;
 class TvnPDShadingPattern;
 class TvnPDImage;
 class TvnPDForm;
+
+// How the mask group drawn next (while CurrentDrawingIsSMask is set)
+// becomes a soft mask (ISO 32000-1, 11.6.5.2).
+struct TvnSoftMaskParams {
+  bool Alpha = false;                  // /S /Alpha: the group's coverage; else its luminosity
+  std::array<double, 3> Backdrop{};    // /BC as RGB 0 .. 1: luminosity masks are drawn over it
+  bool HasTransfer = false;            // /TR: mask values go through Transfer
+  std::array<uint8_t, 256> Transfer{};
+};
 
 // The output device of the page interpreter. The interpreter walks a
 // page's content and calls the device for every state change and every
@@ -140,6 +150,9 @@ class TvnPDExportDevice : public TvnObject {
   bool UpsideDown() const { return FUpsideDown; }
   bool CurrentDrawingIsSMask() const { return FCurrentDrawingIsSMask; }
   void SetCurrentDrawingIsSMask(bool AValue) { FCurrentDrawingIsSMask = AValue; }
+  // Set by the interpreter before the mask group is drawn.
+  const TvnSoftMaskParams& SoftMaskParams() const { return FSoftMaskParams; }
+  void SetSoftMaskParams(const TvnSoftMaskParams& AValue) { FSoftMaskParams = AValue; }
 
  protected:
   bool FCIDToGIDNeeded = false;
@@ -153,4 +166,5 @@ class TvnPDExportDevice : public TvnObject {
   std::unique_ptr<TvnPDMatrix> FDefaultCTM;
   bool FUpsideDown = false;
   bool FCurrentDrawingIsSMask = false;
+  TvnSoftMaskParams FSoftMaskParams;
 };

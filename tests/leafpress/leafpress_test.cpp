@@ -264,3 +264,35 @@ TEST_F(Leafpress, APageThatCannotBeSavedDoesNotStopTheOthers) {
   EXPECT_EQ(Bitmaps(FDir / "work"), (std::set<std::string>{"Page1.bmp", "Page2.bmp", "Page3.bmp"}));
   EXPECT_TRUE(fs::is_regular_file(FDir / "work" / "Page3.bmp"));
 }
+
+TEST_F(Leafpress, PrintableAnnotationsAreDrawnWithThePage) {
+  // A US-letter page with a black square in its contents and three
+  // annotations drawn from one red appearance: printable (F 4), printable
+  // but hidden (F 6), not printable (F 0).
+  const std::string content = "0 g 50 50 100 100 re f";
+  const std::string ap = "1 0 0 rg 0 0 10 10 re f";
+  std::vector<std::string> o = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [6 0 R 7 0 R 8 0 R] >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length " + std::to_string(ap.size()) + " >>\nstream\n" +
+          ap + "\nendstream"};
+  for (const char* a : {"/F 4 /Rect [300 300 400 400]", "/F 6 /Rect [300 100 400 200]", "/F 0 /Rect [100 500 200 600]"})
+    o.push_back(std::string("<< /Type /Annot /Subtype /Square ") + a + " /AP << /N 5 0 R >> >>");
+  std::ofstream(FDir / "work" / "annots.pdf", std::ios::binary) << pdftest::BuildPdf(o);
+  const TRun r = RunLeafpress({(FDir / "work" / "annots.pdf").string(), "1"}, FDir / "work");
+  ASSERT_EQ(r.ExitCode, 0);
+  const std::string bmp = ReadFile(FDir / "work" / "Page1.bmp");
+  const size_t row = (1275 * 3 + 3) / 4 * 4;
+  ASSERT_EQ(bmp.size(), 54 + row * 1650);
+  // The colour at page point (x, y): rows run bottom-up, pixels are BGR.
+  auto at = [&](double x, double y) {
+    const size_t px = size_t(x * 150 / 72), py = size_t(y * 150 / 72);
+    const size_t off = 54 + py * row + px * 3;
+    return uint32_t(uint8_t(bmp[off + 2])) << 16 | uint32_t(uint8_t(bmp[off + 1])) << 8 | uint8_t(bmp[off]);
+  };
+  EXPECT_EQ(at(100, 100), 0x000000u);  // the contents
+  EXPECT_EQ(at(350, 350), 0xFF0000u);  // printable
+  EXPECT_EQ(at(350, 150), 0xFFFFFFu);  // hidden
+  EXPECT_EQ(at(150, 550), 0xFFFFFFu);  // not to be printed
+}

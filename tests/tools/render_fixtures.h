@@ -124,6 +124,41 @@ inline std::vector<std::pair<std::string, std::string>> OneFeaturePages() {
   v.push_back({"line_caps_joins",
                MakePdf("12 w 0 J 0 j 30 40 m 90 40 l 60 100 l S 1 J 1 j 120 40 m 180 40 l 150 100 l S "
                        "2 J 2 j 210 40 m 270 40 l 240 100 l S")});
+  v.push_back({"blend_modes",
+               MakePdf("0.9 0.6 0.1 rg 20 20 260 120 re f /B1 gs 0.2 0.5 0.9 rg 30 40 50 140 re f "
+                       "/B2 gs 90 40 50 140 re f /B3 gs 150 40 50 140 re f /B4 gs 210 40 50 140 re f",
+                       "/ExtGState << /B1 5 0 R /B2 6 0 R /B3 7 0 R /B4 8 0 R >>",
+                       {"<< /Type /ExtGState /BM /Multiply >>", "<< /Type /ExtGState /BM /Screen >>",
+                        "<< /Type /ExtGState /BM [/NoSuchMode /Difference] >>",
+                        "<< /Type /ExtGState /BM /Luminosity >>"})});
+  v.push_back({"group_blend_opacity",
+               MakePdf("0 0.6 0.3 rg 20 20 160 160 re f /G1 gs q 2 0 0 2 60 40 cm /Fm1 Do Q",
+                       "/ExtGState << /G1 5 0 R >> /XObject << /Fm1 6 0 R >>",
+                       {"<< /Type /ExtGState /BM /Multiply /ca 0.7 >>",
+                        Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 70] /Group << /S /Transparency >>",
+                               "0.9 0.2 0.2 rg 0 0 60 60 re f 0.2 0.2 0.9 rg 30 20 60 40 re f")})});
+  v.push_back({"smask_alpha",
+               MakePdf("/M1 gs 0.1 0.3 0.8 rg 0 0 300 200 re f",
+                       "/ExtGState << /M1 5 0 R >>",
+                       {"<< /Type /ExtGState /SMask << /Type /Mask /S /Alpha /G 6 0 R >> >>",
+                        Stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency >> "
+                               "/Resources << /ExtGState << /H 7 0 R >> >>",
+                               "0 g 40 40 100 120 re f /H gs 160 40 100 120 re f"),
+                        "<< /Type /ExtGState /ca 0.4 >>"})});
+  v.push_back({"smask_backdrop",
+               MakePdf("/M1 gs 0.8 0.1 0.1 rg 0 0 300 200 re f",
+                       "/ExtGState << /M1 5 0 R >>",
+                       {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /BC [1] /G 6 0 R >> >>",
+                        Stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200] "
+                               "/Group << /S /Transparency /CS /DeviceGray >>",
+                               "0 g 60 50 80 100 re f 0.5 g 160 50 80 100 re f")})});
+  v.push_back({"smask_transfer",
+               MakePdf("/M1 gs 0.1 0.5 0.2 rg 0 0 300 200 re f",
+                       "/ExtGState << /M1 5 0 R >>",
+                       {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /BC [1] /G 6 0 R "
+                        "/TR << /FunctionType 2 /Domain [0 1] /C0 [0.2] /C1 [0.9] /N 1 >> >> >>",
+                        Stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency >>",
+                               "0 g 50 40 100 60 re f 0.5 g 150 40 100 60 re f")})});
   return v;
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
 // Our render of one page into an RGB image, for pdf_probe and the render
-// tests: the document is loaded, the page is run through the image device
-// at the resolution, and the canvas is read back.
+// tests: the document is loaded, the page goes through the same display as
+// the component's bitmaps (contents, then the printable annotations) on
+// the image device at the resolution, and the canvas is read back.
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 
-#include "pdf/content/vn_pd_contents.h"
+#include "pdf/component/vn_page_render.h"
 #include "pdf/content/vn_pd_image_device.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
@@ -58,7 +59,7 @@ inline bool Render(const std::string& AFile, int APage, double ADpi, const std::
     }
     TvnPDImageDevice device(true);
     try {
-      DisplayPage(*page, &device, ADpi, ADpi, 0, false);
+      DisplayRenderedPage(doc, device, APage, ADpi, ADpi, true);
     } catch (const std::exception& e) {
       // The page keeps what was painted before the error.
       AError = e.what();

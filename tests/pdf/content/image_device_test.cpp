@@ -26,7 +26,13 @@ struct Page {
     cairo_surface_flush(Device.Canvas()->Surface());
     const uint8_t* d = cairo_image_surface_get_data(Device.Canvas()->Surface());
     int stride = cairo_image_surface_get_stride(Device.Canvas()->Surface());
-    return *reinterpret_cast<const uint32_t*>(d + size_t(AY) * stride + size_t(AX) * 4);
+    const uint32_t px = *reinterpret_cast<const uint32_t*>(d + size_t(AY) * stride + size_t(AX) * 4);
+    // The page is drawn over nothing and laid on white when it ends: what
+    // it shows is the premultiplied pixel over white.
+    const uint32_t a = px >> 24;
+    uint32_t out = 0xFF000000u;
+    for (int shift : {16, 8, 0}) out |= (((px >> shift) & 0xFF) + (255 - a)) << shift;
+    return out;
   }
   void Rect(double AX, double AY, double AW, double AH) {
     State.MoveTo(AX, AY);
@@ -164,7 +170,7 @@ TEST(ImageDeviceTest, SoftMaskLuminosityAndEndsWithItsState) {
   cairo_fill(cr);
   cairo_destroy(cr);
   p.Device.SaveState(&p.State);
-  p.Device.SetPendingSoftMask(mask);
+  p.Device.SetPendingSoftMask(mask, TvnSoftMaskParams{});
   p.Device.UpdateExGStateforGroup(&p.State);
   p.SetFillRGB(1, 0, 0);
   p.Rect(0, 0, 100, 100);
@@ -265,6 +271,101 @@ TEST(ImageDeviceTest, EmbeddedTrueTypeGlyphsByIndex) {
     EXPECT_GT(InkIn(p, 12, 38, 38, 68), 600) << c.Name;
     EXPECT_EQ(InkIn(p, 45, 0, 100, 100), 0) << c.Name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageDeviceTest, BlendModesMeetTheBackdrop) {
+  Page p;
+  // A grey square, then red through Multiply over it and beyond it (over
+  // the page, which is transparent until the page ends), then Difference.
+  p.SetFillRGB(0.5, 0.5, 0.5);
+  p.Rect(0, 0, 50, 100);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  p.Device.SaveState(&p.State);
+  p.State.SetBlendMode(TvnBlendMode::Multiply);
+  p.Device.UpdateBlendMode(&p.State);
+  p.SetFillRGB(1, 0, 0);
+  p.Rect(0, 50, 100, 50);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  EXPECT_EQ(p.At(25, 25), 0xFF800000u);  // grey times red
+  EXPECT_EQ(p.At(75, 25), 0xFFFF0000u);  // red over nothing
+  p.State.SetBlendMode(TvnBlendMode::Difference);
+  p.Device.UpdateBlendMode(&p.State);
+  p.SetFillRGB(1, 1, 1);
+  p.Rect(0, 0, 100, 50);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  EXPECT_EQ(p.At(25, 75), 0xFF7F7F7Fu);  // white minus grey
+  EXPECT_EQ(p.At(75, 75), 0xFFFFFFFFu);
+  // The restore brings the normal mode back with the saved state.
+  p.State.SetBlendMode(TvnBlendMode::Normal);
+  p.Device.RestoreState(&p.State);
+  p.SetFillRGB(0, 0, 1);
+  p.Rect(0, 0, 10, 10);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  EXPECT_EQ(p.At(5, 95), 0xFF0000FFu);
+  p.Device.EndPage();
+  EXPECT_EQ(p.At(75, 90), 0xFFFFFFFFu);  // laid on white at the end
+}
+
+// A 100 x 100 mask drawing: its left half painted with AColour at alpha
+// AAlpha, the right half left transparent.
+cairo_surface_t* HalfMask(double AColour, double AAlpha) {
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+  cairo_t* cr = cairo_create(mask);
+  cairo_set_source_rgba(cr, AColour, AColour, AColour, AAlpha);
+  cairo_rectangle(cr, 0, 0, 50, 100);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  return mask;
+}
+
+// Red through the pending mask over the whole page; the red share of the
+// pixels at surface (25, 50) and (75, 50) over white.
+std::pair<int, int> MaskedRed(cairo_surface_t* AMask, const TvnSoftMaskParams& AParams,
+                              const cairo_rectangle_int_t* ARegion = nullptr) {
+  Page p;
+  p.Device.SaveState(&p.State);
+  p.Device.SetPendingSoftMask(AMask, AParams, ARegion);
+  p.Device.UpdateExGStateforGroup(&p.State);
+  p.SetFillRGB(1, 0, 0);
+  p.Rect(0, 0, 100, 100);
+  p.Device.Fill(&p.State);
+  p.State.ClearPath();
+  p.Device.RestoreState(&p.State);
+  // Over white, red at coverage c leaves green at 255 * (1 - c).
+  return {255 - int((p.At(25, 50) >> 8) & 0xFF), 255 - int((p.At(75, 50) >> 8) & 0xFF)};
+}
+
+TEST(ImageDeviceTest, SoftMaskKindsRegionAndTransfer) {
+  TvnSoftMaskParams alpha;
+  alpha.Alpha = true;
+  // An alpha mask takes the coverage, whatever the colour.
+  auto [in, out] = MaskedRed(HalfMask(0, 0.5), alpha);
+  EXPECT_NEAR(in, 128, 2);
+  EXPECT_EQ(out, 0);
+  // A luminosity mask of the same drawing (over black) is black: nothing.
+  std::tie(in, out) = MaskedRed(HalfMask(0, 0.5), TvnSoftMaskParams{});
+  EXPECT_EQ(in, 0);
+  EXPECT_EQ(out, 0);
+  // The transfer function maps each mask value: here 1 - v.
+  TvnSoftMaskParams inverted;
+  inverted.HasTransfer = true;
+  for (int i = 0; i < 256; ++i) inverted.Transfer[size_t(i)] = uint8_t(255 - i);
+  std::tie(in, out) = MaskedRed(HalfMask(1, 1), inverted);
+  EXPECT_EQ(in, 0);
+  EXPECT_EQ(out, 255);
+  // Outside the mask group's box the drawing is not masked.
+  const cairo_rectangle_int_t left{0, 0, 50, 100};
+  std::tie(in, out) = MaskedRed(HalfMask(0, 1), TvnSoftMaskParams{}, &left);
+  EXPECT_EQ(in, 0);
+  EXPECT_EQ(out, 255);
 }
 
 }  // namespace

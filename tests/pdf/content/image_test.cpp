@@ -144,6 +144,35 @@ TEST(ImageTest, SoftMasksGiveAlphaAndAreScaledToTheImage) {
     for (int x = 0; x < 2; ++x) EXPECT_EQ(c.At(x, y), 0xFF000000u);
 }
 
+TEST(ImageTest, MaskFinerThanItsImageKeepsItsResolution) {
+  // A 1 x 1 image under a 4 x 1 stencil mask (bits 1010) and under a 4 x 1
+  // soft mask: the surface takes the mask's size, within the size asked.
+  TGraphicsTestPdf pdf({
+      TGraphicsTestPdf::Stream("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Mask 4 0 R",
+                               std::string(1, '\0')),                                       // 3
+      TGraphicsTestPdf::Stream("/Width 4 /Height 1 /ImageMask true", "\xA0"),                // 4
+      TGraphicsTestPdf::Stream("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /SMask 6 0 R",
+                               std::string(1, '\0')),                                       // 5
+      TGraphicsTestPdf::Stream("/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                               std::string("\x00\x40\x80\xFF", 4)),                         // 6
+  });
+  TvnPDImage stencil(&pdf.Doc(), nullptr, pdf.Obj(3));
+  Surface a(stencil.DecodeToSurface(100, 100));
+  ASSERT_EQ(a.W(), 4);
+  ASSERT_EQ(a.H(), 1);
+  const uint32_t want[4] = {0, 255, 0, 255};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(a.At(x, 0) >> 24, want[x]) << x;
+  TvnPDImage soft(&pdf.Doc(), nullptr, pdf.Obj(5));
+  Surface b(soft.DecodeToSurface(100, 100));
+  ASSERT_EQ(b.W(), 4);
+  EXPECT_EQ(b.At(1, 0) >> 24, 0x40u);
+  EXPECT_EQ(b.At(3, 0) >> 24, 0xFFu);
+  // The place on the page still bounds the surface.
+  TvnPDImage small(&pdf.Doc(), nullptr, pdf.Obj(3));
+  Surface c(small.DecodeToSurface(2, 2));
+  EXPECT_EQ(c.W(), 2);
+}
+
 std::string MakeJpeg(int AW, int AH, uint8_t AR, uint8_t AG, uint8_t AB) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;

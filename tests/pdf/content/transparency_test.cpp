@@ -1,0 +1,112 @@
+// Transparency through the whole page run: graphics-state dictionaries
+// (opacities, blend modes, soft masks) read by the interpreter and drawn
+// by the image device, at a resolution other than 72 dpi.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/content/vn_canvas.h"
+#include "pdf/content/vn_pd_image_device.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/objects/test_support.h"
+#include "pdf/objects/vn_store.h"
+
+namespace {
+
+std::string StreamObj(const std::string& ADict, const std::string& AData) {
+  return "<< " + ADict + " /Length " + std::to_string(AData.size()) + " >>\nstream\n" + AData + "\nendstream";
+}
+
+// A 100 x 100 page with AContent and AResources; objects from 5 on.
+struct TRendered {
+  std::unique_ptr<TvnPDDocument> Doc;
+  TvnPDImageDevice Device;
+  // The colour at page point (x, y) at 144 dpi, as 0xRRGGBB.
+  uint32_t At(double AX, double AY) {
+    const TvnCanvas& c = *Device.Canvas();
+    cairo_surface_flush(c.Surface());
+    const uint8_t* d = cairo_image_surface_get_data(c.Surface());
+    const int stride = cairo_image_surface_get_stride(c.Surface());
+    const int x = int(AX * 2), y = c.Height() - 1 - int(AY * 2);
+    return reinterpret_cast<const uint32_t*>(d + size_t(y) * stride)[x] & 0xFFFFFF;
+  }
+};
+
+std::unique_ptr<TRendered> Render(const std::string& AContent, const std::string& AResources,
+                                  const std::vector<std::string>& AExtra) {
+  std::vector<std::string> o = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                                "/Resources << " + AResources + " >> >>",
+                                StreamObj("", AContent)};
+  o.insert(o.end(), AExtra.begin(), AExtra.end());
+  auto r = std::make_unique<TRendered>();
+  r->Doc = std::make_unique<TvnPDDocument>();
+  r->Doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf(o))));
+  r->Doc->DisplayPage(&r->Device, 1, 144, 144, 0, false, true, false, false);
+  return r;
+}
+
+// The red, green and blue of a colour.
+int R(uint32_t AC) { return int(AC >> 16); }
+int G(uint32_t AC) { return int((AC >> 8) & 0xFF); }
+int B(uint32_t AC) { return int(AC & 0xFF); }
+
+}  // namespace
+
+TEST(Transparency, OpacitiesAndBlendModesOfTheGraphicsState) {
+  // G1: only a stroke opacity, which must not thin the fill; G2: a blend
+  // mode array whose first name is unknown.
+  auto r = Render("0.5 g 0 0 100 50 re f /G1 gs 1 0 0 rg 0 0 50 100 re f /G2 gs 0 0 1 rg 50 0 50 100 re f",
+                  "/ExtGState << /G1 5 0 R /G2 6 0 R >>",
+                  {"<< /Type /ExtGState /CA 0.5 >>", "<< /Type /ExtGState /BM [/Bogus /Multiply] /CA 1 >>"});
+  ASSERT_TRUE(r->Device.Canvas());
+  EXPECT_EQ(0xFF0000u, r->At(25, 75));
+  EXPECT_EQ(0xFF0000u, r->At(25, 25));
+  EXPECT_EQ(0, R(r->At(75, 25)));  // blue times grey
+  EXPECT_NEAR(128, B(r->At(75, 25)), 2);
+  EXPECT_EQ(0x0000FFu, r->At(75, 75));  // blue over the transparent page
+}
+
+TEST(Transparency, GroupIsLaidDownWhereItWasDrawn) {
+  // A transparency group under a scale and a translation, drawn at half
+  // opacity: its square covers page (60 .. 80, 10 .. 30) only.
+  auto r = Render("q /G1 gs 2 0 0 2 60 10 cm /Fm1 Do Q", "/ExtGState << /G1 5 0 R >> /XObject << /Fm1 6 0 R >>",
+                  {"<< /Type /ExtGState /ca 0.5 >>",
+                   StreamObj("/Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>",
+                             "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 5 5 5 5 re f")});
+  ASSERT_TRUE(r->Device.Canvas());
+  EXPECT_EQ(255, R(r->At(65, 15)));
+  EXPECT_NEAR(127, G(r->At(65, 15)), 2);
+  // The blue quarter replaced the red inside the group: no red under it.
+  EXPECT_NEAR(127, R(r->At(75, 25)), 2);
+  EXPECT_EQ(255, B(r->At(75, 25)));
+  EXPECT_EQ(0xFFFFFFu, r->At(50, 50));
+  EXPECT_EQ(0xFFFFFFu, r->At(62, 35));
+  EXPECT_EQ(0xFFFFFFu, r->At(30, 15));
+}
+
+TEST(Transparency, SoftMaskBackdropTransferAndExtent) {
+  // A luminosity mask over a white backdrop (/BC in the group's grey
+  // space): the group's black square hides the red fill, the rest of the
+  // box shows it. The box covers the left half only: outside it the fill
+  // is not masked. Second mask: the same with a transfer function taking
+  // every value to 0.5.
+  auto r = Render("/M1 gs 1 0 0 rg 0 50 100 50 re f /M2 gs 1 0 0 rg 0 0 100 50 re f",
+                  "/ExtGState << /M1 5 0 R /M2 6 0 R >>",
+                  {"<< /SMask << /S /Luminosity /BC [1] /G 7 0 R >> >>",
+                   "<< /SMask << /S /Luminosity /BC [1] /G 7 0 R /TR << /FunctionType 2 /Domain [0 1] /C0 [0.5] "
+                   "/C1 [0.5] /N 1 >> >> >>",
+                   StreamObj("/Subtype /Form /BBox [0 0 50 100] /Group << /S /Transparency /CS /DeviceGray >>",
+                             "0 g 10 60 20 20 re f 10 10 20 20 re f")});
+  ASSERT_TRUE(r->Device.Canvas());
+  EXPECT_EQ(0xFFFFFFu, r->At(20, 70));  // under the black square: hidden
+  EXPECT_EQ(0xFF0000u, r->At(40, 90));  // the white backdrop: shown
+  EXPECT_EQ(0xFF0000u, r->At(75, 75));  // outside the mask's box
+  // The transfer function: half of the red everywhere inside the box.
+  EXPECT_NEAR(127, G(r->At(20, 20)), 2);
+  EXPECT_NEAR(127, G(r->At(40, 40)), 2);
+  EXPECT_EQ(0xFF0000u, r->At(75, 25));
+}
