@@ -130,8 +130,7 @@ void TMainForm::FormCreate() {
   SetTempFolderBase(FConfig->TempPath);
   // Book replacements that a killed run left half done are finished or
   // undone before the tree decides anything about those books.
-  SetBookSwapNoteFolder(LogFolder() + QStringLiteral("/PendingBooks"));
-  RecoverBookSwaps(BookSwapNoteFolder(), FLog);
+  RecoverBookSwaps(EngineSettings().BookSwap.NoteFolder, FLog);
   // Private folders of runs that were killed hold nothing anyone needs.
   for (const QString& stale : RemoveStaleTempFolders())
     FLog->Log(QStringLiteral("Stripvault stale temporary folder removed : ") + stale);

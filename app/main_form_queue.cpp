@@ -24,6 +24,7 @@
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
 #include "engine/conversion_service.h"
+#include "foundation/app_folders.h"
 #include "engine/job_pool.h"
 #include "engine/thread_data_item.h"
 #include "engine/thread_data_pool.h"
@@ -273,6 +274,9 @@ TEngineSettings TMainForm::EngineSettings() const {
   TEngineSettings settings;
   settings.CwebpParams = FConfig->CwebpParameters;
   settings.CleanFilenames = FConfig->CleanFilenames;
+  // Notes of book replacements in progress, finished at the next start
+  // when a run is killed.
+  settings.BookSwap.NoteFolder = LogFolder() + QStringLiteral("/PendingBooks");
   return settings;
 }
 

@@ -215,7 +215,7 @@ void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID, 
     // The new book enters the book's folder, complete and synced, before
     // the source is set aside: a kill at any moment leaves one of them
     // under a name (see TBookSwap).
-    TBookSwap swap(Rec.Filename, Rec.Filename, FLog);
+    TBookSwap swap(Rec.Filename, Rec.Filename, FLog, FSettings ? FSettings->Get().BookSwap : TBookSwapOptions{});
     swap.Stage(tempName);
     QString backup;
     if (Rec.Operations.Contains(opDeleteFile)) {

@@ -37,14 +37,14 @@ TEST(StartUpRecovery, AKilledReplacementIsFinishedBeforeTheFill) {
   // waits beside "book.cbz.old" under its temporary name.
   WriteForeignBook(lib + QStringLiteral("/book.cbz"), 2);
   WriteConvertedBook(sandbox.ConfigDir() + QStringLiteral("/new.cbz"), 2);
-  SetBookSwapNoteFolder(LogFolder() + QStringLiteral("/PendingBooks"));
   {
-    TBookSwap swap(lib + QStringLiteral("/book.cbz"), lib + QStringLiteral("/book.cbz"), nullptr);
+    TBookSwapOptions options;
+    options.NoteFolder = LogFolder() + QStringLiteral("/PendingBooks");
+    TBookSwap swap(lib + QStringLiteral("/book.cbz"), lib + QStringLiteral("/book.cbz"), nullptr, options);
     swap.Stage(sandbox.ConfigDir() + QStringLiteral("/new.cbz"));
     ASSERT_TRUE(QFile::rename(lib + QStringLiteral("/book.cbz"), lib + QStringLiteral("/book.cbz.old")));
     swap.Keep();  // the process ends here
   }
-  SetBookSwapNoteFolder(QString());
   // The killed run's private temporary folder, its lock free.
   const QString stale = tempBase + QStringLiteral("/stripvault-Kil1ed");
   QDir().mkpath(stale);
