@@ -82,75 +82,27 @@ class TMainForm : public QMainWindow, public IFormPlacement {
 
   // Life cycle and caption.
   void AppException(const QString& Message);
-  void UpdateCaption();
-  int64_t FreeSpaceTemp() const;
-  void QueueBigClick();
-  void QueueNormalClick();
-  void QueueSmallClick();
   // Runs `Action` as the user's command: exceptions end in AppException.
   void RunAction(const std::function<void()>& Action);
 
   // Folder tree.
   void FillTree(const QString& Path);
-  void FillTreeDone();
   QTreeWidgetItem* AddFileToTree(const QString& Filename, bool IsNew);
   QTreeWidgetItem* FindFolderNode(const QString& Path);
-  QTreeWidgetItem* AddFolderPath(const QString& Path);
-  void ExpandToNode(QTreeWidgetItem* Node);
   QTreeWidgetItem* FindFileNode(const QString& Path);
   bool IsInOperations(const QString& Path) const;
   QString NodePath(const QTreeWidgetItem* Node) const;
-  void StartWatch();
-  void StopWatch();
-  QString WatchedFolder(const QString& Path) const;
-  void OnWatchFolderChanged(const QString& Path);
-  void OnWatchFileCreated(const QString& Path);
-  void OnWatchFileDeleted(const QString& Path);
-  void btnSearchClick();
   bool TreeView1DragOver(QTreeWidgetItem* Target) const;
   void TreeView1DragDrop(QTreeWidgetItem* Target);
-  void ActionChooseFolderExecute();
-  void ActionSetDefaultPathExecute();
-  void ActionRefreshExecute();
-  void ActionCollapsenodesExecute();
-  void ActionExpandNodesExecute();
-  void ActionCreateFolderExecute();
-  void ActionDeleteFileExecute();
-  void CloseView();
-  void StampReady(int32_t ProgressID, int32_t Index);
   void UpdateActionStates();
 
   // Queue, statistics, strips, results.
   void WorkerProgress(QObject* Sender, int32_t ProgressID, int32_t Pos, int32_t Max, const QString& Msg);
-  TProgressRec* GetProgressRec(int32_t ProgressID, QObject* Sender);
-  void WorkerFileDone(const QString& Filename, bool IsNew);
   void ShowReportPanel(QObject* Sender);
-  void ShowStatsPanel(bool Visible);
   void TimerStatsTimer();
   void PopupMenuQueuePopup();
-  void Removefromlist1Click();
-  void Addtoqueue1Click();
-  void PopupMenuReportPopup();
-  void AddJob(const QString& Filename, TArcType arcType, TImgOperations Operations);
-  bool FileInQueue(const QString& Filename) const;
   QStringList JobFilenames() const;
-
-  // Options and language files.
-  void LoadLanguageFile(const QString& Ext);
-  void FitButtonWidth(QWidget* Control, const QFont& Font, const QString& Text);
-  void ApplyOptionsFromConfig();
-  void AutoConvertPdf1Click();
-  void Moveoriginaltotrash1Click();
-  void CleanFilenames1Click();
-  void WatchFileSystem1Click();
-  void Logtofile1Click();
   void ShowStats1Click();
-  void Showconversionresults1Click();
-  void PerfChangeClick();
-  void ActionCleanFilenameConfigExecute();
-  void ActionCwebpParametersExecute();
-  void SetTempFolder1Click();
-  void About1Click();
 
   // Update check.
   void CheckForUpdate();
@@ -161,7 +113,6 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   const QString& Path() const { return FPath; }
   const QString& TempPath() const { return FTempPath; }
   bool InFill() const { return FInFill; }
-  bool Closing() const { return FClosing; }
   int FillCount() const { return FFillCount; }
   int WorkerCount() const;
   int EncodingThreadCount() const;
@@ -170,55 +121,28 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   bool WatchRunning() const { return FNotifier != nullptr; }
   bool IgnoringNotifications() const { return FIgnoreNotifications; }
   const QStringList& Ignores() const { return FIgnores; }
-  TSHChangeNotify* Notifier() const { return FNotifier.get(); }
-  TJobPool* Jobpool() const;
   TConversionService* Service() const { return FService.get(); }
   TCbz* ViewerBook() const { return zf.get(); }
   TOperationList* OperationsList() const;
   TThreadDoOperations* OperationThread() const;
   TCbzWorkerThread* WorkerThread(int Index) const;
-
-  // ---- Stamp grid, page viewer, reader mode, page and book actions
-  // (main_form_viewer*.cpp, main_form_page_actions.cpp,
-  // main_form_book_actions.cpp).
-  void TreeView1Change();
   void ShowPage(int Index);
-  void SetStampView();
   std::vector<int32_t> SelectedIndexes() const;
-  void WMRefreshPage();
-  void PostRefreshPage();
-  void UpdateViewerActionStates();
-  void DrawGrid1DrawCell(QPainter& Canvas, const QRect& Rect, int Index);
-  void DrawGrid1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int Index);
-  bool DrawGrid1SelectCell(int Index, bool ShiftHeld);
-  void DrawGrid1KeyUp(int Key);
-  void DrawGrid1MouseEnter();
-  void ImageEnView1MouseEnter();
   void ActionFirstExecute();
   void ActionLastExecute();
   void ActionFitExecute();
-  void ActionHorizViewExecute();
-  void ActionVerticalViewExecute();
-  void ActionReaderExecute();
-  void ActionNormalExecute();
   bool InReaderMode() const { return FReaderMode; }
   int OldPos() const { return FoldPos; }
-
-  // Page actions.
-  void ClampCropPolygon(TCropPolygon& Corners, const QImage& Bitmap) const;
   void ActionCropExecute();
   void ActionCropAllExecute();
   void ActionClipExecute();
   void ActionRemoveBordersExecute();
-  void ActionRemoveBordersAllExecute();
   void ActionSplitPageExecute();
-  void ActionSplitAllPagesExecute();
   void ActionRotateLeftExecute();
   void ActionRotateRightExecute();
   void ActionHorizflipExecute();
   void ActionVertflipExecute();
   void ActionImportAboveExecute();
-  void ActionImportBelowExecute();
   void ActionExportExecute();
   void ActionExportSelectionExecute();
   void ActionMoveUpExecute();
@@ -228,9 +152,90 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void ActionDeleteExecute();
   void ActionJoinExecute();
   void ActionFiltersExecute();
+  bool Busy() const { return FBusy; }
+
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // ---- commands, handlers and state the window uses inside
+  void UpdateCaption();
+  int64_t FreeSpaceTemp() const;
+  void QueueBigClick();
+  void QueueNormalClick();
+  void QueueSmallClick();
+  void FillTreeDone();
+  QTreeWidgetItem* AddFolderPath(const QString& Path);
+  void ExpandToNode(QTreeWidgetItem* Node);
+  void StartWatch();
+  void StopWatch();
+  QString WatchedFolder(const QString& Path) const;
+  void OnWatchFolderChanged(const QString& Path);
+  void OnWatchFileCreated(const QString& Path);
+  void OnWatchFileDeleted(const QString& Path);
+  void btnSearchClick();
+  void ActionChooseFolderExecute();
+  void ActionSetDefaultPathExecute();
+  void ActionRefreshExecute();
+  void ActionCollapsenodesExecute();
+  void ActionExpandNodesExecute();
+  void ActionCreateFolderExecute();
+  void ActionDeleteFileExecute();
+  void CloseView();
+  void StampReady(int32_t ProgressID, int32_t Index);
+  TProgressRec* GetProgressRec(int32_t ProgressID, QObject* Sender);
+  void WorkerFileDone(const QString& Filename, bool IsNew);
+  void ShowStatsPanel(bool Visible);
+  void Removefromlist1Click();
+  void Addtoqueue1Click();
+  void PopupMenuReportPopup();
+  void AddJob(const QString& Filename, TArcType arcType, TImgOperations Operations);
+  bool FileInQueue(const QString& Filename) const;
+  // Options and language files.
+  void LoadLanguageFile(const QString& Ext);
+  void FitButtonWidth(QWidget* Control, const QFont& Font, const QString& Text);
+  void ApplyOptionsFromConfig();
+  void AutoConvertPdf1Click();
+  void Moveoriginaltotrash1Click();
+  void CleanFilenames1Click();
+  void WatchFileSystem1Click();
+  void Logtofile1Click();
+  void Showconversionresults1Click();
+  void PerfChangeClick();
+  void ActionCleanFilenameConfigExecute();
+  void ActionCwebpParametersExecute();
+  void SetTempFolder1Click();
+  void About1Click();
+  bool Closing() const { return FClosing; }
+  TSHChangeNotify* Notifier() const { return FNotifier.get(); }
+  TJobPool* Jobpool() const;
+  // ---- Stamp grid, page viewer, reader mode, page and book actions
+  // (main_form_viewer*.cpp, main_form_page_actions.cpp,
+  // main_form_book_actions.cpp).
+  void TreeView1Change();
+  void SetStampView();
+  void WMRefreshPage();
+  void PostRefreshPage();
+  void UpdateViewerActionStates();
+  void DrawGrid1DrawCell(QPainter& Canvas, const QRect& Rect, int Index);
+  void DrawGrid1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int Index);
+  bool DrawGrid1SelectCell(int Index, bool ShiftHeld);
+  void DrawGrid1KeyUp(int Key);
+  void DrawGrid1MouseEnter();
+  void ImageEnView1MouseEnter();
+  void ActionHorizViewExecute();
+  void ActionVerticalViewExecute();
+  void ActionReaderExecute();
+  void ActionNormalExecute();
+  // Page actions.
+  void ClampCropPolygon(TCropPolygon& Corners, const QImage& Bitmap) const;
+  void ActionRemoveBordersAllExecute();
+  void ActionSplitAllPagesExecute();
+  void ActionImportBelowExecute();
   void ActionUndoExecute();
   void ActionUndoAllExecute();
-
   // Book actions.
   void ActionRenameExecute();
   void ActionRewriteExecute();
@@ -245,8 +250,6 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   // nor has queued (those it could not open); their failures go to Results.
   void TestUnlistedBooks(QTreeWidgetItem* Node, QStringList& Results);
   void CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results);
-  bool Busy() const { return FBusy; }
-
   TDrawGrid* DrawGrid1 = nullptr;
   TPageViewer* ImageEnView1 = nullptr;
   QMenu* PopupMenuGrid = nullptr;
@@ -292,7 +295,6 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   QAction* ActionNormal = nullptr;
   QAction* ActionLibrary = nullptr;
   // ---- end of the viewer's part
-
   // Components addressed by name (also by the language files).
   QSplitter* Splitter1 = nullptr;
   QWidget* pnlTreeView = nullptr;
@@ -313,11 +315,9 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   QPlainTextEdit* MemoReport = nullptr;
   QWidget* pnlProgress = nullptr;  // holds the progress strips
   QVBoxLayout* FProgressLayout = nullptr;
-
   QMenu* PopupMenuTreeView = nullptr;
   QMenu* PopupMenuQueue = nullptr;
   QMenu* PopupMenuReport = nullptr;
-
   QAction* ActionChooseFolder = nullptr;
   QAction* ActionSetDefaultPath = nullptr;
   QAction* ActionRefresh = nullptr;
@@ -348,16 +348,10 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   QAction* Addtoqueue1 = nullptr;
   QAction* Clear1 = nullptr;
   QAction* Copy1 = nullptr;
-
   QTimer* TimerCaption = nullptr;
   QTimer* TimerStats = nullptr;
   QTimer* TimerCheckVersion = nullptr;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
- private:
   // Marks the watch's notifications as the program's own and shows the
   // hourglass for the life of the scope; both are restored on the way out,
   // also when an exception passes. Watch events that the program's own

@@ -191,12 +191,15 @@ void TMainForm::BuildLayout() {
   setCentralWidget(central);
 
   TimerCaption = new QTimer(this);
+  TimerCaption->setObjectName(QStringLiteral("TimerCaption"));
   TimerCaption->setInterval(kCaptionIntervalMs);
   connect(TimerCaption, &QTimer::timeout, this, [this] { UpdateCaption(); });
   TimerStats = new QTimer(this);
+  TimerStats->setObjectName(QStringLiteral("TimerStats"));
   TimerStats->setInterval(kStatsIntervalMs);
   connect(TimerStats, &QTimer::timeout, this, [this] { RunAction([this] { TimerStatsTimer(); }); });
   TimerCheckVersion = new QTimer(this);
+  TimerCheckVersion->setObjectName(QStringLiteral("TimerCheckVersion"));
   TimerCheckVersion->setInterval(kCheckVersionIntervalMs);
   connect(TimerCheckVersion, &QTimer::timeout, this, [this] { CheckForUpdate(); });
   TimerCheckVersion->start();

@@ -93,7 +93,7 @@ class LifecycleGuiTest : public ::testing::Test {
       out << form->NodePath(n);
       for (int i = 0; i < n->childCount(); ++i) walk(n->child(i));
     };
-    for (int i = 0; i < form->TreeView1->topLevelItemCount(); ++i) walk(form->TreeView1->topLevelItem(i));
+    for (int i = 0; i < Part<TFolderTree>(form, "TreeView1")->topLevelItemCount(); ++i) walk(Part<TFolderTree>(form, "TreeView1")->topLevelItem(i));
     return out.join(QLatin1Char('|'));
   }
 
@@ -105,19 +105,19 @@ class LifecycleGuiTest : public ::testing::Test {
 TEST_F(LifecycleGuiTest, QueueSizeChangesAddAndStopWorkers) {
   StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=2")});
   EXPECT_EQ(form->WorkerCount(), 2);
-  EXPECT_TRUE(form->QueueNormal->isChecked());
+  EXPECT_TRUE(Part<QAction>(form, "QueueNormal")->isChecked());
   TCbzWorkerThread* first = form->WorkerThread(0);
 
-  form->QueueBig->trigger();
+  Part<QAction>(form, "QueueBig")->trigger();
   EXPECT_EQ(form->WorkerCount(), 3);
   EXPECT_EQ(form->Config()->QueueSize, 3);
-  form->QueueSmall->trigger();
+  Part<QAction>(form, "QueueSmall")->trigger();
   EXPECT_EQ(form->WorkerCount(), 1);
   EXPECT_EQ(form->WorkerThread(0), first);  // the surplus ones go, last first
-  form->QueueNormal->trigger();
+  Part<QAction>(form, "QueueNormal")->trigger();
   EXPECT_EQ(form->WorkerCount(), 2);
-  form->QueueBig->trigger();
-  form->QueueNormal->trigger();
+  Part<QAction>(form, "QueueBig")->trigger();
+  Part<QAction>(form, "QueueNormal")->trigger();
   EXPECT_EQ(form->WorkerCount(), 2);
 
   // The caption names the conversion threads of the pool.
@@ -137,7 +137,7 @@ TEST_F(LifecycleGuiTest, StoppingABusyWorkerQueuesItsBookAgain) {
   ASSERT_TRUE(PumpUntil([&] {
     return form->WorkerThread(1) && form->WorkerThread(1)->CurJob().Status == jsProcessing;
   }, 10000));
-  form->QueueSmall->trigger();
+  Part<QAction>(form, "QueueSmall")->trigger();
   EXPECT_EQ(form->WorkerCount(), 1);
   ASSERT_TRUE(PumpUntil([&] {
     return QFileInfo::exists(lib + "/Heavy A.cbz") && QFileInfo::exists(lib + "/Heavy B.cbz") &&
@@ -203,9 +203,9 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   const int fills = form->FillCount();
 
   // A folder made by the window: no refill.
-  form->TreeView1->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Shelf")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Shelf")));
   prompts.InputAnswers = {QStringLiteral("New")};
-  form->ActionCreateFolder->trigger();
+  Part<QAction>(form, "ActionCreateFolder")->trigger();
   ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/Shelf/New")).isDir());
   PumpFor(300);
   EXPECT_EQ(form->FillCount(), fills);
@@ -219,7 +219,7 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   const int fillsBefore = form->FillCount();
   QTreeWidgetItem* other = form->FindFileNode(lib + QStringLiteral("/Other.cbz"));
   ASSERT_NE(other, nullptr) << TreeText().toStdString();
-  form->TreeView1->setCurrentItem(other);
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(other);
   QTreeWidgetItem* shelf = form->FindFolderNode(lib + QStringLiteral("/Shelf"));
   ASSERT_TRUE(form->TreeView1DragOver(shelf));
   form->RunAction([&] { form->TreeView1DragDrop(shelf); });
@@ -243,35 +243,35 @@ TEST_F(LifecycleGuiTest, DroppedBookMovesAndDeletedBookTakesItsEmptyFolders) {
   WriteConvertedBook(lib + QStringLiteral("/Target/Stay.cbz"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=1")});
 
-  form->TreeView1->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
   QTreeWidgetItem* target = form->FindFolderNode(lib + QStringLiteral("/Target"));
   ASSERT_TRUE(form->TreeView1DragOver(target));
   EXPECT_FALSE(form->TreeView1DragOver(form->FindFolderNode(lib)));  // its own folder
-  form->TreeView1->setCurrentItem(form->FindFolderNode(lib));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFolderNode(lib));
   prompts.InputAnswers = {QStringLiteral("Empty")};
-  form->ActionCreateFolder->trigger();
-  form->TreeView1->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Empty")));
-  ASSERT_EQ(form->TreeView1->currentItem()->childCount(), 0);
+  Part<QAction>(form, "ActionCreateFolder")->trigger();
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Empty")));
+  ASSERT_EQ(Part<TFolderTree>(form, "TreeView1")->currentItem()->childCount(), 0);
   EXPECT_FALSE(form->TreeView1DragOver(target));  // an empty folder is no book
-  form->TreeView1->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
   form->TreeView1DragDrop(target);
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Target/Mover.cbz")));
-  EXPECT_EQ(form->NodePath(form->TreeView1->currentItem()), lib + QStringLiteral("/Target/Mover.cbz"));
+  EXPECT_EQ(form->NodePath(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/Target/Mover.cbz"));
 
   QStringList trashed;
   SetRecycleBinHook([&](const QString& f) {
     trashed << f;
     return QFile::remove(f);
   });
-  form->TreeView1->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/A/B/Only.cbz")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/A/B/Only.cbz")));
   prompts.YesAnswer = true;
-  form->ActionDeleteFile->trigger();
+  Part<QAction>(form, "ActionDeleteFile")->trigger();
   EXPECT_EQ(prompts.Questions.last(), QStringLiteral("Delete \"Only.cbz\" ?"));
   EXPECT_EQ(trashed, QStringList{lib + QStringLiteral("/A/B/Only.cbz")});
   const QString tree = TreeText();
   EXPECT_FALSE(tree.contains(lib + QStringLiteral("/A/B"))) << tree.toStdString();
   EXPECT_TRUE(tree.contains(lib + QStringLiteral("/A/Keep.cbz")));
-  EXPECT_EQ(form->NodePath(form->TreeView1->currentItem()), lib + QStringLiteral("/A"));
+  EXPECT_EQ(form->NodePath(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/A"));
   PumpFor(200);
   EXPECT_EQ(form->FillCount(), 1);
 }
@@ -339,16 +339,16 @@ TEST_F(LifecycleGuiTest, QueueMenuRemovesOnlyWaitingJobsAndAddsChosenBooks) {
   ASSERT_TRUE(PumpUntil([&] { return form->WorkerThread(0)->CurJob().Status == jsProcessing; }, 10000));
   const QString busy = form->WorkerThread(0)->CurJob().Filename;
   form->TimerStatsTimer();
-  ASSERT_EQ(form->lbQueue->count(), 2);
-  const int busyRow = form->lbQueue->item(0)->text() == busy ? 0 : 1;
+  ASSERT_EQ(Part<QListWidget>(form, "lbQueue")->count(), 2);
+  const int busyRow = Part<QListWidget>(form, "lbQueue")->item(0)->text() == busy ? 0 : 1;
 
-  form->lbQueue->setCurrentRow(busyRow);
+  Part<QListWidget>(form, "lbQueue")->setCurrentRow(busyRow);
   form->PopupMenuQueuePopup();
-  EXPECT_FALSE(form->Removefromlist1->isEnabled());
-  form->lbQueue->setCurrentRow(1 - busyRow);
+  EXPECT_FALSE(Part<QAction>(form, "Removefromlist1")->isEnabled());
+  Part<QListWidget>(form, "lbQueue")->setCurrentRow(1 - busyRow);
   form->PopupMenuQueuePopup();
-  EXPECT_TRUE(form->Removefromlist1->isEnabled());
-  form->Removefromlist1->trigger();
+  EXPECT_TRUE(Part<QAction>(form, "Removefromlist1")->isEnabled());
+  Part<QAction>(form, "Removefromlist1")->trigger();
   EXPECT_EQ(form->JobFilenames(), QStringList{busy});
 
   // "Add to queue" takes the kind from the first bytes, whatever the name.
@@ -356,17 +356,17 @@ TEST_F(LifecycleGuiTest, QueueMenuRemovesOnlyWaitingJobsAndAddsChosenBooks) {
   QDir(lib).mkpath(QStringLiteral("sub"));
   QFile::copy(FixtureBook(QStringLiteral("test.cbr")), rar);
   prompts.FileAnswer = rar;
-  form->Addtoqueue1->trigger();
+  Part<QAction>(form, "Addtoqueue1")->trigger();
   EXPECT_TRUE(form->JobFilenames().contains(rar));
   form->TimerStatsTimer();
-  EXPECT_TRUE(form->lblFilesInQueue->text().contains(QStringLiteral("Rar:1")));
+  EXPECT_TRUE(Part<QLabel>(form, "lblFilesInQueue")->text().contains(QStringLiteral("Rar:1")));
   const QString junk = lib + QStringLiteral("/sub/junk.cbr");
   QFile j(junk);
   j.open(QIODevice::WriteOnly);
   j.write("nothing known");
   j.close();
   prompts.FileAnswer = junk;
-  form->Addtoqueue1->trigger();
+  Part<QAction>(form, "Addtoqueue1")->trigger();
   EXPECT_FALSE(form->JobFilenames().contains(junk));
 }
 
@@ -398,11 +398,11 @@ TEST_F(LifecycleGuiTest, SearchBoxSelectsTheFirstMatchingFolder) {
   QDir(lib).mkpath(QStringLiteral("Manga/Akira"));
   WriteConvertedBook(lib + QStringLiteral("/Manga/Akira/Vol 1.cbz"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=0")});
-  EXPECT_FALSE(form->btnSearch->isEnabled());
-  form->edtSearch->setText(QStringLiteral("akira"));
-  EXPECT_TRUE(form->btnSearch->isEnabled());
-  form->btnSearch->click();
-  EXPECT_EQ(form->NodePath(form->TreeView1->currentItem()), lib + QStringLiteral("/Manga/Akira"));
+  EXPECT_FALSE(Part<QPushButton>(form, "btnSearch")->isEnabled());
+  Part<QLineEdit>(form, "edtSearch")->setText(QStringLiteral("akira"));
+  EXPECT_TRUE(Part<QPushButton>(form, "btnSearch")->isEnabled());
+  Part<QPushButton>(form, "btnSearch")->click();
+  EXPECT_EQ(form->NodePath(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/Manga/Akira"));
 }
 
 }  // namespace
