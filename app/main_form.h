@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "app/folder_tree.h"
+#include "app/main_form_parts.h"
 #include "app/page_viewer.h"
 
 #include "engine/engine_settings.h"
@@ -67,18 +68,12 @@ struct TProgressRec {
 // Lives on the main thread; background threads reach it only through
 // queued calls. Every question to the user goes through the IUserPrompts
 // given at creation (borrowed, must outlive the window).
-class TMainForm : public QMainWindow, public IFormPlacement {
+class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormParts {
   Q_OBJECT
 
  public:
   explicit TMainForm(IUserPrompts* Prompts, QWidget* Parent = nullptr);
   ~TMainForm() override;
-
-  // IFormPlacement
-  QRect Bounds() const override;
-  void SetBounds(const QRect& bounds) override;
-  bool IsMaximized() const override;
-  void Maximize() override;
 
   // Life cycle and caption.
   void AppException(const QString& Message);
@@ -114,8 +109,6 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   const QString& TempPath() const { return FTempPath; }
   bool InFill() const { return FInFill; }
   int FillCount() const { return FFillCount; }
-  int WorkerCount() const;
-  int EncodingThreadCount() const;
   int ProgressCount() const { return int(FProgress.size()); }
   const QHash<int32_t, TProgressRec>& Progress() const { return FProgress; }
   bool WatchRunning() const { return FNotifier != nullptr; }
@@ -123,35 +116,10 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   const QStringList& Ignores() const { return FIgnores; }
   TConversionService* Service() const { return FService.get(); }
   TCbz* ViewerBook() const { return zf.get(); }
-  TOperationList* OperationsList() const;
-  TThreadDoOperations* OperationThread() const;
-  TCbzWorkerThread* WorkerThread(int Index) const;
   void ShowPage(int Index);
   std::vector<int32_t> SelectedIndexes() const;
-  void ActionFirstExecute();
-  void ActionLastExecute();
-  void ActionFitExecute();
   bool InReaderMode() const { return FReaderMode; }
   int OldPos() const { return FoldPos; }
-  void ActionCropExecute();
-  void ActionCropAllExecute();
-  void ActionClipExecute();
-  void ActionRemoveBordersExecute();
-  void ActionSplitPageExecute();
-  void ActionRotateLeftExecute();
-  void ActionRotateRightExecute();
-  void ActionHorizflipExecute();
-  void ActionVertflipExecute();
-  void ActionImportAboveExecute();
-  void ActionExportExecute();
-  void ActionExportSelectionExecute();
-  void ActionMoveUpExecute();
-  void ActionMoveDownExecute();
-  void ActionMoveToTopExecute();
-  void ActionMoveToBottomExecute();
-  void ActionDeleteExecute();
-  void ActionJoinExecute();
-  void ActionFiltersExecute();
   bool Busy() const { return FBusy; }
 
 
@@ -160,6 +128,42 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // IFormPlacement: the settings place the window through it
+  QRect Bounds() const override;
+  void SetBounds(const QRect& bounds) override;
+  bool IsMaximized() const override;
+  void Maximize() override;
+
+  // The pipeline as the window sees it (null parts once it stopped).
+  int WorkerCount() const;
+  int EncodingThreadCount() const;
+  TOperationList* OperationsList() const;
+  TThreadDoOperations* OperationThread() const;
+  TCbzWorkerThread* WorkerThread(int Index) const;
+  // The page commands (run through their actions).
+  void ActionRotateLeftExecute();
+  void ActionRotateRightExecute();
+  void ActionHorizflipExecute();
+  void ActionVertflipExecute();
+  void ActionDeleteExecute();
+  void ActionSplitPageExecute();
+  void ActionCropExecute();
+  void ActionClipExecute();
+  void ActionMoveUpExecute();
+  void ActionMoveDownExecute();
+  void ActionMoveToTopExecute();
+  void ActionMoveToBottomExecute();
+  void ActionJoinExecute();
+  void ActionExportExecute();
+  void ActionRemoveBordersExecute();
+  void ActionFiltersExecute();
+  void ActionFirstExecute();
+  void ActionLastExecute();
+  void ActionExportSelectionExecute();
+  void ActionImportAboveExecute();
+  void ActionCropAllExecute();
+  void ActionFitExecute();
+
   // ---- commands, handlers and state the window uses inside
   void UpdateCaption();
   int64_t FreeSpaceTemp() const;
@@ -250,107 +254,6 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   // nor has queued (those it could not open); their failures go to Results.
   void TestUnlistedBooks(QTreeWidgetItem* Node, QStringList& Results);
   void CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results);
-  TDrawGrid* DrawGrid1 = nullptr;
-  TPageViewer* ImageEnView1 = nullptr;
-  QMenu* PopupMenuGrid = nullptr;
-  QMenu* PopupMenuImage = nullptr;
-  QMenu* Tools1 = nullptr;
-  QAction* CleanCbz1 = nullptr;
-  QAction* ActionUndo = nullptr;
-  QAction* ActionUndoAll = nullptr;
-  QAction* ActionCrop = nullptr;
-  QAction* ActionCropAll = nullptr;
-  QAction* ActionClip = nullptr;
-  QAction* ActionFilters = nullptr;
-  QAction* ActionFit = nullptr;
-  QAction* ActionDelete = nullptr;
-  QAction* ActionRemoveAllBorders = nullptr;
-  QAction* ActionRewriteManga = nullptr;
-  QAction* ActionReader = nullptr;
-  QAction* ActionJoin = nullptr;
-  QAction* ActionExport = nullptr;
-  QAction* ActionImportAbove = nullptr;
-  QAction* ActionImportBelow = nullptr;
-  QAction* ActionRemoveBorders = nullptr;
-  QAction* ActionSplitPage = nullptr;
-  QAction* ActionExportSelection = nullptr;
-  QAction* ActionRotateLeft = nullptr;
-  QAction* ActionRotateRight = nullptr;
-  QAction* ActionHorizflip = nullptr;
-  QAction* ActionVertflip = nullptr;
-  QAction* ActionMoveUp = nullptr;
-  QAction* ActionMoveToTop = nullptr;
-  QAction* ActionMoveDown = nullptr;
-  QAction* ActionMoveToBottom = nullptr;
-  QAction* ActionFirst = nullptr;
-  QAction* ActionLast = nullptr;
-  QAction* ActionSplitAllPages = nullptr;
-  QAction* ActionRewrite = nullptr;
-  QAction* ActionRename = nullptr;
-  QAction* ActionJoinFiles = nullptr;
-  QAction* ActionTest = nullptr;
-  QAction* ActionFixFilenames = nullptr;
-  QAction* ActionHorizView = nullptr;
-  QAction* ActionVerticalView = nullptr;
-  QAction* ActionNormal = nullptr;
-  QAction* ActionLibrary = nullptr;
-  // ---- end of the viewer's part
-  // Components addressed by name (also by the language files).
-  QSplitter* Splitter1 = nullptr;
-  QWidget* pnlTreeView = nullptr;
-  QWidget* Panel3 = nullptr;
-  QLineEdit* edtSearch = nullptr;
-  QPushButton* btnSearch = nullptr;
-  TFolderTree* TreeView1 = nullptr;
-  QWidget* pnlStats = nullptr;
-  QLabel* lblFilesInQueue = nullptr;
-  QLabel* Label1 = nullptr;
-  QListWidget* lbQueue = nullptr;
-  QListWidget* lbConvThreads = nullptr;
-  QWidget* Panel2 = nullptr;
-  QLabel* pnlimgName = nullptr;
-  QWidget* Panel4 = nullptr;
-  QSplitter* SplitterReport = nullptr;  // the page view over the results
-  QWidget* pnlReport = nullptr;
-  QPlainTextEdit* MemoReport = nullptr;
-  QWidget* pnlProgress = nullptr;  // holds the progress strips
-  QVBoxLayout* FProgressLayout = nullptr;
-  QMenu* PopupMenuTreeView = nullptr;
-  QMenu* PopupMenuQueue = nullptr;
-  QMenu* PopupMenuReport = nullptr;
-  QAction* ActionChooseFolder = nullptr;
-  QAction* ActionSetDefaultPath = nullptr;
-  QAction* ActionRefresh = nullptr;
-  QAction* ActionCollapsenodes = nullptr;
-  QAction* ActionExpandNodes = nullptr;
-  QAction* ActionCreateFolder = nullptr;
-  QAction* ActionDeleteFile = nullptr;
-  QAction* ActionCwebpParameters = nullptr;
-  QAction* ActionCleanFilenameConfig = nullptr;
-  QAction* Quit1 = nullptr;
-  QAction* Stats1 = nullptr;
-  QAction* Viewconversionresults1 = nullptr;
-  QAction* AutoConvertPdf1 = nullptr;
-  QAction* Moveoriginaltotrash1 = nullptr;
-  QAction* CleanFilenames1 = nullptr;
-  QAction* WatchFileSystem1 = nullptr;
-  QAction* Logtofile1 = nullptr;
-  QAction* ShowStats1 = nullptr;
-  QAction* Showconversionresults1 = nullptr;
-  QAction* High1 = nullptr;
-  QAction* Normal1 = nullptr;
-  QAction* QueueBig = nullptr;
-  QAction* QueueNormal = nullptr;
-  QAction* QueueSmall = nullptr;
-  QAction* SetTempFolder1 = nullptr;
-  QAction* About1 = nullptr;
-  QAction* Removefromlist1 = nullptr;
-  QAction* Addtoqueue1 = nullptr;
-  QAction* Clear1 = nullptr;
-  QAction* Copy1 = nullptr;
-  QTimer* TimerCaption = nullptr;
-  QTimer* TimerStats = nullptr;
-  QTimer* TimerCheckVersion = nullptr;
 
   // Marks the watch's notifications as the program's own and shows the
   // hourglass for the life of the scope; both are restored on the way out,

@@ -11,6 +11,7 @@
 
 #include "app/user_prompts.h"
 
+#include <QAction>
 #include <QObject>
 
 class TMainForm;
@@ -85,4 +86,12 @@ T* Part(const QObject* Form, const char* Name) {
 template <class T, class F>
 T* Part(const std::unique_ptr<F>& Form, const char* Name) {
   return Part<T>(static_cast<const QObject*>(Form.get()), Name);
+}
+
+// Runs the command behind the window's action Name as its menu item does,
+// whether the action is enabled or not.
+template <class F>
+void RunHandler(const F& Form, const char* Name) {
+  QAction* action = Part<QAction>(Form, Name);
+  if (action) emit action->triggered(false);
 }

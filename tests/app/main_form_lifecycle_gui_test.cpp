@@ -26,6 +26,7 @@
 #include "app/main_form.h"
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
+#include "engine/conversion_service.h"
 #include "engine/thread_do_operations.h"
 #include "foundation/zip_file.h"
 #include "gui_test_support.h"
@@ -104,24 +105,24 @@ class LifecycleGuiTest : public ::testing::Test {
 
 TEST_F(LifecycleGuiTest, QueueSizeChangesAddAndStopWorkers) {
   StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=2")});
-  EXPECT_EQ(form->WorkerCount(), 2);
+  EXPECT_EQ(form->Service()->WorkerCount(), 2);
   EXPECT_TRUE(Part<QAction>(form, "QueueNormal")->isChecked());
-  TCbzWorkerThread* first = form->WorkerThread(0);
+  TCbzWorkerThread* first = form->Service()->Worker(0);
 
   Part<QAction>(form, "QueueBig")->trigger();
-  EXPECT_EQ(form->WorkerCount(), 3);
+  EXPECT_EQ(form->Service()->WorkerCount(), 3);
   EXPECT_EQ(form->Config()->QueueSize, 3);
   Part<QAction>(form, "QueueSmall")->trigger();
-  EXPECT_EQ(form->WorkerCount(), 1);
-  EXPECT_EQ(form->WorkerThread(0), first);  // the surplus ones go, last first
+  EXPECT_EQ(form->Service()->WorkerCount(), 1);
+  EXPECT_EQ(form->Service()->Worker(0), first);  // the surplus ones go, last first
   Part<QAction>(form, "QueueNormal")->trigger();
-  EXPECT_EQ(form->WorkerCount(), 2);
+  EXPECT_EQ(form->Service()->WorkerCount(), 2);
   Part<QAction>(form, "QueueBig")->trigger();
   Part<QAction>(form, "QueueNormal")->trigger();
-  EXPECT_EQ(form->WorkerCount(), 2);
+  EXPECT_EQ(form->Service()->WorkerCount(), 2);
 
   // The caption names the conversion threads of the pool.
-  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("%1 Encoding threads").arg(form->EncodingThreadCount())));
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("%1 Encoding threads").arg(form->Service()->EncodingThreadCount())));
   form.reset();
   QFile ini(sandbox.ConfigDir() + QStringLiteral("/Stripvault.ini"));
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -135,10 +136,10 @@ TEST_F(LifecycleGuiTest, StoppingABusyWorkerQueuesItsBookAgain) {
   StartOnLibrary({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=2")});
   // Both workers busy, then the queue shrinks to one.
   ASSERT_TRUE(PumpUntil([&] {
-    return form->WorkerThread(1) && form->WorkerThread(1)->CurJob().Status == jsProcessing;
+    return form->Service()->Worker(1) && form->Service()->Worker(1)->CurJob().Status == jsProcessing;
   }, 10000));
   Part<QAction>(form, "QueueSmall")->trigger();
-  EXPECT_EQ(form->WorkerCount(), 1);
+  EXPECT_EQ(form->Service()->WorkerCount(), 1);
   ASSERT_TRUE(PumpUntil([&] {
     return QFileInfo::exists(lib + "/Heavy A.cbz") && QFileInfo::exists(lib + "/Heavy B.cbz") &&
            form->JobFilenames().isEmpty();
@@ -154,7 +155,7 @@ TEST_F(LifecycleGuiTest, ClosingDuringAConversionKeepsTheSourceAndNoTemporaryFil
   WriteHeavyBook(book, 12);
   const QByteArray before = Md5(book);
   StartOnLibrary({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=1")});
-  ASSERT_TRUE(PumpUntil([&] { return form->WorkerThread(0)->CurJob().Status == jsProcessing; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return form->Service()->Worker(0)->CurJob().Status == jsProcessing; }, 10000));
   PumpFor(100);  // well into the book: pages in the encoder, a temporary book open
   const QString temp = form->TempPath();
   std::printf("temporary files while converting: %d\n", int(FilesUnder(temp).size()));
@@ -313,7 +314,7 @@ TEST_F(LifecycleGuiTest, ProgressStripsFollowTheirReports) {
   EXPECT_EQ(plain.FProgressBar->maximum(), 5);
   EXPECT_EQ(plain.FButton, nullptr);
 
-  TCbzWorkerThread* worker = form->WorkerThread(0);
+  TCbzWorkerThread* worker = form->Service()->Worker(0);
   form->WorkerProgress(worker, 78, 0, 1, QStringLiteral("Book"));
   ASSERT_EQ(form->ProgressCount(), 2);
   QPushButton* cancel = form->Progress()[78].FButton;
@@ -336,8 +337,8 @@ TEST_F(LifecycleGuiTest, QueueMenuRemovesOnlyWaitingJobsAndAddsChosenBooks) {
   WriteHeavyBook(lib + QStringLiteral("/Busy.zip"), 8);
   WriteHeavyBook(lib + QStringLiteral("/Waiting.zip"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=1"), QStringLiteral("ShowStats=1")});
-  ASSERT_TRUE(PumpUntil([&] { return form->WorkerThread(0)->CurJob().Status == jsProcessing; }, 10000));
-  const QString busy = form->WorkerThread(0)->CurJob().Filename;
+  ASSERT_TRUE(PumpUntil([&] { return form->Service()->Worker(0)->CurJob().Status == jsProcessing; }, 10000));
+  const QString busy = form->Service()->Worker(0)->CurJob().Filename;
   form->TimerStatsTimer();
   ASSERT_EQ(Part<QListWidget>(form, "lbQueue")->count(), 2);
   const int busyRow = Part<QListWidget>(form, "lbQueue")->item(0)->text() == busy ? 0 : 1;
@@ -374,17 +375,17 @@ TEST_F(LifecycleGuiTest, PageOperationsThreadReportsItsBooksToTheTree) {
   const QString lib = sandbox.Library();
   WriteConvertedBook(lib + QStringLiteral("/Pages.cbz"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=0")});
-  ASSERT_NE(form->OperationThread(), nullptr);
-  form->WorkerProgress(form->OperationThread(), 91, 0, 1, QStringLiteral("ops"));
+  ASSERT_NE(form->Service()->OperationThread(), nullptr);
+  form->WorkerProgress(form->Service()->OperationThread(), 91, 0, 1, QStringLiteral("ops"));
   EXPECT_NE(form->Progress()[91].FButton, nullptr);
-  form->WorkerProgress(form->OperationThread(), 91, 0, 0, QString());
+  form->WorkerProgress(form->Service()->OperationThread(), 91, 0, 0, QString());
 
-  form->OperationsList()->Add({lib + QStringLiteral("/Pages.cbz"), {opSplit}});
+  form->Service()->Operations().Add({lib + QStringLiteral("/Pages.cbz"), {opSplit}});
   EXPECT_TRUE(form->IsInOperations(lib + QStringLiteral("/Pages.cbz")));
   // The source is set aside before the new book takes its name: wait for both.
   ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(lib + QStringLiteral("/Pages copy.cbz")) &&
                                      QFileInfo::exists(lib + QStringLiteral("/Pages.cbz")) &&
-                                     form->OperationsList()->Count() == 0 && form->ProgressCount() == 0; },
+                                     form->Service()->Operations().Count() == 0 && form->ProgressCount() == 0; },
                         10000));
   QTreeWidgetItem* node = form->FindFileNode(lib + QStringLiteral("/Pages.cbz"));
   ASSERT_NE(node, nullptr);

@@ -98,11 +98,11 @@ TEST_F(OptionsGuiTest, MenuItemsMirrorAndChangeTheSettings) {
   EXPECT_TRUE(form->Config()->ShowConvResult);
 
   const int processors = int(std::thread::hardware_concurrency());
-  EXPECT_EQ(form->EncodingThreadCount(), TThreadDataPool::WantedThreads(true, processors));
+  EXPECT_EQ(form->Service()->EncodingThreadCount(), TThreadDataPool::WantedThreads(true, processors));
   Part<QAction>(form, "Normal1")->trigger();
   EXPECT_FALSE(form->Config()->HighPerf);
-  EXPECT_EQ(form->EncodingThreadCount(), TThreadDataPool::WantedThreads(false, processors));
-  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("%1 Encoding threads").arg(form->EncodingThreadCount())));
+  EXPECT_EQ(form->Service()->EncodingThreadCount(), TThreadDataPool::WantedThreads(false, processors));
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("%1 Encoding threads").arg(form->Service()->EncodingThreadCount())));
 
   form.reset();
   const QByteArray ini = IniText();

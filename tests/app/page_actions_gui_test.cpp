@@ -257,7 +257,7 @@ TEST_F(PageActionsGuiTest, JoinMakesADoublePageAndRefusesThreePages) {
   const std::vector<QByteArray> before = EntryContents(book);
   Select({0, 1, 2});
   EXPECT_FALSE(Part<QAction>(form, "ActionJoin")->isEnabled());
-  form->RunAction([&] { form->ActionJoinExecute(); });
+  RunHandler(form, "ActionJoin");
   EXPECT_EQ(LastInfo(), SErrorOccurred + QStringLiteral("\r\nCan only join 2 images."));
   EXPECT_EQ(EntryContents(book), before);
 

@@ -184,17 +184,8 @@ TEST_F(ViewerGuiTest, KeysAndActionsOnAnEmptyBookDoNothing) {
   ASSERT_EQ(EntryNames(Lib(QStringLiteral("One.cbz"))), QStringList{QStringLiteral("ComicInfo.xml")});
   for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) PressKey(grid, key);
   // The handlers themselves, whatever the enabling rules say.
-  using H = void (TMainForm::*)();
-  for (H h : {&TMainForm::ActionRotateLeftExecute, &TMainForm::ActionRotateRightExecute,
-              &TMainForm::ActionHorizflipExecute, &TMainForm::ActionVertflipExecute, &TMainForm::ActionDeleteExecute,
-              &TMainForm::ActionSplitPageExecute, &TMainForm::ActionCropExecute, &TMainForm::ActionClipExecute,
-              &TMainForm::ActionMoveUpExecute, &TMainForm::ActionMoveDownExecute, &TMainForm::ActionMoveToTopExecute,
-              &TMainForm::ActionMoveToBottomExecute, &TMainForm::ActionJoinExecute, &TMainForm::ActionExportExecute,
-              &TMainForm::ActionRemoveBordersExecute, &TMainForm::ActionFiltersExecute,
-              &TMainForm::ActionFirstExecute, &TMainForm::ActionLastExecute,
-              &TMainForm::ActionExportSelectionExecute, &TMainForm::ActionImportAboveExecute,
-              &TMainForm::ActionCropAllExecute, &TMainForm::ActionFitExecute})
-    form->RunAction([&] { (form.get()->*h)(); });
+  for (const char* name : {"ActionRotateLeft", "ActionRotateRight", "ActionHorizflip", "ActionVertflip", "ActionDelete", "ActionSplitPage", "ActionCrop", "ActionClip", "ActionMoveUp", "ActionMoveDown", "ActionMoveToTop", "ActionMoveToBottom", "ActionJoin", "ActionExport", "ActionRemoveBorders", "ActionFilters", "ActionFirst", "ActionLast", "ActionExportSelection", "ActionImportAbove", "ActionCropAll", "ActionFit"})
+    RunHandler(form, name);
   PumpFor(20);
   EXPECT_TRUE(prompts.Infos.isEmpty()) << prompts.Infos.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(EntryNames(Lib(QStringLiteral("One.cbz"))), QStringList{QStringLiteral("ComicInfo.xml")});
