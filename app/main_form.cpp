@@ -1,4 +1,5 @@
 #include "app/main_form.h"
+#include "app/progress_view.h"
 
 #include <exception>
 
@@ -94,8 +95,7 @@ void TMainForm::FormCreate() {
   // The update check goes first: its call is queued before the tree fill's.
   QMetaObject::invokeMethod(this, [this] { WMCheckVersion(); }, Qt::QueuedConnection);
 
-  FprogressHeight = fontMetrics().height() + 2;
-  FProgressAlive = true;
+  pnlProgress->Start();
   FBusy = false;
   FInFill = false;
 
@@ -240,9 +240,7 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::FormDestroy() {
-  // Strips are children of the window; only the bookkeeping goes here.
-  FProgressAlive = false;
-  FProgress.clear();
+  if (pnlProgress) pnlProgress->Stop();
   FTreeViewPaths.clear();
   zf.reset();
   if (FConfig) {

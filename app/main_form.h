@@ -53,15 +53,6 @@ class TThreadDoOperations;
 class TThreadSearchFiles;
 class TMainForm;
 
-// One progress strip at the bottom of the window: a label, a bar and, for
-// tasks that can be cancelled, a Cancel button. The strip owns the others.
-struct TProgressRec {
-  QWidget* FPanel = nullptr;
-  QLabel* FLabel = nullptr;
-  QProgressBar* FProgressBar = nullptr;
-  QPushButton* FButton = nullptr;
-};
-
 // The main window: owns the settings, the log, the shell watch, the folder
 // search, the conversion machinery and the viewer book; shows the folder
 // tree, the queue with its statistics, the progress strips and the results.
@@ -109,8 +100,7 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   const QString& TempPath() const { return FTempPath; }
   bool InFill() const { return FInFill; }
   int FillCount() const { return FFillCount; }
-  int ProgressCount() const { return int(FProgress.size()); }
-  const QHash<int32_t, TProgressRec>& Progress() const { return FProgress; }
+  int ProgressCount() const;
   bool WatchRunning() const { return FNotifier != nullptr; }
   bool IgnoringNotifications() const { return FIgnoreNotifications; }
   const QStringList& Ignores() const { return FIgnores; }
@@ -189,7 +179,6 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   void ActionDeleteFileExecute();
   void CloseView();
   void StampReady(int32_t ProgressID, int32_t Index);
-  TProgressRec* GetProgressRec(int32_t ProgressID, QObject* Sender);
   void WorkerFileDone(const QString& Filename, bool IsNew);
   void ShowStatsPanel(bool Visible);
   void Removefromlist1Click();
@@ -325,12 +314,9 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   bool FBusy = false;
   bool FInFill = false;
   std::unique_ptr<TConversionService> FService;  // the pipeline; null once stopped
-  QHash<int32_t, TProgressRec> FProgress;
-  bool FProgressAlive = false;            // false once FormDestroy freed the strips
   std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;
   std::unique_ptr<TThreadSearchFiles> FFinishedSearch;  // released from a queued call
   QElapsedTimer FLastUPdate;
-  int FprogressHeight = 0;
   std::unique_ptr<TSHChangeNotify> FNotifier;
   bool FIgnoreNotifications = false;
   QString FTempPath;

@@ -1,6 +1,7 @@
 // The main window's layout: its panels, the statistics panel, the actions
 // and the menus.
 #include "app/main_form.h"
+#include "app/progress_view.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -182,11 +183,7 @@ void TMainForm::BuildLayout() {
   rootLayout->addWidget(Splitter1, 1);
 
   // Progress strips stand at the bottom, the newest on top.
-  pnlProgress = new QWidget(central);
-  pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
-  FProgressLayout = new QVBoxLayout(pnlProgress);
-  FProgressLayout->setContentsMargins(0, 0, 0, 2);
-  FProgressLayout->setSpacing(1);
+  pnlProgress = new TProgressView(central, [this](QObject* Sender) { return CancelHandlerFor(Sender); });
   rootLayout->addWidget(pnlProgress);
   setCentralWidget(central);
 

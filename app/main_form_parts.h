@@ -17,6 +17,7 @@ class QPushButton;
 class QSplitter;
 class QTimer;
 class QVBoxLayout;
+class TProgressView;
 class QWidget;
 class TDrawGrid;
 class TFolderTree;
@@ -88,8 +89,7 @@ class TMainFormParts {
   QSplitter* SplitterReport = nullptr;  // the page view over the results
   QWidget* pnlReport = nullptr;
   QPlainTextEdit* MemoReport = nullptr;
-  QWidget* pnlProgress = nullptr;  // holds the progress strips
-  QVBoxLayout* FProgressLayout = nullptr;
+  TProgressView* pnlProgress = nullptr;  // the progress strips
   QMenu* PopupMenuTreeView = nullptr;
   QMenu* PopupMenuQueue = nullptr;
   QMenu* PopupMenuReport = nullptr;

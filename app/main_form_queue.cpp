@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/main_form.h"
+#include "app/progress_view.h"
 #include "app/main_form_internal.h"
 #include "app/ui_format.h"
 #include "app/user_prompts.h"
@@ -118,68 +119,10 @@ void TMainForm::QueueSmallClick() {
 // Progress strips.
 
 void TMainForm::WorkerProgress(QObject* Sender, int32_t ProgressID, int32_t Pos, int32_t Max, const QString& Msg) {
-  if (Pos == 0 && Max == 0) {
-    auto it = FProgress.find(ProgressID);
-    if (it != FProgress.end()) {
-      delete it->FPanel;
-      FProgress.erase(it);
-    }
-    return;
-  }
-  TProgressRec* rec = GetProgressRec(ProgressID, Sender);
-  if (!rec) return;
-  if (rec->FLabel->text() != Msg) {
-    rec->FLabel->setText(Msg);
-    rec->FLabel->repaint();
-  }
-  if (rec->FProgressBar->maximum() != Max) {
-    rec->FProgressBar->setMaximum(Max);
-    // A new task of a cancellable reporter gives its button back.
-    if (Pos == 0 && Max == 1 && rec->FButton) rec->FButton->setEnabled(true);
-  }
-  if (rec->FProgressBar->value() != Pos) rec->FProgressBar->setValue(Pos);
-  rec->FProgressBar->repaint();
+  pnlProgress->Report(Sender, ProgressID, Pos, Max, Msg);
 }
 
-TProgressRec* TMainForm::GetProgressRec(int32_t ProgressID, QObject* Sender) {
-  if (!FProgressAlive) return nullptr;
-  auto it = FProgress.find(ProgressID);
-  if (it != FProgress.end()) return &it.value();
-
-  setUpdatesEnabled(false);
-  TProgressRec rec;
-  rec.FPanel = new QWidget(pnlProgress);
-  rec.FPanel->setObjectName(QStringLiteral("pnlProgress%1").arg(ProgressID));
-  auto* row = new QHBoxLayout(rec.FPanel);
-  row->setContentsMargins(2, 0, 2, 0);
-  rec.FLabel = new QLabel(rec.FPanel);
-  rec.FLabel->setTextFormat(Qt::PlainText);
-  rec.FLabel->setMinimumWidth(1);
-  rec.FProgressBar = new QProgressBar(rec.FPanel);
-  rec.FProgressBar->setFixedWidth(qMax(80, width() / 4));
-  rec.FProgressBar->setTextVisible(false);
-  rec.FProgressBar->setMinimum(0);
-  rec.FProgressBar->setMaximum(0);
-  row->addWidget(rec.FLabel, 1);
-  row->addWidget(rec.FProgressBar);
-  if (std::function<void()> cancel = CancelHandlerFor(Sender)) {
-    rec.FButton = new QPushButton(SCancel, rec.FPanel);
-    rec.FButton->setMinimumWidth(rec.FButton->fontMetrics().horizontalAdvance(SCancel) + 20);
-    QPushButton* button = rec.FButton;
-    // The button stays disabled until its reporter starts a new task.
-    connect(button, &QPushButton::clicked, this, [cancel, button] {
-      cancel();
-      button->setEnabled(false);
-    });
-    row->addSpacing(10);
-    row->addWidget(rec.FButton);
-  }
-  rec.FPanel->setFixedHeight(qMax(FprogressHeight, rec.FProgressBar->sizeHint().height()) + 4);
-  // The newest strip stands above the others.
-  FProgressLayout->insertWidget(0, rec.FPanel);
-  setUpdatesEnabled(true);
-  return &FProgress.insert(ProgressID, rec).value();
-}
+int TMainForm::ProgressCount() const { return pnlProgress ? pnlProgress->Count() : 0; }
 
 std::function<void()> TMainForm::CancelHandlerFor(QObject* Sender) const {
   return FService ? FService->CancelHandlerFor(Sender) : std::function<void()>();

@@ -24,6 +24,7 @@
 #include <QLabel>
 
 #include "app/main_form.h"
+#include "app/progress_view.h"
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
 #include "engine/conversion_service.h"
@@ -309,7 +310,7 @@ TEST_F(LifecycleGuiTest, ProgressStripsFollowTheirReports) {
   EXPECT_EQ(form->ProgressCount(), 0);
   form->WorkerProgress(form.get(), 77, 0, 5, QStringLiteral("Scanning"));
   ASSERT_EQ(form->ProgressCount(), 1);
-  const TProgressRec& plain = form->Progress()[77];
+  const TProgressRec& plain = Part<TProgressView>(form, "pnlProgress")->Strips()[77];
   EXPECT_EQ(plain.FProgressBar->value(), 0);
   EXPECT_EQ(plain.FProgressBar->maximum(), 5);
   EXPECT_EQ(plain.FButton, nullptr);
@@ -317,7 +318,7 @@ TEST_F(LifecycleGuiTest, ProgressStripsFollowTheirReports) {
   TCbzWorkerThread* worker = form->Service()->Worker(0);
   form->WorkerProgress(worker, 78, 0, 1, QStringLiteral("Book"));
   ASSERT_EQ(form->ProgressCount(), 2);
-  QPushButton* cancel = form->Progress()[78].FButton;
+  QPushButton* cancel = Part<TProgressView>(form, "pnlProgress")->Strips()[78].FButton;
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
   cancel->click();
@@ -377,7 +378,7 @@ TEST_F(LifecycleGuiTest, PageOperationsThreadReportsItsBooksToTheTree) {
   StartOnLibrary({QStringLiteral("WatchFS=0")});
   ASSERT_NE(form->Service()->OperationThread(), nullptr);
   form->WorkerProgress(form->Service()->OperationThread(), 91, 0, 1, QStringLiteral("ops"));
-  EXPECT_NE(form->Progress()[91].FButton, nullptr);
+  EXPECT_NE(Part<TProgressView>(form, "pnlProgress")->Strips()[91].FButton, nullptr);
   form->WorkerProgress(form->Service()->OperationThread(), 91, 0, 0, QString());
 
   form->Service()->Operations().Add({lib + QStringLiteral("/Pages.cbz"), {opSplit}});
