@@ -268,7 +268,6 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   // once the window has its final size.
   void RestoreSplitters();
   void BuildMenus();
-  void BuildStatsPanel(QWidget* Parent);
   QAction* NewAction(const char* Name, const QString& Caption, const std::function<void()>& Handler);
   QAction* NewCheckItem(const char* Name, const QString& Caption, const std::function<void()>& Handler);
   void FormCreate();

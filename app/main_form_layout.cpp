@@ -1,6 +1,7 @@
 // The main window's layout: its panels, the statistics panel, the actions
 // and the menus.
 #include "app/main_form.h"
+#include "app/queue_view.h"
 #include "app/progress_view.h"
 
 #include <QAction>
@@ -111,7 +112,7 @@ void TMainForm::BuildLayout() {
       [this](QTreeWidgetItem* Target) { RunAction([this, Target] { TreeView1DragDrop(Target); }); });
   TreeView1->setParent(pnlTreeView);
   left->addWidget(TreeView1, 1);
-  BuildStatsPanel(pnlTreeView);
+  pnlStats = new TQueueView(pnlTreeView);
   left->addWidget(pnlStats);
 
   // Right: page name and buttons, then the viewer with the results under
@@ -203,34 +204,6 @@ void TMainForm::BuildLayout() {
 
   FNetwork = new QNetworkAccessManager(this);
   resize(1100, 720);
-}
-
-void TMainForm::BuildStatsPanel(QWidget* Parent) {
-  pnlStats = new QWidget(Parent);
-  pnlStats->setObjectName(QStringLiteral("pnlStats"));
-  auto* layout = new QVBoxLayout(pnlStats);
-  layout->setContentsMargins(0, 4, 0, 0);
-  layout->setSpacing(2);
-  lblFilesInQueue = new QLabel(pnlStats);
-  lblFilesInQueue->setObjectName(QStringLiteral("lblFilesInQueue"));
-  Label1 = new QLabel(QStringLiteral("Files in queue (right click to remove) :"), pnlStats);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  lbQueue = new QListWidget(pnlStats);
-  lbQueue->setObjectName(QStringLiteral("lbQueue"));
-  lbQueue->setContextMenuPolicy(Qt::CustomContextMenu);
-  lbQueue->setMaximumHeight(140);
-  connect(lbQueue, &QListWidget::currentRowChanged, this, [this](int row) {
-    // The line's whole text as its tool tip (long paths are cut in the list).
-    if (row >= 0) lbQueue->setToolTip(lbQueue->item(row)->text());
-  });
-  lbConvThreads = new QListWidget(pnlStats);
-  lbConvThreads->setObjectName(QStringLiteral("lbConvThreads"));
-  lbConvThreads->setMaximumHeight(64);
-  layout->addWidget(lblFilesInQueue);
-  layout->addWidget(Label1);
-  layout->addWidget(lbQueue);
-  layout->addWidget(lbConvThreads);
-  pnlStats->setVisible(false);
 }
 
 void TMainForm::BuildMenus() {
@@ -363,9 +336,9 @@ void TMainForm::BuildMenus() {
   Addtoqueue1 = NewAction("Addtoqueue1", QStringLiteral("Add to queue"), [this] { Addtoqueue1Click(); });
   PopupMenuQueue->addAction(Removefromlist1);
   PopupMenuQueue->addAction(Addtoqueue1);
-  connect(lbQueue, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+  connect(pnlStats->Queue(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     PopupMenuQueuePopup();
-    PopupMenuQueue->popup(lbQueue->viewport()->mapToGlobal(pos));
+    PopupMenuQueue->popup(pnlStats->Queue()->viewport()->mapToGlobal(pos));
   });
 
   PopupMenuReport = new QMenu(this);

@@ -18,6 +18,7 @@ class QSplitter;
 class QTimer;
 class QVBoxLayout;
 class TProgressView;
+class TQueueView;
 class QWidget;
 class TDrawGrid;
 class TFolderTree;
@@ -78,11 +79,7 @@ class TMainFormParts {
   QLineEdit* edtSearch = nullptr;
   QPushButton* btnSearch = nullptr;
   TFolderTree* TreeView1 = nullptr;
-  QWidget* pnlStats = nullptr;
-  QLabel* lblFilesInQueue = nullptr;
-  QLabel* Label1 = nullptr;
-  QListWidget* lbQueue = nullptr;
-  QListWidget* lbConvThreads = nullptr;
+  TQueueView* pnlStats = nullptr;  // the statistics panel
   QWidget* Panel2 = nullptr;
   QLabel* pnlimgName = nullptr;
   QWidget* Panel4 = nullptr;

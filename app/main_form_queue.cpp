@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/main_form.h"
+#include "app/queue_view.h"
 #include "app/progress_view.h"
 #include "app/main_form_internal.h"
 #include "app/ui_format.h"
@@ -152,32 +153,11 @@ void TMainForm::ShowStatsPanel(bool Visible) {
 }
 
 void TMainForm::TimerStatsTimer() {
-  if (!FService) return;
-  TJobPool& jobs = FService->Jobs();
-  TThreadDataPool& pool = FService->DataPool();
-  int nbZip = 0, nbRar = 0, nbPdf = 0;
-  jobs.Stats(nbZip, nbRar, nbPdf);
-  lblFilesInQueue->setText(UiFormat(SFilesToProcess, {nbZip, nbRar, nbPdf}));
-
-  const int count = jobs.Count();
-  if (lbQueue->count() != count) {
-    lbQueue->setUpdatesEnabled(false);
-    lbQueue->clear();
-    lbQueue->addItems(JobFilenames());
-    lbQueue->setUpdatesEnabled(true);
-  }
-  lbConvThreads->setUpdatesEnabled(false);
-  lbConvThreads->clear();
-  for (int i = 0; i < pool.PoolSize(); ++i) {
-    int nbIn = 0, nbOut = 0;
-    if (TThreadDataItem* queue = pool.GetPool(i)) queue->Stats(nbIn, nbOut);
-    lbConvThreads->addItem(UiFormat(SImagesAwaiting, {i + 1, nbIn}));
-  }
-  lbConvThreads->setUpdatesEnabled(true);
+  if (FService) pnlStats->Refresh(*FService);
 }
 
 void TMainForm::PopupMenuQueuePopup() {
-  const int row = lbQueue->currentRow();
+  const int row = pnlStats->Queue()->currentRow();
   bool waiting = false;
   if (FService && row >= 0) {
     try {
@@ -190,7 +170,7 @@ void TMainForm::PopupMenuQueuePopup() {
 }
 
 void TMainForm::Removefromlist1Click() {
-  QListWidgetItem* item = lbQueue->currentItem();
+  QListWidgetItem* item = pnlStats->Queue()->currentItem();
   if (!item) return;
   if (FService) FService->Jobs().DeleteJob(item->text());
 }
