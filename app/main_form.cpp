@@ -1,4 +1,5 @@
 #include "app/main_form.h"
+#include "app/report_view.h"
 #include "app/queue_view.h"
 #include "app/progress_view.h"
 

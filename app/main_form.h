@@ -183,7 +183,6 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   void ShowStatsPanel(bool Visible);
   void Removefromlist1Click();
   void Addtoqueue1Click();
-  void PopupMenuReportPopup();
   void AddJob(const QString& Filename, TArcType arcType, TImgOperations Operations);
   bool FileInQueue(const QString& Filename) const;
   // Options and language files.

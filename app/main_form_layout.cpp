@@ -2,6 +2,7 @@
 // and the menus.
 #include "app/main_form.h"
 #include "app/queue_view.h"
+#include "app/report_view.h"
 #include "app/progress_view.h"
 
 #include <QAction>
@@ -147,16 +148,7 @@ void TMainForm::BuildLayout() {
   ImageEnView1->setBackgroundBrush(QColor(0x3c, 0x3c, 0x3c));  // pages stand out on a neutral grey
   ImageEnView1->setFrameShape(QFrame::StyledPanel);
   ImageEnView1->setScene(new QGraphicsScene(ImageEnView1));
-  pnlReport = new QWidget(viewSplit);
-  pnlReport->setObjectName(QStringLiteral("pnlReport"));
-  auto* reportLayout = new QVBoxLayout(pnlReport);
-  reportLayout->setContentsMargins(0, 0, 0, 0);
-  MemoReport = new QPlainTextEdit(pnlReport);
-  MemoReport->setObjectName(QStringLiteral("MemoReport"));
-  MemoReport->setReadOnly(true);
-  MemoReport->setContextMenuPolicy(Qt::CustomContextMenu);
-  reportLayout->addWidget(MemoReport);
-  pnlReport->setVisible(false);
+  pnlReport = new TReportView(viewSplit);
   // A bigger window gives its room to the page; the results keep their
   // height, which the user sets with the splitter between the two.
   viewSplit->setStretchFactor(0, 1);
@@ -339,18 +331,5 @@ void TMainForm::BuildMenus() {
   connect(pnlStats->Queue(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     PopupMenuQueuePopup();
     PopupMenuQueue->popup(pnlStats->Queue()->viewport()->mapToGlobal(pos));
-  });
-
-  PopupMenuReport = new QMenu(this);
-  PopupMenuReport->setObjectName(QStringLiteral("PopupMenuReport"));
-  Clear1 = NewAction("Clear1", QStringLiteral("Clear"), [this] { MemoReport->clear(); });
-  Copy1 = NewAction("Copy1", QStringLiteral("Copy to clipboard"), [this] {
-    QApplication::clipboard()->setText(MemoReport->toPlainText());
-  });
-  PopupMenuReport->addAction(Clear1);
-  PopupMenuReport->addAction(Copy1);
-  connect(MemoReport, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    PopupMenuReportPopup();
-    PopupMenuReport->popup(MemoReport->viewport()->mapToGlobal(pos));
   });
 }

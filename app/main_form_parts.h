@@ -19,6 +19,7 @@ class QTimer;
 class QVBoxLayout;
 class TProgressView;
 class TQueueView;
+class TReportView;
 class QWidget;
 class TDrawGrid;
 class TFolderTree;
@@ -84,12 +85,10 @@ class TMainFormParts {
   QLabel* pnlimgName = nullptr;
   QWidget* Panel4 = nullptr;
   QSplitter* SplitterReport = nullptr;  // the page view over the results
-  QWidget* pnlReport = nullptr;
-  QPlainTextEdit* MemoReport = nullptr;
+  TReportView* pnlReport = nullptr;  // the results
   TProgressView* pnlProgress = nullptr;  // the progress strips
   QMenu* PopupMenuTreeView = nullptr;
   QMenu* PopupMenuQueue = nullptr;
-  QMenu* PopupMenuReport = nullptr;
   QAction* ActionChooseFolder = nullptr;
   QAction* ActionSetDefaultPath = nullptr;
   QAction* ActionRefresh = nullptr;
@@ -118,8 +117,6 @@ class TMainFormParts {
   QAction* About1 = nullptr;
   QAction* Removefromlist1 = nullptr;
   QAction* Addtoqueue1 = nullptr;
-  QAction* Clear1 = nullptr;
-  QAction* Copy1 = nullptr;
   QTimer* TimerCaption = nullptr;
   QTimer* TimerStats = nullptr;
   QTimer* TimerCheckVersion = nullptr;

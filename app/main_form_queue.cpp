@@ -19,6 +19,7 @@
 
 #include "app/main_form.h"
 #include "app/queue_view.h"
+#include "app/report_view.h"
 #include "app/progress_view.h"
 #include "app/main_form_internal.h"
 #include "app/ui_format.h"
@@ -77,13 +78,13 @@ void TMainForm::CreatePools() {
   events.BookDone = [this](const QString& Filename, bool IsNew) {
     RunAction([&] { WorkerFileDone(Filename, IsNew); });
   };
-  events.Results = [this](const QString& Line) { MemoReport->appendPlainText(Line); };
+  events.Results = [this](const QString& Line) { pnlReport->Add(Line); };
   events.BadFile = [this](QObject* Sender) { ShowReportPanel(Sender); };
   events.OperationDone = [this](const QString& Filename, bool IsNew) {
     RunAction([&] { AddFileToTree(Filename, IsNew); });
   };
   events.OperationError = [this](const QString& Filename, const QString& Message) {
-    MemoReport->appendPlainText(Filename + QStringLiteral(" : ") + Message);
+    pnlReport->Add(Filename + QStringLiteral(" : ") + Message);
     ShowReportPanel(nullptr);
   };
   FService = std::make_unique<TConversionService>(settings, FLog, std::move(events));
@@ -182,12 +183,6 @@ void TMainForm::Addtoqueue1Click() {
   if (file.isEmpty()) return;
   const TArcType kind = ArcTypeOfFile(file);
   if (kind != arcUnknown) AddJob(file, kind, {opConvert});
-}
-
-void TMainForm::PopupMenuReportPopup() {
-  const bool any = !MemoReport->document()->isEmpty();
-  Clear1->setEnabled(any);
-  Copy1->setEnabled(any);
 }
 
 // ---------------------------------------------------------------------------
