@@ -1,4 +1,7 @@
 #include "app/main_form.h"
+#include "app/report_view.h"
+#include "app/queue_view.h"
+#include "app/progress_view.h"
 
 #include <exception>
 
@@ -94,8 +97,7 @@ void TMainForm::FormCreate() {
   // The update check goes first: its call is queued before the tree fill's.
   QMetaObject::invokeMethod(this, [this] { WMCheckVersion(); }, Qt::QueuedConnection);
 
-  FprogressHeight = fontMetrics().height() + 2;
-  FProgressAlive = true;
+  pnlProgress->Start();
   FBusy = false;
   FInFill = false;
 
@@ -130,8 +132,7 @@ void TMainForm::FormCreate() {
   SetTempFolderBase(FConfig->TempPath);
   // Book replacements that a killed run left half done are finished or
   // undone before the tree decides anything about those books.
-  SetBookSwapNoteFolder(LogFolder() + QStringLiteral("/PendingBooks"));
-  RecoverBookSwaps(BookSwapNoteFolder(), FLog);
+  RecoverBookSwaps(EngineSettings().BookSwap.NoteFolder, FLog);
   // Private folders of runs that were killed hold nothing anyone needs.
   for (const QString& stale : RemoveStaleTempFolders())
     FLog->Log(QStringLiteral("Stripvault stale temporary folder removed : ") + stale);
@@ -241,9 +242,7 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::FormDestroy() {
-  // Strips are children of the window; only the bookkeeping goes here.
-  FProgressAlive = false;
-  FProgress.clear();
+  if (pnlProgress) pnlProgress->Stop();
   FTreeViewPaths.clear();
   zf.reset();
   if (FConfig) {

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "app/folder_tree.h"
+#include "app/main_form_parts.h"
 #include "app/page_viewer.h"
 
 #include "engine/engine_settings.h"
@@ -52,105 +53,42 @@ class TThreadDoOperations;
 class TThreadSearchFiles;
 class TMainForm;
 
-// One progress strip at the bottom of the window: a label, a bar and, for
-// tasks that can be cancelled, a Cancel button. The strip owns the others.
-struct TProgressRec {
-  QWidget* FPanel = nullptr;
-  QLabel* FLabel = nullptr;
-  QProgressBar* FProgressBar = nullptr;
-  QPushButton* FButton = nullptr;
-};
-
 // The main window: owns the settings, the log, the shell watch, the folder
 // search, the conversion machinery and the viewer book; shows the folder
 // tree, the queue with its statistics, the progress strips and the results.
 // Lives on the main thread; background threads reach it only through
 // queued calls. Every question to the user goes through the IUserPrompts
 // given at creation (borrowed, must outlive the window).
-class TMainForm : public QMainWindow, public IFormPlacement {
+class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormParts {
   Q_OBJECT
 
  public:
   explicit TMainForm(IUserPrompts* Prompts, QWidget* Parent = nullptr);
   ~TMainForm() override;
 
-  // IFormPlacement
-  QRect Bounds() const override;
-  void SetBounds(const QRect& bounds) override;
-  bool IsMaximized() const override;
-  void Maximize() override;
-
   // Life cycle and caption.
   void AppException(const QString& Message);
-  void UpdateCaption();
-  int64_t FreeSpaceTemp() const;
-  void QueueBigClick();
-  void QueueNormalClick();
-  void QueueSmallClick();
   // Runs `Action` as the user's command: exceptions end in AppException.
   void RunAction(const std::function<void()>& Action);
 
   // Folder tree.
   void FillTree(const QString& Path);
-  void FillTreeDone();
   QTreeWidgetItem* AddFileToTree(const QString& Filename, bool IsNew);
   QTreeWidgetItem* FindFolderNode(const QString& Path);
-  QTreeWidgetItem* AddFolderPath(const QString& Path);
-  void ExpandToNode(QTreeWidgetItem* Node);
   QTreeWidgetItem* FindFileNode(const QString& Path);
   bool IsInOperations(const QString& Path) const;
   QString NodePath(const QTreeWidgetItem* Node) const;
-  void StartWatch();
-  void StopWatch();
-  QString WatchedFolder(const QString& Path) const;
-  void OnWatchFolderChanged(const QString& Path);
-  void OnWatchFileCreated(const QString& Path);
-  void OnWatchFileDeleted(const QString& Path);
-  void btnSearchClick();
   bool TreeView1DragOver(QTreeWidgetItem* Target) const;
   void TreeView1DragDrop(QTreeWidgetItem* Target);
-  void ActionChooseFolderExecute();
-  void ActionSetDefaultPathExecute();
-  void ActionRefreshExecute();
-  void ActionCollapsenodesExecute();
-  void ActionExpandNodesExecute();
-  void ActionCreateFolderExecute();
-  void ActionDeleteFileExecute();
-  void CloseView();
-  void StampReady(int32_t ProgressID, int32_t Index);
   void UpdateActionStates();
 
   // Queue, statistics, strips, results.
   void WorkerProgress(QObject* Sender, int32_t ProgressID, int32_t Pos, int32_t Max, const QString& Msg);
-  TProgressRec* GetProgressRec(int32_t ProgressID, QObject* Sender);
-  void WorkerFileDone(const QString& Filename, bool IsNew);
   void ShowReportPanel(QObject* Sender);
-  void ShowStatsPanel(bool Visible);
   void TimerStatsTimer();
   void PopupMenuQueuePopup();
-  void Removefromlist1Click();
-  void Addtoqueue1Click();
-  void PopupMenuReportPopup();
-  void AddJob(const QString& Filename, TArcType arcType, TImgOperations Operations);
-  bool FileInQueue(const QString& Filename) const;
   QStringList JobFilenames() const;
-
-  // Options and language files.
-  void LoadLanguageFile(const QString& Ext);
-  void FitButtonWidth(QWidget* Control, const QFont& Font, const QString& Text);
-  void ApplyOptionsFromConfig();
-  void AutoConvertPdf1Click();
-  void Moveoriginaltotrash1Click();
-  void CleanFilenames1Click();
-  void WatchFileSystem1Click();
-  void Logtofile1Click();
   void ShowStats1Click();
-  void Showconversionresults1Click();
-  void PerfChangeClick();
-  void ActionCleanFilenameConfigExecute();
-  void ActionCwebpParametersExecute();
-  void SetTempFolder1Click();
-  void About1Click();
 
   // Update check.
   void CheckForUpdate();
@@ -161,30 +99,115 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   const QString& Path() const { return FPath; }
   const QString& TempPath() const { return FTempPath; }
   bool InFill() const { return FInFill; }
-  bool Closing() const { return FClosing; }
   int FillCount() const { return FFillCount; }
-  int WorkerCount() const;
-  int EncodingThreadCount() const;
-  int ProgressCount() const { return int(FProgress.size()); }
-  const QHash<int32_t, TProgressRec>& Progress() const { return FProgress; }
+  int ProgressCount() const;
   bool WatchRunning() const { return FNotifier != nullptr; }
   bool IgnoringNotifications() const { return FIgnoreNotifications; }
   const QStringList& Ignores() const { return FIgnores; }
-  TSHChangeNotify* Notifier() const { return FNotifier.get(); }
-  TJobPool* Jobpool() const;
   TConversionService* Service() const { return FService.get(); }
   TCbz* ViewerBook() const { return zf.get(); }
+  void ShowPage(int Index);
+  std::vector<int32_t> SelectedIndexes() const;
+  bool InReaderMode() const { return FReaderMode; }
+  int OldPos() const { return FoldPos; }
+  bool Busy() const { return FBusy; }
+
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // IFormPlacement: the settings place the window through it
+  QRect Bounds() const override;
+  void SetBounds(const QRect& bounds) override;
+  bool IsMaximized() const override;
+  void Maximize() override;
+
+  // The pipeline as the window sees it (null parts once it stopped).
+  int WorkerCount() const;
+  int EncodingThreadCount() const;
   TOperationList* OperationsList() const;
   TThreadDoOperations* OperationThread() const;
   TCbzWorkerThread* WorkerThread(int Index) const;
+  // The page commands (run through their actions).
+  void ActionRotateLeftExecute();
+  void ActionRotateRightExecute();
+  void ActionHorizflipExecute();
+  void ActionVertflipExecute();
+  void ActionDeleteExecute();
+  void ActionSplitPageExecute();
+  void ActionCropExecute();
+  void ActionClipExecute();
+  void ActionMoveUpExecute();
+  void ActionMoveDownExecute();
+  void ActionMoveToTopExecute();
+  void ActionMoveToBottomExecute();
+  void ActionJoinExecute();
+  void ActionExportExecute();
+  void ActionRemoveBordersExecute();
+  void ActionFiltersExecute();
+  void ActionFirstExecute();
+  void ActionLastExecute();
+  void ActionExportSelectionExecute();
+  void ActionImportAboveExecute();
+  void ActionCropAllExecute();
+  void ActionFitExecute();
 
+  // ---- commands, handlers and state the window uses inside
+  void UpdateCaption();
+  int64_t FreeSpaceTemp() const;
+  void QueueBigClick();
+  void QueueNormalClick();
+  void QueueSmallClick();
+  void FillTreeDone();
+  QTreeWidgetItem* AddFolderPath(const QString& Path);
+  void ExpandToNode(QTreeWidgetItem* Node);
+  void StartWatch();
+  void StopWatch();
+  QString WatchedFolder(const QString& Path) const;
+  void OnWatchFolderChanged(const QString& Path);
+  void OnWatchFileCreated(const QString& Path);
+  void OnWatchFileDeleted(const QString& Path);
+  void btnSearchClick();
+  void ActionChooseFolderExecute();
+  void ActionSetDefaultPathExecute();
+  void ActionRefreshExecute();
+  void ActionCollapsenodesExecute();
+  void ActionExpandNodesExecute();
+  void ActionCreateFolderExecute();
+  void ActionDeleteFileExecute();
+  void CloseView();
+  void StampReady(int32_t ProgressID, int32_t Index);
+  void WorkerFileDone(const QString& Filename, bool IsNew);
+  void ShowStatsPanel(bool Visible);
+  void Removefromlist1Click();
+  void Addtoqueue1Click();
+  void AddJob(const QString& Filename, TArcType arcType, TImgOperations Operations);
+  bool FileInQueue(const QString& Filename) const;
+  // Options and language files.
+  void LoadLanguageFile(const QString& Ext);
+  void FitButtonWidth(QWidget* Control, const QFont& Font, const QString& Text);
+  void ApplyOptionsFromConfig();
+  void AutoConvertPdf1Click();
+  void Moveoriginaltotrash1Click();
+  void CleanFilenames1Click();
+  void WatchFileSystem1Click();
+  void Logtofile1Click();
+  void Showconversionresults1Click();
+  void PerfChangeClick();
+  void ActionCleanFilenameConfigExecute();
+  void ActionCwebpParametersExecute();
+  void SetTempFolder1Click();
+  void About1Click();
+  bool Closing() const { return FClosing; }
+  TSHChangeNotify* Notifier() const { return FNotifier.get(); }
+  TJobPool* Jobpool() const;
   // ---- Stamp grid, page viewer, reader mode, page and book actions
   // (main_form_viewer*.cpp, main_form_page_actions.cpp,
   // main_form_book_actions.cpp).
   void TreeView1Change();
-  void ShowPage(int Index);
   void SetStampView();
-  std::vector<int32_t> SelectedIndexes() const;
   void WMRefreshPage();
   void PostRefreshPage();
   void UpdateViewerActionStates();
@@ -194,43 +217,17 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   void DrawGrid1KeyUp(int Key);
   void DrawGrid1MouseEnter();
   void ImageEnView1MouseEnter();
-  void ActionFirstExecute();
-  void ActionLastExecute();
-  void ActionFitExecute();
   void ActionHorizViewExecute();
   void ActionVerticalViewExecute();
   void ActionReaderExecute();
   void ActionNormalExecute();
-  bool InReaderMode() const { return FReaderMode; }
-  int OldPos() const { return FoldPos; }
-
   // Page actions.
   void ClampCropPolygon(TCropPolygon& Corners, const QImage& Bitmap) const;
-  void ActionCropExecute();
-  void ActionCropAllExecute();
-  void ActionClipExecute();
-  void ActionRemoveBordersExecute();
   void ActionRemoveBordersAllExecute();
-  void ActionSplitPageExecute();
   void ActionSplitAllPagesExecute();
-  void ActionRotateLeftExecute();
-  void ActionRotateRightExecute();
-  void ActionHorizflipExecute();
-  void ActionVertflipExecute();
-  void ActionImportAboveExecute();
   void ActionImportBelowExecute();
-  void ActionExportExecute();
-  void ActionExportSelectionExecute();
-  void ActionMoveUpExecute();
-  void ActionMoveDownExecute();
-  void ActionMoveToTopExecute();
-  void ActionMoveToBottomExecute();
-  void ActionDeleteExecute();
-  void ActionJoinExecute();
-  void ActionFiltersExecute();
   void ActionUndoExecute();
   void ActionUndoAllExecute();
-
   // Book actions.
   void ActionRenameExecute();
   void ActionRewriteExecute();
@@ -245,119 +242,7 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   // nor has queued (those it could not open); their failures go to Results.
   void TestUnlistedBooks(QTreeWidgetItem* Node, QStringList& Results);
   void CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results);
-  bool Busy() const { return FBusy; }
 
-  TDrawGrid* DrawGrid1 = nullptr;
-  TPageViewer* ImageEnView1 = nullptr;
-  QMenu* PopupMenuGrid = nullptr;
-  QMenu* PopupMenuImage = nullptr;
-  QMenu* Tools1 = nullptr;
-  QAction* CleanCbz1 = nullptr;
-  QAction* ActionUndo = nullptr;
-  QAction* ActionUndoAll = nullptr;
-  QAction* ActionCrop = nullptr;
-  QAction* ActionCropAll = nullptr;
-  QAction* ActionClip = nullptr;
-  QAction* ActionFilters = nullptr;
-  QAction* ActionFit = nullptr;
-  QAction* ActionDelete = nullptr;
-  QAction* ActionRemoveAllBorders = nullptr;
-  QAction* ActionRewriteManga = nullptr;
-  QAction* ActionReader = nullptr;
-  QAction* ActionJoin = nullptr;
-  QAction* ActionExport = nullptr;
-  QAction* ActionImportAbove = nullptr;
-  QAction* ActionImportBelow = nullptr;
-  QAction* ActionRemoveBorders = nullptr;
-  QAction* ActionSplitPage = nullptr;
-  QAction* ActionExportSelection = nullptr;
-  QAction* ActionRotateLeft = nullptr;
-  QAction* ActionRotateRight = nullptr;
-  QAction* ActionHorizflip = nullptr;
-  QAction* ActionVertflip = nullptr;
-  QAction* ActionMoveUp = nullptr;
-  QAction* ActionMoveToTop = nullptr;
-  QAction* ActionMoveDown = nullptr;
-  QAction* ActionMoveToBottom = nullptr;
-  QAction* ActionFirst = nullptr;
-  QAction* ActionLast = nullptr;
-  QAction* ActionSplitAllPages = nullptr;
-  QAction* ActionRewrite = nullptr;
-  QAction* ActionRename = nullptr;
-  QAction* ActionJoinFiles = nullptr;
-  QAction* ActionTest = nullptr;
-  QAction* ActionFixFilenames = nullptr;
-  QAction* ActionHorizView = nullptr;
-  QAction* ActionVerticalView = nullptr;
-  QAction* ActionNormal = nullptr;
-  QAction* ActionLibrary = nullptr;
-  // ---- end of the viewer's part
-
-  // Components addressed by name (also by the language files).
-  QSplitter* Splitter1 = nullptr;
-  QWidget* pnlTreeView = nullptr;
-  QWidget* Panel3 = nullptr;
-  QLineEdit* edtSearch = nullptr;
-  QPushButton* btnSearch = nullptr;
-  TFolderTree* TreeView1 = nullptr;
-  QWidget* pnlStats = nullptr;
-  QLabel* lblFilesInQueue = nullptr;
-  QLabel* Label1 = nullptr;
-  QListWidget* lbQueue = nullptr;
-  QListWidget* lbConvThreads = nullptr;
-  QWidget* Panel2 = nullptr;
-  QLabel* pnlimgName = nullptr;
-  QWidget* Panel4 = nullptr;
-  QSplitter* SplitterReport = nullptr;  // the page view over the results
-  QWidget* pnlReport = nullptr;
-  QPlainTextEdit* MemoReport = nullptr;
-  QWidget* pnlProgress = nullptr;  // holds the progress strips
-  QVBoxLayout* FProgressLayout = nullptr;
-
-  QMenu* PopupMenuTreeView = nullptr;
-  QMenu* PopupMenuQueue = nullptr;
-  QMenu* PopupMenuReport = nullptr;
-
-  QAction* ActionChooseFolder = nullptr;
-  QAction* ActionSetDefaultPath = nullptr;
-  QAction* ActionRefresh = nullptr;
-  QAction* ActionCollapsenodes = nullptr;
-  QAction* ActionExpandNodes = nullptr;
-  QAction* ActionCreateFolder = nullptr;
-  QAction* ActionDeleteFile = nullptr;
-  QAction* ActionCwebpParameters = nullptr;
-  QAction* ActionCleanFilenameConfig = nullptr;
-  QAction* Quit1 = nullptr;
-  QAction* Stats1 = nullptr;
-  QAction* Viewconversionresults1 = nullptr;
-  QAction* AutoConvertPdf1 = nullptr;
-  QAction* Moveoriginaltotrash1 = nullptr;
-  QAction* CleanFilenames1 = nullptr;
-  QAction* WatchFileSystem1 = nullptr;
-  QAction* Logtofile1 = nullptr;
-  QAction* ShowStats1 = nullptr;
-  QAction* Showconversionresults1 = nullptr;
-  QAction* High1 = nullptr;
-  QAction* Normal1 = nullptr;
-  QAction* QueueBig = nullptr;
-  QAction* QueueNormal = nullptr;
-  QAction* QueueSmall = nullptr;
-  QAction* SetTempFolder1 = nullptr;
-  QAction* About1 = nullptr;
-  QAction* Removefromlist1 = nullptr;
-  QAction* Addtoqueue1 = nullptr;
-  QAction* Clear1 = nullptr;
-  QAction* Copy1 = nullptr;
-
-  QTimer* TimerCaption = nullptr;
-  QTimer* TimerStats = nullptr;
-  QTimer* TimerCheckVersion = nullptr;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
- private:
   // Marks the watch's notifications as the program's own and shows the
   // hourglass for the life of the scope; both are restored on the way out,
   // also when an exception passes. Watch events that the program's own
@@ -382,7 +267,6 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   // once the window has its final size.
   void RestoreSplitters();
   void BuildMenus();
-  void BuildStatsPanel(QWidget* Parent);
   QAction* NewAction(const char* Name, const QString& Caption, const std::function<void()>& Handler);
   QAction* NewCheckItem(const char* Name, const QString& Caption, const std::function<void()>& Handler);
   void FormCreate();
@@ -428,12 +312,9 @@ class TMainForm : public QMainWindow, public IFormPlacement {
   bool FBusy = false;
   bool FInFill = false;
   std::unique_ptr<TConversionService> FService;  // the pipeline; null once stopped
-  QHash<int32_t, TProgressRec> FProgress;
-  bool FProgressAlive = false;            // false once FormDestroy freed the strips
   std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;
   std::unique_ptr<TThreadSearchFiles> FFinishedSearch;  // released from a queued call
   QElapsedTimer FLastUPdate;
-  int FprogressHeight = 0;
   std::unique_ptr<TSHChangeNotify> FNotifier;
   bool FIgnoreNotifications = false;
   QString FTempPath;

@@ -1,6 +1,9 @@
 // The main window's layout: its panels, the statistics panel, the actions
 // and the menus.
 #include "app/main_form.h"
+#include "app/queue_view.h"
+#include "app/report_view.h"
+#include "app/progress_view.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -110,7 +113,7 @@ void TMainForm::BuildLayout() {
       [this](QTreeWidgetItem* Target) { RunAction([this, Target] { TreeView1DragDrop(Target); }); });
   TreeView1->setParent(pnlTreeView);
   left->addWidget(TreeView1, 1);
-  BuildStatsPanel(pnlTreeView);
+  pnlStats = new TQueueView(pnlTreeView);
   left->addWidget(pnlStats);
 
   // Right: page name and buttons, then the viewer with the results under
@@ -145,16 +148,7 @@ void TMainForm::BuildLayout() {
   ImageEnView1->setBackgroundBrush(QColor(0x3c, 0x3c, 0x3c));  // pages stand out on a neutral grey
   ImageEnView1->setFrameShape(QFrame::StyledPanel);
   ImageEnView1->setScene(new QGraphicsScene(ImageEnView1));
-  pnlReport = new QWidget(viewSplit);
-  pnlReport->setObjectName(QStringLiteral("pnlReport"));
-  auto* reportLayout = new QVBoxLayout(pnlReport);
-  reportLayout->setContentsMargins(0, 0, 0, 0);
-  MemoReport = new QPlainTextEdit(pnlReport);
-  MemoReport->setObjectName(QStringLiteral("MemoReport"));
-  MemoReport->setReadOnly(true);
-  MemoReport->setContextMenuPolicy(Qt::CustomContextMenu);
-  reportLayout->addWidget(MemoReport);
-  pnlReport->setVisible(false);
+  pnlReport = new TReportView(viewSplit);
   // A bigger window gives its room to the page; the results keep their
   // height, which the user sets with the splitter between the two.
   viewSplit->setStretchFactor(0, 1);
@@ -182,55 +176,26 @@ void TMainForm::BuildLayout() {
   rootLayout->addWidget(Splitter1, 1);
 
   // Progress strips stand at the bottom, the newest on top.
-  pnlProgress = new QWidget(central);
-  pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
-  FProgressLayout = new QVBoxLayout(pnlProgress);
-  FProgressLayout->setContentsMargins(0, 0, 0, 2);
-  FProgressLayout->setSpacing(1);
+  pnlProgress = new TProgressView(central, [this](QObject* Sender) { return CancelHandlerFor(Sender); });
   rootLayout->addWidget(pnlProgress);
   setCentralWidget(central);
 
   TimerCaption = new QTimer(this);
+  TimerCaption->setObjectName(QStringLiteral("TimerCaption"));
   TimerCaption->setInterval(kCaptionIntervalMs);
   connect(TimerCaption, &QTimer::timeout, this, [this] { UpdateCaption(); });
   TimerStats = new QTimer(this);
+  TimerStats->setObjectName(QStringLiteral("TimerStats"));
   TimerStats->setInterval(kStatsIntervalMs);
   connect(TimerStats, &QTimer::timeout, this, [this] { RunAction([this] { TimerStatsTimer(); }); });
   TimerCheckVersion = new QTimer(this);
+  TimerCheckVersion->setObjectName(QStringLiteral("TimerCheckVersion"));
   TimerCheckVersion->setInterval(kCheckVersionIntervalMs);
   connect(TimerCheckVersion, &QTimer::timeout, this, [this] { CheckForUpdate(); });
   TimerCheckVersion->start();
 
   FNetwork = new QNetworkAccessManager(this);
   resize(1100, 720);
-}
-
-void TMainForm::BuildStatsPanel(QWidget* Parent) {
-  pnlStats = new QWidget(Parent);
-  pnlStats->setObjectName(QStringLiteral("pnlStats"));
-  auto* layout = new QVBoxLayout(pnlStats);
-  layout->setContentsMargins(0, 4, 0, 0);
-  layout->setSpacing(2);
-  lblFilesInQueue = new QLabel(pnlStats);
-  lblFilesInQueue->setObjectName(QStringLiteral("lblFilesInQueue"));
-  Label1 = new QLabel(QStringLiteral("Files in queue (right click to remove) :"), pnlStats);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  lbQueue = new QListWidget(pnlStats);
-  lbQueue->setObjectName(QStringLiteral("lbQueue"));
-  lbQueue->setContextMenuPolicy(Qt::CustomContextMenu);
-  lbQueue->setMaximumHeight(140);
-  connect(lbQueue, &QListWidget::currentRowChanged, this, [this](int row) {
-    // The line's whole text as its tool tip (long paths are cut in the list).
-    if (row >= 0) lbQueue->setToolTip(lbQueue->item(row)->text());
-  });
-  lbConvThreads = new QListWidget(pnlStats);
-  lbConvThreads->setObjectName(QStringLiteral("lbConvThreads"));
-  lbConvThreads->setMaximumHeight(64);
-  layout->addWidget(lblFilesInQueue);
-  layout->addWidget(Label1);
-  layout->addWidget(lbQueue);
-  layout->addWidget(lbConvThreads);
-  pnlStats->setVisible(false);
 }
 
 void TMainForm::BuildMenus() {
@@ -363,21 +328,8 @@ void TMainForm::BuildMenus() {
   Addtoqueue1 = NewAction("Addtoqueue1", QStringLiteral("Add to queue"), [this] { Addtoqueue1Click(); });
   PopupMenuQueue->addAction(Removefromlist1);
   PopupMenuQueue->addAction(Addtoqueue1);
-  connect(lbQueue, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+  connect(pnlStats->Queue(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     PopupMenuQueuePopup();
-    PopupMenuQueue->popup(lbQueue->viewport()->mapToGlobal(pos));
-  });
-
-  PopupMenuReport = new QMenu(this);
-  PopupMenuReport->setObjectName(QStringLiteral("PopupMenuReport"));
-  Clear1 = NewAction("Clear1", QStringLiteral("Clear"), [this] { MemoReport->clear(); });
-  Copy1 = NewAction("Copy1", QStringLiteral("Copy to clipboard"), [this] {
-    QApplication::clipboard()->setText(MemoReport->toPlainText());
-  });
-  PopupMenuReport->addAction(Clear1);
-  PopupMenuReport->addAction(Copy1);
-  connect(MemoReport, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    PopupMenuReportPopup();
-    PopupMenuReport->popup(MemoReport->viewport()->mapToGlobal(pos));
+    PopupMenuQueue->popup(pnlStats->Queue()->viewport()->mapToGlobal(pos));
   });
 }

@@ -16,6 +16,7 @@
 #include "app/form_filename_cleaner_config.h"
 #include "app/language_files.h"
 #include "app/main_form.h"
+#include "app/report_view.h"
 #include "app/main_form_internal.h"
 #include "app/user_prompts.h"
 #include "foundation/app_folders.h"

@@ -178,7 +178,7 @@ void TMainForm::ActionSplitPageExecute() {
     zf->SetImage(p, left);
     zf->Insert(std::vector<QByteArray>{BitmapBytes(right)}, p + 1, nullptr);
   }
-  ShowEditedPage(this, *zf, p);
+  ShowEditedPage(this, DrawGrid1, *zf, p);
 }
 
 void TMainForm::ActionSplitAllPagesExecute() {

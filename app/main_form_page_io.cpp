@@ -210,7 +210,7 @@ void TMainForm::ActionUndoExecute() {
   TFileWriteScope scope(this);
   const int p = DrawGrid1->Position();
   zf->Undo(ProgressOf(this));
-  ShowEditedPage(this, *zf, p);
+  ShowEditedPage(this, DrawGrid1, *zf, p);
 }
 
 void TMainForm::ActionUndoAllExecute() {
@@ -220,7 +220,7 @@ void TMainForm::ActionUndoAllExecute() {
   while (zf->CanUndo()) zf->Undo(nullptr);
   // The view shows the page at the grid's position, not the one it showed
   // before the book changed under it.
-  ShowEditedPage(this, *zf, p);
+  ShowEditedPage(this, DrawGrid1, *zf, p);
 }
 
 // ---------------------------------------------------------------------------

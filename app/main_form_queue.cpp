@@ -18,12 +18,16 @@
 #include <QVBoxLayout>
 
 #include "app/main_form.h"
+#include "app/queue_view.h"
+#include "app/report_view.h"
+#include "app/progress_view.h"
 #include "app/main_form_internal.h"
 #include "app/ui_format.h"
 #include "app/user_prompts.h"
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
 #include "engine/conversion_service.h"
+#include "foundation/app_folders.h"
 #include "engine/job_pool.h"
 #include "engine/thread_data_item.h"
 #include "engine/thread_data_pool.h"
@@ -74,13 +78,13 @@ void TMainForm::CreatePools() {
   events.BookDone = [this](const QString& Filename, bool IsNew) {
     RunAction([&] { WorkerFileDone(Filename, IsNew); });
   };
-  events.Results = [this](const QString& Line) { MemoReport->appendPlainText(Line); };
+  events.Results = [this](const QString& Line) { pnlReport->Add(Line); };
   events.BadFile = [this](QObject* Sender) { ShowReportPanel(Sender); };
   events.OperationDone = [this](const QString& Filename, bool IsNew) {
     RunAction([&] { AddFileToTree(Filename, IsNew); });
   };
   events.OperationError = [this](const QString& Filename, const QString& Message) {
-    MemoReport->appendPlainText(Filename + QStringLiteral(" : ") + Message);
+    pnlReport->Add(Filename + QStringLiteral(" : ") + Message);
     ShowReportPanel(nullptr);
   };
   FService = std::make_unique<TConversionService>(settings, FLog, std::move(events));
@@ -117,68 +121,10 @@ void TMainForm::QueueSmallClick() {
 // Progress strips.
 
 void TMainForm::WorkerProgress(QObject* Sender, int32_t ProgressID, int32_t Pos, int32_t Max, const QString& Msg) {
-  if (Pos == 0 && Max == 0) {
-    auto it = FProgress.find(ProgressID);
-    if (it != FProgress.end()) {
-      delete it->FPanel;
-      FProgress.erase(it);
-    }
-    return;
-  }
-  TProgressRec* rec = GetProgressRec(ProgressID, Sender);
-  if (!rec) return;
-  if (rec->FLabel->text() != Msg) {
-    rec->FLabel->setText(Msg);
-    rec->FLabel->repaint();
-  }
-  if (rec->FProgressBar->maximum() != Max) {
-    rec->FProgressBar->setMaximum(Max);
-    // A new task of a cancellable reporter gives its button back.
-    if (Pos == 0 && Max == 1 && rec->FButton) rec->FButton->setEnabled(true);
-  }
-  if (rec->FProgressBar->value() != Pos) rec->FProgressBar->setValue(Pos);
-  rec->FProgressBar->repaint();
+  pnlProgress->Report(Sender, ProgressID, Pos, Max, Msg);
 }
 
-TProgressRec* TMainForm::GetProgressRec(int32_t ProgressID, QObject* Sender) {
-  if (!FProgressAlive) return nullptr;
-  auto it = FProgress.find(ProgressID);
-  if (it != FProgress.end()) return &it.value();
-
-  setUpdatesEnabled(false);
-  TProgressRec rec;
-  rec.FPanel = new QWidget(pnlProgress);
-  rec.FPanel->setObjectName(QStringLiteral("pnlProgress%1").arg(ProgressID));
-  auto* row = new QHBoxLayout(rec.FPanel);
-  row->setContentsMargins(2, 0, 2, 0);
-  rec.FLabel = new QLabel(rec.FPanel);
-  rec.FLabel->setTextFormat(Qt::PlainText);
-  rec.FLabel->setMinimumWidth(1);
-  rec.FProgressBar = new QProgressBar(rec.FPanel);
-  rec.FProgressBar->setFixedWidth(qMax(80, width() / 4));
-  rec.FProgressBar->setTextVisible(false);
-  rec.FProgressBar->setMinimum(0);
-  rec.FProgressBar->setMaximum(0);
-  row->addWidget(rec.FLabel, 1);
-  row->addWidget(rec.FProgressBar);
-  if (std::function<void()> cancel = CancelHandlerFor(Sender)) {
-    rec.FButton = new QPushButton(SCancel, rec.FPanel);
-    rec.FButton->setMinimumWidth(rec.FButton->fontMetrics().horizontalAdvance(SCancel) + 20);
-    QPushButton* button = rec.FButton;
-    // The button stays disabled until its reporter starts a new task.
-    connect(button, &QPushButton::clicked, this, [cancel, button] {
-      cancel();
-      button->setEnabled(false);
-    });
-    row->addSpacing(10);
-    row->addWidget(rec.FButton);
-  }
-  rec.FPanel->setFixedHeight(qMax(FprogressHeight, rec.FProgressBar->sizeHint().height()) + 4);
-  // The newest strip stands above the others.
-  FProgressLayout->insertWidget(0, rec.FPanel);
-  setUpdatesEnabled(true);
-  return &FProgress.insert(ProgressID, rec).value();
-}
+int TMainForm::ProgressCount() const { return pnlProgress ? pnlProgress->Count() : 0; }
 
 std::function<void()> TMainForm::CancelHandlerFor(QObject* Sender) const {
   return FService ? FService->CancelHandlerFor(Sender) : std::function<void()>();
@@ -208,32 +154,11 @@ void TMainForm::ShowStatsPanel(bool Visible) {
 }
 
 void TMainForm::TimerStatsTimer() {
-  if (!FService) return;
-  TJobPool& jobs = FService->Jobs();
-  TThreadDataPool& pool = FService->DataPool();
-  int nbZip = 0, nbRar = 0, nbPdf = 0;
-  jobs.Stats(nbZip, nbRar, nbPdf);
-  lblFilesInQueue->setText(UiFormat(SFilesToProcess, {nbZip, nbRar, nbPdf}));
-
-  const int count = jobs.Count();
-  if (lbQueue->count() != count) {
-    lbQueue->setUpdatesEnabled(false);
-    lbQueue->clear();
-    lbQueue->addItems(JobFilenames());
-    lbQueue->setUpdatesEnabled(true);
-  }
-  lbConvThreads->setUpdatesEnabled(false);
-  lbConvThreads->clear();
-  for (int i = 0; i < pool.PoolSize(); ++i) {
-    int nbIn = 0, nbOut = 0;
-    if (TThreadDataItem* queue = pool.GetPool(i)) queue->Stats(nbIn, nbOut);
-    lbConvThreads->addItem(UiFormat(SImagesAwaiting, {i + 1, nbIn}));
-  }
-  lbConvThreads->setUpdatesEnabled(true);
+  if (FService) pnlStats->Refresh(*FService);
 }
 
 void TMainForm::PopupMenuQueuePopup() {
-  const int row = lbQueue->currentRow();
+  const int row = pnlStats->Queue()->currentRow();
   bool waiting = false;
   if (FService && row >= 0) {
     try {
@@ -246,7 +171,7 @@ void TMainForm::PopupMenuQueuePopup() {
 }
 
 void TMainForm::Removefromlist1Click() {
-  QListWidgetItem* item = lbQueue->currentItem();
+  QListWidgetItem* item = pnlStats->Queue()->currentItem();
   if (!item) return;
   if (FService) FService->Jobs().DeleteJob(item->text());
 }
@@ -260,12 +185,6 @@ void TMainForm::Addtoqueue1Click() {
   if (kind != arcUnknown) AddJob(file, kind, {opConvert});
 }
 
-void TMainForm::PopupMenuReportPopup() {
-  const bool any = !MemoReport->document()->isEmpty();
-  Clear1->setEnabled(any);
-  Copy1->setEnabled(any);
-}
-
 // ---------------------------------------------------------------------------
 // Settings the book engine reads.
 
@@ -273,6 +192,9 @@ TEngineSettings TMainForm::EngineSettings() const {
   TEngineSettings settings;
   settings.CwebpParams = FConfig->CwebpParameters;
   settings.CleanFilenames = FConfig->CleanFilenames;
+  // Notes of book replacements in progress, finished at the next start
+  // when a run is killed.
+  settings.BookSwap.NoteFolder = LogFolder() + QStringLiteral("/PendingBooks");
   return settings;
 }
 

@@ -21,6 +21,7 @@
 
 #include "app/frm_report.h"
 #include "app/main_form.h"
+#include "app/report_view.h"
 #include "app/main_form_internal.h"
 #include "app/user_prompts.h"
 #include "engine/cbz.h"
@@ -76,7 +77,7 @@ void TMainForm::FillTree(const QString& Path) {
   ActionChooseFolder->setEnabled(false);
   FTreeViewPaths.clear();
   FLastUPdate.start();
-  MemoReport->clear();
+  pnlReport->Clear();
   TreeView1->setEnabled(false);
   TreeView1->setSortingEnabled(false);
   TreeView1->setUpdatesEnabled(false);

@@ -22,8 +22,7 @@ inline bool HasPage(TCbz* Book, int P) { return Book && Book->Mode() != zmClosed
 // the book's page count, page P (kept inside the book) becomes its position
 // and its one selected stamp, and the view and the page label show it, so
 // the three always agree.
-inline void ShowEditedPage(TMainForm* Form, TCbz& Book, int P) {
-  TDrawGrid* grid = Form->DrawGrid1;
+inline void ShowEditedPage(TMainForm* Form, TDrawGrid* grid, TCbz& Book, int P) {
   grid->SetMax(Book.ImageCount());
   P = std::clamp(P, 0, std::max(0, Book.ImageCount() - 1));
   grid->SetPosition(P);

@@ -27,20 +27,6 @@ constexpr qint64 kMaxNoteBytes = 64 * 1024;  // four paths; anything bigger is n
 constexpr int kMaxCounter = 10000;            // names tried before giving up
 constexpr size_t kCopyChunk = 1 << 20;
 
-std::mutex gLock;
-QString gNoteFolder;
-TBookSwapHooks gHooks;
-
-TBookSwapHooks Hooks() {
-  std::lock_guard<std::mutex> lock(gLock);
-  return gHooks;
-}
-
-void Step(TBookSwapStep step) {
-  const TBookSwapHooks hooks = Hooks();
-  if (hooks.Step) hooks.Step(step);
-}
-
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 [[noreturn]] void Fail(const QString& Message) { throw std::runtime_error(Message.toStdString()); }
@@ -134,21 +120,6 @@ bool ParseNote(const QByteArray& Bytes, TNote& Note) {
 
 }  // namespace
 
-void SetBookSwapNoteFolder(const QString& Folder) {
-  std::lock_guard<std::mutex> lock(gLock);
-  gNoteFolder = Folder;
-}
-
-QString BookSwapNoteFolder() {
-  std::lock_guard<std::mutex> lock(gLock);
-  return gNoteFolder;
-}
-
-void SetBookSwapHooks(TBookSwapHooks Hooks) {
-  std::lock_guard<std::mutex> lock(gLock);
-  gHooks = std::move(Hooks);
-}
-
 QString NextCounterName(const QString& Name, int k) {
   const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
   const qsizetype slash = Name.lastIndexOf(QLatin1Char('/'));
@@ -158,13 +129,15 @@ QString NextCounterName(const QString& Name, int k) {
 
 // ---------------------------------------------------------------- one replacement
 
-TBookSwap::TBookSwap(const QString& Source, const QString& TargetName, std::shared_ptr<ILog> Log)
+TBookSwap::TBookSwap(const QString& Source, const QString& TargetName, std::shared_ptr<ILog> Log,
+                     TBookSwapOptions Options)
     : FSource(QFileInfo(Source).absoluteFilePath()),
       FTarget(QFileInfo(TargetName).absoluteFilePath()),
-      FLog(std::move(Log)) {
+      FLog(std::move(Log)),
+      FOptions(std::move(Options)) {
   const QString folder = FolderOf(FSource);
   QString tag;
-  const QString noteFolder = BookSwapNoteFolder();
+  const QString noteFolder = FOptions.NoteFolder;
   if (!noteFolder.isEmpty() && QDir().mkpath(noteFolder)) {
     // The note's unique name gives the tag of the staged names. A sweeper
     // may take a note between its creation and its lock: then it is made
@@ -216,13 +189,17 @@ void TBookSwap::RemoveNote() {
   FNote.clear();
 }
 
+void TBookSwap::Step(TBookSwapStep Value) const {
+  if (FOptions.Step) FOptions.Step(Value);
+}
+
 void TBookSwap::Stage(const QString& NewBook) {
   const QString folder = FolderOf(FSource);
   const QByteArray from = QFile::encodeName(NewBook);
   const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0) Fail(QStringLiteral("Cannot read \"%1\": %2").arg(NewBook, SystemError(errno)));
 
-  if (!Hooks().ForceCopy) {
+  if (!FOptions.ForceCopy) {
     // One file system: the synced book is renamed into the folder.
     if (::fsync(in) != 0) {
       const int error = errno;

@@ -27,35 +27,16 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/engine_settings.h"
 #include "foundation/log.h"
-
-// Where the notes go (the main window sets it at start-up). Empty: no
-// notes are written; the order of the steps still keeps every book, but a
-// killed replacement is not finished automatically.
-void SetBookSwapNoteFolder(const QString& Folder);
-QString BookSwapNoteFolder();
-
-enum class TBookSwapStep {
-  NoteWritten,  // the note is on disk
-  Copying,      // part of the new book is in the source's folder
-  Staged,       // the complete new book is in the source's folder
-  SetAside,     // the source has been set aside
-  Placed,       // the new book has its name; the note is still there
-};
-
-// Test hooks: Step is called at each step (for fault injection);
-// ForceCopy copies even when a rename would do.
-struct TBookSwapHooks {
-  std::function<void(TBookSwapStep)> Step;
-  bool ForceCopy = false;
-};
-void SetBookSwapHooks(TBookSwapHooks Hooks);
 
 class TBookSwap {
  public:
   // Source: the book to replace; TargetName: the name the new book should
-  // have (in the source's folder). Writes the note.
-  TBookSwap(const QString& Source, const QString& TargetName, std::shared_ptr<ILog> Log);
+  // have (in the source's folder). Writes the note in Options' note folder
+  // (none when it is empty).
+  TBookSwap(const QString& Source, const QString& TargetName, std::shared_ptr<ILog> Log,
+            TBookSwapOptions Options = {});
   // Unless placed or kept: the staged book and the note are removed (the
   // source is not touched).
   ~TBookSwap();
@@ -78,6 +59,7 @@ class TBookSwap {
 
  private:
   void RemoveNote();
+  void Step(TBookSwapStep Value) const;
 
   QString FSource;
   QString FTarget;
@@ -87,6 +69,7 @@ class TBookSwap {
   int FNoteFd = -1;
   bool FDone = false;
   std::shared_ptr<ILog> FLog;
+  TBookSwapOptions FOptions;
 };
 
 // The name after Name in the chain X.cbz, X (1).cbz, X (1) (2).cbz: only

@@ -342,7 +342,7 @@ bool TCbz::ReplaceBookFile(const QString& TempName) {
   // The rewritten book enters the book's folder, complete and synced,
   // before the old book goes to the trash: a kill at any moment leaves one
   // of them under a name (see TBookSwap).
-  TBookSwap swap(FFilename, target, FLog);
+  TBookSwap swap(FFilename, target, FLog, FEngineSettings.BookSwap);
   try {
     swap.Stage(TempName);
   } catch (const std::exception& e) {

@@ -78,7 +78,8 @@ void RenumberPages(const QString& From, TCbz& To) {
 }  // namespace
 
 QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TImgOperations Operations) {
-  const bool cleanNames = EngineSettings().CleanFilenames;
+  const TEngineSettings settings = EngineSettings();
+  const bool cleanNames = settings.CleanFilenames;
   QElapsedTimer started;
   started.start();
   Progress(0, 1, QStringLiteral("(") + SConvertingFile + QStringLiteral(" : ") + QFileInfo(aFilename).fileName(), 0);
@@ -228,7 +229,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
         // before the source is set aside: a kill at any moment leaves the
         // source or the new book under a name (see TBookSwap).
         target = TCbz::CleanFilename(aFilename, cleanNames);
-        TBookSwap swap(aFilename, target, FLog);
+        TBookSwap swap(aFilename, target, FLog, settings.BookSwap);
         swap.Stage(tempName);
 
         // Set the source aside.

@@ -17,7 +17,8 @@ TConversionService::TConversionService(const TConversionSettings& Settings, std:
       // The pipeline's threads post their calls to this context.
       FPoster(Settings.MainThreadContext) {
   FJobpool = std::make_unique<TJobPool>(FLog);
-  FThreadDataPool = std::make_unique<TThreadDataPool>(FTempPath, Settings.QueueSize, FLog, Settings.HighPerf);
+  FThreadDataPool = std::make_unique<TThreadDataPool>(FTempPath, Settings.QueueSize, FLog, Settings.HighPerf,
+                                                      Settings.Processors);
   // One settings value for the whole pipeline: the conversion threads read
   // the pool's, the workers and the page operations the same.
   FSettings = FThreadDataPool->Settings();

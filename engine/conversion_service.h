@@ -36,6 +36,7 @@ struct TConversionSettings {
   QString TempPath;              // where temporary books and pages go
   int QueueSize = 2;             // book workers
   bool HighPerf = true;          // one conversion thread per logical processor
+  int Processors = 0;            // the processor count that follows (0: the system's)
   bool OperationsThread = false; // also run the page-operations thread
   QObject* MainThreadContext = nullptr;  // where events run; nullptr: on the calling thread
   TEngineSettings Engine;        // encoder options, name cleaning

@@ -9,10 +9,6 @@
 
 namespace {
 
-// Bumped by KillAllExecutions; a run compares it with the value it saw at
-// its start.
-std::atomic<uint64_t> gKillGeneration{0};
-
 // The flag of the innermost TExecutionCancelScope of this thread.
 thread_local const std::atomic<bool>* tScopeCancel = nullptr;
 
@@ -24,11 +20,8 @@ TExecutionCancelScope::TExecutionCancelScope(const std::atomic<bool>* Cancel) : 
 
 TExecutionCancelScope::~TExecutionCancelScope() { tScopeCancel = FPrevious; }
 
-void KillAllExecutions() { gKillGeneration.fetch_add(1); }
-
 TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Arguments, int TimeoutMs,
                               const std::atomic<bool>* Cancel, QString* ErrorText) {
-  const uint64_t generation = gKillGeneration.load();
   if (!Cancel) Cancel = tScopeCancel;
   TExecuteResult result;
   QByteArray errors;
@@ -71,7 +64,7 @@ TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Argumen
       if (ErrorText) *ErrorText = QString::fromLocal8Bit(errors).trimmed();
       return result;
     }
-    if ((Cancel && Cancel->load()) || gKillGeneration.load() != generation) {
+    if (Cancel && Cancel->load()) {
       result.Canceled = true;
       break;
     }

@@ -42,7 +42,3 @@ class TExecutionCancelScope {
  private:
   const std::atomic<bool>* FPrevious;
 };
-
-// Asks every run in progress, on any thread, to kill its process (program
-// shut-down); runs started afterwards are not affected.
-void KillAllExecutions();

@@ -78,9 +78,6 @@ std::optional<QByteArray> ConvertBitmapToStream(const QImage& fimg, const QStrin
                                                 const TEngineSettings& Settings = {});
 // The cwebp tool: beside the program, else on PATH; empty when absent.
 QString CwebpPath();
-// Test hook: overrides CwebpPath (an empty override restores the search;
-// a path to a missing file means "no tool").
-void SetCwebpPathOverride(const std::optional<QString>& Path);
-// How long one encoder run may take before it is killed (a value below 1
-// restores the default, kEncoderTimeLimitMs).
-void SetEncoderTimeLimitMs(int Ms);
+// The cwebp tool the settings name (CwebpPath() when they name none);
+// empty when that file is not an executable.
+QString CwebpPath(const TEngineSettings& Settings);

@@ -4,11 +4,9 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 
 #include <QDir>
@@ -25,10 +23,6 @@
 #include "foundation/files.h"
 
 namespace {
-
-std::mutex gCwebpLock;
-std::optional<QString> gCwebpOverride;
-std::atomic<int> gEncoderTimeLimitMs{kEncoderTimeLimitMs};
 
 QString ExtensionForImageType(int32_t Format) {
   switch (Format) {
@@ -75,18 +69,18 @@ void LogTo(const std::shared_ptr<ILog>& Log, const QString& Line) {
 // The output name, or empty when the tool gave no usable file; then
 // ToolMessage tells why, in the tool's own words when it gave any (empty
 // when the run was cancelled).
-QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log, const QString& Params,
+QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log, const TEngineSettings& Settings,
                      QString& ToolMessage) {
   LogTo(Log, QStringLiteral("TCbz.ConvertImage : ") + InputFile);
   if (!QFileInfo::exists(InputFile)) return QString();
   const QString output = QFileInfo(InputFile).path() + QLatin1Char('/') +
                          QFileInfo(InputFile).completeBaseName() + QStringLiteral(".webp");
-  QStringList args = QProcess::splitCommand(Params);
+  QStringList args = QProcess::splitCommand(Settings.CwebpParams);
   args << QStringLiteral("-mt") << QStringLiteral("-quiet") << InputFile << QStringLiteral("-o") << output;
-  const QString tool = CwebpPath();
+  const QString tool = CwebpPath(Settings);
   LogTo(Log, QStringLiteral("TCbz.ConvertImage Executing : ") + tool + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
   QString errors;
-  const TExecuteResult run = ExecuteAndWait(tool, args, gEncoderTimeLimitMs.load(), nullptr, &errors);
+  const TExecuteResult run = ExecuteAndWait(tool, args, Settings.EncoderTimeLimitMs, nullptr, &errors);
   if (run.Finished && run.ExitCode == 0 && QFileInfo(output).size() > 0) {
     LogTo(Log, QStringLiteral("TCbz.ConvertImage done : ") + output);
     return output;
@@ -95,7 +89,7 @@ QString ConvertImage(const QString& InputFile, const std::shared_ptr<ILog>& Log,
   if (run.Canceled)
     ToolMessage.clear();
   else if (run.TimedOut)
-    ToolMessage = QStringLiteral("no answer within %1 s").arg(gEncoderTimeLimitMs.load() / 1000);
+    ToolMessage = QStringLiteral("no answer within %1 s").arg(Settings.EncoderTimeLimitMs / 1000);
   else if (!errors.isEmpty())
     ToolMessage = errors;
   else if (run.Finished && run.ExitCode != 0)
@@ -146,9 +140,9 @@ std::optional<QByteArray> Bmp24ToPpm(const QByteArray& Bmp) {
 // A failure to write the tool's input or to read its output throws
 // EStorageError: the temporary folder is unusable, the page is not at fault.
 bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& TempPath,
-                      const std::shared_ptr<ILog>& Log, const QString& Params, QByteArray& Result,
+                      const std::shared_ptr<ILog>& Log, const TEngineSettings& Settings, QByteArray& Result,
                       TConvertReport* Report) {
-  if (CwebpPath().isEmpty()) return false;
+  if (CwebpPath(Settings).isEmpty()) return false;
   // The tool reads neither BMP nor GIF: hand it the same pixels as PNG, or
   // as PPM for a plain 24-bit BMP (the page renderer's output), which needs
   // no compression on the way.
@@ -191,7 +185,7 @@ bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& Temp
     if (!written) throw EStorageError(QStringLiteral("Cannot write \"%1\": %2").arg(inputFile, f.errorString()));
   }
   QString toolMessage;
-  const QString done = ConvertImage(inputFile, Log, Params, toolMessage);
+  const QString done = ConvertImage(inputFile, Log, Settings, toolMessage);
   if (done.isEmpty()) {
     if (Report && !toolMessage.isEmpty()) Report->EncoderMessage = toolMessage;
     return false;
@@ -213,11 +207,12 @@ bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& Temp
 
 }  // namespace
 
+QString CwebpPath(const TEngineSettings& Settings) {
+  if (Settings.CwebpPath) return QFileInfo(*Settings.CwebpPath).isExecutable() ? *Settings.CwebpPath : QString();
+  return CwebpPath();
+}
+
 QString CwebpPath() {
-  {
-    std::lock_guard<std::mutex> lock(gCwebpLock);
-    if (gCwebpOverride) return QFileInfo(*gCwebpOverride).isExecutable() ? *gCwebpOverride : QString();
-  }
   // Looked up once: the program's folder first, then PATH.
   static const QString found = [] {
     const QString beside = ProgramFolder() + QStringLiteral("/cwebp");
@@ -225,13 +220,6 @@ QString CwebpPath() {
     return QStandardPaths::findExecutable(QStringLiteral("cwebp"));
   }();
   return found;
-}
-
-void SetEncoderTimeLimitMs(int Ms) { gEncoderTimeLimitMs.store(Ms > 0 ? Ms : kEncoderTimeLimitMs); }
-
-void SetCwebpPathOverride(const std::optional<QString>& Path) {
-  std::lock_guard<std::mutex> lock(gCwebpLock);
-  gCwebpOverride = Path;
 }
 
 std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QString& FTempPath,
@@ -247,8 +235,7 @@ std::optional<QByteArray> ConvertImageToStream(const QByteArray& aSrc, const QSt
     const int32_t format = DetectImageFormat(aSrc);
     if (format == kFifWebp) return aSrc;
     QByteArray result;
-    if (!CwebpPath().isEmpty() &&
-        ConvertWithCwebp(aSrc, format, FTempPath, FLog, Settings.CwebpParams, result, Report))
+    if (ConvertWithCwebp(aSrc, format, FTempPath, FLog, Settings, result, Report))
       return result;
     if (std::optional<QByteArray> webp = FreeImageToWebp(aSrc)) return webp;
     LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : no encoder could convert the image"));

@@ -24,27 +24,24 @@ void TStampThread::LogError(const QString& Message) const {
 }
 
 TStampThread::TStampThread(TCbz* aCbz, TStampReadyEvent aNotify)
-    : FCbz(aCbz), FNotify(std::move(aNotify)), FThread([this] { Execute(); }) {}
+    : FCbz(aCbz), FNotify(std::move(aNotify)), FThread([this](std::stop_token Stop) { Execute(Stop); }) {}
 
 TStampThread::~TStampThread() { StopThread(); }
 
 void TStampThread::StopThread() {
-  {
-    std::lock_guard<std::mutex> lock(FWaitLock);
-    FTerminated = true;
-  }
-  FWake.notify_all();
+  // The stop request wakes any pause.
+  FThread.request_stop();
   if (FThread.joinable()) FThread.join();
 }
 
-bool TStampThread::Pause(int Ms) {
+bool TStampThread::Pause(int Ms, std::stop_token Stop) {
   std::unique_lock<std::mutex> lock(FWaitLock);
   if (Ms < 0) {
-    FWake.wait(lock, [&] { return FTerminated.load(); });
+    FWake.wait(lock, Stop, [] { return false; });
   } else {
-    FWake.wait_for(lock, std::chrono::milliseconds(Ms), [&] { return FTerminated.load(); });
+    FWake.wait_for(lock, Stop, std::chrono::milliseconds(Ms), [] { return false; });
   }
-  return FTerminated;
+  return Stop.stop_requested();
 }
 
 void TStampThread::Report(int32_t ProgressID, int32_t Index) {
@@ -55,28 +52,28 @@ void TStampThread::Report(int32_t ProgressID, int32_t Index) {
       FCbz, [notify = FNotify, ProgressID, Index] { notify(ProgressID, Index); }, Qt::QueuedConnection);
 }
 
-void TStampThread::Execute() {
+void TStampThread::Execute(std::stop_token Stop) {
   FThreadId = uint64_t(gettid());
   const int32_t progressId = TickCount();
   try {
     const int n = FCbz->FileCount();
     if (n == 0) {
       // Nothing to make: wait for the book to stop the thread.
-      Pause(-1);
+      Pause(-1, Stop);
     } else {
-      for (int i = 0; i < n && !Terminated(); ++i) {
+      for (int i = 0; i < n && !Stop.stop_requested(); ++i) {
         for (int page : {i, n - 1 - i}) {
-          if (Terminated()) break;
+          if (Stop.stop_requested()) break;
           bool made = false;
           FCbz->MakeStampIfMissing(page, made);
           if (made) {
-            if (!Terminated()) Report(progressId, page);
+            if (!Stop.stop_requested()) Report(progressId, page);
             // The pause comes after the book's lock is released, so the
             // viewer can read the cache meanwhile.
-            Pause(GlobalTimings().StampMadeSleepMs);
+            Pause(GlobalTimings().StampMadeSleepMs, Stop);
           }
         }
-        if (!Terminated()) Pause(GlobalTimings().StampStepSleepMs);
+        if (!Stop.stop_requested()) Pause(GlobalTimings().StampStepSleepMs, Stop);
       }
     }
     Report(progressId, -1);

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include <QString>
@@ -34,18 +35,17 @@ class TStampThread {
 
  private:
   void LogError(const QString& Message) const;
-  void Execute();
+  void Execute(std::stop_token Stop);
   void Report(int32_t ProgressID, int32_t Index);
-  // Waits up to Ms or until stopped; true when asked to end.
-  bool Pause(int Ms);
-  bool Terminated() const { return FTerminated.load(); }
+  // Waits up to Ms (for ever when negative) or until stopped; true when
+  // asked to end.
+  bool Pause(int Ms, std::stop_token Stop);
 
   TCbz* FCbz;  // the owner; outlives the thread
   TStampReadyEvent FNotify;
-  std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
   std::atomic<uint64_t> FThreadId{0};
   std::mutex FWaitLock;
-  std::condition_variable FWake;
-  std::thread FThread;  // last: starts once the rest is set
+  std::condition_variable_any FWake;
+  std::jthread FThread;  // last: starts once the rest is set
 };

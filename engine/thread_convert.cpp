@@ -33,9 +33,6 @@
 
 namespace {
 
-std::mutex gLeafpressLock;
-std::optional<QString> gLeafpressOverride;  // guarded by gLeafpressLock
-
 // Sleeps Ms milliseconds, or less when the thread is stopped.
 void PauseFor(int Ms, std::stop_token Stop) {
   std::mutex m;
@@ -85,19 +82,11 @@ void TThreadConvert::WaitFor() {
   if (FThread.joinable()) FThread.join();
 }
 
-QString TThreadConvert::LeafpressPath() {
-  {
-    std::lock_guard lock(gLeafpressLock);
-    if (gLeafpressOverride) return QFileInfo::exists(*gLeafpressOverride) ? *gLeafpressOverride : QString();
-  }
+QString TThreadConvert::LeafpressPath(const TEngineSettings& Settings) {
+  if (Settings.LeafpressPath) return QFileInfo::exists(*Settings.LeafpressPath) ? *Settings.LeafpressPath : QString();
   const QString beside = ProgramFolder() + QStringLiteral("/leafpress");
   if (QFileInfo(beside).isExecutable()) return beside;
   return QStandardPaths::findExecutable(QStringLiteral("leafpress"));
-}
-
-void TThreadConvert::SetLeafpressPathOverride(const std::optional<QString>& Path) {
-  std::lock_guard lock(gLeafpressLock);
-  gLeafpressOverride = Path;
 }
 
 void TThreadConvert::Execute(std::stop_token Stop) {
@@ -221,7 +210,7 @@ std::optional<QByteArray> TThreadConvert::ConvertPdfPage(int Index, const QStrin
 
   const QString page = QString::number(int64_t(Index) + 1);
   const QString bitmap = folder + QStringLiteral("/Page") + page + QStringLiteral(".bmp");
-  const QString program = LeafpressPath();
+  const QString program = LeafpressPath(FDataPool->Settings()->Get());
   log(QStringLiteral("TThreadConvert.ConvertPdfPage Executing : ") + program + QStringLiteral(" \"") + Filename +
       QStringLiteral("\" ") + page + QStringLiteral(" \"") + folder + QStringLiteral("\""));
   if (program.isEmpty()) throw std::runtime_error("The page renderer leafpress was not found");

@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "engine/engine_settings.h"
 #include "foundation/log.h"
 
 class TThreadDataPool;
@@ -40,11 +41,9 @@ class TThreadConvert {
   void WaitFor();
   bool IsTerminated() const { return FTerminated.load(); }
 
-  // The page renderer program: beside this program, else on PATH.
-  static QString LeafpressPath();
-  // Test hook: an engaged value replaces the search (a missing file means
-  // "no renderer"); nullopt restores it.
-  static void SetLeafpressPathOverride(const std::optional<QString>& Path);
+  // The page renderer program the settings name (a missing file means "no
+  // renderer"); when they name none: beside this program, else on PATH.
+  static QString LeafpressPath(const TEngineSettings& Settings);
 
  private:
   void Execute(std::stop_token Stop);

@@ -7,19 +7,12 @@
 #include "engine/thread_data_item.h"
 #include "engine/work_signal.h"
 
-namespace {
-std::atomic<int> gProcessorCountOverride{0};
-
-int ProcessorCount() {
-  const int forced = gProcessorCountOverride.load();
-  if (forced > 0) return forced;
-  return int(std::thread::hardware_concurrency());
-}
-}  // namespace
-
 TThreadDataPool::TThreadDataPool(const QString& TempPath, int aPoolSize, std::shared_ptr<ILog> Log,
-                                 bool bHighPerfs)
-    : FLog(std::move(Log)), FTempPath(TempPath), FWorkSignal(std::make_shared<TWorkSignal>()) {
+                                 bool bHighPerfs, int Processors)
+    : FLog(std::move(Log)),
+      FTempPath(TempPath),
+      FWorkSignal(std::make_shared<TWorkSignal>()),
+      FProcessors(Processors > 0 ? Processors : int(std::thread::hardware_concurrency())) {
   for (int i = 0; i < aPoolSize; ++i) AddPool();
   SetPerfs(bHighPerfs);
 }
@@ -62,10 +55,8 @@ int TThreadDataPool::WantedThreads(bool bHighPerfs, int Processors) {
   return wanted;
 }
 
-void TThreadDataPool::SetProcessorCountOverride(int Count) { gProcessorCountOverride.store(Count); }
-
 void TThreadDataPool::SetPerfs(bool bHighPerfs) {
-  const size_t wanted = size_t(WantedThreads(bHighPerfs, ProcessorCount()));
+  const size_t wanted = size_t(WantedThreads(bHighPerfs, FProcessors));
   while (Threads.size() > wanted) {
     Threads.back()->Terminate();
     Threads.back()->WaitFor();

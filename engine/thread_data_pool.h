@@ -23,7 +23,10 @@ class TWorkSignal;
 
 class TThreadDataPool {
  public:
-  TThreadDataPool(const QString& TempPath, int aPoolSize, std::shared_ptr<ILog> Log, bool bHighPerfs);
+  // Processors: the processor count the number of threads follows (0: the
+  // system's).
+  TThreadDataPool(const QString& TempPath, int aPoolSize, std::shared_ptr<ILog> Log, bool bHighPerfs,
+                  int Processors = 0);
   // Stops every conversion thread (killing the programs they run) and
   // waits for each, then frees the queues.
   ~TThreadDataPool();
@@ -52,8 +55,6 @@ class TThreadDataPool {
   // The thread count SetPerfs wants for a machine of Processors logical
   // processors.
   static int WantedThreads(bool bHighPerfs, int Processors);
-  // Test hook: the processor count SetPerfs uses (0 restores the system's).
-  static void SetProcessorCountOverride(int Count);
 
  private:
   std::shared_ptr<ILog> FLog;
@@ -64,4 +65,5 @@ class TThreadDataPool {
   std::shared_ptr<TWorkSignal> FWorkSignal;               // raised by every item added
   std::shared_ptr<std::atomic<int64_t>> FBytesInQueues = std::make_shared<std::atomic<int64_t>>(0);
   std::shared_ptr<TSharedEngineSettings> FSettings = std::make_shared<TSharedEngineSettings>();
+  int FProcessors;
 };

@@ -63,7 +63,7 @@ TThreadDoOperations::TThreadDoOperations(TOperationList* OpList, const QString& 
       FProgress(std::move(Progress)),
       FCallBack(std::move(CallBack)),
       FSettings(std::move(Settings)),
-      FThread([this] { Execute(); }) {}
+      FThread([this](std::stop_token Stop) { Execute(Stop); }) {}
 
 TThreadDoOperations::~TThreadDoOperations() {
   Terminate();
@@ -76,11 +76,8 @@ void TThreadDoOperations::SetOnError(TOperationErrorEvent Event) {
 }
 
 void TThreadDoOperations::Terminate() {
-  {
-    std::lock_guard<std::mutex> lock(FSync);
-    FTerminated = true;
-  }
-  FWake.notify_all();
+  // Wakes a pause at once (the wait follows the stop token).
+  FThread.request_stop();
 }
 
 void TThreadDoOperations::Cancel() { SetCanceled(true); }
@@ -95,11 +92,11 @@ void TThreadDoOperations::SetCanceled(bool Value) {
   FCanceled = Value;
 }
 
-bool TThreadDoOperations::Stopped() { return FTerminated || IsCanceled(); }
+bool TThreadDoOperations::Stopped() { return FStop.stop_requested() || IsCanceled(); }
 
 void TThreadDoOperations::Pause(int Ms) {
   std::unique_lock<std::mutex> lock(FSync);
-  FWake.wait_for(lock, std::chrono::milliseconds(Ms), [&] { return FTerminated.load(); });
+  FWake.wait_for(lock, FStop, std::chrono::milliseconds(Ms), [] { return false; });
 }
 
 void TThreadDoOperations::Post(std::function<void()> Fn) {
@@ -127,8 +124,9 @@ QString TThreadDoOperations::EtaText(int64_t ElapsedMs, int i, int n) {
   return QStringLiteral("%1 %2 sec").arg(text, two(seconds));
 }
 
-void TThreadDoOperations::Execute() {
-  while (!FTerminated) {
+void TThreadDoOperations::Execute(std::stop_token Stop) {
+  FStop = Stop;
+  while (!Stop.stop_requested()) {
     const TOperationRec rec = FOpList->First();
     if (rec.Filename.isEmpty()) {
       Pause(GlobalTimings().OperationsIdleSleepMs);
@@ -153,6 +151,10 @@ void TThreadDoOperations::Execute() {
         onError = FOnError;
       }
       if (onError) Post([onError, file = rec.Filename, message] { onError(file, message); });
+    } catch (...) {
+      if (FLog) FLog->Log(QStringLiteral("TThreadDoOperations Error :  unknown exception"));
+      if (!removed) FOpList->RemoveFirst();
+      Report(progressId, 0, 0, QString());
     }
     SetCanceled(false);
   }
@@ -215,7 +217,7 @@ void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID, 
     // The new book enters the book's folder, complete and synced, before
     // the source is set aside: a kill at any moment leaves one of them
     // under a name (see TBookSwap).
-    TBookSwap swap(Rec.Filename, Rec.Filename, FLog);
+    TBookSwap swap(Rec.Filename, Rec.Filename, FLog, FSettings ? FSettings->Get().BookSwap : TBookSwapOptions{});
     swap.Stage(tempName);
     QString backup;
     if (Rec.Operations.Contains(opDeleteFile)) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include <QObject>
@@ -80,7 +81,7 @@ class TThreadDoOperations : public QObject {
   static QString EtaText(int64_t ElapsedMs, int i, int n);
 
  private:
-  void Execute();
+  void Execute(std::stop_token Stop);
   // Removed: set once the request has left the list.
   void Process(const TOperationRec& Rec, int32_t ProgressID, bool& Removed);
   bool IsCanceled();
@@ -98,8 +99,8 @@ class TThreadDoOperations : public QObject {
   std::mutex FSync;
   TFoundFileCallback FCallBack;
   TOperationErrorEvent FOnError;
-  std::atomic<bool> FTerminated{false};
   std::shared_ptr<const TSharedEngineSettings> FSettings;  // may be null: the defaults
-  std::condition_variable FWake;
-  std::thread FThread;  // last: starts once the rest is set
+  std::condition_variable_any FWake;
+  std::stop_token FStop;  // the thread's own; set and read on it
+  std::jthread FThread;   // last: starts once the rest is set
 };

@@ -1,7 +1,6 @@
 #include "engine/thread_pdf_extract.h"
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <stdexcept>
 
@@ -12,11 +11,6 @@
 #include "foundation/ui_strings.h"
 #include "pdf/component/vn_pdf_doc.h"
 
-namespace {
-std::mutex gCounterLock;
-TPdfPageCounter gCounter;  // guarded by gCounterLock
-}  // namespace
-
 int32_t CountPdfPages(const QString& Filename) {
   // One component per call: the toolkit takes no lock, and each book
   // worker counts on its own thread. A file that needs a password raises
@@ -26,26 +20,15 @@ int32_t CountPdfPages(const QString& Filename) {
   return document.GetPageCount();
 }
 
-void SetPdfPageCounter(TPdfPageCounter Counter) {
-  std::lock_guard lock(gCounterLock);
-  gCounter = std::move(Counter);
-}
-
 TThreadPdfExtract::TThreadPdfExtract(TCbzWorkerThread* aOwner, const QString& Filename, TImgOperations Operations,
                                      TThreadDataItem* PoolData, std::shared_ptr<ILog> Log, TResultsProc Results,
                                      TProgressEvent Progress, uint32_t ProgressID, TNotifyEvent OnBadFile)
     : TThreadExtract(aOwner, Filename, Operations, PoolData, std::move(Log), std::move(Results), std::move(Progress),
                      ProgressID, std::move(OnBadFile)) {
-  TPdfPageCounter counter;
-  {
-    std::lock_guard lock(gCounterLock);
-    counter = gCounter;
-  }
-  if (!counter) counter = CountPdfPages;
   if (!QFileInfo::exists(Filename)) throw std::runtime_error(("File not found: " + Filename).toStdString());
   int32_t pages = 0;
   try {
-    pages = counter(Filename);
+    pages = CountPdfPages(Filename);
   } catch (const std::exception& e) {
     // The component's messages ("Catalog not found") do not name the book.
     throw std::runtime_error((FFilename + QStringLiteral(": ") + QString::fromStdString(e.what())).toStdString());

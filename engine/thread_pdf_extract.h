@@ -4,7 +4,6 @@
 // renderer). The page count comes from the PDF document component.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "engine/thread_extract.h"
@@ -12,11 +11,6 @@
 // Loads the PDF file and returns its page count; throws (with the
 // component's message) when the file cannot be loaded.
 int32_t CountPdfPages(const QString& Filename);
-using TPdfPageCounter = std::function<int32_t(const QString& Filename)>;
-
-// Replaces the page counter (thread-safe); an empty one brings the
-// component back.
-void SetPdfPageCounter(TPdfPageCounter Counter);
 
 class TThreadPdfExtract : public TThreadExtract {
  public:

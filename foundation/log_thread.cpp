@@ -29,7 +29,7 @@ TLogThread::TLogThread(const QString& OriginalFilename, TLogList* List, int MaxL
   FStartedDate = FClock->Now();
   FDayStarted = FStartedDate.date().day();
   FFilename = LogFiles::LogFileName(FOriginalFilename, FStartedDate);
-  FThread = std::thread([this] { Execute(); });
+  FThread = std::jthread([this](std::stop_token Stop) { Execute(Stop); });
 }
 
 TLogThread::~TLogThread() {
@@ -38,11 +38,8 @@ TLogThread::~TLogThread() {
 }
 
 void TLogThread::Terminate() {
-  {
-    std::lock_guard<std::mutex> lock(FWakeLock);
-    FTerminated = true;
-  }
-  FWake.notify_all();
+  // Ends the idle sleep at once (it follows the stop token).
+  FThread.request_stop();
 }
 
 void TLogThread::WaitFor() {
@@ -54,7 +51,7 @@ QString TLogThread::FileName() const {
   return FFilename;
 }
 
-void TLogThread::Execute() {
+void TLogThread::Execute(std::stop_token Stop) {
   // One step below normal priority: writing the log must not slow the
   // program's own work.
   const pid_t tid = ::gettid();
@@ -67,14 +64,13 @@ void TLogThread::Execute() {
   // 51,200 waiting bytes or on Dump).
   FLastFlush = FStartedDate;
 
-  while (!FTerminated) {
+  while (!Stop.stop_requested()) {
     const QDateTime now = FClock->Now();
     const bool due = FList->Size() > kFlushBytes ||
                      FLastFlush.secsTo(now) >= kFlushSeconds || now < FLastFlush;
     if (!due) {
       std::unique_lock<std::mutex> lock(FWakeLock);
-      FWake.wait_for(lock, std::chrono::milliseconds(GlobalTimings().LogIdleSleepMs),
-                     [this] { return FTerminated.load(); });
+      FWake.wait_for(lock, Stop, std::chrono::milliseconds(GlobalTimings().LogIdleSleepMs), [] { return false; });
       continue;
     }
     Cycle(now);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include <QDateTime>
@@ -42,7 +43,7 @@ class TLogThread {
   QString FileName() const;
 
  private:
-  void Execute();
+  void Execute(std::stop_token Stop);
   // One turn of the loop: rotate when due, then flush.
   void Cycle(const QDateTime& now);
   bool OpenForAppend(class QFile& file);
@@ -59,8 +60,7 @@ class TLogThread {
 
   mutable std::mutex FFileLock;          // one flush or rotation at a time
   int FHold = -1;                        // lock held on the current file
-  std::atomic<bool> FTerminated{false};
   std::mutex FWakeLock;
-  std::condition_variable FWake;         // ends the idle sleep on Terminate
-  std::thread FThread;                   // last: starts once the rest is set
+  std::condition_variable_any FWake;     // the idle sleep; Terminate ends it
+  std::jthread FThread;                  // last: starts once the rest is set
 };

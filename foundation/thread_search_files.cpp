@@ -89,7 +89,7 @@ TThreadSearchFiles::TThreadSearchFiles(const QString& Path, const QString& Masks
       FCheck(std::move(Check)) {
   // A trailing slash would double in the reported paths.
   while (FPath.size() > 1 && FPath.endsWith(QLatin1Char('/'))) FPath.chop(1);
-  FThread = std::thread([this] { Execute(); });
+  FThread = std::jthread([this](std::stop_token Stop) { Execute(Stop); });
 }
 
 TThreadSearchFiles::~TThreadSearchFiles() {
@@ -98,11 +98,8 @@ TThreadSearchFiles::~TThreadSearchFiles() {
 }
 
 void TThreadSearchFiles::Terminate() {
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    FTerminated = true;
-  }
-  FWake.notify_all();
+  // Wakes the thread from any wait (they follow the stop token).
+  FThread.request_stop();
 }
 
 void TThreadSearchFiles::WaitFor() {
@@ -153,7 +150,7 @@ void TThreadSearchFiles::RunOnMain(std::function<void()> fn) {
   QMetaObject::invokeMethod(
       this,
       [this, fn = std::move(fn)] {
-        if (!FTerminated) {
+        if (!Terminated()) {
           try {
             fn();
           } catch (...) {
@@ -170,7 +167,7 @@ void TThreadSearchFiles::RunOnMain(std::function<void()> fn) {
   // Waiting ends also on Terminate(), so an owner that stops and joins this
   // thread from the main thread never waits for a call it cannot run.
   std::unique_lock<std::mutex> lock(FLock);
-  FWake.wait(lock, [&] { return FCallsDone >= ticket || FTerminated; });
+  FWake.wait(lock, FStop, [&] { return FCallsDone >= ticket; });
 }
 
 void TThreadSearchFiles::Progress(int32_t pos, int32_t max, const QString& msg) {
@@ -180,13 +177,12 @@ void TThreadSearchFiles::Progress(int32_t pos, int32_t max, const QString& msg) 
 
 void TThreadSearchFiles::Pause() {
   std::unique_lock<std::mutex> lock(FLock);
-  FWake.wait_for(lock, std::chrono::milliseconds(GlobalTimings().SearchItemSleepMs),
-                 [&] { return FTerminated.load(); });
+  FWake.wait_for(lock, FStop, std::chrono::milliseconds(GlobalTimings().SearchItemSleepMs), [] { return false; });
 }
 
 void TThreadSearchFiles::ListFiles(const QString& folder, const QStringList& masks, int depth,
                                    QStringList* out) {
-  if (FTerminated) return;
+  if (FStop.stop_requested()) return;
   Entries entries;
   const int error = ListFolder(folder, &entries);
   if (error != 0) {
@@ -211,7 +207,8 @@ void TThreadSearchFiles::ListFiles(const QString& folder, const QStringList& mas
   }
 }
 
-void TThreadSearchFiles::Execute() {
+void TThreadSearchFiles::Execute(std::stop_token Stop) {
+  FStop = Stop;
   QStringList masks;
   for (const QString& m : FMasks.split(QLatin1Char(';'), Qt::SkipEmptyParts))
     if (!m.trimmed().isEmpty()) masks.append(m.trimmed());
@@ -226,27 +223,27 @@ void TThreadSearchFiles::Execute() {
       Entries top;
       if (const int error = ListFolder(FPath, &top); error != 0) throw FolderUnreadable{error};
       for (const QString& folder : top.Folders) {
-        if (FTerminated) break;
+        if (FStop.stop_requested()) break;
         RunOnMain([this, folder] { if (FCallBack) FCallBack(folder, true); });
         Progress(0, 1, Fstr_scanning + QStringLiteral(" (") + FPath + QLatin1Char(')'));
         Pause();
       }
     }
-    if (!FTerminated && !FOptions.Contains(sfoNoFiles)) {
+    if (!FStop.stop_requested() && !FOptions.Contains(sfoNoFiles)) {
       QStringList files;
       ListFiles(FPath, masks, 0, &files);
       const int32_t n = int32_t(std::min<qsizetype>(files.size(), INT32_MAX));
       for (int32_t i = 0; i < n; ++i) {
-        if (FTerminated) break;
+        if (FStop.stop_requested()) break;
         const QString file = files[i];
         if (FCheck) FCheck(file);
-        if (FTerminated) break;
+        if (FStop.stop_requested()) break;
         RunOnMain([this, file] { if (FCallBack) FCallBack(file, false); });
         Progress(i, n - 1, Fstr_scanning + QStringLiteral(" (") + file + QLatin1Char(')'));
         Pause();
       }
     }
-    if (!FTerminated) Progress(0, 0, QString());
+    if (!FStop.stop_requested()) Progress(0, 0, QString());
   } catch (const FolderUnreadable& failure) {
     std::lock_guard<std::mutex> lock(FLock);
     FFatalMessage = FPath + QStringLiteral(": ") + ErrorText(failure.Error);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include <QObject>
@@ -71,7 +72,7 @@ class TThreadSearchFiles : public QObject {
 
   // Asks the thread to stop before its next item. Any thread may call it.
   void Terminate();
-  bool Terminated() const { return FTerminated.load(); }
+  bool Terminated() const { return FThread.get_stop_token().stop_requested(); }
   // Waits until the thread body has ended. Call it from the creator's
   // thread; it never deadlocks against a call waiting for the main thread.
   void WaitFor();
@@ -89,7 +90,7 @@ class TThreadSearchFiles : public QObject {
   static bool MatchesMask(const QString& Name, const QString& Mask);
 
  private:
-  void Execute();
+  void Execute(std::stop_token Stop);
   // Runs fn on the main thread and waits for it (or for Terminate()).
   void RunOnMain(std::function<void()> fn);
   void Progress(int32_t pos, int32_t max, const QString& msg);
@@ -106,14 +107,14 @@ class TThreadSearchFiles : public QObject {
   TFileCheck FCheck;
   int32_t FProgressID = 0;
 
-  std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
   mutable std::mutex FLock;           // guards the fields below and the waits
-  std::condition_variable FWake;      // main-thread call done, or Terminate()
+  std::condition_variable_any FWake;  // main-thread call done (Terminate() wakes it too)
+  std::stop_token FStop;              // the thread's own; set and read on it
   uint64_t FCallsDone = 0;
   QString FFatalMessage;
   QStringList FSkippedFolders;
-  std::thread FThread;                // last: starts once the rest is set
+  std::jthread FThread;               // last: starts once the rest is set
 };
 
 // Creates and starts a search; the caller owns the result.

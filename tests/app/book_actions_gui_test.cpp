@@ -51,12 +51,12 @@ class BookActionsGuiTest : public ::testing::Test {
   }
 
   void SelectNodes(const QStringList& paths) {
-    form->TreeView1->clearSelection();
+    Part<TFolderTree>(form, "TreeView1")->clearSelection();
     bool first = true;
     for (const QString& p : paths) {
       QTreeWidgetItem* n = NodeOf(form.get(), p);
       ASSERT_NE(n, nullptr) << p.toStdString();
-      if (first) form->TreeView1->setCurrentItem(n);
+      if (first) Part<TFolderTree>(form, "TreeView1")->setCurrentItem(n);
       n->setSelected(true);
       first = false;
     }
@@ -78,7 +78,7 @@ TEST_F(BookActionsGuiTest, RenameMovesTheBookKeepsItsStampsAndRefusesAnExistingN
 
   // The unchanged name and another book's name are refused; cancel ends it.
   prompts.InputAnswers = {QStringLiteral("Old name.cbz"), QStringLiteral("Other.cbz")};
-  form->ActionRename->trigger();
+  Part<QAction>(form, "ActionRename")->trigger();
   EXPECT_EQ(prompts.Infos, (QStringList{SCannotOverwrite, SCannotOverwrite}));
   EXPECT_EQ(prompts.InputCaptions.size(), 3);
   EXPECT_EQ(prompts.InputCaptions.first(), SRenameBook);
@@ -87,11 +87,11 @@ TEST_F(BookActionsGuiTest, RenameMovesTheBookKeepsItsStampsAndRefusesAnExistingN
 
   prompts.Infos.clear();
   prompts.InputAnswers = {QStringLiteral("New name.cbz")};
-  form->ActionRename->trigger();
+  Part<QAction>(form, "ActionRename")->trigger();
   EXPECT_TRUE(prompts.Infos.isEmpty());
   EXPECT_FALSE(QFile::exists(Lib(QStringLiteral("Old name.cbz"))));
   EXPECT_EQ(EntryNames(Lib(QStringLiteral("New name.cbz"))).size(), 4);
-  EXPECT_EQ(form->TreeView1->currentItem()->text(0), QStringLiteral("New name.cbz"));
+  EXPECT_EQ(Part<TFolderTree>(form, "TreeView1")->currentItem()->text(0), QStringLiteral("New name.cbz"));
   EXPECT_EQ(form->ViewerBook()->ZipFilename(), Lib(QStringLiteral("New name.cbz")));
   EXPECT_EQ(form->ViewerBook()->StampCount(), 4);  // taken over, not made again
 }
@@ -104,21 +104,21 @@ TEST_F(BookActionsGuiTest, RenameWithoutAnExtensionKeepsTheBooksOwn) {
 
   // "Taken" is Taken.cbz, which exists: refused, asked again.
   prompts.InputAnswers = {QStringLiteral("Taken"), QStringLiteral("Vol. 2")};
-  form->ActionRename->trigger();
+  Part<QAction>(form, "ActionRename")->trigger();
   EXPECT_EQ(prompts.Infos, QStringList{SCannotOverwrite});
   const QString renamed = Lib(QStringLiteral("Vol. 2.cbz"));
   EXPECT_TRUE(QFile::exists(renamed));
   EXPECT_FALSE(QFile::exists(Lib(QStringLiteral("Vol. 2"))));
-  EXPECT_EQ(form->TreeView1->currentItem()->text(0), QStringLiteral("Vol. 2.cbz"));
+  EXPECT_EQ(Part<TFolderTree>(form, "TreeView1")->currentItem()->text(0), QStringLiteral("Vol. 2.cbz"));
   EXPECT_EQ(form->ViewerBook()->ZipFilename(), renamed);
 
   // A name with a book extension of another case is taken as typed.
   prompts.InputAnswers = {QStringLiteral("Final.CBZ")};
-  form->ActionRename->trigger();
+  Part<QAction>(form, "ActionRename")->trigger();
   EXPECT_TRUE(QFile::exists(Lib(QStringLiteral("Final.CBZ"))));
 
   // The book is still in the tree after a refresh.
-  form->ActionRefresh->trigger();
+  Part<QAction>(form, "ActionRefresh")->trigger();
   ASSERT_TRUE(PumpUntil([&] { return !form->InFill(); }));
   EXPECT_NE(NodeOf(form.get(), Lib(QStringLiteral("Final.CBZ"))), nullptr);
   EXPECT_TRUE(prompts.DialogTexts.isEmpty());  // nothing ignored
@@ -164,8 +164,8 @@ TEST_F(BookActionsGuiTest, ABookThatCannotBeOpenedIsReportedByTheFillAndByTheFol
   prompts.OnDialog = nullptr;
   QTreeWidgetItem* folder = NodeOf(form.get(), Lib(QStringLiteral("Series")));
   ASSERT_NE(folder, nullptr);
-  form->TreeView1->setCurrentItem(folder);
-  form->ActionTest->trigger();
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(folder);
+  Part<QAction>(form, "ActionTest")->trigger();
   EXPECT_FALSE(prompts.Infos.contains(QStringLiteral("All files ok.")));
   ASSERT_EQ(prompts.DialogTexts.size(), 2);
   const QStringList lines = prompts.DialogTexts.last().split(QLatin1Char('\n'));
@@ -181,17 +181,17 @@ TEST_F(BookActionsGuiTest, ABookThatCannotBeOpenedIsReportedByTheFillAndByTheFol
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.resize(30));
   }
-  form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
-  form->ActionTest->trigger();
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(Part<TFolderTree>(form, "TreeView1")->topLevelItem(0));
+  Part<QAction>(form, "ActionTest")->trigger();
   ASSERT_EQ(prompts.DialogTexts.size(), 3);
   EXPECT_EQ(prompts.DialogTexts.last().split(QLatin1Char('\n')).size(), 2) << prompts.DialogTexts.last().toStdString();
   EXPECT_FALSE(prompts.DialogTexts.last().contains(QStringLiteral("Elsewhere")));
 
   // Once the broken books are gone, the folder is fine again.
-  form->TreeView1->setCurrentItem(folder);
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(folder);
   QFile::remove(broken);
   QFile::remove(deeper);
-  form->ActionTest->trigger();
+  Part<QAction>(form, "ActionTest")->trigger();
   EXPECT_EQ(prompts.Infos.last(), QStringLiteral("All files ok."));
   EXPECT_EQ(prompts.DialogTexts.size(), 3);
 }
@@ -201,11 +201,11 @@ TEST_F(BookActionsGuiTest, JoinWritesOneBookWithThreeDigitNamesAndRefusesAnExist
   WriteWebpBook(Lib(QStringLiteral("A part.cbz")), 60, 40, 60, {{QStringLiteral("ComicInfo.xml"), QByteArray("<x/>")}});
   Start();
   SelectNodes({Lib(QStringLiteral("B part.cbz")), Lib(QStringLiteral("A part.cbz"))});
-  ASSERT_TRUE(form->ActionJoinFiles->isEnabled());
+  ASSERT_TRUE(Part<QAction>(form, "ActionJoinFiles")->isEnabled());
 
   // The proposal (the first book in sorted order) exists: refused.
   prompts.InputAnswers = {Lib(QStringLiteral("A part.cbz")), QStringLiteral("Whole.cbz")};
-  form->ActionJoinFiles->trigger();
+  Part<QAction>(form, "ActionJoinFiles")->trigger();
   EXPECT_EQ(prompts.InputCaptions.first(), SJoinComics);
   EXPECT_EQ(prompts.Infos, QStringList{SCannotOverwrite});
   const QString whole = Lib(QStringLiteral("Whole.cbz"));
@@ -219,7 +219,7 @@ TEST_F(BookActionsGuiTest, JoinWritesOneBookWithThreeDigitNamesAndRefusesAnExist
   EXPECT_EQ(trashed, (QStringList{QStringLiteral("A part.cbz"), QStringLiteral("B part.cbz")}));
   EXPECT_EQ(NodeOf(form.get(), Lib(QStringLiteral("A part.cbz"))), nullptr);
   ASSERT_NE(NodeOf(form.get(), whole), nullptr);
-  EXPECT_EQ(form->TreeView1->currentItem(), NodeOf(form.get(), whole));
+  EXPECT_EQ(Part<TFolderTree>(form, "TreeView1")->currentItem(), NodeOf(form.get(), whole));
 }
 
 TEST_F(BookActionsGuiTest, TestOfAFolderListsTheBadBookAndGoesOn) {
@@ -236,8 +236,8 @@ TEST_F(BookActionsGuiTest, TestOfAFolderListsTheBadBookAndGoesOn) {
   }
   QTreeWidgetItem* folder = NodeOf(form.get(), Lib(QStringLiteral("Series")));
   ASSERT_NE(folder, nullptr);
-  form->TreeView1->setCurrentItem(folder);
-  form->ActionTest->trigger();
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(folder);
+  Part<QAction>(form, "ActionTest")->trigger();
   ASSERT_EQ(prompts.DialogTexts.size(), 1);
   EXPECT_TRUE(prompts.DialogTexts.first().startsWith(Lib(QStringLiteral("Series/Bad.cbz")) + QStringLiteral(": ")))
       << prompts.DialogTexts.first().toStdString();
@@ -245,7 +245,7 @@ TEST_F(BookActionsGuiTest, TestOfAFolderListsTheBadBookAndGoesOn) {
 
   // One good book: "All files ok.".
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Series/Good.cbz"))));
-  form->ActionTest->trigger();
+  Part<QAction>(form, "ActionTest")->trigger();
   EXPECT_EQ(prompts.Infos.last(), QStringLiteral("All files ok."));
 }
 
@@ -254,7 +254,7 @@ TEST_F(BookActionsGuiTest, CleanFilenamesRenamesReportsAndLeavesCleanNamesAlone)
   Start();
   // A name that is clean already: no report window.
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Clean.cbz"))));
-  form->ActionFixFilenames->trigger();
+  Part<QAction>(form, "ActionFixFilenames")->trigger();
   EXPECT_TRUE(prompts.DialogTexts.isEmpty());
   EXPECT_FALSE(form->Busy());
   EXPECT_TRUE(QFile::exists(Lib(QStringLiteral("Clean.cbz"))));
@@ -268,8 +268,8 @@ TEST_F(BookActionsGuiTest, RewriteOfAFolderQueuesItsBooksAndKeepsEmptySubfolders
   QTreeWidgetItem* folder = NodeOf(form.get(), Lib(QStringLiteral("Series")));
   ASSERT_NE(folder, nullptr);
   QTreeWidgetItem* empty = NodeOf(form.get(), Lib(QStringLiteral("Series/Empty")));
-  form->TreeView1->setCurrentItem(folder);
-  form->ActionRewrite->trigger();
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(folder);
+  Part<QAction>(form, "ActionRewrite")->trigger();
   EXPECT_EQ(NodeOf(form.get(), Lib(QStringLiteral("Series/One.cbz"))), nullptr);
   EXPECT_EQ(NodeOf(form.get(), Lib(QStringLiteral("Series/Two.cbz"))), nullptr);
   if (empty) {
@@ -289,7 +289,7 @@ TEST_F(BookActionsGuiTest, MangaOrderReversesThePages) {
   const std::vector<QByteArray> before = EntryContents(Lib(QStringLiteral("Manga.cbz")));
   Start();
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Manga.cbz"))));
-  form->ActionRewriteManga->trigger();
+  Part<QAction>(form, "ActionRewriteManga")->trigger();
   const std::vector<QByteArray> after = EntryContents(Lib(QStringLiteral("Manga.cbz")));
   ASSERT_EQ(after.size(), 12u);
   EXPECT_EQ(after[0], before[11]);
@@ -302,10 +302,10 @@ TEST_F(BookActionsGuiTest, CleanCbzAsksForEachNonPageEntry) {
                 {{QStringLiteral("Thumbs.db"), QByteArray("x")}, {QStringLiteral("ComicInfo.xml"), QByteArray("<x/>")}});
   Start();
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Meta.cbz"))));
-  ASSERT_TRUE(form->CleanCbz1->isEnabled());
+  ASSERT_TRUE(Part<QAction>(form, "CleanCbz1")->isEnabled());
   prompts.YesAnswer = true;
   // Entries that are no pages keep their names through each rewrite.
-  form->CleanCbz1->trigger();
+  Part<QAction>(form, "CleanCbz1")->trigger();
   EXPECT_EQ(prompts.Questions,
             (QStringList{QStringLiteral("Delete ComicInfo.xml ?"), QStringLiteral("Delete Thumbs.db ?")}));
   EXPECT_EQ(EntryNames(Lib(QStringLiteral("Meta.cbz"))).size(), 3);
@@ -317,7 +317,7 @@ TEST_F(BookActionsGuiTest, CleanFilenamesOfAFolderReportsRenamesAndTakenNamesAnd
   WriteWebpBook(Lib(QStringLiteral("Series/Taken_one.cbz")), 2);
   WriteWebpBook(Lib(QStringLiteral("Series/Taken one.cbz")), 3);
   Start();
-  form->TreeView1->setCurrentItem(NodeOf(form.get(), Lib(QStringLiteral("Series"))));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(NodeOf(form.get(), Lib(QStringLiteral("Series"))));
   bool closedWhileBusy = true;
   prompts.OnDialog = [&](QDialog*) {
     // The report shows while the action still runs: closing is refused.
@@ -325,7 +325,7 @@ TEST_F(BookActionsGuiTest, CleanFilenamesOfAFolderReportsRenamesAndTakenNamesAnd
     closedWhileBusy = form->close();
     return int(QDialog::Accepted);
   };
-  form->ActionFixFilenames->trigger();
+  Part<QAction>(form, "ActionFixFilenames")->trigger();
   EXPECT_FALSE(closedWhileBusy);
   EXPECT_FALSE(form->Busy());
   ASSERT_EQ(prompts.DialogTexts.size(), 1);

@@ -11,6 +11,9 @@
 
 #include "app/user_prompts.h"
 
+#include <QAction>
+#include <QObject>
+
 class TMainForm;
 
 // Makes sure a QApplication exists (offscreen) and the UI texts are
@@ -69,3 +72,26 @@ void WriteConvertedBook(const QString& Path, int Pages);
 // A ZIP book of JPEG pages without the program's comment.
 void WriteForeignBook(const QString& Path, int Pages);
 QString FixtureBook(const QString& Name);  // /work/shared/fixtures/books/<Name>, empty when absent
+
+// A component of the main window (a widget, an action, a menu, a timer)
+// reached by its name, the one the language files address; null when the
+// window has none of that name and type.
+template <class T>
+T* Part(const QObject* Form, const char* Name) {
+  if (!Form) return nullptr;
+  for (QObject* found : Form->findChildren<QObject*>(QLatin1String(Name)))
+    if (auto* part = dynamic_cast<T*>(found)) return part;
+  return nullptr;
+}
+template <class T, class F>
+T* Part(const std::unique_ptr<F>& Form, const char* Name) {
+  return Part<T>(static_cast<const QObject*>(Form.get()), Name);
+}
+
+// Runs the command behind the window's action Name as its menu item does,
+// whether the action is enabled or not.
+template <class F>
+void RunHandler(const F& Form, const char* Name) {
+  QAction* action = Part<QAction>(Form, Name);
+  if (action) emit action->triggered(false);
+}

@@ -54,7 +54,7 @@ class MainFormGuiTest : public ::testing::Test {
 
   QStringList TreeTexts(QTreeWidgetItem* node = nullptr, const QString& indent = QString()) {
     QStringList out;
-    QTreeWidget* tree = form->TreeView1;
+    QTreeWidget* tree = Part<TFolderTree>(form, "TreeView1");
     const int n = node ? node->childCount() : tree->topLevelItemCount();
     for (int i = 0; i < n; ++i) {
       QTreeWidgetItem* c = node ? node->child(i) : tree->topLevelItem(i);
@@ -77,7 +77,7 @@ TEST_F(MainFormGuiTest, WithoutAFolderTheWindowAsksForOne) {
   EXPECT_EQ(form->FillCount(), 0);
   EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Stripvault (1.0.0.0) (Path : \"\"")))
       << form->windowTitle().toStdString();
-  EXPECT_FALSE(form->ActionRefresh->isEnabled());
+  EXPECT_FALSE(Part<QAction>(form, "ActionRefresh")->isEnabled());
 }
 
 TEST_F(MainFormGuiTest, ChosenFolderIsFilledAndCanBecomeTheDefault) {
@@ -88,7 +88,7 @@ TEST_F(MainFormGuiTest, ChosenFolderIsFilledAndCanBecomeTheDefault) {
   ASSERT_TRUE(PumpUntil([&] { return form->FillCount() == 1 && !form->InFill(); }));
   EXPECT_EQ(form->Path(), sandbox.Library());
   EXPECT_TRUE(TreeTexts().join(QLatin1Char('|')).contains(QStringLiteral("One.cbz")));
-  form->ActionSetDefaultPath->trigger();
+  Part<QAction>(form, "ActionSetDefaultPath")->trigger();
   form.reset();  // saves the settings
   QFile ini(sandbox.ConfigDir() + QStringLiteral("/Stripvault.ini"));
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -123,21 +123,21 @@ TEST_F(MainFormGuiTest, FillShowsConvertedBooksQueuesOthersAndReportsTheRest) {
   auto converted = [&] {
     if (form->ProgressCount() > mostStrips) form->grab().save(running);  // the strips while they run
     mostStrips = qMax(mostStrips, form->ProgressCount());
-    const QString stats = form->lblFilesInQueue->text();
+    const QString stats = Part<QLabel>(form, "lblFilesInQueue")->text();
     if (statTexts.isEmpty() || statTexts.last() != stats) statTexts << stats;
     const QString all = TreeTexts().join(QLatin1Char('|'));
     return form->JobFilenames().isEmpty() && all.contains(QStringLiteral("Rar book.cbz")) &&
            all.contains(QStringLiteral("Seven book.cbz")) && all.contains(QStringLiteral("Foreign.cbz"));
   };
   ASSERT_TRUE(PumpUntil(converted, 25000)) << TreeTexts().join(QLatin1Char('\n')).toStdString() << "\n"
-                                           << form->MemoReport->toPlainText().toStdString();
+                                           << Part<QPlainTextEdit>(form, "MemoReport")->toPlainText().toStdString();
   EXPECT_TRUE(PumpUntil([&] { return form->ProgressCount() == 0; }, 5000));
   EXPECT_GE(mostStrips, 1);
   form->TimerStatsTimer();
-  statTexts << form->lblFilesInQueue->text();
+  statTexts << Part<QLabel>(form, "lblFilesInQueue")->text();
   EXPECT_EQ(statTexts.last(), QStringLiteral("Files to process : Zip:0   Rar:0   Pdf:0"));
   EXPECT_GE(statTexts.size(), 2) << statTexts.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(form->lbQueue->count(), 0);
+  EXPECT_EQ(Part<QListWidget>(form, "lbQueue")->count(), 0);
   for (const char* name : {"Rar book.cbz", "Seven book.cbz", "Foreign.cbz"}) {
     TZipFile zip;
     zip.Open(lib + QLatin1Char('/') + QLatin1String(name), zmRead);

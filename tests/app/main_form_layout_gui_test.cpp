@@ -44,7 +44,7 @@ class LayoutGuiTest : public ::testing::Test {
   }
 
   // The right side below the page-name bar: the view and the results.
-  int RightHeight() const { return form->Panel4->height(); }
+  int RightHeight() const { return Part<QWidget>(form, "Panel4")->height(); }
 
   TGuiSandbox sandbox;
   TFakePrompts prompts;
@@ -73,70 +73,70 @@ TEST_F(LayoutGuiTest, ThePageViewKeepsMostOfTheRightSideWhenTheResultsShow) {
   Start({QStringLiteral("ShowConvResult=1")});
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Harbour Lights 01.cbz"))));
   for (int i = 0; i < 30; ++i)
-    form->MemoReport->appendPlainText(QStringLiteral("TCbzWorkerThread Error :  Book %1.cbr is damaged").arg(i));
+    Part<QPlainTextEdit>(form, "MemoReport")->appendPlainText(QStringLiteral("TCbzWorkerThread Error :  Book %1.cbr is damaged").arg(i));
   // The thumbnails' progress strip takes room at the bottom while it runs.
   ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->StampCount() == 4 && form->ProgressCount() == 0; }, 20000));
-  ASSERT_TRUE(PumpUntil([&] { return form->pnlReport->height() == 150; }));
+  ASSERT_TRUE(PumpUntil([&] { return Part<QWidget>(form, "pnlReport")->height() == 150; }));
   PumpFor(30);
 
   // The view and the results share the right side through a splitter; the
   // results have a few lines, the page most of the room.
-  ASSERT_TRUE(form->pnlReport->isVisible());
-  EXPECT_EQ(form->pnlReport->parentWidget(), form->SplitterReport);
-  EXPECT_EQ(form->ImageEnView1->parentWidget(), form->SplitterReport);
-  const int right = form->Panel4->height();
-  EXPECT_GT(form->ImageEnView1->height(), right * 2 / 3) << form->ImageEnView1->height() << " of " << right;
+  ASSERT_TRUE(Part<QWidget>(form, "pnlReport")->isVisible());
+  EXPECT_EQ(Part<QWidget>(form, "pnlReport")->parentWidget(), Part<QSplitter>(form, "SplitterReport"));
+  EXPECT_EQ(Part<TPageViewer>(form, "ImageEnView1")->parentWidget(), Part<QSplitter>(form, "SplitterReport"));
+  const int right = Part<QWidget>(form, "Panel4")->height();
+  EXPECT_GT(Part<TPageViewer>(form, "ImageEnView1")->height(), right * 2 / 3) << Part<TPageViewer>(form, "ImageEnView1")->height() << " of " << right;
   // The page is fitted into the view's room: it is as high as the view.
-  const double pageHeight = form->ImageEnView1->Zoom() * 900;
-  EXPECT_LE(pageHeight, form->ImageEnView1->height());
-  EXPECT_GT(pageHeight, form->ImageEnView1->height() * 0.9);
+  const double pageHeight = Part<TPageViewer>(form, "ImageEnView1")->Zoom() * 900;
+  EXPECT_LE(pageHeight, Part<TPageViewer>(form, "ImageEnView1")->height());
+  EXPECT_GT(pageHeight, Part<TPageViewer>(form, "ImageEnView1")->height() * 0.9);
 
   const QString shot = QStringLiteral(SV_BINARY_DIR "/stripvault_viewer_results.png");
   ASSERT_TRUE(form->grab().save(shot));
   std::printf("screenshot: %s\n", qPrintable(shot));
 
   // Hidden and shown again from the View menu: the same room.
-  form->Viewconversionresults1->trigger();
-  EXPECT_FALSE(form->pnlReport->isVisible());
-  EXPECT_TRUE(PumpUntil([&] { return form->ImageEnView1->height() == form->Panel4->height(); }))
-      << form->ImageEnView1->height() << " of " << form->Panel4->height();
-  form->Viewconversionresults1->trigger();
-  ASSERT_TRUE(PumpUntil([&] { return form->pnlReport->isVisible() && form->pnlReport->height() == 150; }));
+  Part<QAction>(form, "Viewconversionresults1")->trigger();
+  EXPECT_FALSE(Part<QWidget>(form, "pnlReport")->isVisible());
+  EXPECT_TRUE(PumpUntil([&] { return Part<TPageViewer>(form, "ImageEnView1")->height() == Part<QWidget>(form, "Panel4")->height(); }))
+      << Part<TPageViewer>(form, "ImageEnView1")->height() << " of " << Part<QWidget>(form, "Panel4")->height();
+  Part<QAction>(form, "Viewconversionresults1")->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return Part<QWidget>(form, "pnlReport")->isVisible() && Part<QWidget>(form, "pnlReport")->height() == 150; }));
 
   // A bigger window gives its room to the page.
-  const int viewBefore = form->ImageEnView1->height();
+  const int viewBefore = Part<TPageViewer>(form, "ImageEnView1")->height();
   form->resize(1100, 820);
-  ASSERT_TRUE(PumpUntil([&] { return form->ImageEnView1->height() == viewBefore + 100; }))
-      << form->ImageEnView1->height();
-  EXPECT_EQ(form->pnlReport->height(), 150);
+  ASSERT_TRUE(PumpUntil([&] { return Part<TPageViewer>(form, "ImageEnView1")->height() == viewBefore + 100; }))
+      << Part<TPageViewer>(form, "ImageEnView1")->height();
+  EXPECT_EQ(Part<QWidget>(form, "pnlReport")->height(), 150);
 }
 
 TEST_F(LayoutGuiTest, ResultsShownByAWorkerTakeTheModestHeightToo) {
   Start();
-  EXPECT_FALSE(form->pnlReport->isVisible());
+  EXPECT_FALSE(Part<QWidget>(form, "pnlReport")->isVisible());
   form->ShowReportPanel(nullptr);  // what a worker calls for a bad book
-  ASSERT_TRUE(PumpUntil([&] { return form->pnlReport->isVisible() && form->pnlReport->height() == 150; }))
-      << form->pnlReport->height();
-  EXPECT_GT(form->ImageEnView1->height(), form->Panel4->height() * 2 / 3);
+  ASSERT_TRUE(PumpUntil([&] { return Part<QWidget>(form, "pnlReport")->isVisible() && Part<QWidget>(form, "pnlReport")->height() == 150; }))
+      << Part<QWidget>(form, "pnlReport")->height();
+  EXPECT_GT(Part<TPageViewer>(form, "ImageEnView1")->height(), Part<QWidget>(form, "Panel4")->height() * 2 / 3);
 }
 
 TEST_F(LayoutGuiTest, SplittersAndTheStatisticsPanelComeBackAsTheUserLeftThem) {
   Start({QStringLiteral("ShowConvResult=1")});
-  ASSERT_TRUE(PumpUntil([&] { return form->pnlReport->height() == 150; }));
+  ASSERT_TRUE(PumpUntil([&] { return Part<QWidget>(form, "pnlReport")->height() == 150; }));
   // The user drags the results up by 100 pixels and the tree 60 wider, and
   // opens the statistics from the View menu (the setting stays off).
-  DragHandle(form->SplitterReport, 1, -100);
-  EXPECT_EQ(form->pnlReport->height(), 250);
-  const int tree = form->pnlTreeView->width();
-  DragHandle(form->Splitter1, 1, 60);
-  EXPECT_EQ(form->pnlTreeView->width(), tree + 60);
-  form->Stats1->trigger();
-  EXPECT_TRUE(form->pnlStats->isVisible());
+  DragHandle(Part<QSplitter>(form, "SplitterReport"), 1, -100);
+  EXPECT_EQ(Part<QWidget>(form, "pnlReport")->height(), 250);
+  const int tree = Part<QWidget>(form, "pnlTreeView")->width();
+  DragHandle(Part<QSplitter>(form, "Splitter1"), 1, 60);
+  EXPECT_EQ(Part<QWidget>(form, "pnlTreeView")->width(), tree + 60);
+  Part<QAction>(form, "Stats1")->trigger();
+  EXPECT_TRUE(Part<QWidget>(form, "pnlStats")->isVisible());
   // Hiding and showing the results keeps the dragged height.
-  form->Viewconversionresults1->trigger();
-  form->Viewconversionresults1->trigger();
-  ASSERT_TRUE(PumpUntil([&] { return form->pnlReport->isVisible() && form->pnlReport->height() == 250; }))
-      << form->pnlReport->height();
+  Part<QAction>(form, "Viewconversionresults1")->trigger();
+  Part<QAction>(form, "Viewconversionresults1")->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return Part<QWidget>(form, "pnlReport")->isVisible() && Part<QWidget>(form, "pnlReport")->height() == 250; }))
+      << Part<QWidget>(form, "pnlReport")->height();
   form.reset();  // closes and saves
 
   TIniFile ini(IniFilePath());
@@ -151,14 +151,14 @@ TEST_F(LayoutGuiTest, SplittersAndTheStatisticsPanelComeBackAsTheUserLeftThem) {
   form->resize(1100, 720);
   form->show();
   ASSERT_TRUE(PumpUntil([&] {
-    return form->pnlReport->height() == 250 && form->pnlTreeView->width() == tree + 60;
-  })) << form->pnlReport->height() << " " << form->pnlTreeView->width();
-  EXPECT_TRUE(form->pnlStats->isVisible());
+    return Part<QWidget>(form, "pnlReport")->height() == 250 && Part<QWidget>(form, "pnlTreeView")->width() == tree + 60;
+  })) << Part<QWidget>(form, "pnlReport")->height() << " " << Part<QWidget>(form, "pnlTreeView")->width();
+  EXPECT_TRUE(Part<QWidget>(form, "pnlStats")->isVisible());
 
   // Closed with the statistics hidden: they stay hidden next time.
-  form->ShowStats1->setChecked(false);
+  Part<QAction>(form, "ShowStats1")->setChecked(false);
   form->ShowStats1Click();
-  EXPECT_FALSE(form->pnlStats->isVisible());
+  EXPECT_FALSE(Part<QWidget>(form, "pnlStats")->isVisible());
   form.reset();
   EXPECT_FALSE(TIniFile(IniFilePath()).ReadBool(section, QStringLiteral("StatsVisible"), true));
 }

@@ -24,8 +24,10 @@
 #include <QLabel>
 
 #include "app/main_form.h"
+#include "app/progress_view.h"
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
+#include "engine/conversion_service.h"
 #include "engine/thread_do_operations.h"
 #include "foundation/zip_file.h"
 #include "gui_test_support.h"
@@ -93,7 +95,7 @@ class LifecycleGuiTest : public ::testing::Test {
       out << form->NodePath(n);
       for (int i = 0; i < n->childCount(); ++i) walk(n->child(i));
     };
-    for (int i = 0; i < form->TreeView1->topLevelItemCount(); ++i) walk(form->TreeView1->topLevelItem(i));
+    for (int i = 0; i < Part<TFolderTree>(form, "TreeView1")->topLevelItemCount(); ++i) walk(Part<TFolderTree>(form, "TreeView1")->topLevelItem(i));
     return out.join(QLatin1Char('|'));
   }
 
@@ -104,24 +106,24 @@ class LifecycleGuiTest : public ::testing::Test {
 
 TEST_F(LifecycleGuiTest, QueueSizeChangesAddAndStopWorkers) {
   StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=2")});
-  EXPECT_EQ(form->WorkerCount(), 2);
-  EXPECT_TRUE(form->QueueNormal->isChecked());
-  TCbzWorkerThread* first = form->WorkerThread(0);
+  EXPECT_EQ(form->Service()->WorkerCount(), 2);
+  EXPECT_TRUE(Part<QAction>(form, "QueueNormal")->isChecked());
+  TCbzWorkerThread* first = form->Service()->Worker(0);
 
-  form->QueueBig->trigger();
-  EXPECT_EQ(form->WorkerCount(), 3);
+  Part<QAction>(form, "QueueBig")->trigger();
+  EXPECT_EQ(form->Service()->WorkerCount(), 3);
   EXPECT_EQ(form->Config()->QueueSize, 3);
-  form->QueueSmall->trigger();
-  EXPECT_EQ(form->WorkerCount(), 1);
-  EXPECT_EQ(form->WorkerThread(0), first);  // the surplus ones go, last first
-  form->QueueNormal->trigger();
-  EXPECT_EQ(form->WorkerCount(), 2);
-  form->QueueBig->trigger();
-  form->QueueNormal->trigger();
-  EXPECT_EQ(form->WorkerCount(), 2);
+  Part<QAction>(form, "QueueSmall")->trigger();
+  EXPECT_EQ(form->Service()->WorkerCount(), 1);
+  EXPECT_EQ(form->Service()->Worker(0), first);  // the surplus ones go, last first
+  Part<QAction>(form, "QueueNormal")->trigger();
+  EXPECT_EQ(form->Service()->WorkerCount(), 2);
+  Part<QAction>(form, "QueueBig")->trigger();
+  Part<QAction>(form, "QueueNormal")->trigger();
+  EXPECT_EQ(form->Service()->WorkerCount(), 2);
 
   // The caption names the conversion threads of the pool.
-  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("%1 Encoding threads").arg(form->EncodingThreadCount())));
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("%1 Encoding threads").arg(form->Service()->EncodingThreadCount())));
   form.reset();
   QFile ini(sandbox.ConfigDir() + QStringLiteral("/Stripvault.ini"));
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -135,10 +137,10 @@ TEST_F(LifecycleGuiTest, StoppingABusyWorkerQueuesItsBookAgain) {
   StartOnLibrary({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=2")});
   // Both workers busy, then the queue shrinks to one.
   ASSERT_TRUE(PumpUntil([&] {
-    return form->WorkerThread(1) && form->WorkerThread(1)->CurJob().Status == jsProcessing;
+    return form->Service()->Worker(1) && form->Service()->Worker(1)->CurJob().Status == jsProcessing;
   }, 10000));
-  form->QueueSmall->trigger();
-  EXPECT_EQ(form->WorkerCount(), 1);
+  Part<QAction>(form, "QueueSmall")->trigger();
+  EXPECT_EQ(form->Service()->WorkerCount(), 1);
   ASSERT_TRUE(PumpUntil([&] {
     return QFileInfo::exists(lib + "/Heavy A.cbz") && QFileInfo::exists(lib + "/Heavy B.cbz") &&
            form->JobFilenames().isEmpty();
@@ -154,7 +156,7 @@ TEST_F(LifecycleGuiTest, ClosingDuringAConversionKeepsTheSourceAndNoTemporaryFil
   WriteHeavyBook(book, 12);
   const QByteArray before = Md5(book);
   StartOnLibrary({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=1")});
-  ASSERT_TRUE(PumpUntil([&] { return form->WorkerThread(0)->CurJob().Status == jsProcessing; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return form->Service()->Worker(0)->CurJob().Status == jsProcessing; }, 10000));
   PumpFor(100);  // well into the book: pages in the encoder, a temporary book open
   const QString temp = form->TempPath();
   std::printf("temporary files while converting: %d\n", int(FilesUnder(temp).size()));
@@ -203,9 +205,9 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   const int fills = form->FillCount();
 
   // A folder made by the window: no refill.
-  form->TreeView1->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Shelf")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Shelf")));
   prompts.InputAnswers = {QStringLiteral("New")};
-  form->ActionCreateFolder->trigger();
+  Part<QAction>(form, "ActionCreateFolder")->trigger();
   ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/Shelf/New")).isDir());
   PumpFor(300);
   EXPECT_EQ(form->FillCount(), fills);
@@ -219,7 +221,7 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   const int fillsBefore = form->FillCount();
   QTreeWidgetItem* other = form->FindFileNode(lib + QStringLiteral("/Other.cbz"));
   ASSERT_NE(other, nullptr) << TreeText().toStdString();
-  form->TreeView1->setCurrentItem(other);
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(other);
   QTreeWidgetItem* shelf = form->FindFolderNode(lib + QStringLiteral("/Shelf"));
   ASSERT_TRUE(form->TreeView1DragOver(shelf));
   form->RunAction([&] { form->TreeView1DragDrop(shelf); });
@@ -243,35 +245,35 @@ TEST_F(LifecycleGuiTest, DroppedBookMovesAndDeletedBookTakesItsEmptyFolders) {
   WriteConvertedBook(lib + QStringLiteral("/Target/Stay.cbz"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=1")});
 
-  form->TreeView1->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
   QTreeWidgetItem* target = form->FindFolderNode(lib + QStringLiteral("/Target"));
   ASSERT_TRUE(form->TreeView1DragOver(target));
   EXPECT_FALSE(form->TreeView1DragOver(form->FindFolderNode(lib)));  // its own folder
-  form->TreeView1->setCurrentItem(form->FindFolderNode(lib));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFolderNode(lib));
   prompts.InputAnswers = {QStringLiteral("Empty")};
-  form->ActionCreateFolder->trigger();
-  form->TreeView1->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Empty")));
-  ASSERT_EQ(form->TreeView1->currentItem()->childCount(), 0);
+  Part<QAction>(form, "ActionCreateFolder")->trigger();
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Empty")));
+  ASSERT_EQ(Part<TFolderTree>(form, "TreeView1")->currentItem()->childCount(), 0);
   EXPECT_FALSE(form->TreeView1DragOver(target));  // an empty folder is no book
-  form->TreeView1->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
   form->TreeView1DragDrop(target);
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Target/Mover.cbz")));
-  EXPECT_EQ(form->NodePath(form->TreeView1->currentItem()), lib + QStringLiteral("/Target/Mover.cbz"));
+  EXPECT_EQ(form->NodePath(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/Target/Mover.cbz"));
 
   QStringList trashed;
   SetRecycleBinHook([&](const QString& f) {
     trashed << f;
     return QFile::remove(f);
   });
-  form->TreeView1->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/A/B/Only.cbz")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/A/B/Only.cbz")));
   prompts.YesAnswer = true;
-  form->ActionDeleteFile->trigger();
+  Part<QAction>(form, "ActionDeleteFile")->trigger();
   EXPECT_EQ(prompts.Questions.last(), QStringLiteral("Delete \"Only.cbz\" ?"));
   EXPECT_EQ(trashed, QStringList{lib + QStringLiteral("/A/B/Only.cbz")});
   const QString tree = TreeText();
   EXPECT_FALSE(tree.contains(lib + QStringLiteral("/A/B"))) << tree.toStdString();
   EXPECT_TRUE(tree.contains(lib + QStringLiteral("/A/Keep.cbz")));
-  EXPECT_EQ(form->NodePath(form->TreeView1->currentItem()), lib + QStringLiteral("/A"));
+  EXPECT_EQ(form->NodePath(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/A"));
   PumpFor(200);
   EXPECT_EQ(form->FillCount(), 1);
 }
@@ -308,15 +310,15 @@ TEST_F(LifecycleGuiTest, ProgressStripsFollowTheirReports) {
   EXPECT_EQ(form->ProgressCount(), 0);
   form->WorkerProgress(form.get(), 77, 0, 5, QStringLiteral("Scanning"));
   ASSERT_EQ(form->ProgressCount(), 1);
-  const TProgressRec& plain = form->Progress()[77];
+  const TProgressRec& plain = Part<TProgressView>(form, "pnlProgress")->Strips()[77];
   EXPECT_EQ(plain.FProgressBar->value(), 0);
   EXPECT_EQ(plain.FProgressBar->maximum(), 5);
   EXPECT_EQ(plain.FButton, nullptr);
 
-  TCbzWorkerThread* worker = form->WorkerThread(0);
+  TCbzWorkerThread* worker = form->Service()->Worker(0);
   form->WorkerProgress(worker, 78, 0, 1, QStringLiteral("Book"));
   ASSERT_EQ(form->ProgressCount(), 2);
-  QPushButton* cancel = form->Progress()[78].FButton;
+  QPushButton* cancel = Part<TProgressView>(form, "pnlProgress")->Strips()[78].FButton;
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
   cancel->click();
@@ -336,19 +338,19 @@ TEST_F(LifecycleGuiTest, QueueMenuRemovesOnlyWaitingJobsAndAddsChosenBooks) {
   WriteHeavyBook(lib + QStringLiteral("/Busy.zip"), 8);
   WriteHeavyBook(lib + QStringLiteral("/Waiting.zip"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=1"), QStringLiteral("ShowStats=1")});
-  ASSERT_TRUE(PumpUntil([&] { return form->WorkerThread(0)->CurJob().Status == jsProcessing; }, 10000));
-  const QString busy = form->WorkerThread(0)->CurJob().Filename;
+  ASSERT_TRUE(PumpUntil([&] { return form->Service()->Worker(0)->CurJob().Status == jsProcessing; }, 10000));
+  const QString busy = form->Service()->Worker(0)->CurJob().Filename;
   form->TimerStatsTimer();
-  ASSERT_EQ(form->lbQueue->count(), 2);
-  const int busyRow = form->lbQueue->item(0)->text() == busy ? 0 : 1;
+  ASSERT_EQ(Part<QListWidget>(form, "lbQueue")->count(), 2);
+  const int busyRow = Part<QListWidget>(form, "lbQueue")->item(0)->text() == busy ? 0 : 1;
 
-  form->lbQueue->setCurrentRow(busyRow);
+  Part<QListWidget>(form, "lbQueue")->setCurrentRow(busyRow);
   form->PopupMenuQueuePopup();
-  EXPECT_FALSE(form->Removefromlist1->isEnabled());
-  form->lbQueue->setCurrentRow(1 - busyRow);
+  EXPECT_FALSE(Part<QAction>(form, "Removefromlist1")->isEnabled());
+  Part<QListWidget>(form, "lbQueue")->setCurrentRow(1 - busyRow);
   form->PopupMenuQueuePopup();
-  EXPECT_TRUE(form->Removefromlist1->isEnabled());
-  form->Removefromlist1->trigger();
+  EXPECT_TRUE(Part<QAction>(form, "Removefromlist1")->isEnabled());
+  Part<QAction>(form, "Removefromlist1")->trigger();
   EXPECT_EQ(form->JobFilenames(), QStringList{busy});
 
   // "Add to queue" takes the kind from the first bytes, whatever the name.
@@ -356,17 +358,17 @@ TEST_F(LifecycleGuiTest, QueueMenuRemovesOnlyWaitingJobsAndAddsChosenBooks) {
   QDir(lib).mkpath(QStringLiteral("sub"));
   QFile::copy(FixtureBook(QStringLiteral("test.cbr")), rar);
   prompts.FileAnswer = rar;
-  form->Addtoqueue1->trigger();
+  Part<QAction>(form, "Addtoqueue1")->trigger();
   EXPECT_TRUE(form->JobFilenames().contains(rar));
   form->TimerStatsTimer();
-  EXPECT_TRUE(form->lblFilesInQueue->text().contains(QStringLiteral("Rar:1")));
+  EXPECT_TRUE(Part<QLabel>(form, "lblFilesInQueue")->text().contains(QStringLiteral("Rar:1")));
   const QString junk = lib + QStringLiteral("/sub/junk.cbr");
   QFile j(junk);
   j.open(QIODevice::WriteOnly);
   j.write("nothing known");
   j.close();
   prompts.FileAnswer = junk;
-  form->Addtoqueue1->trigger();
+  Part<QAction>(form, "Addtoqueue1")->trigger();
   EXPECT_FALSE(form->JobFilenames().contains(junk));
 }
 
@@ -374,17 +376,17 @@ TEST_F(LifecycleGuiTest, PageOperationsThreadReportsItsBooksToTheTree) {
   const QString lib = sandbox.Library();
   WriteConvertedBook(lib + QStringLiteral("/Pages.cbz"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=0")});
-  ASSERT_NE(form->OperationThread(), nullptr);
-  form->WorkerProgress(form->OperationThread(), 91, 0, 1, QStringLiteral("ops"));
-  EXPECT_NE(form->Progress()[91].FButton, nullptr);
-  form->WorkerProgress(form->OperationThread(), 91, 0, 0, QString());
+  ASSERT_NE(form->Service()->OperationThread(), nullptr);
+  form->WorkerProgress(form->Service()->OperationThread(), 91, 0, 1, QStringLiteral("ops"));
+  EXPECT_NE(Part<TProgressView>(form, "pnlProgress")->Strips()[91].FButton, nullptr);
+  form->WorkerProgress(form->Service()->OperationThread(), 91, 0, 0, QString());
 
-  form->OperationsList()->Add({lib + QStringLiteral("/Pages.cbz"), {opSplit}});
+  form->Service()->Operations().Add({lib + QStringLiteral("/Pages.cbz"), {opSplit}});
   EXPECT_TRUE(form->IsInOperations(lib + QStringLiteral("/Pages.cbz")));
   // The source is set aside before the new book takes its name: wait for both.
   ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(lib + QStringLiteral("/Pages copy.cbz")) &&
                                      QFileInfo::exists(lib + QStringLiteral("/Pages.cbz")) &&
-                                     form->OperationsList()->Count() == 0 && form->ProgressCount() == 0; },
+                                     form->Service()->Operations().Count() == 0 && form->ProgressCount() == 0; },
                         10000));
   QTreeWidgetItem* node = form->FindFileNode(lib + QStringLiteral("/Pages.cbz"));
   ASSERT_NE(node, nullptr);
@@ -398,11 +400,11 @@ TEST_F(LifecycleGuiTest, SearchBoxSelectsTheFirstMatchingFolder) {
   QDir(lib).mkpath(QStringLiteral("Manga/Akira"));
   WriteConvertedBook(lib + QStringLiteral("/Manga/Akira/Vol 1.cbz"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=0")});
-  EXPECT_FALSE(form->btnSearch->isEnabled());
-  form->edtSearch->setText(QStringLiteral("akira"));
-  EXPECT_TRUE(form->btnSearch->isEnabled());
-  form->btnSearch->click();
-  EXPECT_EQ(form->NodePath(form->TreeView1->currentItem()), lib + QStringLiteral("/Manga/Akira"));
+  EXPECT_FALSE(Part<QPushButton>(form, "btnSearch")->isEnabled());
+  Part<QLineEdit>(form, "edtSearch")->setText(QStringLiteral("akira"));
+  EXPECT_TRUE(Part<QPushButton>(form, "btnSearch")->isEnabled());
+  Part<QPushButton>(form, "btnSearch")->click();
+  EXPECT_EQ(form->NodePath(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/Manga/Akira"));
 }
 
 }  // namespace

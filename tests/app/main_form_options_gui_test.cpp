@@ -65,11 +65,11 @@ TEST_F(OptionsGuiTest, CwebpParametersLoseTheOptionsTheProgramAddsItself) {
   StartForm({QStringLiteral("WatchFS=0")});
   EXPECT_EQ(form->Service()->EngineSettings().CwebpParams, QStringLiteral("-q 75"));
   prompts.InputAnswers = {QStringLiteral("-q 80 -mt -quiet")};
-  form->ActionCwebpParameters->trigger();
+  Part<QAction>(form, "ActionCwebpParameters")->trigger();
   EXPECT_EQ(form->Config()->CwebpParameters, QStringLiteral("-q 80"));
   EXPECT_EQ(form->Service()->EngineSettings().CwebpParams, QStringLiteral("-q 80"));
   EXPECT_EQ(form->ViewerBook()->EngineSettings().CwebpParams, QStringLiteral("-q 80"));
-  form->ActionCwebpParameters->trigger();  // cancelled: nothing changes
+  Part<QAction>(form, "ActionCwebpParameters")->trigger();  // cancelled: nothing changes
   EXPECT_EQ(form->Config()->CwebpParameters, QStringLiteral("-q 80"));
   form.reset();
   EXPECT_TRUE(IniText().contains("CwebpParam=-q 80"));
@@ -78,31 +78,31 @@ TEST_F(OptionsGuiTest, CwebpParametersLoseTheOptionsTheProgramAddsItself) {
 TEST_F(OptionsGuiTest, MenuItemsMirrorAndChangeTheSettings) {
   StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("ShowStats=0"), QStringLiteral("CleanFilenames=1"),
              QStringLiteral("HighPerf=1"), QStringLiteral("Moveoriginaltotrash=1")});
-  EXPECT_TRUE(form->CleanFilenames1->isChecked());
+  EXPECT_TRUE(Part<QAction>(form, "CleanFilenames1")->isChecked());
   EXPECT_TRUE(form->Service()->EngineSettings().CleanFilenames);
-  EXPECT_TRUE(form->Moveoriginaltotrash1->isChecked());
-  EXPECT_TRUE(form->High1->isChecked());
-  EXPECT_FALSE(form->pnlStats->isVisible());
-  EXPECT_FALSE(form->TimerStats->isActive());
+  EXPECT_TRUE(Part<QAction>(form, "Moveoriginaltotrash1")->isChecked());
+  EXPECT_TRUE(Part<QAction>(form, "High1")->isChecked());
+  EXPECT_FALSE(Part<QWidget>(form, "pnlStats")->isVisible());
+  EXPECT_FALSE(Part<QTimer>(form, "TimerStats")->isActive());
 
-  form->ShowStats1->trigger();
-  EXPECT_TRUE(form->pnlStats->isVisible());
-  EXPECT_TRUE(form->TimerStats->isActive());
-  form->CleanFilenames1->trigger();
+  Part<QAction>(form, "ShowStats1")->trigger();
+  EXPECT_TRUE(Part<QWidget>(form, "pnlStats")->isVisible());
+  EXPECT_TRUE(Part<QTimer>(form, "TimerStats")->isActive());
+  Part<QAction>(form, "CleanFilenames1")->trigger();
   EXPECT_FALSE(form->Service()->EngineSettings().CleanFilenames);
   EXPECT_FALSE(form->ViewerBook()->EngineSettings().CleanFilenames);
-  form->Showconversionresults1->trigger();
-  EXPECT_TRUE(form->pnlReport->isVisible());
-  form->Viewconversionresults1->trigger();  // the view item leaves the setting alone
-  EXPECT_FALSE(form->pnlReport->isVisible());
+  Part<QAction>(form, "Showconversionresults1")->trigger();
+  EXPECT_TRUE(Part<QWidget>(form, "pnlReport")->isVisible());
+  Part<QAction>(form, "Viewconversionresults1")->trigger();  // the view item leaves the setting alone
+  EXPECT_FALSE(Part<QWidget>(form, "pnlReport")->isVisible());
   EXPECT_TRUE(form->Config()->ShowConvResult);
 
   const int processors = int(std::thread::hardware_concurrency());
-  EXPECT_EQ(form->EncodingThreadCount(), TThreadDataPool::WantedThreads(true, processors));
-  form->Normal1->trigger();
+  EXPECT_EQ(form->Service()->EncodingThreadCount(), TThreadDataPool::WantedThreads(true, processors));
+  Part<QAction>(form, "Normal1")->trigger();
   EXPECT_FALSE(form->Config()->HighPerf);
-  EXPECT_EQ(form->EncodingThreadCount(), TThreadDataPool::WantedThreads(false, processors));
-  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("%1 Encoding threads").arg(form->EncodingThreadCount())));
+  EXPECT_EQ(form->Service()->EncodingThreadCount(), TThreadDataPool::WantedThreads(false, processors));
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("%1 Encoding threads").arg(form->Service()->EncodingThreadCount())));
 
   form.reset();
   const QByteArray ini = IniText();
@@ -114,9 +114,9 @@ TEST_F(OptionsGuiTest, MenuItemsMirrorAndChangeTheSettings) {
 TEST_F(OptionsGuiTest, WatchOptionStartsAndStopsTheWatch) {
   StartForm({QStringLiteral("DefaultPath=") + sandbox.Library(), QStringLiteral("WatchFS=0")});
   EXPECT_FALSE(form->WatchRunning());
-  form->WatchFileSystem1->trigger();
+  Part<QAction>(form, "WatchFileSystem1")->trigger();
   EXPECT_TRUE(form->WatchRunning());
-  form->WatchFileSystem1->trigger();
+  Part<QAction>(form, "WatchFileSystem1")->trigger();
   EXPECT_FALSE(form->WatchRunning());
 }
 
@@ -127,7 +127,7 @@ TEST_F(OptionsGuiTest, TemporaryFolderThatCannotBeMadeIsDropped) {
 
   QTemporaryDir chosen;
   prompts.FolderAnswer = chosen.path();
-  form->SetTempFolder1->trigger();
+  Part<QAction>(form, "SetTempFolder1")->trigger();
   EXPECT_EQ(prompts.FolderTitles.last(), QStringLiteral("Choose Temporary folder"));
   ASSERT_NE(form->ViewerBook(), nullptr);
   EXPECT_TRUE(form->TempPath().startsWith(chosen.path() + QStringLiteral("/stripvault")));
@@ -136,7 +136,7 @@ TEST_F(OptionsGuiTest, TemporaryFolderThatCannotBeMadeIsDropped) {
       << form->windowTitle().toStdString();
   const QString kept = form->TempPath();
   prompts.FolderAnswer = QStringLiteral("/proc");  // no folder can be made there
-  form->SetTempFolder1->trigger();
+  Part<QAction>(form, "SetTempFolder1")->trigger();
   EXPECT_EQ(prompts.Infos.size(), 1);
   EXPECT_EQ(form->TempPath(), kept);
   EXPECT_EQ(form->Config()->TempPath, chosen.path());
@@ -164,12 +164,12 @@ TEST_F(OptionsGuiTest, FrenchTextsAndALanguageFileRetitleTheWindow) {
   EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("(Dossier : \"\" - Temporaire : \"")))
       << form->windowTitle().toStdString();
   EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("Threads d'encodage)")));
-  EXPECT_EQ(form->lblFilesInQueue->text(), QStringLiteral("Fichiers à traiter : Zip:0   Rar:0   Pdf:0"));
-  EXPECT_EQ(form->btnSearch->text(), QStringLiteral("Chercher"));
-  EXPECT_EQ(form->btnSearch->width(), QFontMetrics(form->btnSearch->font()).horizontalAdvance("Chercher") + 16);
-  EXPECT_EQ(form->ActionRefresh->text(), QStringLiteral("Actualiser"));
-  EXPECT_EQ(form->Label1->text(), QStringLiteral("Fichiers en attente :"));
-  EXPECT_EQ(form->ShowStats1->text(), QString());  // no attribute: empty caption
+  EXPECT_EQ(Part<QLabel>(form, "lblFilesInQueue")->text(), QStringLiteral("Fichiers à traiter : Zip:0   Rar:0   Pdf:0"));
+  EXPECT_EQ(Part<QPushButton>(form, "btnSearch")->text(), QStringLiteral("Chercher"));
+  EXPECT_EQ(Part<QPushButton>(form, "btnSearch")->width(), QFontMetrics(Part<QPushButton>(form, "btnSearch")->font()).horizontalAdvance("Chercher") + 16);
+  EXPECT_EQ(Part<QAction>(form, "ActionRefresh")->text(), QStringLiteral("Actualiser"));
+  EXPECT_EQ(Part<QLabel>(form, "Label1")->text(), QStringLiteral("Fichiers en attente :"));
+  EXPECT_EQ(Part<QAction>(form, "ShowStats1")->text(), QString());  // no attribute: empty caption
 
   const QString shot = QStringLiteral(SV_BINARY_DIR "/stripvault_french.png");
   ASSERT_TRUE(form->grab().save(shot));
@@ -178,7 +178,7 @@ TEST_F(OptionsGuiTest, FrenchTextsAndALanguageFileRetitleTheWindow) {
 
 TEST_F(OptionsGuiTest, EnglishWithoutALanguageFileKeepsTheDesignedCaptions) {
   StartForm({QStringLiteral("WatchFS=0")});
-  EXPECT_EQ(form->btnSearch->text(), QStringLiteral("Search"));
+  EXPECT_EQ(Part<QPushButton>(form, "btnSearch")->text(), QStringLiteral("Search"));
   EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("(Path : \"\" - Temp : \"")));
 }
 
@@ -191,7 +191,7 @@ TEST_F(OptionsGuiTest, ExceptionsOfActionsEndInTheInformationBox) {
 
 TEST_F(OptionsGuiTest, TheLogRecordsStartAndStop) {
   StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("LogToFile=1")});
-  EXPECT_TRUE(form->Logtofile1->isChecked());
+  EXPECT_TRUE(Part<QAction>(form, "Logtofile1")->isChecked());
   const QString folder = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) + QStringLiteral("/stripvault");
   form.reset();  // the log's last holder archives its files
   QByteArray all;

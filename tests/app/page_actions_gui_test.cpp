@@ -50,7 +50,7 @@ class PageActionsGuiTest : public ::testing::Test {
   void Select(std::initializer_list<int> pages) {
     bool first = true;
     for (int p : pages) {
-      ClickStamp(form->DrawGrid1, p, first ? Qt::NoModifier : Qt::ControlModifier);
+      ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), p, first ? Qt::NoModifier : Qt::ControlModifier);
       first = false;
     }
     PumpFor(10);
@@ -69,7 +69,7 @@ class PageActionsGuiTest : public ::testing::Test {
 TEST_F(PageActionsGuiTest, RotatingThreePagesChangesThoseAndOneUndoRestoresThemByteForByte) {
   Open(12);
   Select({2, 5, 7});
-  form->ActionRotateRight->trigger();
+  Part<QAction>(form, "ActionRotateRight")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   const std::vector<QByteArray> rotated = EntryContents(book);
   ASSERT_EQ(rotated.size(), 12u);
@@ -79,33 +79,33 @@ TEST_F(PageActionsGuiTest, RotatingThreePagesChangesThoseAndOneUndoRestoresThemB
     EXPECT_EQ(PageSize(book, i), chosen ? QSize(60, 40) : QSize(40, 60)) << "page " << i;
   }
   EXPECT_EQ(form->ViewerBook()->UndoCount(), 1);
-  EXPECT_TRUE(form->ActionUndo->isEnabled());
+  EXPECT_TRUE(Part<QAction>(form, "ActionUndo")->isEnabled());
 
-  form->ActionUndo->trigger();
+  Part<QAction>(form, "ActionUndo")->trigger();
   EXPECT_EQ(EntryContents(book), original);
   EXPECT_EQ(EntryNames(book), originalNames);
   EXPECT_FALSE(form->ViewerBook()->CanUndo());
-  EXPECT_FALSE(form->ActionUndo->isEnabled());
+  EXPECT_FALSE(Part<QAction>(form, "ActionUndo")->isEnabled());
 }
 
 TEST_F(PageActionsGuiTest, UndoAllAfterSeveralEditsRestoresTheBook) {
   Open(12);
   Select({0, 1});
-  form->ActionHorizflip->trigger();
+  Part<QAction>(form, "ActionHorizflip")->trigger();
   Select({3});
-  form->ActionRotateLeft->trigger();
+  Part<QAction>(form, "ActionRotateLeft")->trigger();
   Select({4, 9});
-  form->ActionDelete->trigger();
-  ASSERT_TRUE(PumpUntil([&] { return form->DrawGrid1->Max() == 10; }));
+  Part<QAction>(form, "ActionDelete")->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return Part<TDrawGrid>(form, "DrawGrid1")->Max() == 10; }));
   Select({6});
-  form->ActionMoveUp->trigger();
-  EXPECT_EQ(form->DrawGrid1->Position(), 5);
+  Part<QAction>(form, "ActionMoveUp")->trigger();
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Position(), 5);
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   EXPECT_GE(form->ViewerBook()->UndoCount(), 4);
 
-  form->ActionUndoAll->trigger();
+  Part<QAction>(form, "ActionUndoAll")->trigger();
   EXPECT_FALSE(form->ViewerBook()->CanUndo());
-  EXPECT_EQ(form->DrawGrid1->Max(), 12);
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 12);
   // Pages deleted at scattered places come back together before the first
   // of them; every page's bytes are back.
   std::vector<QByteArray> now = EntryContents(book);
@@ -119,9 +119,9 @@ TEST_F(PageActionsGuiTest, UndoAllAfterSeveralEditsRestoresTheBook) {
 TEST_F(PageActionsGuiTest, SplitGivesTwoHalvesAndOneMoreStamp) {
   Open(12, 41, 60);
   Select({4});
-  form->ActionSplitPage->trigger();
+  Part<QAction>(form, "ActionSplitPage")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
-  EXPECT_EQ(form->DrawGrid1->Max(), 13);
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 13);
   QStringList expected;
   for (int i = 1; i <= 13; ++i) expected << QStringLiteral("%1.webp").arg(i, 2, 10, QLatin1Char('0'));
   EXPECT_EQ(EntryNames(book), expected);
@@ -136,43 +136,43 @@ TEST_F(PageActionsGuiTest, OneUndoAfterASplitGivesTheBookBackAndLabelGridAndView
   Open(7, 41, 60, {{QStringLiteral("ComicInfo.xml"), QByteArray("<ComicInfo/>")}});
   // Label, grid and view all on page P, and P the one selected stamp.
   auto expectShowing = [&](int p, const QString& name) {
-    EXPECT_EQ(form->DrawGrid1->Position(), p);
+    EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Position(), p);
     EXPECT_EQ(form->SelectedIndexes(), std::vector<int32_t>{p});
     const QImage page = *form->ViewerBook()->GetImage(p);
-    EXPECT_EQ(form->pnlimgName->text(),
+    EXPECT_EQ(Part<QLabel>(form, "pnlimgName")->text(),
               QStringLiteral("%1 (%2x%3)").arg(name).arg(page.width()).arg(page.height()));
-    EXPECT_EQ(form->ImageEnView1->Bitmap().convertToFormat(QImage::Format_RGB32),
+    EXPECT_EQ(Part<TPageViewer>(form, "ImageEnView1")->Bitmap().convertToFormat(QImage::Format_RGB32),
               page.convertToFormat(QImage::Format_RGB32));
   };
   Select({3});
-  form->ActionSplitPage->trigger();
+  Part<QAction>(form, "ActionSplitPage")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
-  EXPECT_EQ(form->DrawGrid1->Max(), 8);
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 8);
   EXPECT_EQ(PageSize(book, 3), QSize(20, 60));
   EXPECT_EQ(PageSize(book, 4), QSize(20, 60));
   EXPECT_EQ(EntryNames(book).last(), QStringLiteral("ComicInfo.xml"));
   EXPECT_EQ(form->ViewerBook()->UndoCount(), 1);  // one action, one step
   expectShowing(3, QStringLiteral("4.webp"));
-  EXPECT_TRUE(form->ActionSplitPage->isEnabled());  // the page stays selected
+  EXPECT_TRUE(Part<QAction>(form, "ActionSplitPage")->isEnabled());  // the page stays selected
 
-  form->ActionUndo->trigger();
+  Part<QAction>(form, "ActionUndo")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   EXPECT_EQ(EntryContents(book), original);
   EXPECT_EQ(EntryNames(book), originalNames);
-  EXPECT_EQ(form->DrawGrid1->Max(), 7);
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 7);
   EXPECT_FALSE(form->ViewerBook()->CanUndo());
-  EXPECT_FALSE(form->ActionUndo->isEnabled());
+  EXPECT_FALSE(Part<QAction>(form, "ActionUndo")->isEnabled());
   expectShowing(3, QStringLiteral("4.webp"));
-  EXPECT_EQ(form->ImageEnView1->Bitmap().size(), QSize(41, 60));
+  EXPECT_EQ(Part<TPageViewer>(form, "ImageEnView1")->Bitmap().size(), QSize(41, 60));
   // Nothing waits to change the view afterwards.
   PumpFor(30);
   expectShowing(3, QStringLiteral("4.webp"));
 
   // Splitting the last page, then undoing all, ends the same way.
   Select({6});
-  form->ActionSplitPage->trigger();
-  EXPECT_EQ(form->DrawGrid1->Max(), 8);
-  form->ActionUndoAll->trigger();
+  Part<QAction>(form, "ActionSplitPage")->trigger();
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 8);
+  Part<QAction>(form, "ActionUndoAll")->trigger();
   EXPECT_EQ(EntryContents(book), original);
   EXPECT_EQ(EntryNames(book), originalNames);
   expectShowing(6, QStringLiteral("7.webp"));
@@ -189,20 +189,20 @@ TEST_F(PageActionsGuiTest, PageEditsKeepTheMetadataEntryByNameAfterThePages) {
     EXPECT_EQ(EntryContents(book).back(), info);
   };
   Select({1});
-  form->ActionRotateLeft->trigger();
+  Part<QAction>(form, "ActionRotateLeft")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   expectMetadataKept(5);
   Select({0});
-  form->ActionMoveToBottom->trigger();  // after the last page, not after the metadata
+  Part<QAction>(form, "ActionMoveToBottom")->trigger();  // after the last page, not after the metadata
   expectMetadataKept(5);
   EXPECT_EQ(EntryContents(book)[4], original[0]);
-  EXPECT_EQ(form->DrawGrid1->Position(), 4);
-  EXPECT_FALSE(form->ActionMoveToBottom->isEnabled());
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Position(), 4);
+  EXPECT_FALSE(Part<QAction>(form, "ActionMoveToBottom")->isEnabled());
   Select({2});
-  form->ActionDelete->trigger();
-  ASSERT_TRUE(PumpUntil([&] { return form->DrawGrid1->Max() == 4; }));
+  Part<QAction>(form, "ActionDelete")->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return Part<TDrawGrid>(form, "DrawGrid1")->Max() == 4; }));
   expectMetadataKept(4);
-  form->ActionUndoAll->trigger();
+  Part<QAction>(form, "ActionUndoAll")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   EXPECT_EQ(EntryContents(book), original);
   EXPECT_EQ(EntryNames(book), originalNames);
@@ -210,21 +210,21 @@ TEST_F(PageActionsGuiTest, PageEditsKeepTheMetadataEntryByNameAfterThePages) {
 
 TEST_F(PageActionsGuiTest, ClipCutsTheBandAndRefusesOneTouchingTheEdges) {
   Open(3, 60, 40);
-  ClickStamp(form->DrawGrid1, 1);
-  ASSERT_TRUE(PumpUntil([&] { return form->pnlimgName->text().startsWith(QLatin1String("2.webp")); }));
+  ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 1);
+  ASSERT_TRUE(PumpUntil([&] { return Part<QLabel>(form, "pnlimgName")->text().startsWith(QLatin1String("2.webp")); }));
   // Columns 10 to 19 go: 50 columns are left.
-  form->ImageEnView1->SetCropSelection(QRectF(10, 5, 10, 20));
-  ASSERT_TRUE(form->ActionClip->isEnabled());
-  form->ActionClip->trigger();
+  Part<TPageViewer>(form, "ImageEnView1")->SetCropSelection(QRectF(10, 5, 10, 20));
+  ASSERT_TRUE(Part<QAction>(form, "ActionClip")->isEnabled());
+  Part<QAction>(form, "ActionClip")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   EXPECT_EQ(PageSize(book, 1), QSize(50, 40));
   EXPECT_EQ(EntryNames(book), originalNames);
-  ASSERT_TRUE(PumpUntil([&] { return form->pnlimgName->text() == QStringLiteral("2.webp (50x40)"); }));
+  ASSERT_TRUE(PumpUntil([&] { return Part<QLabel>(form, "pnlimgName")->text() == QStringLiteral("2.webp (50x40)"); }));
 
   const std::vector<QByteArray> before = EntryContents(book);
   for (const QRectF& r : {QRectF(0, 0, 10, 10), QRectF(30, 0, 20, 10)}) {
-    form->ImageEnView1->SetCropSelection(r);
-    form->ActionClip->trigger();
+    Part<TPageViewer>(form, "ImageEnView1")->SetCropSelection(r);
+    Part<QAction>(form, "ActionClip")->trigger();
     EXPECT_EQ(LastInfo(), SErrorOccurred + QStringLiteral("\r\n") + SClipOutside);
     EXPECT_EQ(EntryContents(book), before);
   }
@@ -232,22 +232,22 @@ TEST_F(PageActionsGuiTest, ClipCutsTheBandAndRefusesOneTouchingTheEdges) {
 
 TEST_F(PageActionsGuiTest, CropKeepsTheSelectionOfTheShownPage) {
   Open(3);
-  ClickStamp(form->DrawGrid1, 0);
-  form->ImageEnView1->SetCropSelection(QRectF(10, 10, 30, 50));  // reaches the right edge
-  form->ActionCrop->trigger();
+  ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 0);
+  Part<TPageViewer>(form, "ImageEnView1")->SetCropSelection(QRectF(10, 10, 30, 50));  // reaches the right edge
+  Part<QAction>(form, "ActionCrop")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   EXPECT_EQ(PageSize(book, 0), QSize(30, 50));
-  EXPECT_EQ(form->pnlimgName->text(), QStringLiteral("1.webp (30x50)"));
+  EXPECT_EQ(Part<QLabel>(form, "pnlimgName")->text(), QStringLiteral("1.webp (30x50)"));
   EXPECT_TRUE(form->ViewerBook()->CanUndo());
 }
 
 TEST_F(PageActionsGuiTest, JoinMakesADoublePageAndRefusesThreePages) {
   Open(12);
   Select({3, 7});
-  form->ActionJoin->trigger();
+  Part<QAction>(form, "ActionJoin")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
-  EXPECT_EQ(form->DrawGrid1->Max(), 11);
-  EXPECT_EQ(form->DrawGrid1->Position(), 3);
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 11);
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Position(), 3);
   EXPECT_EQ(PageSize(book, 3), QSize(80, 60));
   QStringList expected;
   for (int i = 1; i <= 11; ++i) expected << QStringLiteral("%1.webp").arg(i, 2, 10, QLatin1Char('0'));
@@ -256,41 +256,41 @@ TEST_F(PageActionsGuiTest, JoinMakesADoublePageAndRefusesThreePages) {
 
   const std::vector<QByteArray> before = EntryContents(book);
   Select({0, 1, 2});
-  EXPECT_FALSE(form->ActionJoin->isEnabled());
-  form->RunAction([&] { form->ActionJoinExecute(); });
+  EXPECT_FALSE(Part<QAction>(form, "ActionJoin")->isEnabled());
+  RunHandler(form, "ActionJoin");
   EXPECT_EQ(LastInfo(), SErrorOccurred + QStringLiteral("\r\nCan only join 2 images."));
   EXPECT_EQ(EntryContents(book), before);
 
   // The join was one step.
   EXPECT_EQ(form->ViewerBook()->UndoCount(), 1);
-  form->ActionUndo->trigger();
+  Part<QAction>(form, "ActionUndo")->trigger();
   EXPECT_EQ(EntryContents(book), original);
   EXPECT_EQ(EntryNames(book), originalNames);
-  EXPECT_EQ(form->DrawGrid1->Max(), 12);
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 12);
 }
 
 TEST_F(PageActionsGuiTest, MovingToTopOrBottomKeepsThePageBytes) {
   Open(6);
   Select({3});
-  form->ActionMoveToTop->trigger();
+  Part<QAction>(form, "ActionMoveToTop")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   std::vector<QByteArray> now = EntryContents(book);
   EXPECT_EQ(now[0], original[3]);
   EXPECT_EQ(now[1], original[0]);
   EXPECT_EQ(now[4], original[4]);
-  EXPECT_EQ(form->DrawGrid1->Position(), 0);
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Position(), 0);
 
   Select({1});
-  form->ActionMoveToBottom->trigger();
+  Part<QAction>(form, "ActionMoveToBottom")->trigger();
   now = EntryContents(book);
   EXPECT_EQ(now[5], original[0]);
-  EXPECT_EQ(form->DrawGrid1->Position(), 5);
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Position(), 5);
   EXPECT_EQ(EntryNames(book), originalNames);
 
   // Each move is one step.
   EXPECT_EQ(form->ViewerBook()->UndoCount(), 2);
-  form->ActionUndo->trigger();
-  form->ActionUndo->trigger();
+  Part<QAction>(form, "ActionUndo")->trigger();
+  Part<QAction>(form, "ActionUndo")->trigger();
   EXPECT_EQ(EntryContents(book), original);
 }
 
@@ -299,7 +299,7 @@ TEST_F(PageActionsGuiTest, ExportOfAPageRefusesAnExistingFile) {
   QTemporaryDir out;
   prompts.FolderAnswer = out.path();
   Select({2});
-  form->ActionExport->trigger();
+  Part<QAction>(form, "ActionExport")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   QFile f(out.path() + QStringLiteral("/03.webp"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -310,7 +310,7 @@ TEST_F(PageActionsGuiTest, ExportOfAPageRefusesAnExistingFile) {
   // file kept.
   ASSERT_TRUE(QFile::rename(out.path() + QStringLiteral("/03.webp"), out.path() + QStringLiteral("/04.webp")));
   Select({3});
-  form->ActionExport->trigger();
+  Part<QAction>(form, "ActionExport")->trigger();
   EXPECT_EQ(LastInfo(), SCannotOverwrite);
   QFile kept(out.path() + QStringLiteral("/04.webp"));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -324,7 +324,7 @@ TEST_F(PageActionsGuiTest, ExportOfTheSelectionWritesANewConvertedBookAndAsksAga
   // refused and asked for again.
   WriteWebpBook(sandbox.Library() + QStringLiteral("/Taken.cbz"), 1);
   prompts.InputAnswers = {QStringLiteral("Taken.cbz"), QStringLiteral("Part.cbz")};
-  form->ActionExportSelection->trigger();
+  Part<QAction>(form, "ActionExportSelection")->trigger();
   ASSERT_EQ(prompts.InputCaptions, (QStringList{SExportToNewBook, SExportToNewBook}));
   EXPECT_EQ(prompts.Infos, QStringList{SCannotOverwrite});
   const QString part = sandbox.Library() + QStringLiteral("/Part.cbz");
@@ -339,10 +339,10 @@ TEST_F(PageActionsGuiTest, ExportOfTheSelectionWritesANewConvertedBookAndAsksAga
 
 TEST_F(PageActionsGuiTest, ExportOfFifteenPagesNamesThemWithTwoDigits) {
   Open(20);
-  ClickStamp(form->DrawGrid1, 0);
-  ClickStamp(form->DrawGrid1, 14, Qt::ShiftModifier);
+  ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 0);
+  ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 14, Qt::ShiftModifier);
   prompts.InputAnswers = {QStringLiteral("Fifteen.cbz")};
-  form->ActionExportSelection->trigger();
+  Part<QAction>(form, "ActionExportSelection")->trigger();
   QStringList expected;
   for (int i = 1; i <= 15; ++i) expected << QStringLiteral("%1.webp").arg(i, 2, 10, QLatin1Char('0'));
   EXPECT_EQ(EntryNames(sandbox.Library() + QStringLiteral("/Fifteen.cbz")), expected);
@@ -356,18 +356,18 @@ TEST_F(PageActionsGuiTest, ImportAboveAddsTheChosenImage) {
   ASSERT_TRUE(TestPage(50, 30, 30).save(png));
   prompts.FileAnswer = png;
   Select({2});
-  form->ActionImportAbove->trigger();
+  Part<QAction>(form, "ActionImportAbove")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
-  EXPECT_EQ(form->DrawGrid1->Max(), 5);
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 5);
   EXPECT_EQ(PageSize(book, 2), QSize(30, 30));
   EXPECT_EQ(EntryContents(book)[3], original[2]);
-  form->ActionUndo->trigger();
+  Part<QAction>(form, "ActionUndo")->trigger();
   EXPECT_EQ(EntryContents(book), original);
 }
 
 TEST_F(PageActionsGuiTest, FiltersStoreTheFilteredPageWhenConfirmed) {
   Open(3);
-  ClickStamp(form->DrawGrid1, 0);
+  ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 0);
   prompts.OnDialog = [](QDialog* d) {
     auto* dlg = dynamic_cast<TImageFiltersDialog*>(d);
     if (!dlg) return int(QDialog::Rejected);
@@ -375,25 +375,25 @@ TEST_F(PageActionsGuiTest, FiltersStoreTheFilteredPageWhenConfirmed) {
     EXPECT_FALSE(dlg->Preview().isNull());
     return int(QDialog::Accepted);
   };
-  const QRgb before = form->ImageEnView1->Bitmap().pixel(30, 40);
-  form->ActionFilters->trigger();
+  const QRgb before = Part<TPageViewer>(form, "ImageEnView1")->Bitmap().pixel(30, 40);
+  Part<QAction>(form, "ActionFilters")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   EXPECT_NE(EntryContents(book)[0], original[0]);
-  const QRgb after = form->ImageEnView1->Bitmap().pixel(30, 40);
+  const QRgb after = Part<TPageViewer>(form, "ImageEnView1")->Bitmap().pixel(30, 40);
   EXPECT_NEAR(qRed(after), 255 - qRed(before), 2);
   EXPECT_NEAR(qBlue(after), 255 - qBlue(before), 2);
 
   // Cancelled: nothing changes.
   const std::vector<QByteArray> now = EntryContents(book);
   prompts.OnDialog = [](QDialog*) { return int(QDialog::Rejected); };
-  form->ActionFilters->trigger();
+  Part<QAction>(form, "ActionFilters")->trigger();
   EXPECT_EQ(EntryContents(book), now);
 }
 
 TEST_F(PageActionsGuiTest, SplitAllPagesHandsTheBookToTheOperationsThreadAndShowsItAgain) {
   Open(3, 41, 60);
-  ASSERT_TRUE(form->ActionSplitAllPages->isEnabled());
-  form->ActionSplitAllPages->trigger();
+  ASSERT_TRUE(Part<QAction>(form, "ActionSplitAllPages")->isEnabled());
+  Part<QAction>(form, "ActionSplitAllPages")->trigger();
   EXPECT_EQ(LastInfo(), QStringLiteral("File has been added to conversion queue."));
   EXPECT_EQ(NodeOf(form.get(), book), nullptr);  // gone from the tree at once
   EXPECT_EQ(form->ViewerBook()->Mode(), zmClosed);
@@ -405,16 +405,16 @@ TEST_F(PageActionsGuiTest, SplitAllPagesHandsTheBookToTheOperationsThreadAndShow
 
 TEST_F(PageActionsGuiTest, CropAllPagesCropsEveryPageAndDropsTheMetadata) {
   Open(3, 40, 60, {{QStringLiteral("ComicInfo.xml"), QByteArray("<x/>")}});
-  ClickStamp(form->DrawGrid1, 0);
-  form->ImageEnView1->SetCropSelection(QRectF(0, 0, 20, 30));
-  form->ActionCropAll->trigger();
+  ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 0);
+  Part<TPageViewer>(form, "ImageEnView1")->SetCropSelection(QRectF(0, 0, 20, 30));
+  Part<QAction>(form, "ActionCropAll")->trigger();
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   const QStringList names = EntryNames(book);
   EXPECT_EQ(names.size(), 3);
   EXPECT_FALSE(names.join(QLatin1Char(' ')).contains(QLatin1String(".xml")));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(PageSize(book, i), QSize(20, 30)) << i;
   EXPECT_EQ(form->ViewerBook()->Mode(), zmRead);
-  EXPECT_EQ(form->DrawGrid1->Max(), 3);
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 3);
 }
 
 }  // namespace

@@ -37,14 +37,14 @@ TEST(StartUpRecovery, AKilledReplacementIsFinishedBeforeTheFill) {
   // waits beside "book.cbz.old" under its temporary name.
   WriteForeignBook(lib + QStringLiteral("/book.cbz"), 2);
   WriteConvertedBook(sandbox.ConfigDir() + QStringLiteral("/new.cbz"), 2);
-  SetBookSwapNoteFolder(LogFolder() + QStringLiteral("/PendingBooks"));
   {
-    TBookSwap swap(lib + QStringLiteral("/book.cbz"), lib + QStringLiteral("/book.cbz"), nullptr);
+    TBookSwapOptions options;
+    options.NoteFolder = LogFolder() + QStringLiteral("/PendingBooks");
+    TBookSwap swap(lib + QStringLiteral("/book.cbz"), lib + QStringLiteral("/book.cbz"), nullptr, options);
     swap.Stage(sandbox.ConfigDir() + QStringLiteral("/new.cbz"));
     ASSERT_TRUE(QFile::rename(lib + QStringLiteral("/book.cbz"), lib + QStringLiteral("/book.cbz.old")));
     swap.Keep();  // the process ends here
   }
-  SetBookSwapNoteFolder(QString());
   // The killed run's private temporary folder, its lock free.
   const QString stale = tempBase + QStringLiteral("/stripvault-Kil1ed");
   QDir().mkpath(stale);
@@ -61,7 +61,7 @@ TEST(StartUpRecovery, AKilledReplacementIsFinishedBeforeTheFill) {
 
   // The book has its name and is shown as converted; nothing is queued.
   EXPECT_TRUE(TCbz::IsConvertedBook(lib + QStringLiteral("/book.cbz")));
-  EXPECT_TRUE(TreeTexts(form->TreeView1).contains(QStringLiteral("book.cbz")));
+  EXPECT_TRUE(TreeTexts(Part<TFolderTree>(form, "TreeView1")).contains(QStringLiteral("book.cbz")));
   EXPECT_EQ(form->JobFilenames(), QStringList());
   EXPECT_EQ(QDir(lib).entryList(QDir::Files | QDir::Hidden, QDir::Name),
             QStringList({QStringLiteral("book.cbz"), QStringLiteral("book.cbz.old")}));

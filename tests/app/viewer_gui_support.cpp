@@ -144,7 +144,7 @@ void PressKey(TDrawGrid* Grid, int Key) {
 
 QTreeWidgetItem* NodeOf(TMainForm* Form, const QString& Path) {
   const QString wanted = QFileInfo(Path).absoluteFilePath();
-  for (QTreeWidgetItemIterator it(Form->TreeView1); *it; ++it)
+  for (QTreeWidgetItemIterator it(Part<TFolderTree>(Form, "TreeView1")); *it; ++it)
     if (QFileInfo(Form->NodePath(*it)).absoluteFilePath() == wanted) return *it;
   return nullptr;
 }
@@ -152,8 +152,8 @@ QTreeWidgetItem* NodeOf(TMainForm* Form, const QString& Path) {
 bool OpenInViewer(TMainForm* Form, const QString& Path, int TimeoutMs) {
   QTreeWidgetItem* node = NodeOf(Form, Path);
   if (!node) return false;
-  Form->TreeView1->clearSelection();
-  Form->TreeView1->setCurrentItem(node);
-  return PumpUntil([&] { return Form->ImageEnView1->HasBitmap() && !Form->pnlimgName->text().isEmpty(); },
+  Part<TFolderTree>(Form, "TreeView1")->clearSelection();
+  Part<TFolderTree>(Form, "TreeView1")->setCurrentItem(node);
+  return PumpUntil([&] { return Part<TPageViewer>(Form, "ImageEnView1")->HasBitmap() && !Part<QLabel>(Form, "pnlimgName")->text().isEmpty(); },
                    TimeoutMs);
 }

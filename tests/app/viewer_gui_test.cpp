@@ -66,10 +66,10 @@ TEST_F(ViewerGuiTest, OpeningABookShowsItsStampsFromBothEndsAndTheFirstPage) {
   GlobalTimings().StampMadeSleepMs = 30;
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Twelve.cbz"))));
   TCbz* book = form->ViewerBook();
-  EXPECT_EQ(form->DrawGrid1->Max(), 12);
-  EXPECT_EQ(form->DrawGrid1->Position(), 0);
-  EXPECT_TRUE(form->DrawGrid1->isVisible());
-  EXPECT_EQ(form->pnlimgName->text(), QStringLiteral("01.webp (40x60)"));
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 12);
+  EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Position(), 0);
+  EXPECT_TRUE(Part<TDrawGrid>(form, "DrawGrid1")->isVisible());
+  EXPECT_EQ(Part<QLabel>(form, "pnlimgName")->text(), QStringLiteral("01.webp (40x60)"));
 
   // Stamps that appear between two polls (a loaded machine can let several
   // through) are one batch: each batch must be the next stamps of the
@@ -100,24 +100,24 @@ TEST_F(ViewerGuiTest, OpeningABookShowsItsStampsFromBothEndsAndTheFirstPage) {
   // A stamp fits the cell less 5 pixels: 40 x 60 in 115 x 155 gives 103 x 155.
   EXPECT_EQ(book->GetStamp(3).size(), QSize(103, 155));
   // The grid paints its stamps (a selected cell in the highlight colour).
-  ClickStamp(form->DrawGrid1, 1);
-  const QImage shot = form->DrawGrid1->viewport()->grab().toImage();
-  EXPECT_EQ(shot.pixelColor(form->DrawGrid1->StampRect(1).topLeft() + QPoint(2, 2)),
-            form->DrawGrid1->palette().color(QPalette::Highlight));
-  EXPECT_EQ(shot.pixelColor(form->DrawGrid1->StampRect(0).topLeft() + QPoint(2, 2)), QColor(Qt::white));
+  ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 1);
+  const QImage shot = Part<TDrawGrid>(form, "DrawGrid1")->viewport()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(Part<TDrawGrid>(form, "DrawGrid1")->StampRect(1).topLeft() + QPoint(2, 2)),
+            Part<TDrawGrid>(form, "DrawGrid1")->palette().color(QPalette::Highlight));
+  EXPECT_EQ(shot.pixelColor(Part<TDrawGrid>(form, "DrawGrid1")->StampRect(0).topLeft() + QPoint(2, 2)), QColor(Qt::white));
 }
 
 TEST_F(ViewerGuiTest, MouseSelectionFollowsClicksWithCtrlShiftAndRightButton) {
   WriteWebpBook(Lib(QStringLiteral("Ten.cbz")), 10);
   Start();
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Ten.cbz"))));
-  TDrawGrid* grid = form->DrawGrid1;
+  TDrawGrid* grid = Part<TDrawGrid>(form, "DrawGrid1");
   using V = std::vector<int32_t>;
 
   ClickStamp(grid, 2);
   EXPECT_EQ(form->SelectedIndexes(), V({2}));
   EXPECT_EQ(grid->Position(), 2);
-  EXPECT_TRUE(PumpUntil([&] { return form->pnlimgName->text().startsWith(QLatin1String("03.webp")); }));
+  EXPECT_TRUE(PumpUntil([&] { return Part<QLabel>(form, "pnlimgName")->text().startsWith(QLatin1String("03.webp")); }));
 
   ClickStamp(grid, 5, Qt::ControlModifier);
   EXPECT_EQ(form->SelectedIndexes(), V({2, 5}));
@@ -143,27 +143,27 @@ TEST_F(ViewerGuiTest, LeftAndRightShowThePageUpAndDownOnlyMove) {
   WriteWebpBook(Lib(QStringLiteral("Ten.cbz")), 10);
   Start();
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Ten.cbz"))));
-  TDrawGrid* grid = form->DrawGrid1;
+  TDrawGrid* grid = Part<TDrawGrid>(form, "DrawGrid1");
   ASSERT_EQ(grid->StampView(), tsvVert);
   PressKey(grid, Qt::Key_Down);
   PressKey(grid, Qt::Key_Down);
   PumpFor(20);
   EXPECT_EQ(grid->Position(), 2);
-  EXPECT_TRUE(form->pnlimgName->text().startsWith(QLatin1String("01.webp")));
+  EXPECT_TRUE(Part<QLabel>(form, "pnlimgName")->text().startsWith(QLatin1String("01.webp")));
   PressKey(grid, Qt::Key_Right);  // no cell to the right: the page of the position is shown
-  EXPECT_EQ(form->pnlimgName->text(), QStringLiteral("03.webp (40x60)"));
+  EXPECT_EQ(Part<QLabel>(form, "pnlimgName")->text(), QStringLiteral("03.webp (40x60)"));
   EXPECT_EQ(form->SelectedIndexes(), (std::vector<int32_t>{2}));
 
   // In the horizontal view the stamps stand in one row, same count.
-  form->ActionHorizView->trigger();
+  Part<QAction>(form, "ActionHorizView")->trigger();
   EXPECT_EQ(grid->StampView(), tsvHoriz);
   EXPECT_EQ(grid->columnCount(), 10);
   EXPECT_EQ(grid->rowCount(), 1);
   EXPECT_EQ(grid->Max(), 10);
   PressKey(grid, Qt::Key_Right);
   EXPECT_EQ(grid->Position(), 3);
-  EXPECT_EQ(form->pnlimgName->text(), QStringLiteral("04.webp (40x60)"));
-  form->ActionVerticalView->trigger();
+  EXPECT_EQ(Part<QLabel>(form, "pnlimgName")->text(), QStringLiteral("04.webp (40x60)"));
+  Part<QAction>(form, "ActionVerticalView")->trigger();
   EXPECT_EQ(grid->rowCount(), 10);
   EXPECT_EQ(form->Config()->StampView, tsvVert);
 }
@@ -172,33 +172,24 @@ TEST_F(ViewerGuiTest, KeysAndActionsOnAnEmptyBookDoNothing) {
   WriteWebpBook(Lib(QStringLiteral("One.cbz")), 1, 40, 60, {{QStringLiteral("ComicInfo.xml"), QByteArray("<x/>")}});
   SetRecycleBinHook([](const QString& f) { return QFile::remove(f); });
   Start();
-  TDrawGrid* grid = form->DrawGrid1;
+  TDrawGrid* grid = Part<TDrawGrid>(form, "DrawGrid1");
   // Keys on the grid of a closed view.
   for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) PressKey(grid, key);
   // The book loses its only page: what stays is a book without pages.
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("One.cbz"))));
   ClickStamp(grid, 0);
-  form->ActionDelete->trigger();
+  Part<QAction>(form, "ActionDelete")->trigger();
   ASSERT_TRUE(PumpUntil([&] { return grid->Max() == 0; }));
   PumpFor(30);
   ASSERT_EQ(EntryNames(Lib(QStringLiteral("One.cbz"))), QStringList{QStringLiteral("ComicInfo.xml")});
   for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) PressKey(grid, key);
   // The handlers themselves, whatever the enabling rules say.
-  using H = void (TMainForm::*)();
-  for (H h : {&TMainForm::ActionRotateLeftExecute, &TMainForm::ActionRotateRightExecute,
-              &TMainForm::ActionHorizflipExecute, &TMainForm::ActionVertflipExecute, &TMainForm::ActionDeleteExecute,
-              &TMainForm::ActionSplitPageExecute, &TMainForm::ActionCropExecute, &TMainForm::ActionClipExecute,
-              &TMainForm::ActionMoveUpExecute, &TMainForm::ActionMoveDownExecute, &TMainForm::ActionMoveToTopExecute,
-              &TMainForm::ActionMoveToBottomExecute, &TMainForm::ActionJoinExecute, &TMainForm::ActionExportExecute,
-              &TMainForm::ActionRemoveBordersExecute, &TMainForm::ActionFiltersExecute,
-              &TMainForm::ActionFirstExecute, &TMainForm::ActionLastExecute,
-              &TMainForm::ActionExportSelectionExecute, &TMainForm::ActionImportAboveExecute,
-              &TMainForm::ActionCropAllExecute, &TMainForm::ActionFitExecute})
-    form->RunAction([&] { (form.get()->*h)(); });
+  for (const char* name : {"ActionRotateLeft", "ActionRotateRight", "ActionHorizflip", "ActionVertflip", "ActionDelete", "ActionSplitPage", "ActionCrop", "ActionClip", "ActionMoveUp", "ActionMoveDown", "ActionMoveToTop", "ActionMoveToBottom", "ActionJoin", "ActionExport", "ActionRemoveBorders", "ActionFilters", "ActionFirst", "ActionLast", "ActionExportSelection", "ActionImportAbove", "ActionCropAll", "ActionFit"})
+    RunHandler(form, name);
   PumpFor(20);
   EXPECT_TRUE(prompts.Infos.isEmpty()) << prompts.Infos.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(EntryNames(Lib(QStringLiteral("One.cbz"))), QStringList{QStringLiteral("ComicInfo.xml")});
-  EXPECT_FALSE(form->ImageEnView1->HasBitmap());
+  EXPECT_FALSE(Part<TPageViewer>(form, "ImageEnView1")->HasBitmap());
   SetRecycleBinHook(nullptr);
 }
 
@@ -217,7 +208,7 @@ TEST_F(ViewerGuiTest, EnablingRulesForNoPageOnePageAndSeveralPages) {
   QAction* editMenu = form->menuBar()->findChild<QAction*>(QStringLiteral("Edit1"));
   ASSERT_NE(editMenu, nullptr);
   EXPECT_TRUE(editMenu->isVisible());
-  EXPECT_TRUE(editMenu->menu()->actions().contains(form->ActionUndo));
+  EXPECT_TRUE(editMenu->menu()->actions().contains(Part<QAction>(form, "ActionUndo")));
 
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Six.cbz"))));
   // Open, nothing selected yet, position 0.
@@ -234,7 +225,7 @@ TEST_F(ViewerGuiTest, EnablingRulesForNoPageOnePageAndSeveralPages) {
   EXPECT_TRUE(s[QStringLiteral("ActionRename")]);
 
   // One page selected (the last one).
-  ClickStamp(form->DrawGrid1, 5);
+  ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 5);
   s = States();
   for (const char* name : {"ActionExport", "ActionImportAbove", "ActionImportBelow", "ActionRemoveBorders",
                            "ActionSplitPage", "ActionExportSelection", "ActionRotateLeft", "ActionRotateRight",
@@ -248,13 +239,13 @@ TEST_F(ViewerGuiTest, EnablingRulesForNoPageOnePageAndSeveralPages) {
   EXPECT_FALSE(s[QStringLiteral("ActionMoveToBottom")]);
 
   // Two, then three pages selected.
-  ClickStamp(form->DrawGrid1, 1, Qt::ControlModifier);
+  ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 1, Qt::ControlModifier);
   s = States();
   EXPECT_TRUE(s[QStringLiteral("ActionJoin")]);
   EXPECT_FALSE(s[QStringLiteral("ActionExport")]);
   EXPECT_FALSE(s[QStringLiteral("ActionSplitPage")]);
   EXPECT_TRUE(s[QStringLiteral("ActionExportSelection")]);
-  ClickStamp(form->DrawGrid1, 2, Qt::ControlModifier);
+  ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 2, Qt::ControlModifier);
   s = States();
   EXPECT_FALSE(s[QStringLiteral("ActionJoin")]);
   EXPECT_TRUE(s[QStringLiteral("ActionRotateRight")]);
@@ -262,18 +253,18 @@ TEST_F(ViewerGuiTest, EnablingRulesForNoPageOnePageAndSeveralPages) {
 
   // A crop selection enables the crop actions.
   EXPECT_FALSE(s[QStringLiteral("ActionClip")]);
-  form->ImageEnView1->SetCropSelection(QRectF(5, 5, 10, 10));
+  Part<TPageViewer>(form, "ImageEnView1")->SetCropSelection(QRectF(5, 5, 10, 10));
   s = States();
   EXPECT_TRUE(s[QStringLiteral("ActionCrop")]);
   EXPECT_TRUE(s[QStringLiteral("ActionCropAll")]);
   EXPECT_TRUE(s[QStringLiteral("ActionClip")]);
 
   // Selecting the folder closes the view.
-  form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(Part<TFolderTree>(form, "TreeView1")->topLevelItem(0));
   PumpFor(20);
   EXPECT_EQ(form->ViewerBook()->Mode(), zmClosed);
-  EXPECT_FALSE(form->ImageEnView1->HasBitmap());
-  EXPECT_TRUE(form->pnlimgName->text().isEmpty());
+  EXPECT_FALSE(Part<TPageViewer>(form, "ImageEnView1")->HasBitmap());
+  EXPECT_TRUE(Part<QLabel>(form, "pnlimgName")->text().isEmpty());
   EXPECT_FALSE(States()[QStringLiteral("ActionDelete")]);
 }
 
@@ -282,22 +273,22 @@ TEST_F(ViewerGuiTest, ReaderModeHidesTheChromeAndNormalBringsItBack) {
   Start();
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Two.cbz"))));
   const QString caption = form->windowTitle();
-  form->ActionReader->trigger();
+  Part<QAction>(form, "ActionReader")->trigger();
   EXPECT_TRUE(form->InReaderMode());
-  EXPECT_FALSE(form->pnlTreeView->isVisible());
-  EXPECT_FALSE(form->Panel2->isVisible());
+  EXPECT_FALSE(Part<QWidget>(form, "pnlTreeView")->isVisible());
+  EXPECT_FALSE(Part<QWidget>(form, "Panel2")->isVisible());
   EXPECT_FALSE(form->menuBar()->isVisible());
   EXPECT_TRUE(form->windowTitle().isEmpty());
-  EXPECT_TRUE(form->ActionNormal->isVisible());
-  EXPECT_FALSE(form->ActionReader->isVisible());
-  form->ActionNormal->trigger();
+  EXPECT_TRUE(Part<QAction>(form, "ActionNormal")->isVisible());
+  EXPECT_FALSE(Part<QAction>(form, "ActionReader")->isVisible());
+  Part<QAction>(form, "ActionNormal")->trigger();
   EXPECT_FALSE(form->InReaderMode());
-  EXPECT_TRUE(form->pnlTreeView->isVisible());
+  EXPECT_TRUE(Part<QWidget>(form, "pnlTreeView")->isVisible());
   EXPECT_TRUE(form->menuBar()->isVisible());
   EXPECT_TRUE(form->windowTitle().startsWith(caption.left(caption.indexOf(QLatin1String("Temp")))));
-  EXPECT_FALSE(form->ActionNormal->isVisible());
+  EXPECT_FALSE(Part<QAction>(form, "ActionNormal")->isVisible());
   // Closing in reader mode restores the window first.
-  form->ActionReader->trigger();
+  Part<QAction>(form, "ActionReader")->trigger();
   form->close();
   EXPECT_FALSE(form->InReaderMode());
   EXPECT_FALSE(form->menuBar()->isHidden());
@@ -307,7 +298,7 @@ TEST_F(ViewerGuiTest, TheCropToolDrawsMovesAndResizesASelection) {
   WriteWebpBook(Lib(QStringLiteral("Two.cbz")), 2, 400, 600);
   Start();
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Two.cbz"))));
-  TPageViewer* view = form->ImageEnView1;
+  TPageViewer* view = Part<TPageViewer>(form, "ImageEnView1");
   ASSERT_TRUE(view->CropTool());
   auto drag = [&](QPointF from, QPointF to) {
     const QPoint a = view->mapFromScene(from);
@@ -331,7 +322,7 @@ TEST_F(ViewerGuiTest, TheCropToolDrawsMovesAndResizesASelection) {
   ASSERT_TRUE(view->HasCropSelection());
   EXPECT_NEAR(rect().left(), 100, 2 * px);
   EXPECT_NEAR(rect().bottom(), 300, 2 * px);
-  EXPECT_TRUE(form->ActionCrop->isEnabled());
+  EXPECT_TRUE(Part<QAction>(form, "ActionCrop")->isEnabled());
   // Moved from inside, kept inside the page.
   const QRectF before = rect();
   drag(QPointF(150, 200), QPointF(180, 220));
@@ -346,7 +337,7 @@ TEST_F(ViewerGuiTest, TheCropToolDrawsMovesAndResizesASelection) {
   // A click outside starts afresh: no selection.
   drag(QPointF(390, 590), QPointF(390, 590));
   EXPECT_FALSE(view->HasCropSelection());
-  EXPECT_FALSE(form->ActionCrop->isEnabled());
+  EXPECT_FALSE(Part<QAction>(form, "ActionCrop")->isEnabled());
 }
 
 TEST_F(ViewerGuiTest, ScreenshotOfTheWindowWithABookOpen) {
@@ -359,17 +350,17 @@ TEST_F(ViewerGuiTest, ScreenshotOfTheWindowWithABookOpen) {
   Start();
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Series/Harbour Lights 01.cbz"))));
   ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->StampCount() == 9; }, 15000));
-  ClickStamp(form->DrawGrid1, 1);
-  ASSERT_TRUE(PumpUntil([&] { return form->pnlimgName->text() == QStringLiteral("2.webp (600x900)"); }));
+  ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 1);
+  ASSERT_TRUE(PumpUntil([&] { return Part<QLabel>(form, "pnlimgName")->text() == QStringLiteral("2.webp (600x900)"); }));
   PumpUntil([&] { return form->ProgressCount() == 0; }, 3000);
   PumpFor(50);
   const QString path = QStringLiteral(SV_BINARY_DIR "/stripvault_viewer.png");
   EXPECT_TRUE(form->grab().save(path));
   // The stamps in a row under the page, and the filters dialog.
-  form->ActionHorizView->trigger();
+  Part<QAction>(form, "ActionHorizView")->trigger();
   PumpFor(50);
   EXPECT_TRUE(form->grab().save(QStringLiteral(SV_BINARY_DIR "/stripvault_viewer_horizontal.png")));
-  form->ActionVerticalView->trigger();
+  Part<QAction>(form, "ActionVerticalView")->trigger();
   prompts.OnDialog = [](QDialog* d) {
     if (auto* dlg = dynamic_cast<TImageFiltersDialog*>(d)) {
       dlg->SetFilter(ifHueSaturation, 60, 20);
@@ -379,7 +370,7 @@ TEST_F(ViewerGuiTest, ScreenshotOfTheWindowWithABookOpen) {
     }
     return int(QDialog::Rejected);
   };
-  form->ActionFilters->trigger();
+  Part<QAction>(form, "ActionFilters")->trigger();
 }
 
 }  // namespace

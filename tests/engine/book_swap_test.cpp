@@ -70,16 +70,15 @@ class BookSwapRecovery : public ::testing::TestWithParam<TKillCase> {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      TBookSwapHooks hooks;
+      TBookSwapOptions hooks;
+      hooks.NoteFolder = notes;
       hooks.ForceCopy = c.Copy;
       if (c.Kill)
         hooks.Step = [at = c.KillAt](TBookSwapStep step) {
           if (step == at) ::raise(SIGKILL);
         };
-      SetBookSwapHooks(hooks);
-      SetBookSwapNoteFolder(notes);
       try {
-        TBookSwap swap(source, target, nullptr);
+        TBookSwap swap(source, target, nullptr, hooks);
         swap.Stage(newBook);
         MoveFileNoReplace(source, source + QStringLiteral(".old"));
         swap.SourceSetAside();
@@ -144,9 +143,10 @@ TEST(BookSwap, ALiveReplacementIsLeftAloneAndCleansUpAfterItself) {
   QDir().mkpath(scratch.Path("library"));
   scratch.Write("library/book.cbz", "OLD");
   scratch.Write("new.cbz", "NEW");
-  SetBookSwapNoteFolder(scratch.Path("notes"));
   {
-    TBookSwap swap(scratch.Path("library/book.cbz"), scratch.Path("library/book.cbz"), nullptr);
+    TBookSwapOptions options;
+    options.NoteFolder = scratch.Path("notes");
+    TBookSwap swap(scratch.Path("library/book.cbz"), scratch.Path("library/book.cbz"), nullptr, options);
     swap.Stage(scratch.Path("new.cbz"));
     EXPECT_TRUE(QFileInfo::exists(swap.StagedPath()));
     // Another run starting now must not touch it.
@@ -157,7 +157,6 @@ TEST(BookSwap, ALiveReplacementIsLeftAloneAndCleansUpAfterItself) {
   // Given up: the source stays, nothing else.
   EXPECT_EQ(Contents(scratch.Path("library")), QStringList({"book.cbz=OLD"}));
   EXPECT_EQ(QDir(scratch.Path("notes")).entryList(QDir::Files), QStringList());
-  SetBookSwapNoteFolder(QString());
 }
 
 TEST(BookSwap, BrokenNotesAndUnreachableBooks) {
@@ -190,12 +189,11 @@ TEST(BookSwap, AFailedCopyLeavesTheSourceAlone) {
     ::signal(SIGXFSZ, SIG_IGN);
     const struct rlimit limit = {1 << 20, 1 << 20};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    TBookSwapHooks hooks;
+    TBookSwapOptions hooks;
     hooks.ForceCopy = true;
-    SetBookSwapHooks(hooks);
-    SetBookSwapNoteFolder(scratch.Path("notes"));
+    hooks.NoteFolder = scratch.Path("notes");
     try {
-      TBookSwap swap(scratch.Path("library/book.cbz"), scratch.Path("library/book.cbz"), nullptr);
+      TBookSwap swap(scratch.Path("library/book.cbz"), scratch.Path("library/book.cbz"), nullptr, hooks);
       swap.Stage(scratch.Path("new.cbz"));
     } catch (const std::exception& e) {
       ::_exit(QString::fromUtf8(e.what()).startsWith("Cannot copy \"" + scratch.Path("new.cbz")) ? 0 : 4);

@@ -25,10 +25,12 @@ QString FakeTool(const TScratch& dir, const QString& name, const QByteArray& bod
   return path;
 }
 
-struct ToolOverride {
-  explicit ToolOverride(const std::optional<QString>& path) { SetCwebpPathOverride(path); }
-  ~ToolOverride() { SetCwebpPathOverride(std::nullopt); }
-};
+// Settings naming the encoder (nullopt: the installed one).
+TEngineSettings WithTool(const std::optional<QString>& path) {
+  TEngineSettings settings;
+  settings.CwebpPath = path;
+  return settings;
+}
 
 class ConvertTest : public ::testing::Test {
  protected:
@@ -42,8 +44,8 @@ class ConvertTest : public ::testing::Test {
 TEST_F(ConvertTest, WebpIsCopiedThroughWithOrWithoutTool) {
   const QByteArray webp = WebpBytes(TestImage(10, 10, 1));
   for (bool tool : {true, false}) {
-    ToolOverride o(tool ? std::nullopt : std::optional<QString>(FDir.Path(QStringLiteral("none"))));
-    std::optional<QByteArray> out = ConvertImageToStream(webp, FTemp, FLog);
+    const TEngineSettings o = WithTool(tool ? std::nullopt : std::optional<QString>(FDir.Path(QStringLiteral("none"))));
+    std::optional<QByteArray> out = ConvertImageToStream(webp, FTemp, FLog, o);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(*out, webp);
   }
@@ -127,8 +129,8 @@ TEST_F(ConvertTest, FailingToolFallsBackToFreeImage) {
   };
   const QImage gray = TestImage(24, 24, 9).convertToFormat(QImage::Format_Grayscale8);
   for (const Case& c : cases) {
-    ToolOverride o(FakeTool(FDir, QString::fromLatin1(c.name), c.body));
-    std::optional<QByteArray> out = ConvertImageToStream(PngBytes(gray), FTemp, FLog);
+    const TEngineSettings o = WithTool(FakeTool(FDir, QString::fromLatin1(c.name), c.body));
+    std::optional<QByteArray> out = ConvertImageToStream(PngBytes(gray), FTemp, FLog, o);
     ASSERT_TRUE(out.has_value()) << c.name;
     EXPECT_TRUE(LooksLikeWebp(*out)) << c.name;
     EXPECT_EQ(DecodeImage(*out)->size(), QSize(24, 24));
@@ -137,12 +139,11 @@ TEST_F(ConvertTest, FailingToolFallsBackToFreeImage) {
 }
 
 TEST_F(ConvertTest, HangingToolIsKilledAndFreeImageTakesOver) {
-  ToolOverride o(FakeTool(FDir, QStringLiteral("hang"), "exec sleep 30"));
-  SetEncoderTimeLimitMs(300);
+  TEngineSettings o = WithTool(FakeTool(FDir, QStringLiteral("hang"), "exec sleep 30"));
+  o.EncoderTimeLimitMs = 300;
   QElapsedTimer t;
   t.start();
-  std::optional<QByteArray> out = ConvertImageToStream(PngBytes(TestImage(12, 12, 5)), FTemp, FLog);
-  SetEncoderTimeLimitMs(0);
+  std::optional<QByteArray> out = ConvertImageToStream(PngBytes(TestImage(12, 12, 5)), FTemp, FLog, o);
   EXPECT_LT(t.elapsed(), 10000);
   ASSERT_TRUE(out.has_value());
   EXPECT_TRUE(LooksLikeWebp(*out));
@@ -165,9 +166,9 @@ TEST_F(ConvertTest, SeveralThreadsAtOnce) {
 }
 
 TEST_F(ConvertTest, NoToolUsesFreeImage) {
-  ToolOverride o(FDir.Path(QStringLiteral("none")));
-  EXPECT_TRUE(CwebpPath().isEmpty());
-  std::optional<QByteArray> out = ConvertImageToStream(JpegBytes(TestImage(30, 20, 2)), FTemp, FLog);
+  const TEngineSettings o = WithTool(FDir.Path(QStringLiteral("none")));
+  EXPECT_TRUE(CwebpPath(o).isEmpty());
+  std::optional<QByteArray> out = ConvertImageToStream(JpegBytes(TestImage(30, 20, 2)), FTemp, FLog, o);
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(TCbz::GetImageType(*out), kFifWebp);
 }

@@ -230,13 +230,13 @@ TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
   // The encoder says when it has started (the book is then being written).
   scratch.Write("slowcwebp", "#!/bin/sh\ntouch \"" + scratch.Path("started").toUtf8() + "\"\nexec sleep 30\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-  SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
   for (int i = 1; i <= 30; ++i) pages.emplace_back(QString::number(i) + ".png", PngBytes(TestImage(16, 16, i)));
   MakeZip(Book("long.cbz"), pages);
   const QByteArray source = ReadAll(Book("long.cbz"));
   {
     TTestPipeline p(scratch.Path("tmp"));
+    p.ChangeEngine([&](TEngineSettings& e) { e.CwebpPath = scratch.Path("slowcwebp"); });
     p.Add(Book("long.cbz"), arcZip);
     ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(scratch.Path("started")); }));
     ASSERT_FALSE(TempFiles().isEmpty());
@@ -245,7 +245,6 @@ TEST_F(Pipeline, StoppingMidBookLeavesTheSourceAlone) {
     p.Shutdown();
     EXPECT_LT(clock.elapsed(), 10000);
   }
-  SetCwebpPathOverride(std::nullopt);
   EXPECT_EQ(BookFiles(), QStringList({"long.cbz"}));
   EXPECT_EQ(ReadAll(Book("long.cbz")), source);
   EXPECT_EQ(TempFiles(), QStringList());
@@ -261,13 +260,13 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   scratch.Write("slowcwebp", "#!/bin/sh\nif [ -e \"" + scratch.Path("hang").toUtf8() + "\" ]; then touch \"" +
                                  scratch.Path("started").toUtf8() + "\"; exec sleep 30; fi\nexec cwebp \"$@\"\n");
   QFile::setPermissions(scratch.Path("slowcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-  SetCwebpPathOverride(scratch.Path("slowcwebp"));
   std::vector<std::pair<QString, QByteArray>> pages;
   for (int i = 1; i <= 20; ++i) pages.emplace_back(QString::number(i) + ".png", PngBytes(TestImage(16, 16, i)));
   MakeZip(Book("first.cbz"), pages);
   MakeZip(Book("second.cbz"), {{"1.png", PngBytes(TestImage(16, 16, 30))}, {"2.png", PngBytes(TestImage(16, 16, 31))}});
   const QByteArray first = ReadAll(Book("first.cbz"));
   TTestPipeline p(scratch.Path("tmp"));
+  p.ChangeEngine([&](TEngineSettings& e) { e.CwebpPath = scratch.Path("slowcwebp"); });
   p.Add(Book("first.cbz"), arcZip);
   ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(scratch.Path("started")); }));
   QElapsedTimer clock;
@@ -278,7 +277,6 @@ TEST_F(Pipeline, CancelAbandonsTheBookAndTheNextOneIsClean) {
   ASSERT_TRUE(p.WaitIdle());
   // Far less than the hung encoders' 30 s: they were killed.
   EXPECT_LT(clock.elapsed(), 25000);
-  SetCwebpPathOverride(std::nullopt);
   EXPECT_EQ(ReadAll(Book("first.cbz")), first);
   // Late results of the abandoned book never land in the next one.
   EXPECT_EQ(Seeds(Book("second.cbz")), (std::vector<int>{30, 31}));
@@ -449,15 +447,14 @@ TEST_F(Pipeline, RefusalsTellTheUserWhatIsWrong) {
 TEST_F(Pipeline, AFailingCwebpIsToldOncePerBookAndTheFallbackConverts) {
   scratch.Write("badcwebp", "#!/bin/sh\necho \"Error! Could not process option -q banana\" >&2\nexit 1\n");
   QFile::setPermissions(scratch.Path("badcwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-  SetCwebpPathOverride(scratch.Path("badcwebp"));
   MakeZip(Book("three.cbz"), {{"1.png", PngBytes(TestImage(16, 16, 1))},
                               {"2.png", PngBytes(TestImage(16, 16, 2))},
                               {"3.png", PngBytes(TestImage(16, 16, 3))}});
   {
     TTestPipeline p(scratch.Path("tmp"));
+    p.ChangeEngine([&](TEngineSettings& e) { e.CwebpPath = scratch.Path("badcwebp"); });
     p.Add(Book("three.cbz"), arcZip);
     ASSERT_TRUE(p.WaitIdle());
-    SetCwebpPathOverride(std::nullopt);
     const QString line = "TCbzWorkerThread cwebp failed on " + Book("three.cbz") +
                          " (Error! Could not process option -q banana); the fallback encoder converts its pages.";
     EXPECT_EQ(p.log->Lines().filter(line).size(), 1) << p.log->Lines().join('\n').toStdString();
@@ -488,26 +485,22 @@ TEST_F(Pipeline, FailedMovePutsTheSourceBack) {
 // back, or the results say truly where everything is.
 TEST_F(Pipeline, AFailedFinalMoveReportsOnlyWhatIsTrue) {
   const QString books = scratch.Path("books");
-  struct THooksReset {
-    ~THooksReset() { SetBookSwapHooks({}); }
-  } reset;
   for (const bool nameTaken : {false, true}) {
     SCOPED_TRACE(nameTaken ? "the source's name is taken meanwhile" : "the source can go back");
     for (const QString& f : QDir(books).entryList(QDir::Files | QDir::Hidden)) QFile::remove(books + "/" + f);
     MakeZip(Book("fail.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}, {"2.png", PngBytes(TestImage(8, 8, 2))}});
     const QByteArray source = ReadAll(Book("fail.cbz"));
-    TBookSwapHooks hooks;
+    TBookSwapOptions hooks;
     hooks.Step = [books, nameTaken, this](TBookSwapStep step) {
       if (step != TBookSwapStep::SetAside) return;
       for (const QString& f : QDir(books).entryList({".stripvault-*.new"}, QDir::Files | QDir::Hidden))
         QFile::remove(books + "/" + f);
       if (nameTaken) scratch.Write("books/fail.cbz", "someone else's file");
     };
-    SetBookSwapHooks(hooks);
     TTestPipeline p(scratch.Path("tmp"), 1);
+    p.ChangeEngine([&](TEngineSettings& e) { e.BookSwap = hooks; });
     p.Add(Book("fail.cbz"), arcZip);
     ASSERT_TRUE(p.WaitIdle());
-    SetBookSwapHooks({});
     ExpectKeptClaimsHold(p.Results(), books);
     EXPECT_EQ(p.Added().size(), 0);
     if (!nameTaken) {
@@ -530,7 +523,6 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
   scratch.Write("leafpress", "#!/bin/sh\n[ \"$2\" = 5 ] && exit 1\ncp \"" + scratch.Root().toUtf8() +
                                  "/page$2.bmp\" \"$3/Page$2.bmp\"\n");
   QFile::setPermissions(scratch.Path("leafpress"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-  TThreadConvert::SetLeafpressPathOverride(scratch.Path("leafpress"));
   // Ten real pages: the component counts them; /Count claims more.
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
   std::string kids;
@@ -542,6 +534,7 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
   const QByteArray none = ReadAll(Book("none.pdf"));
   {
     TTestPipeline p(scratch.Path("tmp"));
+    p.ChangeEngine([&](TEngineSettings& e) { e.LeafpressPath = scratch.Path("leafpress"); });
     // A PDF book the component cannot read fails clearly and stays.
     p.Add(Book("none.pdf"), arcPdf);
     ASSERT_TRUE(p.WaitIdle());
@@ -552,7 +545,7 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
     EXPECT_TRUE(HasLine(p.Results(), "(1 page(s) not converted)"));
     EXPECT_TRUE(p.log->Contains("TCbzWorkerThread ConvertImage 4 failed."));
     // Without the renderer every page fails and the book is refused.
-    TThreadConvert::SetLeafpressPathOverride(scratch.Path("missing-leafpress"));
+    p.ChangeEngine([&](TEngineSettings& e) { e.LeafpressPath = scratch.Path("missing-leafpress"); });
     scratch.Write("books/norenderer.pdf", QByteArray::fromStdString(pdftest::BuildPdf(
                                               {"<< /Type /Catalog /Pages 2 0 R >>",
                                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page >>"})));
@@ -561,7 +554,6 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
     EXPECT_TRUE(HasLine(p.Results(), "No page of " + Book("norenderer.pdf") + " could be decoded"));
     EXPECT_TRUE(QFileInfo::exists(Book("norenderer.pdf")));
   }
-  TThreadConvert::SetLeafpressPathOverride(std::nullopt);
   EXPECT_EQ(ReadAll(Book("none.pdf")), none);
   EXPECT_EQ(CheckBook(Book("ten.cbz"), {"1.webp", "2.webp", "3.webp", "4.webp", "5.webp", "6.webp", "7.webp",
                                         "8.webp", "9.webp"}),

@@ -114,15 +114,16 @@ TEST_F(ConversionService, EachServiceEncodesWithItsOwnSettings) {
   scratch.Write("cwebp", "#!/bin/sh\necho \"$*\" >> \"" + log.toUtf8() +
                              "\"\ncommand -v cwebp >/dev/null && exec cwebp \"$@\"\nexit 1\n");
   QFile::setPermissions(scratch.Path("cwebp"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-  SetCwebpPathOverride(scratch.Path("cwebp"));
   MakeZip(scratch.Path("a.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 1))}});
   MakeZip(scratch.Path("b.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 2))}});
   MakeZip(scratch.Path("c.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 3))}});
   {
     TConversionSettings first = Settings(scratch.Path("tmp1"));
     first.Engine.CwebpParams = QStringLiteral("-q 11");
+    first.Engine.CwebpPath = scratch.Path("cwebp");
     TConversionSettings second = Settings(scratch.Path("tmp2"));
     second.Engine.CwebpParams = QStringLiteral("-q 22");
+    second.Engine.CwebpPath = scratch.Path("cwebp");
     TConversionService one(first, nullptr, {});
     TConversionService two(second, nullptr, {});
     one.AddJob(scratch.Path("a.cbz"), arcZip, {opConvert});
@@ -138,7 +139,6 @@ TEST_F(ConversionService, EachServiceEncodesWithItsOwnSettings) {
     one.AddJob(scratch.Path("c.cbz"), arcZip, {opConvert});
     EXPECT_TRUE(PumpUntil([&] { return TCbz::IsConvertedBook(scratch.Path("c.cbz")); }));
   }
-  SetCwebpPathOverride(std::nullopt);
   const QString calls = QString::fromUtf8(ReadAll(log));
   EXPECT_TRUE(calls.contains(QStringLiteral("-q 11 "))) << calls.toStdString();
   EXPECT_TRUE(calls.contains(QStringLiteral("-q 22 "))) << calls.toStdString();

@@ -5,6 +5,7 @@
 // makers (ZIP, 7z, damaged ZIP) and image data in the formats FreeImage
 // writes (GIF, TIFF). Pipeline timings are shortened to a millisecond.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -56,6 +57,14 @@ class TTestPipeline {
   QStringList Results() const;
   QStringList Added() const;
   int BadFiles() const;
+
+  // Changes the engine settings the pipeline works with (tool paths,
+  // book-swap hooks) before books are added.
+  void ChangeEngine(const std::function<void(TEngineSettings&)>& Change) {
+    TEngineSettings settings = service.EngineSettings();
+    Change(settings);
+    service.SetEngineSettings(settings);
+  }
 
   // Stops everything now (as the main window's shut-down does).
   void Shutdown() { service.Shutdown(); }

@@ -103,9 +103,8 @@ TEST(ThreadDataPool, ThreadCountFollowsProcessorsAndOption) {
   EXPECT_EQ(TThreadDataPool::WantedThreads(true, 1), 1);
   EXPECT_EQ(TThreadDataPool::WantedThreads(false, 1), 2);
 
-  TThreadDataPool::SetProcessorCountOverride(8);
   {
-    TThreadDataPool pool(QString(), 2, nullptr, true);
+    TThreadDataPool pool(QString(), 2, nullptr, true, 8);
     EXPECT_EQ(pool.NbWorkers(), 8);
     pool.SetPerfs(false);
     EXPECT_EQ(pool.NbWorkers(), 4);
@@ -115,7 +114,6 @@ TEST(ThreadDataPool, ThreadCountFollowsProcessorsAndOption) {
     EXPECT_EQ(pool.GetPool(3), nullptr);
     EXPECT_FALSE(pool.GetPool(0)->Enabled());
   }
-  TThreadDataPool::SetProcessorCountOverride(0);
 }
 
 

@@ -60,10 +60,10 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const QString temp = QString::fromLocal8Bit(argv[1]);
-  SetBookSwapNoteFolder(QString::fromLocal8Bit(argv[2]));
   TBookSwapStep killAt{};
   const bool kill = StepByName(argv[3], &killAt);
-  TBookSwapHooks hooks;
+  TBookSwapOptions hooks;
+  hooks.NoteFolder = QString::fromLocal8Bit(argv[2]);
   bool trash = false;
   QStringList books;
   for (int i = 4; i < argc; ++i) {
@@ -75,7 +75,6 @@ int main(int argc, char* argv[]) {
     hooks.Step = [killAt](TBookSwapStep step) {
       if (step == killAt) ::raise(SIGKILL);
     };
-  SetBookSwapHooks(hooks);
 
   auto log = std::make_shared<TNullLog>();
   std::mutex lock;
@@ -84,6 +83,7 @@ int main(int argc, char* argv[]) {
   settings.TempPath = temp;
   settings.QueueSize = 1;
   settings.HighPerf = true;
+  settings.Engine.BookSwap = hooks;
   TConversionEvents events;
   events.Results = [&](const QString& line) {
     std::lock_guard<std::mutex> hold(lock);
