@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Named caps of the document component.
@@ -8,3 +9,8 @@
 // answering a wrong password with "go on" (a script, a stuck prompt) would
 // otherwise re-read the file for ever; people give up long before this.
 constexpr int32_t kMaxPasswordTries = 16;
+// Page numbers one page-range text may produce. Each item may name every
+// page again ("-,-,-,..."), so a short text on a large document could
+// otherwise ask for billions of entries; real ranges list each page a few
+// times at most (16 M entries = 64 MB).
+constexpr size_t kMaxPageRangeEntries = size_t(1) << 24;

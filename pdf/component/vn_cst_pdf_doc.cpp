@@ -1,6 +1,9 @@
 #include "pdf/component/vn_cst_pdf_doc.h"
 
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "pdf/component/limits.h"
@@ -212,3 +215,166 @@ TvnPDFVersion TvnCustomPDFDocument::GetPDFVersion() {
 }
 
 bool TvnCustomPDFDocument::GetIsOwner() { return FPDDoc && FIsLoaded && FPDDoc->GetIsOwner(); }
+
+namespace {
+
+// Blanks and control characters end an item of a page-range text. A NUL
+// is not among them: it stays inside its item and makes it no number,
+// rather than quietly cutting the text short.
+bool IsItemBlank(char AChar) {
+  const auto c = static_cast<unsigned char>(AChar);
+  return c >= 1 && c <= 32;
+}
+
+std::string_view TrimBlanks(std::string_view AText) {
+  while (!AText.empty() && IsItemBlank(AText.front())) AText.remove_prefix(1);
+  while (!AText.empty() && IsItemBlank(AText.back())) AText.remove_suffix(1);
+  return AText;
+}
+
+// A page number as written in a range: leading spaces, an optional sign,
+// then decimal digits, or hexadecimal digits after "$", "x", "X", "0x" or
+// "0X"; nothing may follow. Decimal values must fit a signed 32-bit
+// integer; hexadecimal ones are a 32-bit pattern, so "$FFFFFFFF" is -1.
+std::optional<int32_t> ParseRangeNumber(std::string_view AText) {
+  size_t i = 0;
+  while (i < AText.size() && AText[i] == ' ') ++i;
+  bool negative = false;
+  if (i < AText.size() && (AText[i] == '+' || AText[i] == '-')) {
+    negative = AText[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < AText.size() && (AText[i] == '$' || AText[i] == 'x' || AText[i] == 'X')) {
+    base = 16;
+    ++i;
+  } else if (i + 1 < AText.size() && AText[i] == '0' && (AText[i + 1] == 'x' || AText[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  const char* first = AText.data() + i;
+  const char* last = AText.data() + AText.size();
+  // Parsed unsigned: from_chars then accepts digits only, so a second sign
+  // or a stray prefix fails, and over-long digit runs report out of range.
+  if (base == 16) {
+    uint32_t pattern = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, pattern, 16);
+    if (first == last || ec != std::errc() || ptr != last) return std::nullopt;
+    if (negative) pattern = 0u - pattern;
+    return static_cast<int32_t>(pattern);
+  }
+  uint64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, value, 10);
+  if (first == last || ec != std::errc() || ptr != last) return std::nullopt;
+  const uint64_t limit = negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX);
+  if (value > limit) return std::nullopt;
+  return negative ? static_cast<int32_t>(0 - static_cast<int64_t>(value)) : static_cast<int32_t>(value);
+}
+
+// Reads the items of a comma list one at a time. Commas separate items,
+// blanks end them and are skipped around them; a double-quoted item runs
+// to its closing quote (a doubled quote stands for one) and keeps its
+// blanks. A comma with only blanks since the text's start or the previous
+// comma yields an empty item, and so does a comma that ends the text.
+class TRangeItemReader {
+ public:
+  explicit TRangeItemReader(std::string_view AText) : FText(AText) { SkipBlanks(); }
+
+  // False when no item is left. Raises EInvalidPageError naming the whole
+  // text for a quote that is never closed.
+  bool Next(std::string& AItem) {
+    AItem.clear();
+    if (FEmptyPending) {
+      FEmptyPending = false;
+      return true;
+    }
+    if (FPos >= FText.size()) return false;
+    if (FText[FPos] == '"') {
+      ReadQuoted(AItem);
+    } else {
+      const size_t start = FPos;
+      while (FPos < FText.size() && !IsItemBlank(FText[FPos]) && FText[FPos] != ',') ++FPos;
+      AItem.assign(FText.substr(start, FPos - start));
+    }
+    SkipBlanks();
+    if (FPos < FText.size() && FText[FPos] == ',') {
+      ++FPos;
+      if (FPos == FText.size()) FEmptyPending = true;
+      SkipBlanks();
+    }
+    return true;
+  }
+
+ private:
+  void SkipBlanks() {
+    while (FPos < FText.size() && IsItemBlank(FText[FPos])) ++FPos;
+  }
+
+  void ReadQuoted(std::string& AItem) {
+    ++FPos;  // the opening quote
+    for (;;) {
+      const size_t quote = FText.find('"', FPos);
+      if (quote == std::string_view::npos) throw EInvalidPageError::InvalidRange(std::string(FText));
+      AItem.append(FText.substr(FPos, quote - FPos));
+      FPos = quote + 1;
+      if (FPos < FText.size() && FText[FPos] == '"') {
+        AItem.push_back('"');
+        ++FPos;
+        continue;
+      }
+      return;
+    }
+  }
+
+  std::string_view FText;
+  size_t FPos = 0;             // always <= FText.size()
+  bool FEmptyPending = false;  // a trailing comma owes one empty item
+};
+
+}  // namespace
+
+TvnPageNumbers ParsePageRange(const std::string& ARange, int32_t APageCount) {
+  std::string text = ARange;
+  if (text.empty()) {
+    // The empty text stands for every page; messages quote the stand-in.
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, APageCount);
+    text = "1-" + std::string(digits, end);
+  }
+  TvnPageNumbers result;
+  TRangeItemReader reader(text);
+  std::string item;
+  while (reader.Next(item)) {
+    const size_t dash = item.find('-');
+    if (dash == std::string::npos) {
+      const std::optional<int32_t> page = ParseRangeNumber(item);
+      if (!page) throw EInvalidPageError::InvalidRange(text);
+      if (*page < 1 || *page > APageCount) throw EInvalidPageError(*page);
+      if (result.size() >= kMaxPageRangeEntries) throw EInvalidPageError::InvalidRange(text);
+      result.push_back(*page);
+      continue;
+    }
+    // A run, split at its first dash: a minus sign can only follow it.
+    const std::string_view firstText = TrimBlanks(std::string_view(item).substr(0, dash));
+    const std::string_view lastText = TrimBlanks(std::string_view(item).substr(dash + 1));
+    int32_t first = 1;
+    int32_t last = APageCount;
+    if (!firstText.empty()) {
+      const std::optional<int32_t> n = ParseRangeNumber(firstText);
+      if (!n) throw EInvalidPageError::InvalidRange(text);
+      first = *n;
+    }
+    if (!lastText.empty()) {
+      const std::optional<int32_t> n = ParseRangeNumber(lastText);
+      if (!n) throw EInvalidPageError::InvalidRange(text);
+      last = *n;
+    }
+    if (first < 1 || last < first || last > APageCount) throw EInvalidPageError::InvalidRange(item);
+    // Both ends are checked against the page count first, so a run never
+    // costs more than the document has pages; the cap bounds the repeats.
+    const size_t count = size_t(int64_t(last) - first + 1);
+    if (count > kMaxPageRangeEntries - result.size()) throw EInvalidPageError::InvalidRange(text);
+    for (int64_t page = first; page <= last; ++page) result.push_back(static_cast<int32_t>(page));
+  }
+  return result;
+}

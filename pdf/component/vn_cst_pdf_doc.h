@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/component/vn_measurement_unit.h"
 #include "pdf/graphics/pd_types.h"
@@ -31,8 +32,29 @@ class EInvalidPageError : public vnPDFUtils::EPDFException {
  public:
   explicit EInvalidPageError(int32_t APage)
       : vnPDFUtils::EPDFException("Invalid page number (" + std::to_string(APage) + ")") {}
+  // A page-range text (or one of its items) that names no valid set of pages.
+  static EInvalidPageError InvalidRange(const std::string& ARange) {
+    return EInvalidPageError("Invalid page range (" + ARange + ")");
+  }
   const char* ClassName() const noexcept override { return "EInvalidPageError"; }
+
+ private:
+  explicit EInvalidPageError(const std::string& AMessage) : vnPDFUtils::EPDFException(AMessage) {}
 };
+
+// 1-based page numbers in the order a page-range text names them; a page
+// named twice is listed twice.
+using TvnPageNumbers = std::vector<int32_t>;
+
+// Turns a page-range text such as "1-3,5,8-" into page numbers of a
+// document of APageCount pages. Items are separated by commas or blanks; an
+// item is a page number or a run "first-last" whose empty ends mean 1 and
+// the page count; an item may be double-quoted. The empty text means every
+// page; a text of blanks only gives an empty list. Raises EInvalidPageError
+// "Invalid page range (...)" or "Invalid page number (...)" for any page
+// outside 1..APageCount, a reversed run, anything that is not a number, and
+// a list longer than kMaxPageRangeEntries. The caller owns the list.
+TvnPageNumbers ParsePageRange(const std::string& ARange, int32_t APageCount);
 
 enum TvnPageLayout { plNone, plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight, plTwoPageLeft, plTwoPageRight };
 enum TvnPageMode { pmNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments, pmUseOC };
