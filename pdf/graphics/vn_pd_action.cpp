@@ -191,7 +191,7 @@ TvnPDGoToRemoteAction::TvnPDGoToRemoteAction(TvnObject* AParentDoc, TvnPDElement
 
 namespace {
 
-// A file specification for /F: a string gives one without object holding
+// The file reference (TvnPDFileSpec) of /F: a string gives one without object holding
 // the name, a dictionary one over it; anything else none.
 std::unique_ptr<TvnPDFileSpec> SpecOfF(TvnPDBaseObject* AF) {
   if (!AF) return nullptr;

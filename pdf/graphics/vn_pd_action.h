@@ -43,7 +43,7 @@ enum TvnTargetType { ttParent, ttChild };
 // Entries are read lazily and kept; setters write into the dictionary at
 // once (new strings as UTF-16BE text strings, new dictionaries in the
 // action's document). An action owns its destination, its file
-// specification and its next actions; the caller owns the action. Not
+// reference and its next actions; the caller owns the action. Not
 // thread-safe.
 class TvnPDAction : public TvnPDElement {
  public:

@@ -10,7 +10,7 @@ class TvnPDDictionary;
 
 enum TvnPDFileSystem { fsNone, fsURL };
 
-// A file specification (ISO 32000-1, 7.11): a string, or a dictionary with
+// A PDF file reference, the filespec of ISO 32000-1 7.11: a string, or a dictionary with
 // /F, /Desc, /EF, /V and /FS. Values are read on first use and kept;
 // setters write into the dictionary at once (a new string entry as a
 // UTF-16BE text string). Only /F gives the name. Owns nothing: the
