@@ -25,16 +25,8 @@ int32_t RoundSize(double AValue) {
 // The page picture onto ATarget over white; a page that drew nothing
 // leaves the white rectangle alone.
 void Play(const TvnCanvas* APage, TvnCanvas& ATarget, int AWidth, int AHeight, int32_t ARotation) {
-  if (AWidth <= 0 || AHeight <= 0) return;
   if (APage) return PlayRenderedPage(APage, ATarget, AWidth, AHeight, ARotation);
-  cairo_t* cr = ATarget.Context();
-  ATarget.Save();
-  cairo_identity_matrix(cr);
-  cairo_new_path(cr);
-  cairo_rectangle(cr, 0, 0, AWidth, AHeight);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill(cr);
-  ATarget.Restore();
+  PaintPageBackground(ATarget, AWidth, AHeight);
 }
 
 }  // namespace

@@ -382,24 +382,16 @@ TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
   TvnBaseFontHandler* h = nullptr;
   try {
     if (TvnStream* s = AFont->GetEmbeddedFontStream()) {
-      std::string bytes;
-      s->Reset();
-      s->ReadAll(bytes);
-      s->Reset();
       // The engine's own readers draw the glyphs; a program none of them
       // takes goes to FreeType.
+      s->Reset();
       try {
         h = FFontEngine->CreateFontFromStream(s);
       } catch (const std::exception&) {
         h = nullptr;
       }
       s->Reset();
-      if (!h) {
-        if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes))) {
-          h = src.get();
-          FOwnSources.push_back(std::move(src));
-        }
-      }
+      if (!h) h = FreeTypeFor(s);
     }
   } catch (const std::exception&) {
     h = nullptr;
@@ -460,20 +452,23 @@ TvnBaseFontHandler* TvnPDImageDevice::FallbackFor(TvnPDFont* AFont, TvnBaseFontH
   if (it != FFallbacks.end()) return it->second;
   TvnBaseFontHandler* h = nullptr;
   try {
-    if (TvnStream* s = AFont->GetEmbeddedFontStream()) {
-      std::string bytes;
-      s->Reset();
-      s->ReadAll(bytes);
-      s->Reset();
-      if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes))) {
-        h = src.get();
-        FOwnSources.push_back(std::move(src));
-      }
-    }
+    if (TvnStream* s = AFont->GetEmbeddedFontStream()) h = FreeTypeFor(s);
   } catch (const std::exception&) {
     h = nullptr;
   }
   FFallbacks[AFont] = h;
+  return h;
+}
+
+TvnBaseFontHandler* TvnPDImageDevice::FreeTypeFor(TvnStream* AStream) {
+  std::string bytes;
+  AStream->Reset();
+  AStream->ReadAll(bytes);
+  AStream->Reset();
+  std::unique_ptr<TvnFreeTypeGlyphSource> src = TvnFreeTypeGlyphSource::Open(std::move(bytes));
+  if (!src) return nullptr;
+  TvnBaseFontHandler* h = src.get();
+  FOwnSources.push_back(std::move(src));
   return h;
 }
 

@@ -129,6 +129,9 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // FreeType over AFont's embedded program, opened on the first glyph our
   // handler lacks; null when AHandler is FreeType already or it refuses.
   TvnBaseFontHandler* FallbackFor(TvnPDFont* AFont, TvnBaseFontHandler* AHandler);
+  // The embedded program AStream read through FreeType, kept with the
+  // device; none when FreeType refuses it.
+  TvnBaseFontHandler* FreeTypeFor(TvnStream* AStream);
 
   bool FAllowAntiAlias;
   bool FTransparantBackground = false;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-void PlayRenderedPage(const TvnCanvas* APage, TvnCanvas& ATarget, int AWidth, int AHeight, int ARotation) {
-  if (!APage || AWidth <= 0 || AHeight <= 0) return;
+void PaintPageBackground(TvnCanvas& ATarget, int AWidth, int AHeight) {
+  if (AWidth <= 0 || AHeight <= 0) return;
   cairo_t* cr = ATarget.Context();
   ATarget.Save();
   cairo_identity_matrix(cr);
@@ -12,6 +12,16 @@ void PlayRenderedPage(const TvnCanvas* APage, TvnCanvas& ATarget, int AWidth, in
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_fill(cr);
   ATarget.Check("page background");
+  ATarget.Restore();
+}
+
+void PlayRenderedPage(const TvnCanvas* APage, TvnCanvas& ATarget, int AWidth, int AHeight, int ARotation) {
+  if (!APage || AWidth <= 0 || AHeight <= 0) return;
+  PaintPageBackground(ATarget, AWidth, AHeight);
+  cairo_t* cr = ATarget.Context();
+  ATarget.Save();
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
   int quarter;
   switch (ARotation) {
     case 0: quarter = 0; break;

@@ -10,3 +10,6 @@
 // leaves only the white rectangle. An empty page (null) draws nothing at
 // all, not even the white rectangle.
 void PlayRenderedPage(const TvnCanvas* APage, TvnCanvas& ATarget, int AWidth, int AHeight, int ARotation);
+
+// Paints the rectangle (0, 0, AWidth, AHeight) of the target white.
+void PaintPageBackground(TvnCanvas& ATarget, int AWidth, int AHeight);
