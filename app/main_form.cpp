@@ -216,7 +216,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::FormCloseQuery() { return !FBusy; }
 
 void TMainForm::FormClose() {
-  if (FReaderMode) ActionNormalExecute();  // the viewer's part
+  if (InReaderMode()) ActionNormalExecute();  // the viewer's part
   FClosing = true;
   FFormWait = new TFormWait(nullptr);
   FFormWait->setAttribute(Qt::WA_QuitOnClose, false);

@@ -1,5 +1,5 @@
 // The viewer's actions, menus, popup menus and buttons, and the wiring of
-// the stamp grid, the page view and the tree's selection to the window.
+// the viewer and the tree's selection to the window.
 
 #include <QAction>
 #include <QActionGroup>
@@ -12,6 +12,7 @@
 
 #include "app/draw_grid.h"
 #include "app/main_form.h"
+#include "app/viewer_view.h"
 
 namespace {
 QMenu* MenuNamed(QMenuBar* Bar, const QString& Name) {
@@ -37,18 +38,22 @@ QToolButton* BarButton(QWidget* Parent, QAction* Action, const char* IconName) {
 }  // namespace
 
 void TMainForm::BuildViewer() {
-  // Grid and view events.
-  DrawGrid1->OnDrawCell = [this](QPainter& p, const QRect& r, int i) { DrawGrid1DrawCell(p, r, i); };
-  DrawGrid1->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int i) {
-    RunAction([&] { DrawGrid1MouseDown(b, m, i); });
-  };
-  DrawGrid1->OnSelectCell = [this](int i, bool shift) { return DrawGrid1SelectCell(i, shift); };
-  DrawGrid1->OnKeyUp = [this](int key) { RunAction([&] { DrawGrid1KeyUp(key); }); };
-  DrawGrid1->OnMouseEnter = [this] { DrawGrid1MouseEnter(); };
-  ImageEnView1->OnMouseEnter = [this] { ImageEnView1MouseEnter(); };
-  ImageEnView1->OnCropChanged = [this] { UpdateActionStates(); };
   connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] { RunAction([this] { TreeView1Change(); }); });
   BuildViewerMenus();
+  TViewerView::TParts parts;
+  parts.Grid = DrawGrid1;
+  parts.Page = ImageEnView1;
+  parts.PageName = pnlimgName;
+  parts.HorizView = ActionHorizView;
+  parts.VerticalView = ActionVerticalView;
+  parts.Reader = ActionReader;
+  parts.Normal = ActionNormal;
+  parts.Window = this;
+  parts.HiddenInReader = {pnlTreeView, Panel2};
+  FViewer = new TViewerView(
+      parts, [this] { return zf.get(); }, [this](const std::function<void()>& Action) { RunAction(Action); }, this);
+  connect(FViewer, &TViewerView::StatesChanged, this, [this] { UpdateActionStates(); });
+  connect(FViewer, &TViewerView::ReaderModeLeft, this, [this] { UpdateCaption(); });
 }
 
 void TMainForm::BuildViewerMenus() {
