@@ -74,7 +74,7 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
   setObjectName(QStringLiteral("MainForm"));
   BuildLayout();
   BuildMenus();
-  BuildViewer();  // the viewer's part
+  BuildViewer();
 
   // Only these two settings are needed before the log and the watch exist.
   const QString ini = IniFilePath();

@@ -53,6 +53,7 @@ class TThreadDoOperations;
 class TThreadSearchFiles;
 class TMainForm;
 class TViewerView;
+class TActionsView;
 
 // The main window: owns the settings, the log, the shell watch, the folder
 // search, the conversion machinery and the viewer book; shows the folder
@@ -210,7 +211,6 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   void TreeView1Change();
   void SetStampView();
   void PostRefreshPage();
-  void UpdateViewerActionStates();
   void ActionHorizViewExecute();
   void ActionVerticalViewExecute();
   void ActionReaderExecute();
@@ -261,8 +261,6 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   // once the window has its final size.
   void RestoreSplitters();
   void BuildMenus();
-  QAction* NewAction(const char* Name, const QString& Caption, const std::function<void()>& Handler);
-  QAction* NewCheckItem(const char* Name, const QString& Caption, const std::function<void()>& Handler);
   void FormCreate();
   void FormShow();
   bool FormCloseQuery();
@@ -286,10 +284,12 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   void CreateViewerBook();
   void CloseViewerBookQuietly();  // after a failed open; logs what the close throws
   // ---- the viewer's part
-  void BuildViewer();  // the grid's and the view's events, actions and menus
-  void BuildViewerMenus();
+  void BuildViewer();
+  // The command of every action, by the action's name.
+  QHash<QString, std::function<void()>> Commands();
   QString SelectedBookPath() const;
-  TViewerView* FViewer = nullptr;  // the viewer, a child of the window
+  TViewerView* FViewer = nullptr;    // the viewer, a child of the window
+  TActionsView* FActions = nullptr;  // the actions and menus, a child of the window
   // ---- end of the viewer's part
 
   IUserPrompts* FPrompts;  // borrowed

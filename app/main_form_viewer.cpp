@@ -1,6 +1,5 @@
 // The main window's side of the viewer: opening and closing the viewer
-// book, the viewer's commands and the enabling rules of the viewer's
-// actions (the view itself is TViewerView).
+// book, the viewer's commands (the view itself is TViewerView).
 
 #include <QApplication>
 #include <QFileInfo>
@@ -133,59 +132,3 @@ void TMainForm::ActionFitExecute() { FViewer->Fit(); }
 void TMainForm::ActionReaderExecute() { FViewer->EnterReaderMode(); }
 
 void TMainForm::ActionNormalExecute() { FViewer->LeaveReaderMode(); }
-
-// ---------------------------------------------------------------------------
-// Enabling rules of the viewer's actions (the tree's own are set by
-// UpdateActionStates before it calls this).
-
-void TMainForm::UpdateViewerActionStates() {
-  if (!ActionUndo) return;
-  const bool open = BookOpen(zf.get());
-  const int images = open ? zf->ImageCount() : 0;
-  const int selected = open ? int(SelectedIndexes().size()) : 0;
-  const bool crop = ImageEnView1->HasCropSelection();
-  const bool bitmap = ImageEnView1->HasBitmap();
-  const int p = DrawGrid1->Position();
-  const QList<QTreeWidgetItem*> nodes = TreeView1->selectedItems();
-  QTreeWidgetItem* node = TreeView1->currentItem();
-  const bool canUndo = open && zf->CanUndo();
-
-  ActionUndo->setEnabled(canUndo);
-  ActionUndoAll->setEnabled(canUndo);
-  ActionCrop->setEnabled(open && crop);
-  ActionCropAll->setEnabled(open && crop);
-  ActionClip->setEnabled(open && crop);
-  ActionFilters->setEnabled(open && bitmap);
-  ActionFit->setEnabled(open && bitmap);
-  ActionDelete->setEnabled(open);
-  ActionRemoveAllBorders->setEnabled(open);
-  ActionRewriteManga->setEnabled(open);
-  ActionReader->setEnabled(open);
-  ActionJoin->setEnabled(open && selected == 2);
-  ActionExport->setEnabled(open && selected == 1);
-  ActionImportAbove->setEnabled(open && selected == 1);
-  ActionImportBelow->setEnabled(open && selected == 1);
-  ActionRemoveBorders->setEnabled(open && selected == 1);
-  ActionSplitPage->setEnabled(open && selected == 1);
-  ActionExportSelection->setEnabled(open && selected >= 1);
-  const bool pageEdits = open && images > 0 && selected >= 1;
-  ActionRotateLeft->setEnabled(pageEdits);
-  ActionRotateRight->setEnabled(pageEdits);
-  ActionHorizflip->setEnabled(pageEdits);
-  ActionVertflip->setEnabled(pageEdits);
-  ActionMoveUp->setEnabled(open && p > 0);
-  ActionMoveToTop->setEnabled(open && p > 0);
-  ActionMoveDown->setEnabled(open && p < images - 1);
-  ActionMoveToBottom->setEnabled(open && p < images - 1);
-  ActionFirst->setEnabled(open && images > 0 && p > 0);
-  ActionLast->setEnabled(open && images > 0 && p < images - 1);
-  ActionSplitAllPages->setEnabled(true);
-  ActionRewrite->setEnabled(node && nodes.size() == 1);
-  ActionRename->setEnabled(nodes.size() == 1 && nodes.first()->childCount() == 0);
-  ActionJoinFiles->setEnabled(nodes.size() > 1);
-  ActionTest->setEnabled(node != nullptr);
-  ActionFixFilenames->setEnabled(node != nullptr);
-  ActionHorizView->setEnabled(true);
-  ActionVerticalView->setEnabled(true);
-  CleanCbz1->setEnabled(open);
-}
