@@ -74,7 +74,7 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
   setObjectName(QStringLiteral("MainForm"));
   BuildLayout();
   BuildMenus();
-  BuildViewer();  // the viewer's part
+  BuildViewer();
 
   // Only these two settings are needed before the log and the watch exist.
   const QString ini = IniFilePath();
@@ -216,7 +216,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::FormCloseQuery() { return !FBusy; }
 
 void TMainForm::FormClose() {
-  if (FReaderMode) ActionNormalExecute();  // the viewer's part
+  if (InReaderMode()) ActionNormalExecute();  // the viewer's part
   FClosing = true;
   FFormWait = new TFormWait(nullptr);
   FFormWait->setAttribute(Qt::WA_QuitOnClose, false);

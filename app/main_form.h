@@ -52,6 +52,8 @@ class TOperationList;
 class TThreadDoOperations;
 class TThreadSearchFiles;
 class TMainForm;
+class TViewerView;
+class TActionsView;
 
 // The main window: owns the settings, the log, the shell watch, the folder
 // search, the conversion machinery and the viewer book; shows the folder
@@ -108,8 +110,8 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   TCbz* ViewerBook() const { return zf.get(); }
   void ShowPage(int Index);
   std::vector<int32_t> SelectedIndexes() const;
-  bool InReaderMode() const { return FReaderMode; }
-  int OldPos() const { return FoldPos; }
+  bool InReaderMode() const;
+  int OldPos() const;
   bool Busy() const { return FBusy; }
 
 
@@ -208,15 +210,7 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   // main_form_book_actions.cpp).
   void TreeView1Change();
   void SetStampView();
-  void WMRefreshPage();
   void PostRefreshPage();
-  void UpdateViewerActionStates();
-  void DrawGrid1DrawCell(QPainter& Canvas, const QRect& Rect, int Index);
-  void DrawGrid1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int Index);
-  bool DrawGrid1SelectCell(int Index, bool ShiftHeld);
-  void DrawGrid1KeyUp(int Key);
-  void DrawGrid1MouseEnter();
-  void ImageEnView1MouseEnter();
   void ActionHorizViewExecute();
   void ActionVerticalViewExecute();
   void ActionReaderExecute();
@@ -267,8 +261,6 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   // once the window has its final size.
   void RestoreSplitters();
   void BuildMenus();
-  QAction* NewAction(const char* Name, const QString& Caption, const std::function<void()>& Handler);
-  QAction* NewCheckItem(const char* Name, const QString& Caption, const std::function<void()>& Handler);
   void FormCreate();
   void FormShow();
   bool FormCloseQuery();
@@ -292,12 +284,12 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   void CreateViewerBook();
   void CloseViewerBookQuietly();  // after a failed open; logs what the close throws
   // ---- the viewer's part
-  void BuildViewer();  // the grid's and the view's events, actions and menus
-  void BuildViewerMenus();
+  void BuildViewer();
+  // The command of every action, by the action's name.
+  QHash<QString, std::function<void()>> Commands();
   QString SelectedBookPath() const;
-  int FoldPos = -1;
-  bool FReaderMode = false;
-  QByteArray FNormalGeometry;
+  TViewerView* FViewer = nullptr;    // the viewer, a child of the window
+  TActionsView* FActions = nullptr;  // the actions and menus, a child of the window
   // ---- end of the viewer's part
 
   IUserPrompts* FPrompts;  // borrowed

@@ -1,5 +1,4 @@
-// The main window's layout: its panels, the statistics panel, the actions
-// and the menus.
+// The main window's layout: its panels and the statistics panel.
 #include "app/main_form.h"
 #include "app/queue_view.h"
 #include "app/report_view.h"
@@ -59,19 +58,6 @@ class TShowWatcher : public QObject {
 
 // ---------------------------------------------------------------------------
 // Layout.
-
-QAction* TMainForm::NewAction(const char* Name, const QString& Caption, const std::function<void()>& Handler) {
-  auto* a = new QAction(Caption, this);
-  a->setObjectName(QLatin1String(Name));
-  if (Handler) connect(a, &QAction::triggered, this, [this, Handler] { RunAction(Handler); });
-  return a;
-}
-
-QAction* TMainForm::NewCheckItem(const char* Name, const QString& Caption, const std::function<void()>& Handler) {
-  QAction* a = NewAction(Name, Caption, Handler);
-  a->setCheckable(true);
-  return a;
-}
 
 void TMainForm::BuildLayout() {
   auto* central = new QWidget(this);
@@ -196,140 +182,4 @@ void TMainForm::BuildLayout() {
 
   FNetwork = new QNetworkAccessManager(this);
   resize(1100, 720);
-}
-
-void TMainForm::BuildMenus() {
-  QMenuBar* bar = menuBar();
-  bar->setObjectName(QStringLiteral("MainMenu1"));
-
-  ActionChooseFolder = NewAction("ActionChooseFolder", QStringLiteral("Choose folder"),
-                                 [this] { ActionChooseFolderExecute(); });
-  ActionChooseFolder->setShortcut(QKeySequence::Open);
-  ActionSetDefaultPath = NewAction("ActionSetDefaultPath", QStringLiteral("Set as default path"),
-                                   [this] { ActionSetDefaultPathExecute(); });
-  ActionRefresh = NewAction("ActionRefresh", QStringLiteral("Refresh"), [this] { ActionRefreshExecute(); });
-  ActionRefresh->setShortcut(QKeySequence::Refresh);
-  ActionCollapsenodes = NewAction("ActionCollapsenodes", QStringLiteral("Collapse nodes"),
-                                  [this] { ActionCollapsenodesExecute(); });
-  ActionExpandNodes = NewAction("ActionExpandNodes", QStringLiteral("Expand Nodes"),
-                                [this] { ActionExpandNodesExecute(); });
-  ActionCreateFolder = NewAction("ActionCreateFolder", QStringLiteral("Create Folder"),
-                                 [this] { ActionCreateFolderExecute(); });
-  ActionDeleteFile = NewAction("ActionDeleteFile", QStringLiteral("Delete file"),
-                               [this] { ActionDeleteFileExecute(); });
-  ActionCwebpParameters = NewAction("ActionCwebpParameters", QStringLiteral("Cwebp Parameters"),
-                                    [this] { ActionCwebpParametersExecute(); });
-  ActionCleanFilenameConfig = NewAction("ActionCleanFilenameConfig", QStringLiteral("Filename cleaner Config"),
-                                        [this] { ActionCleanFilenameConfigExecute(); });
-  Quit1 = NewAction("Quit1", QStringLiteral("Quit"), [this] { close(); });
-  Quit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-
-  QMenu* file = bar->addMenu(QStringLiteral("File"));
-  file->menuAction()->setObjectName(QStringLiteral("File1"));
-  file->addAction(ActionChooseFolder);
-  file->addAction(ActionSetDefaultPath);
-  file->addSeparator();
-  file->addAction(Quit1);
-  connect(file, &QMenu::aboutToShow, this, [this] { UpdateActionStates(); });
-
-  QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
-  edit->menuAction()->setObjectName(QStringLiteral("Edit1"));
-  // The page actions fill this menu; it stays out of the bar while empty.
-  edit->menuAction()->setVisible(!edit->isEmpty());
-  connect(edit, &QMenu::aboutToShow, this, [this] { UpdateActionStates(); });
-
-  QMenu* view = bar->addMenu(QStringLiteral("View"));
-  view->menuAction()->setObjectName(QStringLiteral("View1"));
-  Stats1 = NewAction("Stats1", QStringLiteral("Stats"), [this] { ShowStatsPanel(true); });
-  Stats1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  Viewconversionresults1 = NewAction("Viewconversionresults1", QStringLiteral("Conversion results"),
-                                     [this] { pnlReport->setVisible(pnlReport->isHidden()); });
-  view->addAction(Stats1);
-  view->addAction(Viewconversionresults1);
-
-  QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
-  tools->menuAction()->setObjectName(QStringLiteral("Tools1"));
-  SetTempFolder1 = NewAction("SetTempFolder1", QStringLiteral("Set Temp Folder"), [this] { SetTempFolder1Click(); });
-  tools->addAction(SetTempFolder1);
-
-  QMenu* options = bar->addMenu(QStringLiteral("Options"));
-  options->menuAction()->setObjectName(QStringLiteral("Options1"));
-  AutoConvertPdf1 = NewCheckItem("AutoConvertPdf1", QStringLiteral("Auto Convert Pdf"),
-                                 [this] { AutoConvertPdf1Click(); });
-  Moveoriginaltotrash1 = NewCheckItem("Moveoriginaltotrash1", QStringLiteral("Move original to trash"),
-                                      [this] { Moveoriginaltotrash1Click(); });
-  CleanFilenames1 = NewCheckItem("CleanFilenames1", QStringLiteral("Clean Filenames"),
-                                 [this] { CleanFilenames1Click(); });
-  WatchFileSystem1 = NewCheckItem("WatchFileSystem1", QStringLiteral("Watch FileSystem"),
-                                  [this] { WatchFileSystem1Click(); });
-  Logtofile1 = NewCheckItem("Logtofile1", QStringLiteral("Log to file"), [this] { Logtofile1Click(); });
-  ShowStats1 = NewCheckItem("ShowStats1", QStringLiteral("Show stats"), [this] { ShowStats1Click(); });
-  Showconversionresults1 = NewCheckItem("Showconversionresults1", QStringLiteral("Show conversion results"),
-                                        [this] { Showconversionresults1Click(); });
-  High1 = NewCheckItem("High1", QStringLiteral("High"), [this] { PerfChangeClick(); });
-  Normal1 = NewCheckItem("Normal1", QStringLiteral("Normal"), [this] { PerfChangeClick(); });
-  auto* perfGroup = new QActionGroup(this);
-  perfGroup->addAction(High1);
-  perfGroup->addAction(Normal1);
-  QueueBig = NewCheckItem("QueueBig", QStringLiteral("Big"), [this] { QueueBigClick(); });
-  QueueNormal = NewCheckItem("QueueNormal", QStringLiteral("Normal"), [this] { QueueNormalClick(); });
-  QueueSmall = NewCheckItem("QueueSmall", QStringLiteral("Small"), [this] { QueueSmallClick(); });
-  auto* queueGroup = new QActionGroup(this);
-  queueGroup->addAction(QueueBig);
-  queueGroup->addAction(QueueNormal);
-  queueGroup->addAction(QueueSmall);
-
-  options->addAction(AutoConvertPdf1);
-  options->addAction(Moveoriginaltotrash1);
-  options->addAction(CleanFilenames1);
-  options->addAction(ActionCleanFilenameConfig);
-  options->addSeparator();
-  options->addAction(WatchFileSystem1);
-  options->addAction(Logtofile1);
-  options->addAction(ShowStats1);
-  options->addAction(Showconversionresults1);
-  options->addSeparator();
-  QMenu* perf = options->addMenu(QStringLiteral("Performances"));
-  perf->menuAction()->setObjectName(QStringLiteral("Performances1"));
-  perf->addAction(High1);
-  perf->addAction(Normal1);
-  QMenu* queue = options->addMenu(QStringLiteral("Conversion Queue size"));
-  queue->menuAction()->setObjectName(QStringLiteral("ConversionQueuesize1"));
-  queue->addAction(QueueBig);
-  queue->addAction(QueueNormal);
-  queue->addAction(QueueSmall);
-  options->addAction(ActionCwebpParameters);
-
-  QMenu* help = bar->addMenu(QStringLiteral("?"));
-  help->menuAction()->setObjectName(QStringLiteral("N1"));
-  About1 = NewAction("About1", QStringLiteral("About"), [this] { About1Click(); });
-  help->addAction(About1);
-
-  // Popup menus.
-  PopupMenuTreeView = new QMenu(this);
-  PopupMenuTreeView->setObjectName(QStringLiteral("PopupMenuTreeView"));
-  PopupMenuTreeView->addAction(ActionRefresh);
-  PopupMenuTreeView->addSeparator();
-  PopupMenuTreeView->addAction(ActionCollapsenodes);
-  PopupMenuTreeView->addAction(ActionExpandNodes);
-  PopupMenuTreeView->addSeparator();
-  PopupMenuTreeView->addAction(ActionCreateFolder);
-  PopupMenuTreeView->addAction(ActionDeleteFile);
-  TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    UpdateActionStates();
-    PopupMenuTreeView->popup(TreeView1->viewport()->mapToGlobal(pos));
-  });
-
-  PopupMenuQueue = new QMenu(this);
-  PopupMenuQueue->setObjectName(QStringLiteral("PopupMenuQueue"));
-  Removefromlist1 = NewAction("Removefromlist1", QStringLiteral("Remove from list"),
-                              [this] { Removefromlist1Click(); });
-  Addtoqueue1 = NewAction("Addtoqueue1", QStringLiteral("Add to queue"), [this] { Addtoqueue1Click(); });
-  PopupMenuQueue->addAction(Removefromlist1);
-  PopupMenuQueue->addAction(Addtoqueue1);
-  connect(pnlStats->Queue(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    PopupMenuQueuePopup();
-    PopupMenuQueue->popup(pnlStats->Queue()->viewport()->mapToGlobal(pos));
-  });
 }

@@ -164,16 +164,3 @@ void TMainForm::ActionDeleteFileExecute() {
     else break;
   }
 }
-
-void TMainForm::UpdateActionStates() {
-  QTreeWidgetItem* node = TreeView1->currentItem();
-  const bool hasChildren = node && node->childCount() > 0;
-  ActionChooseFolder->setEnabled(!FInFill);
-  ActionSetDefaultPath->setEnabled(!FPath.isEmpty());
-  ActionRefresh->setEnabled(!FPath.isEmpty() && !FInFill);
-  ActionCollapsenodes->setEnabled(hasChildren);
-  ActionExpandNodes->setEnabled(hasChildren);
-  ActionDeleteFile->setEnabled(node && !hasChildren);
-  ActionCreateFolder->setEnabled(node && QFileInfo(NodePath(node)).isDir());
-  UpdateViewerActionStates();  // the viewer's part
-}
