@@ -145,12 +145,17 @@ void TThreadDoOperations::Execute(std::stop_token Stop) {
       if (FLog) FLog->Log(QStringLiteral("TThreadDoOperations Error :  ") + message);
       if (!removed) FOpList->RemoveFirst();
       Report(progressId, 0, 0, QString());
-      TOperationErrorEvent onError;
-      {
-        std::lock_guard<std::mutex> lock(FSync);
-        onError = FOnError;
-      }
-      if (onError) Post([onError, file = rec.Filename, message] { onError(file, message); });
+      // The handler is looked up on the main thread when the report arrives:
+      // a request failing before SetOnError (the thread starts in the
+      // constructor) is still reported to it.
+      Post([this, file = rec.Filename, message] {
+        TOperationErrorEvent onError;
+        {
+          std::lock_guard<std::mutex> lock(FSync);
+          onError = FOnError;
+        }
+        if (onError) onError(file, message);
+      });
     } catch (...) {
       if (FLog) FLog->Log(QStringLiteral("TThreadDoOperations Error :  unknown exception"));
       if (!removed) FOpList->RemoveFirst();

@@ -70,6 +70,7 @@ class TThreadDoOperations : public QObject {
   TThreadDoOperations(const TThreadDoOperations&) = delete;
   TThreadDoOperations& operator=(const TThreadDoOperations&) = delete;
 
+  // Reports still on their way when it is set reach the new handler.
   void SetOnError(TOperationErrorEvent Event);
   // Abandons the current book at its next page.
   void Cancel();

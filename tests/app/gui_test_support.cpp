@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "foundation/timings.h"
@@ -17,6 +18,10 @@
 void EnsureGuiApplication() {
   if (!QCoreApplication::instance()) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Books a test sends to the trash go to this process's own trash, not
+    // the user's, which other test processes would share.
+    static QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     static int argc = 1;
     static char name[] = "stripvault_gui_test";
     static char* argv[] = {name, nullptr};

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QThread>
 
 #include "engine/cbz.h"
 #include "engine/image_ops.h"
@@ -124,6 +126,25 @@ TEST_F(OperationsTest, FailingRequestIsReportedAndTheNextOneRuns) {
   // opDeleteFile: no copy kept, the source went to the trash.
   EXPECT_EQ(FDir.Files(), (QStringList{QStringLiteral("bad.cbz"), QStringLiteral("ok.cbz")}));
   EXPECT_EQ(EntryNames(FDir.Path(QStringLiteral("ok.cbz"))).size(), 4);
+}
+
+// The thread starts in the constructor and may fail a request before the
+// creator sets the error handler; the report must still reach the handler.
+TEST_F(OperationsTest, FailureBeforeTheHandlerIsSetIsStillReported) {
+  EnsureCoreApplication();
+  FList.Add({FDir.Path(QStringLiteral("missing.cbz")), {opSplit}});
+  FThread = std::make_unique<TThreadDoOperations>(
+      &FList, FDir.Path(QStringLiteral("tmp")),
+      [this](const QString& f, bool ok) { FFound.Files.emplace_back(f, ok); }, std::make_shared<TMemoryLog>(),
+      nullptr);
+  // Wait without running events until the thread has dropped the request.
+  QElapsedTimer timer;
+  timer.start();
+  while (FList.Count() > 0 && timer.elapsed() < 20000) QThread::msleep(1);
+  ASSERT_EQ(FList.Count(), 0);
+  FThread->SetOnError([this](const QString& f, const QString& m) { FFound.Errors.emplace_back(f, m); });
+  ASSERT_TRUE(WaitFor(1));
+  EXPECT_EQ(FFound.Errors[0].first, FDir.Path(QStringLiteral("missing.cbz")));
 }
 
 TEST_F(OperationsTest, FailureAfterTheBookIsWrittenKeepsTheNextRequest) {
