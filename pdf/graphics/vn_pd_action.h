@@ -7,7 +7,7 @@
 
 #include "pdf/graphics/vn_pd_destination.h"
 #include "pdf/graphics/vn_pd_element.h"
-#include "pdf/graphics/vn_pd_file_spec.h"
+#include "pdf/graphics/vn_pd_file_reference.h"
 
 class TvnPDBaseDoc;
 class TvnPDDictionary;

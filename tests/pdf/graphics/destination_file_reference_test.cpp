@@ -4,7 +4,7 @@
 
 #include "graphics_test_util.h"
 #include "pdf/graphics/vn_pd_destination.h"
-#include "pdf/graphics/vn_pd_file_spec.h"
+#include "pdf/graphics/vn_pd_file_reference.h"
 #include "pdf/graphics/vn_pd_model_document.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_string.h"

@@ -1,4 +1,4 @@
-#include "pdf/graphics/vn_pd_file_spec.h"
+#include "pdf/graphics/vn_pd_file_reference.h"
 
 #include <memory>
 
