@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
@@ -13,6 +14,7 @@
 #include "engine/book_swap.h"
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
+#include "engine/storage_error.h"
 #include "engine/thread_data_item.h"
 #include "engine/thread_extract.h"
 #include "foundation/files.h"
@@ -93,6 +95,14 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
   std::unique_ptr<TCbz> cbz;
   std::vector<std::pair<QString, QByteArray>> metas;  // index order; one per name
   try {
+    // The conversion threads write their page files in the temporary folder
+    // as soon as the reader hands them pages, before the temporary book is
+    // opened: the folder must exist first (it may also have been removed
+    // since the last book).
+    const QString tempFolder = FTempPath.isEmpty() ? GetTempFolder() : FTempPath;
+    if (!QDir().mkpath(tempFolder))
+      throw EStorageError(aFilename + QStringLiteral(" was not converted: cannot create the folder \"") + tempFolder +
+                          QStringLiteral("\""));
     const int32_t progressID = FProgressID.load();
     reader = TThreadExtract::Create(arcType, this, aFilename, Operations, FPoolData, FLog, FResults, FProgress,
                                     uint32_t(progressID), FOnBadFile);

@@ -118,6 +118,8 @@ TEST_F(ConversionService, EachServiceEncodesWithItsOwnSettings) {
   MakeZip(scratch.Path("b.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 2))}});
   MakeZip(scratch.Path("c.cbz"), {{"1.png", PngBytes(TestImage(8, 8, 3))}});
   {
+    // The temporary folders do not exist yet: the pipeline makes them before
+    // the first page is written there.
     TConversionSettings first = Settings(scratch.Path("tmp1"));
     first.Engine.CwebpParams = QStringLiteral("-q 11");
     first.Engine.CwebpPath = scratch.Path("cwebp");
