@@ -94,4 +94,9 @@ struct TBookActions {
   QAction* ActionLibrary = nullptr;
 };
 
-struct TActionSet : TWindowActions, TPageActions, TBookActions {};
+// The three groups, as TActionsView reaches them.
+struct TActionSet {
+  TWindowActions& Window;
+  TPageActions& Page;
+  TBookActions& Book;
+};

@@ -58,7 +58,7 @@ class TActionsView : public QObject {
     QWidget* ButtonBar = nullptr;  // the bar beside the page name
   };
 
-  TActionsView(TActionSet& Actions, const THosts& Hosts, TCommands Commands, TRunner Run, QObject* Parent);
+  TActionsView(const TActionSet& Actions, const THosts& Hosts, TCommands Commands, TRunner Run, QObject* Parent);
 
   // Creates the actions and their menus; called once.
   void Build();
@@ -79,7 +79,7 @@ class TActionsView : public QObject {
   void BuildViewerMenus();
   void BuildPopupMenus();
 
-  TActionSet& A;
+  TActionSet A;
   THosts H;
   TCommands FCommands;
   TRunner FRun;
