@@ -27,18 +27,24 @@ namespace fs = std::filesystem;
 namespace {
 
 // --- a minimal JSON reader for qpdf's output ---
+struct JMember;
 struct JValue {
   enum TKind { jNull, jBool, jNumber, jString, jArray, jObject } Kind = jNull;
   std::string Text;  // number text or string
   bool Bool = false;
   std::vector<JValue> Items;
-  std::vector<std::pair<std::string, JValue>> Members;
-  const JValue* Get(const std::string& k) const {
-    for (const auto& [key, v] : Members)
-      if (key == k) return &v;
-    return nullptr;
-  }
+  std::vector<JMember> Members;  // a pair would need JValue complete here
+  const JValue* Get(const std::string& k) const;
 };
+struct JMember {
+  std::string Key;
+  JValue Value;
+};
+const JValue* JValue::Get(const std::string& k) const {
+  for (const auto& [key, v] : Members)
+    if (key == k) return &v;
+  return nullptr;
+}
 
 class JsonReader {
  public:
@@ -60,7 +66,7 @@ class JsonReader {
         if (S[P++] != ':') return false;
         JValue item;
         if (!Parse(item)) return false;
-        v.Members.emplace_back(std::move(key), std::move(item));
+        v.Members.push_back(JMember{std::move(key), std::move(item)});
         Ws();
         if (S[P] == ',') ++P;
         else if (S[P] == '}') return ++P, true;
