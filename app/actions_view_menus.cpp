@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QToolButton>
 
+#include <initializer_list>
+
 #include "app/actions_view.h"
 
 namespace {
@@ -20,6 +22,20 @@ QMenu* MenuNamed(QMenuBar* Bar, const QString& Name) {
   for (QAction* a : Bar->actions())
     if (a->objectName() == Name && a->menu()) return a->menu();
   return nullptr;
+}
+
+// Appends the items in order; a null item is a separator.
+void AddItems(QMenu* Menu, std::initializer_list<QAction*> Items) {
+  for (QAction* a : Items) {
+    if (a) Menu->addAction(a);
+    else Menu->addSeparator();
+  }
+}
+
+QMenu* NewPopup(QWidget* Parent, const char* Name) {
+  auto* menu = new QMenu(Parent);
+  menu->setObjectName(QLatin1String(Name));
+  return menu;
 }
 
 QToolButton* BarButton(QWidget* Parent, QAction* Action, const char* IconName) {
@@ -40,27 +56,20 @@ QToolButton* BarButton(QWidget* Parent, QAction* Action, const char* IconName) {
 
 void TActionsView::BuildPopupMenus() {
   // Popup menus.
-  A.Window.PopupMenuTreeView = new QMenu(H.Window);
-  A.Window.PopupMenuTreeView->setObjectName(QStringLiteral("PopupMenuTreeView"));
-  A.Window.PopupMenuTreeView->addAction(A.Window.ActionRefresh);
-  A.Window.PopupMenuTreeView->addSeparator();
-  A.Window.PopupMenuTreeView->addAction(A.Window.ActionCollapsenodes);
-  A.Window.PopupMenuTreeView->addAction(A.Window.ActionExpandNodes);
-  A.Window.PopupMenuTreeView->addSeparator();
-  A.Window.PopupMenuTreeView->addAction(A.Window.ActionCreateFolder);
-  A.Window.PopupMenuTreeView->addAction(A.Window.ActionDeleteFile);
+  A.Window.PopupMenuTreeView = NewPopup(H.Window, "PopupMenuTreeView");
+  AddItems(A.Window.PopupMenuTreeView,
+           {A.Window.ActionRefresh, nullptr, A.Window.ActionCollapsenodes, A.Window.ActionExpandNodes, nullptr,
+            A.Window.ActionCreateFolder, A.Window.ActionDeleteFile});
   H.Tree->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(H.Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     emit StatesWanted();
     A.Window.PopupMenuTreeView->popup(H.Tree->viewport()->mapToGlobal(pos));
   });
 
-  A.Window.PopupMenuQueue = new QMenu(H.Window);
-  A.Window.PopupMenuQueue->setObjectName(QStringLiteral("PopupMenuQueue"));
+  A.Window.PopupMenuQueue = NewPopup(H.Window, "PopupMenuQueue");
   A.Window.Removefromlist1 = NewAction("Removefromlist1", QStringLiteral("Remove from list"));
   A.Window.Addtoqueue1 = NewAction("Addtoqueue1", QStringLiteral("Add to queue"));
-  A.Window.PopupMenuQueue->addAction(A.Window.Removefromlist1);
-  A.Window.PopupMenuQueue->addAction(A.Window.Addtoqueue1);
+  AddItems(A.Window.PopupMenuQueue, {A.Window.Removefromlist1, A.Window.Addtoqueue1});
   connect(H.Queue, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     emit QueueMenuWanted();
     A.Window.PopupMenuQueue->popup(H.Queue->viewport()->mapToGlobal(pos));
@@ -127,68 +136,31 @@ void TActionsView::BuildViewerMenus() {
   H.Window->addAction(A.Book.ActionReader);
 
   // The tree's popup menu.
-  A.Window.PopupMenuTreeView->addSeparator();
-  A.Window.PopupMenuTreeView->addAction(A.Book.ActionRewrite);
-  A.Window.PopupMenuTreeView->addAction(A.Book.ActionRewriteManga);
-  A.Window.PopupMenuTreeView->addAction(A.Book.ActionRename);
-  A.Window.PopupMenuTreeView->addAction(A.Book.ActionJoinFiles);
-  A.Window.PopupMenuTreeView->addAction(A.Book.ActionTest);
-  A.Window.PopupMenuTreeView->addAction(A.Book.ActionFixFilenames);
+  AddItems(A.Window.PopupMenuTreeView, {nullptr, A.Book.ActionRewrite, A.Book.ActionRewriteManga, A.Book.ActionRename,
+                                        A.Book.ActionJoinFiles, A.Book.ActionTest, A.Book.ActionFixFilenames});
 
   // The grid's popup menu.
-  A.Book.PopupMenuGrid = new QMenu(H.Window);
-  A.Book.PopupMenuGrid->setObjectName(QStringLiteral("PopupMenuGrid"));
-  A.Book.PopupMenuGrid->addAction(A.Page.ActionUndo);
-  A.Book.PopupMenuGrid->addAction(A.Page.ActionUndoAll);
-  A.Book.PopupMenuGrid->addSeparator();
-  A.Book.PopupMenuGrid->addAction(A.Page.ActionFirst);
-  A.Book.PopupMenuGrid->addAction(A.Page.ActionLast);
-  A.Book.PopupMenuGrid->addSeparator();
-  QMenu* move = A.Book.PopupMenuGrid->addMenu(QStringLiteral("Move"));
-  move->addAction(A.Page.ActionMoveUp);
-  move->addAction(A.Page.ActionMoveDown);
-  move->addAction(A.Page.ActionMoveToTop);
-  move->addAction(A.Page.ActionMoveToBottom);
-  QMenu* rotation = A.Book.PopupMenuGrid->addMenu(QStringLiteral("Rotation"));
-  rotation->addAction(A.Page.ActionRotateLeft);
-  rotation->addAction(A.Page.ActionRotateRight);
-  QMenu* flip = A.Book.PopupMenuGrid->addMenu(QStringLiteral("Flip"));
-  flip->addAction(A.Page.ActionHorizflip);
-  flip->addAction(A.Page.ActionVertflip);
-  QMenu* split = A.Book.PopupMenuGrid->addMenu(QStringLiteral("Split"));
-  split->addAction(A.Page.ActionSplitPage);
-  split->addAction(A.Page.ActionSplitAllPages);
-  QMenu* import = A.Book.PopupMenuGrid->addMenu(QStringLiteral("Import image"));
-  import->addAction(A.Page.ActionImportAbove);
-  import->addAction(A.Page.ActionImportBelow);
-  A.Book.PopupMenuGrid->addAction(A.Page.ActionJoin);
-  A.Book.PopupMenuGrid->addAction(A.Page.ActionRemoveAllBorders);
-  A.Book.PopupMenuGrid->addSeparator();
-  A.Book.PopupMenuGrid->addAction(A.Page.ActionExport);
-  A.Book.PopupMenuGrid->addAction(A.Page.ActionExportSelection);
-  A.Book.PopupMenuGrid->addSeparator();
-  A.Book.PopupMenuGrid->addAction(A.Page.ActionDelete);
+  QMenu* grid = A.Book.PopupMenuGrid = NewPopup(H.Window, "PopupMenuGrid");
+  AddItems(grid, {A.Page.ActionUndo, A.Page.ActionUndoAll, nullptr, A.Page.ActionFirst, A.Page.ActionLast, nullptr});
+  AddItems(grid->addMenu(QStringLiteral("Move")),
+           {A.Page.ActionMoveUp, A.Page.ActionMoveDown, A.Page.ActionMoveToTop, A.Page.ActionMoveToBottom});
+  AddItems(grid->addMenu(QStringLiteral("Rotation")), {A.Page.ActionRotateLeft, A.Page.ActionRotateRight});
+  AddItems(grid->addMenu(QStringLiteral("Flip")), {A.Page.ActionHorizflip, A.Page.ActionVertflip});
+  AddItems(grid->addMenu(QStringLiteral("Split")), {A.Page.ActionSplitPage, A.Page.ActionSplitAllPages});
+  AddItems(grid->addMenu(QStringLiteral("Import image")), {A.Page.ActionImportAbove, A.Page.ActionImportBelow});
+  AddItems(grid, {A.Page.ActionJoin, A.Page.ActionRemoveAllBorders, nullptr, A.Page.ActionExport,
+                  A.Page.ActionExportSelection, nullptr, A.Page.ActionDelete});
   connect(H.Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     emit StatesWanted();
     A.Book.PopupMenuGrid->popup(H.Grid->viewport()->mapToGlobal(pos));
   });
 
   // The page view's popup menu.
-  A.Book.PopupMenuImage = new QMenu(H.Window);
-  A.Book.PopupMenuImage->setObjectName(QStringLiteral("PopupMenuImage"));
-  A.Book.PopupMenuImage->addAction(A.Page.ActionUndo);
-  A.Book.PopupMenuImage->addAction(A.Page.ActionUndoAll);
-  A.Book.PopupMenuImage->addSeparator();
-  A.Book.PopupMenuImage->addAction(A.Page.ActionCrop);
-  A.Book.PopupMenuImage->addAction(A.Page.ActionCropAll);
-  A.Book.PopupMenuImage->addAction(A.Page.ActionClip);
-  A.Book.PopupMenuImage->addAction(A.Page.ActionRemoveBorders);
-  A.Book.PopupMenuImage->addAction(A.Page.ActionSplitPage);
-  A.Book.PopupMenuImage->addAction(A.Page.ActionFilters);
-  A.Book.PopupMenuImage->addSeparator();
-  A.Book.PopupMenuImage->addAction(A.Page.ActionFit);
-  A.Book.PopupMenuImage->addAction(A.Book.ActionReader);
-  A.Book.PopupMenuImage->addAction(A.Book.ActionNormal);
+  A.Book.PopupMenuImage = NewPopup(H.Window, "PopupMenuImage");
+  AddItems(A.Book.PopupMenuImage,
+           {A.Page.ActionUndo, A.Page.ActionUndoAll, nullptr, A.Page.ActionCrop, A.Page.ActionCropAll,
+            A.Page.ActionClip, A.Page.ActionRemoveBorders, A.Page.ActionSplitPage, A.Page.ActionFilters, nullptr,
+            A.Page.ActionFit, A.Book.ActionReader, A.Book.ActionNormal});
   connect(H.Page, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     emit StatesWanted();
     A.Book.PopupMenuImage->popup(H.Page->viewport()->mapToGlobal(pos));
