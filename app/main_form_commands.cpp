@@ -23,7 +23,8 @@ void TMainForm::BuildMenus() {
   hosts.Queue = pnlStats->Queue();
   hosts.ButtonBar = Panel2;
   FActions = new TActionsView(
-      TActionSet{*this, *this, *this}, hosts, Commands(), [this](const std::function<void()>& Action) { RunAction(Action); }, this);
+      TActionSet{*this, *this, *this}, hosts, Commands(),
+      [this](const std::function<void()>& Action) { RunAction(Action); }, this);
   connect(FActions, &TActionsView::StatesWanted, this, [this] { UpdateActionStates(); });
   connect(FActions, &TActionsView::QueueMenuWanted, this, [this] { PopupMenuQueuePopup(); });
   FActions->Build();

@@ -1,7 +1,7 @@
 #pragma once
 
 // The named components of the main window: panels, lists, the folder tree,
-// the stamp grid, the page view, menus, actions (the three action groups) and timers.
+// the stamp grid, the page view, menus, actions (in three groups) and timers.
 // Their object names are those the language files address and the same as
 // the fields'. The window creates them (main_form_layout.cpp; the actions
 // and menus through TActionsView)
