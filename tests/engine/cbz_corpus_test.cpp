@@ -39,7 +39,9 @@ TEST(CbzCorpus, JpegPagesBecomeAWebpBook) {
   }
   EXPECT_EQ(EntryNames(out), (QStringList{QStringLiteral("1.webp"), QStringLiteral("2.webp")}));
   EXPECT_TRUE(TCbz::IsConvertedBook(out));
-  if (HaveTool(QStringLiteral("unzip")) && HaveTool(QStringLiteral("dwebp"))) EXPECT_EQ(CheckBookWithTools(out), QString());
+  if (HaveTool(QStringLiteral("unzip")) && HaveTool(QStringLiteral("dwebp"))) {
+    EXPECT_EQ(CheckBookWithTools(out), QString());
+  }
 }
 
 }  // namespace

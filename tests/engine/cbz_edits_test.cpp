@@ -341,7 +341,9 @@ TEST_F(EditTest, ProgressOfARewrite) {
   std::vector<std::pair<int, int>> reports;
   FBook->SetProgress([&](QObject* sender, int32_t, int32_t pos, int32_t max, const QString& msg) {
     EXPECT_EQ(sender, FBook.get());
-    if (max) EXPECT_TRUE(msg.startsWith(QStringLiteral("Rewriting file :")));
+    if (max) {
+      EXPECT_TRUE(msg.startsWith(QStringLiteral("Rewriting file :")));
+    }
     reports.emplace_back(pos, max);
   });
   FBook->Delete(std::vector<int32_t>{0}, nullptr);

@@ -117,8 +117,9 @@ TEST(CbzWrite, ClosingWritesTheComment) {
   EXPECT_TRUE(zip.Comment().startsWith(QStringLiteral("Created using Stripvault version ")));
   EXPECT_EQ(zip.GetFileInfo(0).CompressionMethod, TZipFile::kStored);
   zip.Close();
-  if (HaveTool(QStringLiteral("unzip")) && HaveTool(QStringLiteral("dwebp")))
+  if (HaveTool(QStringLiteral("unzip")) && HaveTool(QStringLiteral("dwebp"))) {
     EXPECT_EQ(CheckBookWithTools(file), QString());
+  }
 }
 
 TEST(CbzAddFile, MasksAndWebpFiles) {

@@ -225,7 +225,9 @@ TEST_F(ZipSafetyTest, ForgedFieldsFailCleanly) {
     }
     zip.Open(&in, zmRead);
     QByteArray data;
-    if (c.readFails) EXPECT_THROW(zip.Read(0, data), EZipException);
+    if (c.readFails) {
+      EXPECT_THROW(zip.Read(0, data), EZipException);
+    }
     QStringList results;
     EXPECT_FALSE(zip.Test(results));
     EXPECT_EQ(QStringList{"a.bin fails CRC check."}, results);

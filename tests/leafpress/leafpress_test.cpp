@@ -175,7 +175,9 @@ TEST_F(Leafpress, ArgumentFormsChooseThePagesAndTheFolder) {
     EXPECT_EQ(r.Lines, lines);
     EXPECT_EQ(Bitmaps(FDir / c.Folder), files);
     for (const char* f : {"books", "work", "out"})
-      if (f != c.Folder) EXPECT_TRUE(Bitmaps(FDir / f).empty()) << f;
+      if (f != c.Folder) {
+        EXPECT_TRUE(Bitmaps(FDir / f).empty()) << f;
+      }
   }
 }
 
@@ -238,7 +240,9 @@ TEST_F(Leafpress, DamagedFileReportsTheErrorClassAndExitsWithZero) {
     EXPECT_EQ(r.ExitCode, 0);
     ASSERT_EQ(r.Lines.size(), 2u);
     EXPECT_EQ(r.Lines[0], kVersion);
-    if (!c.Line.empty()) EXPECT_EQ(r.Lines[1], c.Line);
+    if (!c.Line.empty()) {
+      EXPECT_EQ(r.Lines[1], c.Line);
+    }
     EXPECT_NE(r.Lines[1].find(": "), std::string::npos);
     EXPECT_TRUE(Bitmaps(FDir / "work").empty());
   }

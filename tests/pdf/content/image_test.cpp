@@ -34,8 +34,6 @@ std::string Hex(const std::string& ABytes) {
   return out + ">";
 }
 
-TvnPDImage MakeImage(TGraphicsTestPdf& APdf, uint32_t ANum) { return TvnPDImage(&APdf.Doc(), nullptr, APdf.Obj(ANum)); }
-
 TEST(ImageTest, DictionaryReads) {
   TGraphicsTestPdf pdf({
       TGraphicsTestPdf::Stream("/W 4 /H 2 /BPC 8 /CS /DeviceGray", "12345678"),  // 3

@@ -57,7 +57,9 @@ TEST(PDDestination, ViewsFromArrays) {
     TvnPDDestination d(&doc, nullptr, a.get());
     EXPECT_EQ(d.GetDisplayOptions(), c.View) << c.Array;
     ExpectRect(*d.GetRect(), c.L, c.T, c.R, c.B);
-    if (std::string(c.Array) != "[]") EXPECT_EQ(d.GetPage(), &doc.Page) << c.Array;
+    if (std::string(c.Array) != "[]") {
+      EXPECT_EQ(d.GetPage(), &doc.Page) << c.Array;
+    }
   }
 }
 
