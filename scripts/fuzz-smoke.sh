@@ -22,12 +22,23 @@ for h in "${harnesses[@]}"; do
 done
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
+# One harness per core at a time: each is single-threaded.
 corpus_root="$build/fuzz-corpus"
-for t in "${targets[@]}"; do
+export build corpus_root seconds
+run_one() {
+  local t=$1
   mkdir -p "$corpus_root/$t"
   echo "fuzz-smoke: $t for ${seconds}s"
-  "$build/bin/$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=0 "$corpus_root/$t" \
-    >"$build/$t.log" 2>&1 || { tail -n 60 "$build/$t.log"; echo "fuzz-smoke: $t failed"; exit 1; }
-done
+  if ! "$build/bin/$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=0 "$corpus_root/$t" >"$build/$t.log" 2>&1; then
+    tail -n 60 "$build/$t.log"
+    echo "fuzz-smoke: $t failed"
+    return 1
+  fi
+}
+export -f run_one
+if ! printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_one "$1"' _ {}; then
+  echo "fuzz-smoke: a harness failed"
+  exit 1
+fi
 echo "fuzz-smoke: all harnesses ran clean"
