@@ -10,7 +10,7 @@ class TvnCCITTEncode : public TvnEncode {
   explicit TvnCCITTEncode(TvnStream* AStream) : FStream(AStream) {}
 
  private:
-  TvnStream* FStream;  // borrowed, unused
+  [[maybe_unused]] TvnStream* FStream;  // borrowed, unused
 };
 
 // Filter stream of "CCITTFaxDecode" (ISO 32000-1, 7.4.6): its bytes are the

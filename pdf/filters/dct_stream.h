@@ -10,7 +10,7 @@ class TvnDCTEncode : public TvnEncode {
   explicit TvnDCTEncode(TvnStream* AStream) : FStream(AStream) {}
 
  private:
-  TvnStream* FStream;  // borrowed, unused
+  [[maybe_unused]] TvnStream* FStream;  // borrowed, unused
 };
 
 // Filter stream of "DCTDecode" (ISO 32000-1, 7.4.8): its bytes are the

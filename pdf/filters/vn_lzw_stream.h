@@ -16,7 +16,7 @@ class TvnLZWEncode : public TvnEncode {
   explicit TvnLZWEncode(TvnStream* AStream) : FStream(AStream) {}
 
  private:
-  TvnStream* FStream;  // not owned
+  [[maybe_unused]] TvnStream* FStream;  // not owned, unused
 };
 
 // The LZWDecode filter stream. GetSize answers 0.

@@ -47,8 +47,10 @@ private:
   void Compose();
   void GrowTo(int64_t AHeight);
 
-  TvnJBIG2Document* FDocument;
-  int FPageNumber;
+  // The page's document and number: not read by the composition, kept to
+  // identify the page when debugging.
+  [[maybe_unused]] TvnJBIG2Document* FDocument;
+  [[maybe_unused]] int FPageNumber;
   std::vector<TvnSegmentHeader*> FOrdered;       // headers in stream order
   std::map<int, TvnSegmentHeader*> FSegments;   // by number; a later one replaces
   std::unique_ptr<TvnImageBitmap> FPageBitmap;
