@@ -261,7 +261,7 @@ TEST(SecurityProbe, InfoOpensEncryptedFiles) {
   EXPECT_NE(std::string::npos, out.find("encrypted=aes-128 owner=no")) << out;
   out = RunCommand(base + " --password owner", &rc);
   EXPECT_NE(std::string::npos, out.find("encrypted=aes-128 owner=yes")) << out;
-  out = RunCommand(base + " --password wrong", &rc);
+  out = RunCommand(base + " --password wrong 2>&1", &rc);
   EXPECT_EQ(1, rc);
   EXPECT_EQ("error: ExInvalidPassword: Invalid password\n", out);
 }

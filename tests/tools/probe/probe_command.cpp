@@ -1,0 +1,110 @@
+#include "tests/tools/probe/probe_command.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "pdf/objects/vn_crypt_primitives.h"
+
+namespace probe {
+
+namespace {
+
+std::vector<TCommand>& Table() {
+  static std::vector<TCommand> table;
+  return table;
+}
+
+}  // namespace
+
+TProbeArgs::TProbeArgs(std::vector<std::string> AArgs, std::string APassword)
+    : FArgs(std::move(AArgs)), FPassword(std::move(APassword)) {}
+
+TProbeArgs::~TProbeArgs() { SecureWipe(FPassword); }
+
+bool TProbeArgs::TakeFlag(std::string_view AName) {
+  for (auto it = FArgs.begin(); it != FArgs.end(); ++it) {
+    if (it->size() == AName.size() + 2 && it->compare(0, 2, "--") == 0 && it->compare(2, AName.size(), AName) == 0) {
+      FArgs.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TProbeArgs::TakeOption(std::string_view AName, std::string& AValue) {
+  for (size_t i = 0; i < FArgs.size(); ++i) {
+    const std::string& a = FArgs[i];
+    if (a.size() == AName.size() + 2 && a.compare(0, 2, "--") == 0 && a.compare(2, AName.size(), AName) == 0) {
+      if (i + 1 >= FArgs.size()) throw TUsageError{"--" + std::string(AName) + " needs a value"};
+      AValue = FArgs[i + 1];
+      FArgs.erase(FArgs.begin() + static_cast<std::ptrdiff_t>(i), FArgs.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TProbeArgs::ExpectNoOptions() const {
+  for (const std::string& a : FArgs)
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) throw TUsageError{"unknown option " + a};
+}
+
+TProbeRegistrar::TProbeRegistrar(const char* AName, const char* AUsage, TCommandFn ARun) {
+  Table().push_back({AName, AUsage, ARun});
+}
+
+const std::vector<TCommand>& Commands() { return Table(); }
+
+std::string Field(std::string_view AText) {
+  std::string out;
+  out.reserve(AText.size());
+  for (char c : AText) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string Number(double AValue) {
+  if (!std::isfinite(AValue)) AValue = 0;
+  double r = std::round(AValue * 1000.0) / 1000.0;
+  if (r == 0) r = 0;  // no "-0"
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 3);
+  std::string s(buf, res.ptr);
+  // Drop trailing zeros and a trailing decimal mark.
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  return s;
+}
+
+std::string Rect(double AX0, double AY0, double AX1, double AY1) {
+  return Number(AX0) + " " + Number(AY0) + " " + Number(AX1) + " " + Number(AY1);
+}
+
+void PrintRecord(const std::vector<std::string>& AFields) {
+  std::string line;
+  for (size_t i = 0; i < AFields.size(); ++i) {
+    if (i) line += '\t';
+    line += AFields[i];
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+int PageArg(const std::string& AText) {
+  int page = 0;
+  auto res = std::from_chars(AText.data(), AText.data() + AText.size(), page);
+  if (res.ec != std::errc() || res.ptr != AText.data() + AText.size() || page < 1)
+    throw TUsageError{"not a page number: " + AText};
+  return page;
+}
+
+}  // namespace probe

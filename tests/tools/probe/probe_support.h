@@ -1,0 +1,22 @@
+#pragma once
+
+// Small helpers that several pdf_probe command groups use.
+
+#include <string>
+#include <string_view>
+
+#include "pdf/objects/vn_store.h"
+
+namespace probe {
+
+// The "1.N" of the file's %PDF- header, or "unknown".
+inline std::string Version(TvnStore& AStore) {
+  char head[1024] = {};
+  size_t n = AStore.ReadAt(0, reinterpret_cast<uint8_t*>(head), sizeof head - 1);
+  std::string_view h(head, n);
+  size_t p = h.find("%PDF-");
+  if (p == std::string_view::npos || p + 8 > h.size()) return "unknown";
+  return std::string(h.substr(p + 5, 3));
+}
+
+}  // namespace probe
