@@ -7,6 +7,10 @@
 #include <system_error>
 
 #include "pdf/component/limits.h"
+#include "pdf/component/vn_pdf_action.h"
+#include "pdf/component/vn_pdf_viewer_preferences.h"
+#include "pdf/graphics/vn_pd_action.h"
+#include "pdf/graphics/vn_pd_destination.h"
 #include "pdf/document/vn_pd_doc_exceptions.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
@@ -43,6 +47,7 @@ bool TvnCustomPDFDocument::LoadFromStream(const std::string& ABytes, const std::
 
 bool TvnCustomPDFDocument::LoadFromStore(RefPtr<TvnStore> AStore, const std::string& APassword) {
   FPassword = APassword;
+  RenewModelAlive();
   for (;;) {
     if (!FPDDoc) FPDDoc = std::make_unique<TvnPDDocument>();
     FPDDoc->SetPassword(FPassword);
@@ -109,7 +114,45 @@ void TvnCustomPDFDocument::DoPassword(bool AAsk) {
   FPermissions.Enable = FEncryption.Enabled;
 }
 
+void TvnCustomPDFDocument::RenewModelAlive() {
+  FViewerPreferences.reset();
+  FModelAlive = std::make_shared<char>(0);
+}
+
+TvnPDFViewerPreferences& TvnCustomPDFDocument::ViewerPreferences() {
+  if (!FViewerPreferences) {
+    if (FPDDoc && FIsLoaded)
+      FViewerPreferences = std::make_unique<TvnPDFViewerPreferences>(FPDDoc->GetViewerPref(), FModelAlive);
+    else
+      FViewerPreferences = std::make_unique<TvnPDFViewerPreferences>();
+  }
+  return *FViewerPreferences;
+}
+
+void TvnCustomPDFDocument::ResolveActionDestination(TvnPDFAction* AAction) {
+  TvnPDAction* action = AAction ? AAction->ModelAction() : nullptr;
+  if (!FPDDoc || !action) return;
+  const TvnPDActionType kind = action->GetActionType();
+  if (kind != actionGoTo && kind != actionGoToR) return;
+  TvnPDDestination* dest = action->GetDestination();
+  if (!dest) return;
+  if (TvnPDRect* r = dest->GetRect()) {
+    r->SetLeft(UnitToPoints(FMeasurementUnit, r->Left()));
+    r->SetTop(UnitToPoints(FMeasurementUnit, r->Top()));
+    r->SetBottom(UnitToPoints(FMeasurementUnit, r->Bottom()));
+    if (dest->GetDisplayOptions() != TvnPageDisplayOptions::FitZoom)
+      r->SetRight(UnitToPoints(FMeasurementUnit, r->Right()));
+  }
+  if (kind == actionGoTo) {
+    auto* goTo = dynamic_cast<TvnPDFGoToAction*>(AAction);
+    const int32_t page = goTo ? goTo->GetPageNo() : 0;
+    // A page outside the document binds none.
+    dest->SetPage(FIsLoaded && page >= 1 && page <= GetPageCount() ? FPDDoc->GetPage(page) : nullptr);
+  }
+}
+
 void TvnCustomPDFDocument::Reset() {
+  RenewModelAlive();
   if (FPDDoc) FPDDoc = std::make_unique<TvnPDDocument>();
   FStream = nullptr;
   FIsLoaded = false;

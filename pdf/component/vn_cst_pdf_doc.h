@@ -15,6 +15,8 @@
 #include "pdf/objects/vn_types.h"
 
 class TvnPDDocument;
+class TvnPDFAction;
+class TvnPDFViewerPreferences;
 class TvnStore;
 
 // Exceptions of the document component.
@@ -118,6 +120,14 @@ class TvnCustomPDFDocument : public TvnObject {
   TvnPDFEncryptionSettings& Encryption() { return FEncryption; }
   const TvnPDPermissions& Permissions() const { return FPermissions; }
 
+  // The reader's window switches of the loaded document, made on first use
+  // and kept until the next load or Reset (objects kept longer read false).
+  TvnPDFViewerPreferences& ViewerPreferences();
+  // A token that lives exactly as long as the current document model:
+  // objects that lend the model's parts keep a weak reference to it, so
+  // that they turn inert once the document is reset or replaced.
+  const std::shared_ptr<const void>& ModelAlive() const { return FModelAlive; }
+
   TvnPasswordEvent OnPassword;
   TNotifyEvent OnBeginRead;
   TNotifyEvent OnEndRead;
@@ -127,12 +137,23 @@ class TvnCustomPDFDocument : public TvnObject {
   TvnPDDocument* PDDoc() const { return FPDDoc.get(); }
   // Raises EInvalidPageError unless APage is in 1..PageCount.
   void CheckPage(int32_t APage);
+  // Readies a go-to or go-to-remote action before it is attached: its view
+  // rectangle is converted in place from MeasurementUnit to points (Left,
+  // Top, Bottom, and Right unless the view is XYZ, whose Right is the zoom);
+  // a go-to action's destination is bound to the page PageNo names. Other
+  // kinds, or no model, are left alone. Converting twice converts twice.
+  void ResolveActionDestination(TvnPDFAction* AAction);
 
  private:
   bool LoadFromStore(RefPtr<TvnStore> AStore, const std::string& APassword);
   void DoPassword(bool AAsk);
 
+  // A new model token; the old one's holders turn inert.
+  void RenewModelAlive();
+
   std::unique_ptr<TvnPDDocument> FPDDoc;
+  std::shared_ptr<const void> FModelAlive;
+  std::unique_ptr<TvnPDFViewerPreferences> FViewerPreferences;
   RefPtr<TvnStore> FStream;  // the bytes the model reads
   std::filesystem::path FFilename;
   std::filesystem::path FWorkFilename;

@@ -32,9 +32,10 @@ bool TvnPDViewerPref::Get(int32_t& ACache, const char* AKey) {
   return ACache == 1;
 }
 
-void TvnPDViewerPref::Set(const char* AKey, bool AValue) {
+void TvnPDViewerPref::Set(int32_t& ACache, const char* AKey, bool AValue) {
   TvnPDDictionary* d = Prefs(true);
   if (!d) return;
+  ACache = AValue ? 1 : 0;
   TvnPDBaseObject* v = d->LookUp(AKey);
   if (v && v->IsBoolean())
     static_cast<TvnPDBoolean*>(v)->SetBool(AValue);

@@ -23,18 +23,19 @@ class TvnPDViewerPref : public TvnPDElement {
   bool GetFitWindow() { return Get(FFitWindow, "FitWindow"); }
   bool GetCenterWindow() { return Get(FCenterWindow, "CenterWindow"); }
   bool GetDisplayDocTitle() { return Get(FDisPlayDocTitle, "DisplayDocTitle"); }
-  void SetHideToolBar(bool Value) { Set("HideToolbar", Value); }
-  void SetHideMenuBar(bool Value) { Set("HideMenubar", Value); }
-  void SetHideWindowUI(bool Value) { Set("HideWindowUI", Value); }
-  void SetFitWindow(bool Value) { Set("FitWindow", Value); }
-  void SetCenterWindow(bool Value) { Set("CenterWindow", Value); }
-  void SetDisplayDocTitle(bool Value) { Set("DisplayDocTitle", Value); }
+  void SetHideToolBar(bool Value) { Set(FHideToolBar, "HideToolbar", Value); }
+  void SetHideMenuBar(bool Value) { Set(FHideMenuBar, "HideMenubar", Value); }
+  void SetHideWindowUI(bool Value) { Set(FHideWindowUI, "HideWindowUI", Value); }
+  void SetFitWindow(bool Value) { Set(FFitWindow, "FitWindow", Value); }
+  void SetCenterWindow(bool Value) { Set(FCenterWindow, "CenterWindow", Value); }
+  void SetDisplayDocTitle(bool Value) { Set(FDisPlayDocTitle, "DisplayDocTitle", Value); }
 
  private:
   // The ViewerPreferences dictionary; made in the catalog when AMake.
   TvnPDDictionary* Prefs(bool AMake);
   bool Get(int32_t& ACache, const char* AKey);
-  void Set(const char* AKey, bool AValue);
+  // Writes the entry and keeps the value as the answer of later reads.
+  void Set(int32_t& ACache, const char* AKey, bool AValue);
 
   TvnPDDictionary* FCatalog;  // not owned
   // -1 not read yet, 0 false, 1 true.
