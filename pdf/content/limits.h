@@ -29,3 +29,7 @@ constexpr double kMaxCTMValue = 1e10;
 // Operators one page run executes, nested content included: a form drawn
 // twice by a form drawn twice ... grows fast; no real page comes near.
 constexpr uint64_t kMaxOperatorsPerPage = 20'000'000;
+// Candidate pairs the line analyser tests when it merges script and
+// neighbouring lines on one page: real pages need a few per line; a hostile
+// page of many lines on one base could otherwise ask for n squared.
+constexpr uint64_t kMaxLineMergeTests = 5'000'000;

@@ -1,5 +1,6 @@
 #include "pdf/document/vn_wide_string_list.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "pdf/objects/pd_base_exceptions.h"
@@ -118,37 +119,19 @@ void TvnWideStringList::Swap(int AIndex1, int AIndex2) {
   std::swap(FItems[AIndex1], FItems[AIndex2]);
 }
 
+// A stable merge sort of the item order: items that compare equal keep
+// their order (the text devices sort lines by keys that are often all
+// equal, and must not scramble them). The comparison sees the list as it
+// stood before the sort; the items move once, at the end.
 void TvnWideStringList::CustomSort(TCompare ACompare) {
-  if (GetCount() > 1) QuickSort(0, GetCount() - 1, ACompare);
-}
-
-// Hoare partitioning with the pivot tracked by index: the comparison sees
-// the list as it stands, so the pivot's index follows the pivot item
-// through the exchanges. Recursion goes into the left part only; the right
-// part loops, so the depth stays bounded by the left parts' nesting.
-void TvnWideStringList::QuickSort(int L, int R, TCompare ACompare) {
-  int I;
-  do {
-    I = L;
-    int J = R;
-    int P = L + (R - L) / 2;
-    do {
-      // The bounds only matter to a comparison that is not consistent.
-      while (I < R && ACompare(*this, I, P) < 0) ++I;
-      while (J > L && ACompare(*this, J, P) > 0) --J;
-      if (I <= J) {
-        if (I != J) Swap(I, J);
-        if (P == I)
-          P = J;
-        else if (P == J)
-          P = I;
-        ++I;
-        --J;
-      }
-    } while (I <= J);
-    if (L < J) QuickSort(L, J, ACompare);
-    L = I;
-  } while (I < R);
+  if (GetCount() < 2) return;
+  std::vector<int> order(FItems.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::stable_sort(order.begin(), order.end(), [&](int A, int B) { return ACompare(*this, A, B) < 0; });
+  std::vector<TWString> sorted;
+  sorted.reserve(FItems.size());
+  for (int i : order) sorted.push_back(std::move(FItems[static_cast<size_t>(i)]));
+  FItems = std::move(sorted);
 }
 
 void TvnWideStringList::SaveToStream(TvnStore& AStream) const {

@@ -47,6 +47,7 @@ class TvnWideStringList : public TvnObject {
   int IndexOf(const std::u16string& S) const;
   int IndexOfIgnoreCase(const std::u16string& S) const;
   void Swap(int AIndex1, int AIndex2);
+  // Stable: items that compare equal keep their order.
   virtual void CustomSort(TCompare ACompare);
 
   // Each item followed by CR LF, as UTF-16LE code units, no byte-order mark.
@@ -66,7 +67,6 @@ class TvnWideStringList : public TvnObject {
   };
   // Frees AObject when the list owns its objects, releases it otherwise.
   void Drop(std::unique_ptr<TvnObject>& AObject) const;
-  void QuickSort(int L, int R, TCompare ACompare);
 
   std::vector<TWString> FItems;
   bool FOwnsObject = true;

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/fonts/vn_glyph_names.h"
+#include "pdf/graphics/vn_pd_rect.h"
+#include "pdf/objects/vn_object.h"
+
+class TvnTextMeasurer;
+class TvnWideStringList;
+
+// Where a text element sits on its line.
+enum TvnFormatingTextAlignment { ftaBaseLine, ftaSuperScript, ftaSubScript };
+
+// A box in device coordinates (top-left origin, y downwards).
+class TvnFormatingRect {
+ public:
+  TvnFormatingRect() = default;
+  TvnFormatingRect(double AX, double AY, double AWidth, double AHeight)
+      : FX(AX), FY(AY), FHeight(AHeight), FWidth(AWidth) {}
+
+  double X() const { return FX; }
+  double Y() const { return FY; }
+  double Width() const { return FWidth; }
+  double Height() const { return FHeight; }
+  void SetX(double AValue) { FX = AValue; }
+  void SetY(double AValue) { FY = AValue; }
+  void SetWidth(double AValue) { FWidth = AValue; }
+  void SetHeight(double AValue) { FHeight = AValue; }
+  double Left() const { return FX; }
+  double Right() const { return FX + FWidth; }
+  double Top() const { return FY; }
+  double Bottom() const { return FY + FHeight; }
+
+ private:
+  double FX = 0, FY = 0, FHeight = 0, FWidth = 0;
+};
+
+// A run of glyphs drawn between two changes of the text position: its
+// characters, its font, one box per glyph and a bounding box whose Y is the
+// run's base (the bottom of its first glyph box).
+class TvnFormatingTextElement {
+ public:
+  std::u16string Text;
+  vnFont::TvnFont Font;
+  TvnFormatingRect BoundingRect;
+  std::vector<TvnFormatingRect> CharBoundingRect;
+  TvnFormatingTextAlignment TextAlignment = ftaBaseLine;
+
+  // Width from the first glyph box's left to the last one's right, height
+  // the tallest glyph box; X and Y are left as they are.
+  void CompleteBoundingRect();
+};
+
+using TvnFormatingTextElements = std::vector<std::unique_ptr<TvnFormatingTextElement>>;
+
+// One output line: its text and one rectangle per glyph (the spaces the
+// analyser inserts between words and elements have none).
+class TvnLine : public TvnObject {
+ public:
+  std::u16string LineText;
+
+  const std::u16string& Text() const { return FText; }
+  void SetText(std::u16string AValue) { FText = std::move(AValue); }
+  // Appends (AIndex is not used).
+  void AddRect(std::unique_ptr<TvnPDRect> ARect, int32_t AIndex);
+  // Lent; none when AIndex is not a rectangle's index.
+  TvnPDRect* GetRect(int32_t AIndex) const;
+  // Replaces an existing rectangle; other indexes are ignored.
+  void SetRect(int32_t AIndex, std::unique_ptr<TvnPDRect> AValue);
+  int32_t GetRectSize() const { return static_cast<int32_t>(FRects.size()); }
+  int32_t GetStartY() const { return FStartY; }
+  void SetStartY(int32_t AValue) { FStartY = AValue; }
+  int32_t getYFactor() const { return FYFactor; }
+  void SetYFactor(int32_t AValue) { FYFactor = AValue; }
+
+ private:
+  std::u16string FText;
+  std::vector<std::unique_ptr<TvnPDRect>> FRects;
+  int32_t FStartY = 0;
+  int32_t FYFactor = 0;
+};
+
+// Orders a page's text elements into lines and appends one entry per line
+// to a string list (the line's text, with its TvnLine attached and owned by
+// the list).
+//
+// Plain mode: elements on one base join a line; a gap wider than twice a
+// space splits it; small neighbouring lines, superscripts and subscripts
+// are merged into their main line. Formatting mode: elements whose base
+// lies within an element's height join a line, and gaps become runs of
+// spaces or a tab so that table columns stay apart.
+//
+// Space widths come from the measurer in whole 96-dpi pixels (at least 1;
+// a font of size 0 measures as 8) and are compared with page units as they
+// stand. Every sort is stable, so equal keys keep the order the elements
+// were drawn in; the whole analysis is O(n log n) for real pages. The
+// analysis changes the elements in place (texts, alignments, boxes) but
+// leaves them in the caller's list, in the caller's order.
+class TvnLineAnalyzer {
+ public:
+  // AMeasurer null: the analyser measures with FreeType itself. Completes
+  // the bounding box of the last element (the collector completes the
+  // others as it starts each next one).
+  TvnLineAnalyzer(TvnFormatingTextElements& ATextItemList, TvnWideStringList& AFinalList,
+                  TvnTextMeasurer* AMeasurer = nullptr);
+  ~TvnLineAnalyzer();
+  TvnLineAnalyzer(const TvnLineAnalyzer&) = delete;
+  TvnLineAnalyzer& operator=(const TvnLineAnalyzer&) = delete;
+
+  bool NeedFormatting() const { return FNeedFormatting; }
+  void SetNeedFormatting(bool AValue) { FNeedFormatting = AValue; }
+
+  void Analyze();
+
+  // The space width of an element's font, as the analysis uses it.
+  int32_t SpaceWidth(const TvnFormatingTextElement& AElement);
+
+ private:
+  TvnFormatingTextElements& FTextItemList;
+  TvnWideStringList& FFinalList;
+  std::unique_ptr<TvnTextMeasurer> FOwnMeasurer;
+  TvnTextMeasurer* FMeasurer;
+  bool FNeedFormatting = false;
+};
+
+// A line rectangle in whole units: Left and Top rounded down, Right and
+// Bottom up.
+struct TvnIntRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// The text of entry AIndex; empty for a missing list or index.
+std::u16string GetLineText(const TvnWideStringList* AList, int32_t AIndex);
+// The rectangle of glyph ACharIndex (1-based) of the line at ALineIndex.
+// False for a missing list, an index outside the list, an entry without a
+// line, or a glyph index outside the line (then ARect is all zero).
+bool GetLineRect(const TvnWideStringList* AList, int32_t ALineIndex, int32_t ACharIndex, TvnIntRect& ARect);
+// -1, 0 or 1 as the StartY of the lines attached to two entries ascend.
+int CompareLinesByStartY(TvnWideStringList& AList, int AIndex1, int AIndex2);

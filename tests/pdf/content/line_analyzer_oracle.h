@@ -1,0 +1,196 @@
+#pragma once
+
+// The line analysis written the slow, literal way: adjacent-swap sorts, a
+// linear search of the line buckets, lines removed from a list and every
+// earlier line compared again. The analyser must give the same lines; this
+// oracle exists only to check that.
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pdf/content/vn_line_analyzer.h"
+
+namespace line_oracle {
+
+using TElement = TvnFormatingTextElement;
+using TSpace = std::function<double(const TElement&)>;
+
+struct TLine {
+  std::vector<TElement*> Items;
+  TvnFormatingRect Box;
+};
+
+struct TOutLine {
+  std::u16string Text;
+  std::vector<TvnFormatingRect> Rects;
+};
+
+template <class Key>
+void BubbleSort(std::vector<TElement*>& AItems, Key AKey) {
+  for (size_t pass = 0; pass < AItems.size(); ++pass)
+    for (size_t k = 0; k + 1 < AItems.size(); ++k)
+      if (AKey(AItems[k]) > AKey(AItems[k + 1])) std::swap(AItems[k], AItems[k + 1]);
+}
+
+inline double X(const TElement* e) { return e->BoundingRect.X(); }
+
+inline void Bounds(TLine& L) {
+  if (L.Items.empty()) return;
+  const auto& f = L.Items.front()->BoundingRect;
+  const auto& l = L.Items.back()->BoundingRect;
+  double h = 0;
+  for (const TElement* e : L.Items) h = std::max(h, e->BoundingRect.Height());
+  L.Box = TvnFormatingRect(f.X(), f.Y(), l.X() + l.Width() - f.X(), h);
+}
+
+inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFormatting, const TSpace& ASpace) {
+  BubbleSort(AElements, [](const TElement* e) { return e->BoundingRect.Y(); });
+  std::vector<double> keys;
+  std::vector<std::vector<TElement*>> buckets;
+  for (TElement* e : AElements) {
+    const double y = e->BoundingRect.Y(), h = e->BoundingRect.Height();
+    size_t found = keys.size();
+    for (size_t b = 0; b < keys.size() && found == keys.size(); ++b)
+      if (keys[b] == y || (AFormatting && y - h < keys[b] && keys[b] < y + h)) found = b;
+    if (found == keys.size()) {
+      keys.push_back(y);
+      buckets.emplace_back();
+    }
+    buckets[found].push_back(e);
+  }
+  std::vector<TLine> lines;
+  for (auto& bucket : buckets) {
+    BubbleSort(bucket, X);
+    lines.emplace_back();
+    TElement* prev = nullptr;
+    for (TElement* e : bucket) {
+      if (prev) {
+        const double s = ASpace(prev->BoundingRect.Height() >= e->BoundingRect.Height() ? *prev : *e);
+        const double gap = e->BoundingRect.X() - (prev->BoundingRect.X() + prev->BoundingRect.Width());
+        if (!AFormatting) {
+          if (gap > 2 * s) lines.emplace_back();
+        } else if (gap > 0.25 * s) {
+          const double q = gap / (2 * s);
+          const int n = q >= 4 ? -1 : static_cast<int>(q);
+          for (int k = 0; k < (n < 0 ? 1 : n); ++k) {
+            prev->Text.push_back(n < 0 ? u'\t' : u' ');
+            const TvnFormatingRect last = prev->CharBoundingRect.back();
+            prev->CharBoundingRect.emplace_back(last.X(), last.Y(), last.Width() + 1, last.Height());
+          }
+        }
+      }
+      lines.back().Items.push_back(e);
+      prev = e;
+    }
+  }
+  for (TLine& L : lines) Bounds(L);
+  for (TLine& L : lines)
+    for (TElement* e : L.Items) {
+      const double sw = ASpace(*e);
+      const double w = sw == 1 ? 3.6 : 0.8 * sw;
+      std::u16string t;
+      const auto& b = e->CharBoundingRect;
+      for (size_t i = 0; i + 1 < b.size(); ++i) {
+        const char16_t c = e->Text[i];
+        if (b[i + 1].Left() - b[i].Right() > w && c != u' ' && !t.empty()) {
+          t.push_back(c);
+          t.push_back(u' ');
+        } else {
+          t.push_back(c);
+        }
+      }
+      t.push_back(e->Text.back());
+      e->Text = t;
+    }
+  if (!AFormatting) {
+    size_t i = 0;
+    while (i < lines.size()) {
+      bool merged = false;
+      for (size_t j = 0; j < i && !merged; ++j) {
+        TLine& Il = lines[i];
+        TLine& Jl = lines[j];
+        const TvnFormatingRect I = Il.Box, J = Jl.Box;
+        const double c = ASpace(J.Height() >= I.Height() ? *Jl.Items.back() : *Il.Items.back());
+        const double IR = I.X() + I.Width(), JR = J.X() + J.Width();
+        const bool near = J.Y() > I.Y() - 0.75 * I.Height() && I.Y() > J.Y();
+        const bool horiz = (J.X() > I.X() && IR > JR) || c > std::fabs(IR - J.X()) || c > std::fabs(JR - I.X());
+        if (std::fabs(I.Y() - J.Y()) < 0.2 && (c + 2 > std::fabs(J.X() - IR) || c + 2 > std::fabs(I.X() - JR))) {
+          Jl.Items.insert(Jl.Items.end(), Il.Items.begin(), Il.Items.end());
+          BubbleSort(Jl.Items, X);
+          Bounds(Jl);
+          lines.erase(lines.begin() + static_cast<long>(i));
+          i = j;
+          merged = true;
+        } else if (near && I.Height() > J.Height() && (horiz || (J.X() >= I.X() && IR >= JR))) {
+          for (TElement* e : Jl.Items) {
+            e->TextAlignment = ftaSuperScript;
+            e->BoundingRect = TvnFormatingRect(e->BoundingRect.X(), I.Y(), e->BoundingRect.Width(), I.Height());
+          }
+          Il.Items.insert(Il.Items.end(), Jl.Items.begin(), Jl.Items.end());
+          BubbleSort(Il.Items, X);
+          Bounds(Il);
+          lines.erase(lines.begin() + static_cast<long>(j));
+          i = j;
+          merged = true;
+        } else if (near && J.Height() > I.Height() && (horiz || (I.X() >= J.X() && JR >= IR))) {
+          for (TElement* e : Il.Items) {
+            e->TextAlignment = ftaSubScript;
+            e->BoundingRect = TvnFormatingRect(e->BoundingRect.X(), J.Y(), e->BoundingRect.Width(), J.Height());
+          }
+          Jl.Items.insert(Jl.Items.end(), Il.Items.begin(), Il.Items.end());
+          BubbleSort(Jl.Items, X);
+          Bounds(Jl);
+          lines.erase(lines.begin() + static_cast<long>(i));
+          i = j;
+          merged = true;
+        }
+      }
+      if (!merged) ++i;
+    }
+    i = 0;
+    while (lines.size() > 1 && i < lines.size() - 1) {
+      TLine& A = lines[i];
+      TLine& B = lines[i + 1];
+      auto largest = [](const TLine& L) {
+        const TElement* best = nullptr;
+        for (const TElement* e : L.Items)
+          if (!best || e->Font.GetSize() > best->Font.GetSize()) best = e;
+        return best;
+      };
+      const TElement* fa = largest(A);
+      const TElement* fb = largest(B);
+      const double s = ASpace(fa->Font.GetSize() > fb->Font.GetSize() ? *fa : *fb);
+      const double m = std::max(A.Box.Width(), B.Box.Width());
+      const double gap = B.Box.X() - (A.Box.X() + A.Box.Width());
+      const double dy = std::fabs(A.Box.Y() - B.Box.Y());
+      if (dy <= 0.05 && B.Box.X() > A.Box.X() &&
+          ((3 * s > gap && dy <= 0.01) || (std::fabs(A.Box.Width() - B.Box.Width()) > 0.8 * m && 10 * s > gap))) {
+        A.Items.insert(A.Items.end(), B.Items.begin(), B.Items.end());
+        BubbleSort(A.Items, X);
+        Bounds(A);
+        lines.erase(lines.begin() + static_cast<long>(i) + 1);
+      } else {
+        ++i;
+      }
+    }
+  }
+  std::vector<TOutLine> out;
+  for (const TLine& L : lines) {
+    TOutLine o;
+    const TElement* prev = nullptr;
+    for (const TElement* e : L.Items) {
+      if (prev && e->BoundingRect.X() - (prev->BoundingRect.X() + prev->BoundingRect.Width()) >
+                      std::min(ASpace(*e), ASpace(*prev)))
+        o.Text.push_back(u' ');
+      o.Text += e->Text;
+      for (const auto& r : e->CharBoundingRect) o.Rects.push_back(r);
+      prev = e;
+    }
+    out.push_back(o);
+  }
+  return out;
+}
+
+}  // namespace line_oracle

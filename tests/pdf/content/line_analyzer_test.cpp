@@ -1,0 +1,273 @@
+// Line analysis: the edge cases of both modes against hand-made elements,
+// the list helpers, the stable line sort, and equal output with the slow
+// literal analysis over random pages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pdf/content/vn_line_analyzer.h"
+#include "pdf/content/vn_text_measure.h"
+#include "pdf/document/vn_wide_string_list.h"
+#include "tests/pdf/content/line_analyzer_oracle.h"
+
+namespace {
+
+// A space is half the font size, in pixels.
+class THalfSizeMeasurer : public TvnTextMeasurer {
+ public:
+  int32_t TextWidthOf(const std::u16string& AText, const vnFont::TvnFont& AFont) override {
+    return static_cast<int32_t>(AText.size()) * AFont.GetSize() / 2;
+  }
+};
+
+// An element of AText at AX on base ABase: one box per glyph, AGlyphWidth
+// wide, AHeight tall, standing on the base.
+std::unique_ptr<TvnFormatingTextElement> Element(const std::u16string& AText, double AX, double ABase,
+                                                 double AGlyphWidth = 5, double AHeight = 10, int ASize = 8) {
+  auto e = std::make_unique<TvnFormatingTextElement>();
+  e->Text = AText;
+  e->Font = vnFont::TvnFont("Arial", ASize, 0, 0);
+  for (size_t i = 0; i < AText.size(); ++i)
+    e->CharBoundingRect.emplace_back(AX + static_cast<double>(i) * AGlyphWidth, ABase - AHeight, AGlyphWidth, AHeight);
+  e->BoundingRect = TvnFormatingRect(AX, ABase, 0, 0);
+  e->CompleteBoundingRect();
+  return e;
+}
+
+struct TResult {
+  std::vector<std::u16string> Lines;
+  std::vector<int> RectCounts;
+};
+
+TResult Analyse(TvnFormatingTextElements& AElements, bool AFormatting) {
+  THalfSizeMeasurer measurer;
+  TvnWideStringList list;
+  TvnLineAnalyzer analyzer(AElements, list, &measurer);
+  analyzer.SetNeedFormatting(AFormatting);
+  analyzer.Analyze();
+  TResult r;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    r.Lines.push_back(list.Get(i));
+    auto* line = dynamic_cast<TvnLine*>(list.vnGetObject(i));
+    r.RectCounts.push_back(line ? line->GetRectSize() : -1);
+    EXPECT_EQ(line ? line->getYFactor() : 0, 8);
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(LineAnalyzer, PlainModeSplitsWideGapsAndMarksWordGaps) {
+  // Size 8: a space is 4. Gap 9 (over two spaces) splits in the bucket, but
+  // the two parts are close enough to be joined again; the text gets a
+  // blank without a rectangle. Gap 13 (over three spaces) stays apart.
+  struct TCase {
+    double Gap;
+    std::vector<std::u16string> Lines;
+    std::vector<int> Rects;
+  };
+  for (const TCase& c : {TCase{9, {u"ab cd"}, {4}}, TCase{13, {u"ab", u"cd"}, {2, 2}}, TCase{2, {u"abcd"}, {4}}}) {
+    SCOPED_TRACE(c.Gap);
+    TvnFormatingTextElements elements;
+    elements.push_back(Element(u"ab", 100, 200));
+    elements.push_back(Element(u"cd", 110 + c.Gap, 200));
+    const TResult r = Analyse(elements, false);
+    EXPECT_EQ(r.Lines, c.Lines);
+    EXPECT_EQ(r.RectCounts, c.Rects);
+  }
+}
+
+TEST(LineAnalyzer, FormattingModeWritesGapsAsSpacesOrATab) {
+  struct TCase {
+    double Gap;  // in spaces of 4
+    std::u16string Text;
+    int Rects;
+  };
+  for (const TCase& c : {TCase{9, u"ab\t cd", 5}, TCase{5, u"ab   cd", 6}, TCase{1, u"abcd", 4}}) {
+    SCOPED_TRACE(c.Gap);
+    TvnFormatingTextElements elements;
+    elements.push_back(Element(u"ab", 100, 200));
+    // A base 3 below: within the first element's height, so one bucket.
+    elements.push_back(Element(u"cd", 110 + 4 * c.Gap, 203));
+    const TResult r = Analyse(elements, true);
+    ASSERT_EQ(r.Lines.size(), 1u);
+    EXPECT_EQ(r.Lines[0], c.Text);
+    EXPECT_EQ(r.RectCounts[0], c.Rects);
+  }
+}
+
+TEST(LineAnalyzer, SmallRaisedTextBecomesASuperscriptOfItsLine) {
+  TvnFormatingTextElements elements;
+  elements.push_back(Element(u"E=mc", 100, 200, 6, 10, 12));
+  elements.push_back(Element(u"2", 124, 196, 4, 6, 8));
+  elements.push_back(Element(u"next", 100, 230, 6, 10, 12));
+  const TResult r = Analyse(elements, false);
+  EXPECT_EQ(r.Lines, (std::vector<std::u16string>{u"E=mc2", u"next"}));
+  EXPECT_EQ(elements[1]->TextAlignment, ftaSuperScript);
+  EXPECT_DOUBLE_EQ(elements[1]->BoundingRect.Y(), 200);
+  EXPECT_EQ(elements[0]->TextAlignment, ftaBaseLine);
+}
+
+TEST(LineAnalyzer, WordsInsideAnElementAreSeparated) {
+  TvnFormatingTextElements elements;
+  auto e = Element(u"abcd", 100, 200);
+  // A gap of 4 after "b" (over 0.8 spaces of 4) is a word break.
+  e->CharBoundingRect[2].SetX(e->CharBoundingRect[2].X() + 4);
+  e->CharBoundingRect[3].SetX(e->CharBoundingRect[3].X() + 4);
+  e->CompleteBoundingRect();
+  elements.push_back(std::move(e));
+  elements.push_back(Element(u"x", 300, 200));  // one glyph keeps its character
+  // A ligature: two characters for one glyph box keep both.
+  elements.push_back(Element(u"f", 100, 260));
+  elements.back()->Text = u"fi";
+  const TResult r = Analyse(elements, false);
+  EXPECT_EQ(r.Lines, (std::vector<std::u16string>{u"ab cd", u"x", u"fi"}));
+}
+
+TEST(LineAnalyzer, ListHelpersAndTheirBounds) {
+  TvnFormatingTextElements elements;
+  auto e = Element(u"ab", 10.4, 20.6);
+  elements.push_back(std::move(e));
+  THalfSizeMeasurer measurer;
+  TvnWideStringList list;
+  TvnLineAnalyzer analyzer(elements, list, &measurer);
+  analyzer.Analyze();
+  ASSERT_EQ(list.GetCount(), 1);
+  TvnIntRect rect;
+  ASSERT_TRUE(GetLineRect(&list, 0, 1, rect));
+  EXPECT_EQ(rect.Left, 10);
+  EXPECT_EQ(rect.Top, 10);
+  EXPECT_EQ(rect.Right, 16);
+  EXPECT_EQ(rect.Bottom, 21);
+  EXPECT_TRUE(GetLineRect(&list, 0, 2, rect));
+  for (int charIndex : {0, 3}) {
+    EXPECT_FALSE(GetLineRect(&list, 0, charIndex, rect));
+    EXPECT_EQ(rect.Left + rect.Top + rect.Right + rect.Bottom, 0);
+  }
+  EXPECT_FALSE(GetLineRect(&list, 1, 1, rect));  // one past the last line
+  EXPECT_FALSE(GetLineRect(&list, -1, 1, rect));
+  EXPECT_FALSE(GetLineRect(nullptr, 0, 1, rect));
+  list.Add(u"no line object");
+  EXPECT_FALSE(GetLineRect(&list, 1, 1, rect));
+  EXPECT_EQ(GetLineText(&list, 0), u"ab");
+  EXPECT_EQ(GetLineText(&list, 2), u"");
+  EXPECT_EQ(GetLineText(nullptr, 0), u"");
+}
+
+TEST(LineAnalyzer, SortingByStartYKeepsTheOrderOfEqualLines) {
+  TvnWideStringList list;
+  for (char16_t c = u'a'; c <= u'g'; ++c) list.AddObject(std::u16string(1, c), new TvnLine());
+  list.CustomSort(CompareLinesByStartY);
+  std::u16string order;
+  for (int i = 0; i < list.GetCount(); ++i) order += list.Get(i);
+  EXPECT_EQ(order, u"abcdefg");
+  dynamic_cast<TvnLine*>(list.vnGetObject(2))->SetStartY(-1);
+  list.CustomSort(CompareLinesByStartY);
+  EXPECT_EQ(list.Get(0), u"c");
+  EXPECT_EQ(list.Get(1), u"a");
+}
+
+TEST(LineAnalyzer, SpaceWidthRules) {
+  struct TZero : TvnTextMeasurer {
+    int32_t LastSize = -1;
+    int32_t TextWidthOf(const std::u16string&, const vnFont::TvnFont& AFont) override {
+      LastSize = AFont.GetSize();
+      return 0;
+    }
+  } zero;
+  TvnFormatingTextElements elements;
+  TvnWideStringList list;
+  TvnLineAnalyzer analyzer(elements, list, &zero);
+  TvnFormatingTextElement e;
+  e.Font = vnFont::TvnFont("Arial", 0, 0, 0);
+  EXPECT_EQ(analyzer.SpaceWidth(e), 1);  // never below one pixel
+  EXPECT_EQ(zero.LastSize, 8);           // a size-0 font measures as 8
+}
+
+TEST(LineAnalyzer, InstalledFacesMeasureInScreenPixels) {
+  TvnFreeTypeTextMeasurer measurer;
+  const int32_t space = measurer.TextWidthOf(u" ", vnFont::TvnFont("Arial", 12, 0, 0));
+  EXPECT_GE(space, 3);
+  EXPECT_LE(space, 5);
+  EXPECT_EQ(measurer.TextWidthOf(u" ", vnFont::TvnFont("Arial", 12, 0, 0)), space);
+  EXPECT_GT(measurer.TextWidthOf(u"WWW", vnFont::TvnFont("Arial", 12, 0, 0)), 3 * space);
+}
+
+TEST(LineAnalyzer, HostileCoordinatesEndCleanly) {
+  TvnFormatingTextElements elements;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  elements.push_back(Element(u"ab", nan, 10));
+  elements.push_back(Element(u"cd", 10, std::numeric_limits<double>::infinity()));
+  elements.push_back(Element(u"", 5, 5));
+  elements.push_back(nullptr);
+  // Many separate pieces on one base, far apart.
+  for (int i = 0; i < 20000; ++i) elements.push_back(Element(u"x", i * 40.0, 300));
+  EXPECT_NO_THROW(Analyse(elements, false));
+  EXPECT_NO_THROW(Analyse(elements, true));
+}
+
+TEST(LineAnalyzer, EqualsTheLiteralAnalysisOnRandomPages) {
+  std::mt19937 rng(12345);
+  THalfSizeMeasurer measurer;
+  int scripts = 0, lines = 0;
+  for (int page = 0; page < 300; ++page) {
+    const bool formatting = page % 2 == 1;
+    std::uniform_int_distribution<int> count(1, 40), baseIndex(0, 6), sizeIndex(0, 2), len(1, 5), xs(0, 300),
+        nudge(0, 9);
+    static const int kSizes[] = {6, 8, 12};
+    static const double kBases[] = {100, 100.1, 103, 112, 130, 131, 150};
+    TvnFormatingTextElements a, b;
+    const int n = count(rng);
+    for (int k = 0; k < n; ++k) {
+      const int size = kSizes[sizeIndex(rng)];
+      std::u16string text;
+      const int l = len(rng);
+      for (int c = 0; c < l; ++c) text.push_back(nudge(rng) == 0 ? u' ' : char16_t(u'a' + nudge(rng)));
+      const double x = xs(rng);
+      const double base = kBases[baseIndex(rng)];
+      auto e = Element(text, x, base, size * 0.6, size * 0.8, size);
+      // Some glyphs pushed right, for word breaks inside elements.
+      for (size_t g = 1; g < e->CharBoundingRect.size(); ++g)
+        if (nudge(rng) < 2) e->CharBoundingRect[g].SetX(e->CharBoundingRect[g].X() + 5);
+      e->CompleteBoundingRect();
+      b.push_back(std::make_unique<TvnFormatingTextElement>(*e));
+      a.push_back(std::move(e));
+    }
+    TvnWideStringList list;
+    TvnLineAnalyzer analyzer(a, list, &measurer);
+    analyzer.SetNeedFormatting(formatting);
+    analyzer.Analyze();
+
+    std::vector<TvnFormatingTextElement*> raw;
+    for (auto& e : b) raw.push_back(e.get());
+    TvnWideStringList scratch;
+    TvnLineAnalyzer spaces(b, scratch, &measurer);
+    const auto expected = line_oracle::Analyze(
+        raw, formatting, [&](const TvnFormatingTextElement& e) { return double(spaces.SpaceWidth(e)); });
+
+    ASSERT_EQ(list.GetCount(), static_cast<int>(expected.size())) << "page " << page;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      SCOPED_TRACE(testing::Message() << "page " << page << " line " << i);
+      EXPECT_EQ(list.Get(i), expected[static_cast<size_t>(i)].Text);
+      auto* line = dynamic_cast<TvnLine*>(list.vnGetObject(i));
+      ASSERT_NE(line, nullptr);
+      ASSERT_EQ(line->GetRectSize(), static_cast<int>(expected[static_cast<size_t>(i)].Rects.size()));
+      for (int r = 0; r < line->GetRectSize(); ++r) {
+        EXPECT_DOUBLE_EQ(line->GetRect(r)->Left(), expected[static_cast<size_t>(i)].Rects[static_cast<size_t>(r)].X());
+        EXPECT_DOUBLE_EQ(line->GetRect(r)->Top(), expected[static_cast<size_t>(i)].Rects[static_cast<size_t>(r)].Y());
+      }
+    }
+    for (size_t k = 0; k < a.size(); ++k) {
+      EXPECT_EQ(a[k]->TextAlignment, b[k]->TextAlignment) << "page " << page;
+      scripts += a[k]->TextAlignment != ftaBaseLine;
+    }
+    lines += list.GetCount();
+  }
+  // The pages reach the merges, not only the plain paths.
+  EXPECT_GT(scripts, 50);
+  EXPECT_GT(lines, 1000);
+}
