@@ -14,3 +14,6 @@ constexpr int32_t kMaxPasswordTries = 16;
 // otherwise ask for billions of entries; real ranges list each page a few
 // times at most (16 M entries = 64 MB).
 constexpr size_t kMaxPageRangeEntries = size_t(1) << 24;
+// Pixels of one page image read back for a TIFF frame: as many as a page
+// display may draw (14,400 px a side, 200 Mpx).
+constexpr int64_t kMaxTiffPagePixels = 200'000'000;

@@ -117,6 +117,27 @@ void TvnBitmap::WriteRows(const std::function<void(const char*, size_t)>& AOut) 
   }
 }
 
+void TvnBitmap::ReadRgbRows(const std::function<void(int32_t ARow, const uint8_t* ARgb)>& AOut) {
+  if (FWidth == 0 || FHeight == 0) return;
+  cairo_surface_t* surface = Canvas()->Surface();
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const size_t stride = size_t(cairo_image_surface_get_stride(surface));
+  std::vector<uint8_t> row(size_t(FWidth) * 3);
+  for (int32_t y = 0; y < FHeight; ++y) {
+    const unsigned char* src = data + size_t(y) * stride;
+    uint8_t* dst = row.data();
+    for (int32_t x = 0; x < FWidth; ++x, src += 4, dst += 3) {
+      uint32_t v;
+      std::memcpy(&v, src, 4);
+      dst[0] = uint8_t((v >> 16) & 0xFF);
+      dst[1] = uint8_t((v >> 8) & 0xFF);
+      dst[2] = uint8_t(v & 0xFF);
+    }
+    AOut(y, row.data());
+  }
+}
+
 std::string TvnBitmap::SaveToString() {
   std::string out = Header();
   WriteRows([&](const char* AData, size_t ASize) { out.append(AData, ASize); });

@@ -42,6 +42,10 @@ class TvnBitmap {
     FYPelsPerMeter = AY;
   }
 
+  // Each pixel row from the top as R, G, B bytes (a row buffer lent for the
+  // call); nothing for an empty bitmap.
+  void ReadRgbRows(const std::function<void(int32_t ARow, const uint8_t* ARgb)>& AOut);
+
   // The BMP file image: 24 bits per pixel, bottom-up rows, no palette.
   std::string SaveToString();
   // Writes the BMP file image (an existing file is replaced). Raises

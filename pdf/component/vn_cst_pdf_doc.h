@@ -44,6 +44,14 @@ class EInvalidPageError : public vnPDFUtils::EPDFException {
   explicit EInvalidPageError(const std::string& AMessage) : vnPDFUtils::EPDFException(AMessage) {}
 };
 
+// An image kind the component cannot write here.
+class EUnsupportedImageError : public vnPDFUtils::EPDFException {
+ public:
+  explicit EUnsupportedImageError(const std::string& AKind)
+      : vnPDFUtils::EPDFException("Unsupported image format (" + AKind + ")") {}
+  const char* ClassName() const noexcept override { return "EUnsupportedImageError"; }
+};
+
 // 1-based page numbers in the order a page-range text names them; a page
 // named twice is listed twice.
 using TvnPageNumbers = std::vector<int32_t>;
@@ -82,6 +90,8 @@ class TvnCustomPDFDocument : public TvnObject {
   // (sender, in/out password, in/out go-on flag, rounds asked before)
   using TvnPasswordEvent = std::function<void(TvnCustomPDFDocument*, std::string&, bool&, int32_t)>;
   using TNotifyEvent = std::function<void(TvnCustomPDFDocument*)>;
+  // (sender, in/out file name, in/out go-on flag, in/out skip flag)
+  using TvnOnSavingEvent = std::function<void(TvnCustomPDFDocument*, std::string&, bool&, bool&)>;
 
   TvnCustomPDFDocument();
   ~TvnCustomPDFDocument() override;
@@ -131,6 +141,8 @@ class TvnCustomPDFDocument : public TvnObject {
   TvnPasswordEvent OnPassword;
   TNotifyEvent OnBeginRead;
   TNotifyEvent OnEndRead;
+  // Asked before each page image is written (SaveAsImage).
+  TvnOnSavingEvent OnSaving;
 
  protected:
   // The model; none until the first load.

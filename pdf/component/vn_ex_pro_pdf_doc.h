@@ -1,12 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pdf/component/vn_ex_pdf_doc.h"
+#include "pdf/component/vn_image_properties.h"
+#include "pdf/objects/ref_ptr.h"
 
 class TvnBitmap;
 class TvnCanvas;
+class TvnMemStore;
+struct TvnRgbImage;
 
 enum TvnTextOutputPrecision { tpAlignment, tpDefault };
 
@@ -35,10 +42,31 @@ class TvnExProPDFDocument : public TvnExPDFDocument {
   void ActivateLinks(const std::string& aPageRange) {}
   void ActivateLinks() {}
 
+  // Writes the pages of aPageRange ("" every page) as image files into
+  // aLocation ("" the current directory), named prefix + "_" + n, else
+  // after the document's file name (base + "_Page_" + n), else "Page_" + n,
+  // with ".bmp", ".jpeg" or ".tiff"; a multi-page TIFF is named prefix +
+  // "_" + first page, base + ".tiff" or "TEMP_" + first page + ".tiff".
+  // OnSaving may rename each file or end the call (a multi-page TIFF then
+  // keeps the frames written so far). aImageProperties null: the defaults
+  // (96 x 96 dpi, 24 bits). A bad range raises EInvalidPageError and itEMF
+  // raises EUnsupportedImageError, both before anything is written.
+  void SaveAsImage(const std::string& aPageRange, TvnImageType aImagetype, const std::filesystem::path& aLocation,
+                   const std::string& aFileNamePrefix, const TvnImageProperties* aImageProperties);
+  // The same images as new memory streams appended to AOutputStreamList
+  // (one per page, a multi-page TIFF in one); streams already in the list
+  // are left alone. No OnSaving event. A null list: the images are made
+  // and dropped.
+  void SaveImageAsStream(const std::string& aPageRange, TvnImageType aImagetype,
+                         const TvnImageProperties* aImageProperties,
+                         std::vector<RefPtr<TvnMemStore>>* AOutputStreamList);
+
   // The pixels-per-metre value of a resolution: dpi * 39.370079 rounded,
   // plus 1, kept to 16 bits (150 dpi: 5907).
   static uint16_t PelsPerMeter(int32_t ADpi);
 
  private:
+  // The page bitmap of GetBitmap(n, xDPI, yDPI, 0) as an RGB picture.
+  TvnRgbImage PageImage(int32_t APage, const TvnImageProperties& AOptions);
   static void SetBitmapResolution(TvnBitmap& ABitmap, int32_t ADpi);
 };

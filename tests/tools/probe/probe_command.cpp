@@ -32,12 +32,21 @@ bool TProbeArgs::TakeFlag(std::string_view AName) {
 }
 
 bool TProbeArgs::TakeOption(std::string_view AName, std::string& AValue) {
+  std::vector<std::string> values;
+  if (!TakeOptionValues(AName, 1, values)) return false;
+  AValue = values[0];
+  return true;
+}
+
+bool TProbeArgs::TakeOptionValues(std::string_view AName, size_t ACount, std::vector<std::string>& AValues) {
   for (size_t i = 0; i < FArgs.size(); ++i) {
     const std::string& a = FArgs[i];
     if (a.size() == AName.size() + 2 && a.compare(0, 2, "--") == 0 && a.compare(2, AName.size(), AName) == 0) {
-      if (i + 1 >= FArgs.size()) throw TUsageError{"--" + std::string(AName) + " needs a value"};
-      AValue = FArgs[i + 1];
-      FArgs.erase(FArgs.begin() + static_cast<std::ptrdiff_t>(i), FArgs.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      if (FArgs.size() - i - 1 < ACount) throw TUsageError{"--" + std::string(AName) + " needs a value"};
+      AValues.assign(FArgs.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                     FArgs.begin() + static_cast<std::ptrdiff_t>(i + 1 + ACount));
+      FArgs.erase(FArgs.begin() + static_cast<std::ptrdiff_t>(i),
+                  FArgs.begin() + static_cast<std::ptrdiff_t>(i + 1 + ACount));
       return true;
     }
   }

@@ -26,6 +26,9 @@ class TProbeArgs {
   // Takes "--NAME VALUE" out of the list; false when absent. A flag
   // without its value is a usage error (TUsageError).
   bool TakeOption(std::string_view AName, std::string& AValue);
+  // Takes "--NAME V1 .. VN" (ACount values) out of the list; false when
+  // absent, a usage error when values are missing.
+  bool TakeOptionValues(std::string_view AName, size_t ACount, std::vector<std::string>& AValues);
   // What is left, in order.
   const std::vector<std::string>& Positional() const { return FArgs; }
   size_t Count() const { return FArgs.size(); }

@@ -1,0 +1,57 @@
+// pdf_probe images: pages saved as image files through the document
+// component.
+//   images FILE DIR --type bmp|jpeg|tiff|mtiff [--range R] [--prefix P] [--dpi X Y]
+//                        writes the images with the component's naming rules
+//                        and prints one line per file written: its name
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "pdf/component/vn_pdf_doc.h"
+#include "tests/tools/probe/probe_command.h"
+
+namespace {
+
+int Images(probe::TProbeArgs& AArgs) {
+  std::string type, range, prefix;
+  std::vector<std::string> dpi;
+  if (!AArgs.TakeOption("type", type)) throw probe::TUsageError{"--type is required"};
+  AArgs.TakeOption("range", range);
+  AArgs.TakeOption("prefix", prefix);
+  AArgs.TakeOptionValues("dpi", 2, dpi);
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() != 2) throw probe::TUsageError{};
+  TvnImageType kind;
+  if (type == "bmp") kind = itBitmap;
+  else if (type == "jpeg") kind = itJPEG;
+  else if (type == "tiff") kind = itSinglePageTIFF;
+  else if (type == "mtiff") kind = itMultiPageTIFF;
+  else throw probe::TUsageError{"unknown image type " + type};
+  TvnImageProperties options;
+  if (!dpi.empty()) {
+    options.SetxDPI(std::stoi(dpi[0]));
+    options.SetyDPI(std::stoi(dpi[1]));
+    if (options.xDPI() < 1 || options.yDPI() < 1 || options.xDPI() > 2400 || options.yDPI() > 2400)
+      throw probe::TUsageError{"--dpi takes two values from 1 to 2400"};
+  }
+  TvnPDFDocument doc;
+  doc.LoadFromFile(AArgs[0], AArgs.Password());
+  const std::filesystem::path dir = AArgs[1];
+  std::set<std::string> before;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) before.insert(e.path().filename().string());
+  doc.SaveAsImage(range, kind, dir, prefix, &options);
+  std::vector<std::string> written;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (!before.count(e.path().filename().string())) written.push_back(e.path().filename().string());
+  std::sort(written.begin(), written.end());
+  for (const std::string& name : written) probe::PrintRecord({probe::Field(name)});
+  return 0;
+}
+
+const probe::TProbeRegistrar kImages("images",
+                                     "images FILE DIR --type bmp|jpeg|tiff|mtiff [--range R] [--prefix P] [--dpi X Y]",
+                                     Images);
+
+}  // namespace
