@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "pdf/component/vn_ex_pdf_doc.h"
 
@@ -35,10 +36,20 @@ class TvnExProPDFDocument : public TvnExPDFDocument {
   void ActivateLinks(const std::string& aPageRange) {}
   void ActivateLinks() {}
 
+  // Errors met while the page of the last GetBitmap, RenderToDC or
+  // RenderToCanvas was drawn (the picture holds what was drawn): how many,
+  // and the first one's message. 0 for a page drawn cleanly.
+  int LastPageErrors() const { return FLastPageErrors; }
+  const std::string& LastPageError() const { return FLastPageError; }
+
   // The pixels-per-metre value of a resolution: dpi * 39.370079 rounded,
   // plus 1, kept to 16 bits (150 dpi: 5907).
   static uint16_t PelsPerMeter(int32_t ADpi);
 
  private:
   static void SetBitmapResolution(TvnBitmap& ABitmap, int32_t ADpi);
+  std::unique_ptr<TvnCanvas> Render(int32_t APageNum, double AhDPI, double AvDPI, bool AAntiAlias, bool AAnnots);
+
+  int FLastPageErrors = 0;
+  std::string FLastPageError;
 };

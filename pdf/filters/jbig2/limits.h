@@ -32,4 +32,13 @@ constexpr uint32_t kMaxSegments = 1u << 20;
 // Longest Huffman prefix and range length (ITU-T T.88, B.2 allows 32).
 constexpr int kMaxHuffmanLength = 32;
 
+// Work of decoding (vn_jbig2_work.h), in units of about one decision of
+// the arithmetic decoder: one image, and all images of one page run. A 600
+// dpi A4 page coded as one generic region costs about 3.5e7.
+constexpr uint64_t kMaxImageWork = uint64_t{1} << 26;
+constexpr uint64_t kMaxPageWork = uint64_t{1} << 27;
+// Bytes combined by blits, and bytes of bitmaps made, per work unit.
+constexpr uint64_t kBlitBytesPerUnit = 4;
+constexpr uint64_t kBitmapBytesPerUnit = 8;
+
 }  // namespace jbig2
