@@ -28,7 +28,7 @@ TvnImageBitmap::TvnImageBitmap(int Awidth, int Aheight) {
   FrowStride = (Awidth + 7) / 8;
   // Making (and clearing) the bitmap is work too: many large bitmaps from
   // a few bytes of data cost time and memory.
-  ChargeWork(uint64_t(FrowStride) * uint64_t(Aheight) / kBitmapBytesPerUnit + 1);
+  ChargeWork(uint64_t(FrowStride) * uint64_t(Aheight) * kBitmapByteUnits + 1);
   FbyteArray.assign(size_t(FrowStride) * size_t(Aheight), 0);
 }
 

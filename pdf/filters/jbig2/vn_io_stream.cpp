@@ -17,7 +17,7 @@ void TvnJBIG2Data::ChargeDecoded(uint64_t APixels) {
 }
 
 void TvnJBIG2Data::ChargeBlit(uint64_t ABytes) {
-  ChargeWork(ABytes / kBlitBytesPerUnit + 1);
+  ChargeWork(ABytes + kBlitCallUnits);
   FBlitted += ABytes;
   if (FBlitted > kMaxBlitBytes) Fail("JBIG2: too much composition work");
 }
