@@ -120,6 +120,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
       int32_t n = 0;
       int32_t pages = 0;
       int32_t failed = 0;
+      int32_t flawed = 0;  // pages converted from a PDF page drawn with errors
       QString lastPage;
       bool encoderNoted = false;  // cwebp's failure is told once per book
       const auto waitMs = std::chrono::milliseconds(GlobalTimings().WorkerResultSleepMs);
@@ -177,6 +178,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
             lastPage = cbz->GetNextFilename();
             WriteStep(aFilename, tempName, [&] { cbz->Add(*rec.Stream, lastPage, TZipFile::kStored); });
             ++pages;
+            if (rec.DrawnWithErrors) ++flawed;
           }
           ++n;
           Progress(n, FFilesToProcess - 1,
@@ -285,6 +287,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
                        aFilename + QStringLiteral(" to ") + target + QStringLiteral(" in : ") +
                        ElapsedText(started.elapsed());
         if (failed > 0) line += QStringLiteral(" (") + QString::number(failed) + QStringLiteral(" page(s) not converted)");
+        if (flawed > 0) line += QStringLiteral(" (") + QString::number(flawed) + QStringLiteral(" page(s) drawn with errors)");
         if (FResults) RunOnMainThread([results = FResults, line] { results(line); });
       }
     }

@@ -21,23 +21,28 @@ TExecutionCancelScope::TExecutionCancelScope(const std::atomic<bool>* Cancel) : 
 TExecutionCancelScope::~TExecutionCancelScope() { tScopeCancel = FPrevious; }
 
 TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Arguments, int TimeoutMs,
-                              const std::atomic<bool>* Cancel, QString* ErrorText) {
+                              const std::atomic<bool>* Cancel, QString* ErrorText, QString* OutputText) {
   if (!Cancel) Cancel = tScopeCancel;
   TExecuteResult result;
-  QByteArray errors;
+  QByteArray errors, output;
   QProcess process;
   process.setProgram(Program.trimmed());
   process.setArguments(Arguments);
   process.setStandardInputFile(QProcess::nullDevice());
-  process.setStandardOutputFile(QProcess::nullDevice());
+  if (!OutputText) process.setStandardOutputFile(QProcess::nullDevice());
   if (!ErrorText) process.setStandardErrorFile(QProcess::nullDevice());
-  // Only the head of the error output is kept; the rest is read and dropped
+  // Only the head of each output asked for is kept; the rest is read and dropped
   // so that the program never blocks on a full pipe.
   auto takeErrors = [&] {
-    if (!ErrorText) return;
-    const QByteArray chunk = process.readAllStandardError();
-    const qsizetype room = kMaxErrorTextBytes - qsizetype(errors.size());
-    if (room > 0) errors.append(chunk.left(room));
+    if (ErrorText) {
+      const QByteArray chunk = process.readAllStandardError();
+      const qsizetype room = kMaxErrorTextBytes - qsizetype(errors.size());
+      if (room > 0) errors.append(chunk.left(room));
+    }
+    if (!OutputText) return;
+    const QByteArray out = process.readAllStandardOutput();
+    const qsizetype outRoom = kMaxErrorTextBytes - qsizetype(output.size());
+    if (outRoom > 0) output.append(out.left(outRoom));
   };
   process.start(QIODevice::ReadOnly);
   if (!process.waitForStarted(-1)) {
@@ -62,6 +67,7 @@ TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Argumen
       result.Finished = process.exitStatus() == QProcess::NormalExit;
       result.ExitCode = result.Finished ? process.exitCode() : -1;
       if (ErrorText) *ErrorText = QString::fromLocal8Bit(errors).trimmed();
+      if (OutputText) *OutputText = QString::fromLocal8Bit(output);
       return result;
     }
     if (Cancel && Cancel->load()) {
@@ -73,5 +79,6 @@ TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Argumen
   process.waitForFinished(-1);
   takeErrors();
   if (ErrorText) *ErrorText = QString::fromLocal8Bit(errors).trimmed();
+  if (OutputText) *OutputText = QString::fromLocal8Bit(output);
   return result;
 }

@@ -24,9 +24,11 @@ struct TExecuteResult {
 // Throws std::runtime_error with the system's text when the program cannot
 // be started.
 // With ErrorText, the program's error output is kept there (its first
-// kMaxErrorTextBytes bytes, trimmed) instead of being discarded.
+// kMaxErrorTextBytes bytes, trimmed) instead of being discarded; with
+// OutputText, its standard output likewise.
 TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Arguments, int TimeoutMs,
-                              const std::atomic<bool>* Cancel = nullptr, QString* ErrorText = nullptr);
+                              const std::atomic<bool>* Cancel = nullptr, QString* ErrorText = nullptr,
+                              QString* OutputText = nullptr);
 
 // While it lives, runs started on this thread without a Cancel flag of
 // their own use Cancel (the conversion threads mark the runs of one page

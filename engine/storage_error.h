@@ -19,4 +19,5 @@ class EStorageError : public std::runtime_error {
 struct TConvertReport {
   QString StorageError;    // not empty: the temporary files could not be written or read
   QString EncoderMessage;  // not empty: cwebp failed (its own words) and the fallback encoder was tried
+  bool DrawnWithErrors = false;  // the renderer drew the PDF page with errors (what it drew is kept)
 };

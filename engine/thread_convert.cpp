@@ -158,6 +158,7 @@ void TThreadConvert::Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token
   }
   if (!Rec.Stream) Rec.Error = report.StorageError;
   Rec.Note = report.EncoderMessage;
+  Rec.DrawnWithErrors = report.DrawnWithErrors && Rec.Stream.has_value();
   const bool failed = !Rec.Stream.has_value();
   try {
     Queue.Put(std::move(Rec));
@@ -214,7 +215,10 @@ std::optional<QByteArray> TThreadConvert::ConvertPdfPage(int Index, const QStrin
   log(QStringLiteral("TThreadConvert.ConvertPdfPage Executing : ") + program + QStringLiteral(" \"") + Filename +
       QStringLiteral("\" ") + page + QStringLiteral(" \"") + folder + QStringLiteral("\""));
   if (program.isEmpty()) throw std::runtime_error("The page renderer leafpress was not found");
-  ExecuteAndWait(program, {Filename, page, folder}, kRendererTimeLimitMs, &Cancel);
+  QString output;
+  ExecuteAndWait(program, {Filename, page, folder}, kRendererTimeLimitMs, &Cancel, nullptr, &output);
+  // The renderer writes the bitmap of a page it drew with errors, and says so.
+  if (Report && output.contains(QStringLiteral("Leafpress Error : "))) Report->DrawnWithErrors = true;
 
   if (!QFileInfo::exists(bitmap)) {
     // The renderer may have failed for want of room for the bitmap: then the

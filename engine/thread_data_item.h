@@ -49,6 +49,9 @@ struct TDataRec {
   // Not empty when cwebp failed on the page (its own words) and the
   // fallback encoder was tried.
   QString Note;
+  // The PDF page was drawn with errors (an image or content the renderer
+  // could not read): converted, but not whole.
+  bool DrawnWithErrors = false;
   // Set once the book the item belongs to is abandoned (the queue was
   // cleared or disabled): a conversion in progress may stop at once.
   std::shared_ptr<std::atomic<bool>> Abandoned;

@@ -7,7 +7,9 @@
 // number (below 0: every page); the third is the output folder when it
 // names an existing one. Without either, the bitmaps land beside the PDF.
 // Exit code 1 after an argument error, 0 otherwise (also when a page or the
-// whole document failed: the caller looks for the bitmap file).
+// whole document failed: the caller looks for the bitmap file). A page that
+// failed, or was drawn with errors (its bitmap is still written), gets a
+// "Leafpress Error : " line.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +77,11 @@ void RenderPageToBitmap(TvnPDFDocument& ADocument, int32_t APage, const std::str
   try {
     std::unique_ptr<TvnBitmap> bitmap = ADocument.GetBitmap(APage, kDpi, kDpi, 0);
     if (bitmap) bitmap->SaveToFile(AFolder + "Page" + std::to_string(APage) + ".bmp");
+    // The bitmap holds what could be drawn; the caller learns that the
+    // page is not whole.
+    if (const int errors = ADocument.LastPageErrors(); errors > 0)
+      WriteLine("Leafpress Error : Page " + std::to_string(APage) + " drawn with " + std::to_string(errors) +
+                " error(s): " + ADocument.LastPageError());
   } catch (const std::exception& e) {
     WriteLine(std::string("Leafpress Error : ") + e.what());
   }

@@ -31,6 +31,17 @@ void Play(const TvnCanvas* APage, TvnCanvas& ATarget, int AWidth, int AHeight, i
 
 }  // namespace
 
+std::unique_ptr<TvnCanvas> TvnExProPDFDocument::Render(int32_t APageNum, double AhDPI, double AvDPI, bool AAntiAlias,
+                                                       bool AAnnots) {
+  FLastPageErrors = 0;
+  FLastPageError.clear();
+  TvnPageDrawErrors errors;
+  std::unique_ptr<TvnCanvas> page = RenderPage(*PDDoc(), APageNum, AhDPI, AvDPI, AAntiAlias, AAnnots, &errors);
+  FLastPageErrors = errors.Count;
+  FLastPageError = errors.First;
+  return page;
+}
+
 uint16_t TvnExProPDFDocument::PelsPerMeter(int32_t ADpi) {
   const double v = std::nearbyint(double(ADpi) * 39.370079) + 1;
   return static_cast<uint16_t>(static_cast<int64_t>(v) & 0xFFFF);
@@ -55,7 +66,7 @@ std::unique_ptr<TvnBitmap> TvnExProPDFDocument::GetBitmap(int32_t aPageNumber, i
   bitmap->SetHeight(RoundSize(size.Height * vDPI / 72.0));
   SetBitmapResolution(*bitmap, ayDPI);
   if (bitmap->Width() == 0 || bitmap->Height() == 0) return bitmap;
-  std::unique_ptr<TvnCanvas> page = RenderPage(*PDDoc(), aPageNumber, hDPI, vDPI, true, true);
+  std::unique_ptr<TvnCanvas> page = Render(aPageNumber, hDPI, vDPI, true, true);
   // The page picture already has the bitmap's size in the usual case: it
   // becomes the bitmap without being drawn once more.
   if (aRotationAngle == 0 && bitmap->Adopt(page)) return bitmap;
@@ -66,7 +77,7 @@ std::unique_ptr<TvnBitmap> TvnExProPDFDocument::GetBitmap(int32_t aPageNumber, i
 void TvnExProPDFDocument::RenderToDC(TvnCanvas& aDC, uint32_t aWidth, uint32_t aHeight, int32_t aPageNum,
                                      double axDPI, double ayDPI, int32_t aRotationAngle, bool aAntiAliasing,
                                      bool aForPrinting) {
-  std::unique_ptr<TvnCanvas> page = RenderPage(*PDDoc(), aPageNum, axDPI, ayDPI, aAntiAliasing, aForPrinting);
+  std::unique_ptr<TvnCanvas> page = Render(aPageNum, axDPI, ayDPI, aAntiAliasing, aForPrinting);
   Play(page.get(), aDC, int(std::min<uint32_t>(aWidth, 32767)), int(std::min<uint32_t>(aHeight, 32767)),
        aRotationAngle);
 }

@@ -60,6 +60,11 @@ class TvnExProPDFDocument : public TvnExPDFDocument {
   void SaveImageAsStream(const std::string& aPageRange, TvnImageType aImagetype,
                          const TvnImageProperties* aImageProperties,
                          std::vector<RefPtr<TvnMemStore>>* AOutputStreamList);
+  // Errors met while the page of the last GetBitmap, RenderToDC or
+  // RenderToCanvas was drawn (the picture holds what was drawn): how many,
+  // and the first one's message. 0 for a page drawn cleanly.
+  int LastPageErrors() const { return FLastPageErrors; }
+  const std::string& LastPageError() const { return FLastPageError; }
 
   // The pixels-per-metre value of a resolution: dpi * 39.370079 rounded,
   // plus 1, kept to 16 bits (150 dpi: 5907).
@@ -69,4 +74,8 @@ class TvnExProPDFDocument : public TvnExPDFDocument {
   // The page bitmap of GetBitmap(n, xDPI, yDPI, 0) as an RGB picture.
   TvnRgbImage PageImage(int32_t APage, const TvnImageProperties& AOptions);
   static void SetBitmapResolution(TvnBitmap& ABitmap, int32_t ADpi);
+  std::unique_ptr<TvnCanvas> Render(int32_t APageNum, double AhDPI, double AvDPI, bool AAntiAlias, bool AAnnots);
+
+  int FLastPageErrors = 0;
+  std::string FLastPageError;
 };

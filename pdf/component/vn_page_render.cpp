@@ -11,9 +11,13 @@ void DisplayRenderedPage(TvnPDDocument& ADoc, TvnPDImageDevice& ADevice, int32_t
 }
 
 std::unique_ptr<TvnCanvas> RenderPage(TvnPDDocument& ADoc, int32_t APageNum, double AhDPI, double AvDPI,
-                                      bool AAntiAlias, bool AAnnots) {
+                                      bool AAntiAlias, bool AAnnots, TvnPageDrawErrors* AErrors) {
   if (!ADoc.GetPage(APageNum)) return nullptr;
   TvnPDImageDevice device(AAntiAlias);
   DisplayRenderedPage(ADoc, device, APageNum, AhDPI, AvDPI, AAnnots);
+  if (AErrors) {
+    AErrors->Count = device.DrawingErrors();
+    AErrors->First = device.FirstDrawingError();
+  }
   return device.TakeCanvas();
 }

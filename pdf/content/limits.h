@@ -33,3 +33,16 @@ constexpr uint64_t kMaxOperatorsPerPage = 20'000'000;
 // neighbouring lines on one page: real pages need a few per line; a hostile
 // page of many lines on one base could otherwise ask for n squared.
 constexpr uint64_t kMaxLineMergeTests = 5'000'000;
+// Drawing work the image device takes on for one page before it stops
+// drawing it (the page then ends with an error; what was drawn stays).
+// Segments of one painted path or clip.
+constexpr uint64_t kMaxPathSegments = uint64_t(1) << 20;
+// Path work of a page: every painted segment counts 8 plus its length in
+// device pixels (inside the surface), the measure of what the stroker and
+// the scan converter do. A dense map at 150 dpi costs a few million; a
+// stroked path of 10^5 random segments across an A4 page costs 10^8.
+constexpr uint64_t kMaxPagePathWork = uint64_t(1) << 25;
+// Pixels composited on a page: the device area of every fill, stroke,
+// image, shading, group and soft mask laid down (about a thousand
+// page-sized layers of a 150 dpi A4 page).
+constexpr uint64_t kMaxPagePixelWork = uint64_t(1) << 31;

@@ -57,8 +57,22 @@ TvnCanvas::~TvnCanvas() {
 
 void TvnCanvas::Check(const char* AWhat) const {
   cairo_status_t st = cairo_status(FCr);
-  if (st != CAIRO_STATUS_SUCCESS)
-    throw ExCanvasError(std::string("Drawing failed (") + AWhat + "): " + cairo_status_to_string(st));
+  if (st == CAIRO_STATUS_SUCCESS || FFailed) return;
+  FFailed = true;
+  throw ExCanvasError(std::string("Drawing failed (") + AWhat + "): " + cairo_status_to_string(st));
+}
+
+void TvnCanvas::Recover() {
+  if (cairo_status(FCr) == CAIRO_STATUS_SUCCESS) return;
+  cairo_t* fresh = cairo_create(FSurface);
+  if (cairo_status(fresh) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(fresh);
+    return;
+  }
+  cairo_destroy(FCr);
+  FCr = fresh;
+  FDepth = 0;
+  FGroups.clear();
 }
 
 void TvnCanvas::Save() {
@@ -78,6 +92,7 @@ void TvnCanvas::RestoreAll() {
   while (FDepth > 0) {
     if (!FGroups.empty() && FGroups.back() == FDepth) {
       cairo_pattern_t* p = PopGroup();
+      if (!p) continue;
       cairo_matrix_t keep;
       cairo_get_matrix(FCr, &keep);
       cairo_identity_matrix(FCr);
@@ -104,7 +119,12 @@ cairo_pattern_t* TvnCanvas::PopGroup() {
   FGroups.pop_back();
   --FDepth;
   cairo_pattern_t* p = cairo_pop_group(FCr);
-  Check("pop group");
+  if (cairo_status(FCr) != CAIRO_STATUS_SUCCESS || cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) {
+    // The group is lost with the context (or could not be made).
+    cairo_pattern_destroy(p);
+    Check("pop group");
+    return nullptr;
+  }
   // Cairo ties the group to the matrix of the state it returns to; the
   // callers lay groups down under the identity matrix, in device pixels.
   cairo_matrix_t id;

@@ -88,8 +88,17 @@ class TvnCanvas {
   // Paints the source over the clip with alpha.
   void Paint(double AAlpha = 1.0);
 
-  // Raises ExCanvasError when cairo is in an error state.
+  // Raises ExCanvasError when cairo is in an error state, once: cairo's
+  // context stays in error and draws nothing more, so the first raise ends
+  // the page's drawing; later checks (restores and unwinding after it) stay
+  // silent.
   void Check(const char* AWhat) const;
+  // Cairo's context went into an error state: nothing draws any more.
+  bool Failed() const { return FFailed || cairo_status(FCr) != CAIRO_STATUS_SUCCESS; }
+  // After a failure: a fresh context on the same surface (depth 0, no
+  // groups, the identity matrix), so the pixels drawn so far can still be
+  // finished and read. Does nothing when the context is sound.
+  void Recover();
 
   // The guard box: device coordinates are kept within this margin (pixels)
   // around the surface.
@@ -106,4 +115,5 @@ class TvnCanvas {
   std::vector<int> FGroups;  // depths of the open groups
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCr = nullptr;
+  mutable bool FFailed = false;  // the error has been raised
 };

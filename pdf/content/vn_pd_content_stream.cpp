@@ -130,8 +130,10 @@ void TvnPDContentStream::Display(TvnPDExportDevice* AExportDev, double AhDPI, do
   if (!scope.Entered()) return;
   try {
     Run(FState);
-  } catch (const std::exception&) {
-    // The page keeps what was painted up to the failing operator.
+  } catch (const std::exception& e) {
+    // The page keeps what was painted up to the failing operator, and is
+    // known to be drawn with an error.
+    if (FExportDev) FExportDev->NoteDrawingError(e.what());
   }
   FLexer.reset();
 }

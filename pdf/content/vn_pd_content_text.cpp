@@ -266,9 +266,17 @@ void TvnPDContentStream::ShowType3String(const std::string& ABytes) {
       SaveState();
       SetupGlyphSpace(font);
       std::unique_ptr<TvnPDState> copy = FState->Copy();
+      // The glyph's state goes however the glyph ends; a device error met
+      // while restoring is the page's, never one that leaves a destructor.
       struct TRestore {
         TvnPDContentStream* S;
-        ~TRestore() { S->RestoreState(); }
+        ~TRestore() {
+          try {
+            S->RestoreState();
+          } catch (const std::exception& e) {
+            if (S->FExportDev) S->FExportDev->NoteDrawingError(e.what());
+          }
+        }
       } restore{this};
       glyph->SetIsNestedCall(true);
       glyph->DispalyObject(FExportDev, copy.get(), Type3Resources(font));

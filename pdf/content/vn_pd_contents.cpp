@@ -6,6 +6,8 @@
 #include "pdf/content/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/document/vn_pd_page.h"
+#include "pdf/filters/jbig2/limits.h"
+#include "pdf/filters/jbig2/vn_jbig2_work.h"
 #include "pdf/graphics/vn_pd_export_device.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_pd_array.h"
@@ -49,8 +51,9 @@ std::unique_ptr<TvnPDContentStream> TvnPDContents::GetJoinedStream() {
     if (!e || !e->IsStream()) continue;
     try {
       joined += static_cast<TvnPDStream*>(e)->ReadAllData();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       // A stream that cannot be decoded is left out; the others still draw.
+      if (FUnreadStreams++ == 0) FUnreadError = e.what();
     }
   }
   auto cs = std::make_unique<TvnPDContentStream>(FParentDoc, this, nullptr);
@@ -60,13 +63,29 @@ std::unique_ptr<TvnPDContentStream> TvnPDContents::GetJoinedStream() {
 
 void TvnPDContents::Display(TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int APageNum, int ARotate,
                             TvnPDRect* ABox, TvnPDRect* ACropBox, TvnPDResource* AResources, bool ARenderAnnots) {
+  AExportDev->ClearDrawingErrors();
+  // All JBIG2 images of the page share one work budget, however many
+  // times they are drawn.
+  jbig2::TvnWorkScope jbig2Work(jbig2::kMaxPageWork, "page");
+  FUnreadStreams = 0;
   std::unique_ptr<TvnPDContentStream> content = GetJoinedStream();
+  if (FUnreadStreams > 0) AExportDev->NoteDrawingError("Content stream cannot be decoded: " + FUnreadError);
   content->SetState(std::make_unique<TvnPDState>(AhDPI, AvDPI, ARotate, ACropBox));
   TvnPDState* state = content->State();
   AExportDev->StartPage(APageNum, state);
+  // EndPage runs however the page ends; an error it meets is the page's,
+  // never one that leaves a destructor.
   struct TEnd {
     TvnPDExportDevice* D;
-    ~TEnd() { D->EndPage(); }
+    ~TEnd() {
+      try {
+        D->EndPage();
+      } catch (const std::exception& e) {
+        D->NoteDrawingError(e.what());
+      } catch (...) {
+        D->NoteDrawingError("Page could not be ended");
+      }
+    }
   } end{AExportDev};
   if (ACropBox && ACropBox->IsValid()) {
     state->MoveTo(ACropBox->Left(), ACropBox->Top());
@@ -79,14 +98,20 @@ void TvnPDContents::Display(TvnPDExportDevice* AExportDev, double AhDPI, double 
   }
   AExportDev->SaveState(state);
   content->Display(AExportDev, AhDPI, AvDPI, APageNum, ARotate, ABox, ACropBox, AResources);
-  AExportDev->RestoreState(state);
-  // The page's annotations (or only its signature fields) are drawn over
-  // the contents, inside the same page.
-  if (auto* page = dynamic_cast<TvnPDPage*>(FParentElement)) {
-    if (ARenderAnnots)
-      page->RenderAnnots(AExportDev, AhDPI, AvDPI, ACropBox, AResources);
-    else
-      page->RenderSign(AExportDev, AhDPI, AvDPI, ACropBox, AResources);
+  try {
+    AExportDev->RestoreState(state);
+    // The page's annotations (or only its signature fields) are drawn over
+    // the contents, inside the same page.
+    if (auto* page = dynamic_cast<TvnPDPage*>(FParentElement)) {
+      if (ARenderAnnots)
+        page->RenderAnnots(AExportDev, AhDPI, AvDPI, ACropBox, AResources);
+      else
+        page->RenderSign(AExportDev, AhDPI, AvDPI, ACropBox, AResources);
+    }
+  } catch (const std::exception& e) {
+    // The page keeps what was drawn; the device knows it was drawn with
+    // an error.
+    AExportDev->NoteDrawingError(e.what());
   }
 }
 

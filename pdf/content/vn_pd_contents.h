@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pdf/graphics/vn_pd_element.h"
@@ -38,9 +39,10 @@ class TvnPDContents : public TvnPDElement {
   // SaveState, the interpreter with AResources, RestoreState, then, when
   // the parent element is a page, its annotations (ARenderAnnots) or its
   // signature fields (TvnPDPage::RenderAnnots / RenderSign); EndPage
-  // whatever happens once the page has started. Errors of the content are
-  // swallowed by the interpreter; a device error after StartPage passes
-  // on after EndPage.
+  // whatever happens once the page has started. Errors of the content,
+  // of the device and of the annotations end what they were drawing and
+  // are noted on the device (NoteDrawingError): the page keeps what was
+  // drawn and is known to be drawn with errors.
   void Display(TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int APageNum, int ARotate,
                TvnPDRect* ABox, TvnPDRect* ACropBox, TvnPDResource* AResources, bool ARenderAnnots = false);
 
@@ -48,6 +50,9 @@ class TvnPDContents : public TvnPDElement {
 
  private:
   std::unique_ptr<std::vector<std::unique_ptr<TvnPDContentStream>>> FContentStrmList;
+  // Streams GetJoinedStream left out, and the first one's error.
+  int FUnreadStreams = 0;
+  std::string FUnreadError;
 };
 
 // The page run of a page's contents, with its own or inherited resources,

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "pdf/content/limits.h"
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_ft_glyph_source.h"
 #include "pdf/content/vn_pd_image.h"
@@ -106,20 +107,34 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
   FCanvas = std::make_unique<TvnCanvas>(std::max(w, 1), std::max(h, 1), true);
   cairo_set_antialias(FCanvas->Context(), FAllowAntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   FPageCTM = AState->CTM().Copy();
+  FPathWork = 0;
+  FPixelWork = 0;
+  FBudgetSpent = false;
 }
 
 void TvnPDImageDevice::EndPage() {
   // Glyphs left over by a text operator that failed are dropped.
   FPendingGlyphs = false;
   FGlyphRun.Clear();
-  UnwindTo(0);
-  while (!FSoftMasks.empty()) EndSoftMask();
+  // Never raises: the page ends once, whatever state its canvas is in; an
+  // error met on the way is the page's.
+  try {
+    UnwindTo(0);
+    while (!FSoftMasks.empty()) EndSoftMask();
+    if (FCanvas) FCanvas->RestoreAll();
+  } catch (const std::exception& e) {
+    NoteDrawingError(e.what());
+  }
+  for (TSoftMask& m : FSoftMasks) cairo_surface_destroy(m.Mask);
+  FSoftMasks.clear();
   for (auto& [k, t] : FTiles) cairo_pattern_destroy(t);
   FTiles.clear();
   if (FPendingMask) cairo_surface_destroy(FPendingMask);
   FPendingMask = nullptr;
   if (FCanvas) {
-    FCanvas->RestoreAll();
+    // A context in error keeps the pixels drawn before it failed; a fresh
+    // one lays them on the paper.
+    if (FCanvas->Failed()) FCanvas->Recover();
     if (!FTransparantBackground) {
       cairo_t* cr = FCanvas->Context();
       cairo_save(cr);
@@ -169,8 +184,65 @@ bool TvnPDImageDevice::ApplyCTM(const TvnPDMatrix& ACTM) {
   return FCanvas->SetMatrix(m);
 }
 
+void TvnPDImageDevice::BudgetSpent(const std::string& AWhat) {
+  FBudgetSpent = true;
+  throw ExCanvasError("Page drawing stopped: " + AWhat);
+}
+
+void TvnPDImageDevice::ChargePathWork(uint64_t ASegments, double ALength) {
+  if (FBudgetSpent) BudgetSpent("work budget spent");
+  if (ASegments > kMaxPathSegments)
+    BudgetSpent("a path of " + std::to_string(ASegments) + " segments (at most " + std::to_string(kMaxPathSegments) +
+                ")");
+  FPathWork += 8 * ASegments + uint64_t(std::clamp(ALength, 0.0, 1e15));
+  if (FPathWork > kMaxPagePathWork) BudgetSpent("path work above " + std::to_string(kMaxPagePathWork));
+}
+
+void TvnPDImageDevice::ChargePixels(double AX0, double AY0, double AX1, double AY1) {
+  if (FBudgetSpent) BudgetSpent("work budget spent");
+  if (!FCanvas) return;
+  const double w = FCanvas->Width(), h = FCanvas->Height();
+  const double x0 = std::clamp(std::min(AX0, AX1), 0.0, w), x1 = std::clamp(std::max(AX0, AX1), 0.0, w);
+  const double y0 = std::clamp(std::min(AY0, AY1), 0.0, h), y1 = std::clamp(std::max(AY0, AY1), 0.0, h);
+  if (!(x1 > x0) || !(y1 > y0)) return;
+  FPixelWork += uint64_t((x1 - x0 + 1) * (y1 - y0 + 1));
+  if (FPixelWork > kMaxPagePixelWork) BudgetSpent("pixels composited above " + std::to_string(kMaxPagePixelWork));
+}
+
+void TvnPDImageDevice::ChargeCanvasPixels() {
+  if (FCanvas) ChargePixels(0, 0, FCanvas->Width(), FCanvas->Height());
+}
+
 void TvnPDImageDevice::AddStatePath(TvnPDState* AState) {
   const TvnPDPath& path = AState->Path();
+  // The work is charged before cairo sees the path: segments first (a
+  // path too long is refused unbuilt), then the device length inside the
+  // surface.
+  uint64_t segments = 0;
+  for (int s = 0; s < path.GetSubPathCount(); ++s)
+    if (const TvnPDSubPath* sp = path.GetSubPath(s)) segments += uint64_t(std::max(sp->NumPoints(), 0)) + 1;
+  if (segments > kMaxPathSegments) ChargePathWork(segments, 0);
+  {
+    const cairo_matrix_t m = FCanvas->GetMatrix();
+    const double w = FCanvas->Width(), h = FCanvas->Height();
+    double length = 0, px = 0, py = 0;
+    double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+    for (int s = 0; s < path.GetSubPathCount(); ++s) {
+      const TvnPDSubPath* sp = path.GetSubPath(s);
+      if (!sp) continue;
+      for (int i = 0; i < sp->PointCount(); ++i) {
+        double x = sp->X(i), y = sp->Y(i);
+        cairo_matrix_transform_point(&m, &x, &y);
+        x = std::isnan(x) ? 0.0 : std::clamp(x, 0.0, w);
+        y = std::isnan(y) ? 0.0 : std::clamp(y, 0.0, h);
+        if (i > 0) length += std::fabs(x - px) + std::fabs(y - py);
+        px = x, py = y;
+        bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
+      }
+    }
+    FPathBox[0] = bx0, FPathBox[1] = by0, FPathBox[2] = bx1, FPathBox[3] = by1;
+    ChargePathWork(segments, length);
+  }
   FCanvas->NewPath();
   for (int s = 0; s < path.GetSubPathCount(); ++s) {
     const TvnPDSubPath* sp = path.GetSubPath(s);
@@ -300,6 +372,18 @@ bool TvnPDImageDevice::SetShadingSource(TvnPDShadingPattern* APattern) {
 void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke) {
   if (!FCanvas || !ApplyCTM(AState->CTM())) return;
   AddStatePath(AState);
+  {
+    // A stroke covers its path's box grown by the line width.
+    double grow = 1;
+    if (AStroke) {
+      const cairo_matrix_t m = FCanvas->GetMatrix();
+      const double lw = std::fabs(AState->LineWidth());
+      grow += std::isfinite(lw) ? lw * std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy)) : 0.0;
+    }
+    const double times = (AFill && AStroke) ? 2 : 1;
+    for (int t = 0; t < int(times); ++t)
+      ChargePixels(FPathBox[0] - grow, FPathBox[1] - grow, FPathBox[2] + grow, FPathBox[3] + grow);
+  }
   if (AFill) {
     if (!FillWithShading(AState, AEvenOdd)) {
       TvnPDPattern* pat = AState->FillPattern();
@@ -367,6 +451,12 @@ void TvnPDImageDevice::DoPathShade(TvnPDState* AState) {
   if (!g) return;
   const TvnPDMatrix& ctm = FShadingCTM ? *FShadingCTM : AState->CTM();
   if (ApplyCTM(ctm)) {
+    try {
+      ChargeCanvasPixels();
+    } catch (...) {
+      cairo_pattern_destroy(g);
+      throw;
+    }
     FCanvas->SetSource(g);
     FCanvas->Paint(std::clamp(AState->FillOpacity(), 0.0, 1.0));
   }
@@ -648,6 +738,15 @@ void TvnPDImageDevice::EndTextObject(TvnPDState* AState) {
 void TvnPDImageDevice::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
   if (!FCanvas || !AImage || !ApplyCTM(AState->CTM())) return;
   cairo_matrix_t m = FCanvas->GetMatrix();
+  {
+    // The image covers the unit square's device box.
+    double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+    for (auto [px, py] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}) {
+      cairo_matrix_transform_point(&m, &px, &py);
+      bx0 = std::min(bx0, px), by0 = std::min(by0, py), bx1 = std::max(bx1, px), by1 = std::max(by1, py);
+    }
+    ChargePixels(bx0, by0, bx1, by1);
+  }
   // The device size of the unit square bounds the decoded size.
   double dw = std::hypot(m.xx, m.yx), dh = std::hypot(m.xy, m.yy);
   int maxW = int(std::clamp(std::ceil(dw) + 2, 1.0, 32768.0));
@@ -655,7 +754,20 @@ void TvnPDImageDevice::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
   TvnRGB rgb;
   AState->GetFillRGB(rgb);
   AImage->SetFillColor(Unit16(rgb.R), Unit16(rgb.G), Unit16(rgb.B));
-  cairo_surface_t* s = AImage->DecodeToSurface(maxW, maxH);
+  cairo_surface_t* s = nullptr;
+  try {
+    s = AImage->DecodeToSurface(maxW, maxH);
+  } catch (const std::exception& e) {
+    // An image the decoders cannot read draws nothing; the state is as it
+    // was and the page goes on, drawn with an error.
+    NoteDrawingError(std::string("Image cannot be decoded: ") + e.what());
+    return;
+  }
+  if (!s || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    if (s) cairo_surface_destroy(s);
+    NoteDrawingError("Image cannot be decoded: no surface");
+    return;
+  }
   int ow = cairo_image_surface_get_width(s), oh = cairo_image_surface_get_height(s);
   cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
   cairo_surface_destroy(s);
@@ -746,7 +858,10 @@ void TvnPDImageDevice::UpdateExGStateforGroup(TvnPDState* AState) {
 void TvnPDImageDevice::EndSoftMask() {
   TSoftMask m = FSoftMasks.back();
   FSoftMasks.pop_back();
+  // The mask goes however the group ends.
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> keepMask(m.Mask, cairo_surface_destroy);
   cairo_pattern_t* group = FCanvas ? FCanvas->PopGroup() : nullptr;
+  if (group && !FBudgetSpent) FPixelWork += uint64_t(FCanvas->Width()) * uint64_t(FCanvas->Height());
   if (group) {
     cairo_t* cr = FCanvas->Context();
     cairo_matrix_t keep = FCanvas->GetMatrix();
@@ -756,7 +871,7 @@ void TvnPDImageDevice::EndSoftMask() {
     cairo_set_matrix(cr, &keep);
     cairo_pattern_destroy(group);
   }
-  cairo_surface_destroy(m.Mask);
+  keepMask.reset();
   if (FCanvas) FCanvas->Check("soft mask");
 }
 
@@ -855,8 +970,9 @@ void TvnPDImageDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
     }
     try {
       RunContent(AForm, res, st.get());
-    } catch (const EQuillwork&) {
+    } catch (const EQuillwork& e) {
       // A broken mask keeps what it drew.
+      NoteDrawingError(e.what());
     }
     UnwindTo(0);
     cairo_surface_t* surf = FCanvas->Surface();
@@ -896,6 +1012,7 @@ void TvnPDImageDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
   }
   if (groupAt > 0) {
     UnwindTo(groupAt);
+    ChargeCanvasPixels();
     if (cairo_pattern_t* p = FCanvas->PopGroup()) {
       cairo_matrix_t keep = FCanvas->GetMatrix();
       cairo_identity_matrix(FCanvas->Context());
@@ -988,8 +1105,9 @@ cairo_pattern_t* TvnPDImageDevice::TilePattern(TvnPDState* AState, TvnPDTilingPa
       RunContent(APattern, APattern->GetResources() ? static_cast<TvnPDElement*>(APattern->GetResources())
                                                     : APattern->ParentElement(),
                  st.get());
-    } catch (const EQuillwork&) {
+    } catch (const EQuillwork& e) {
       // What the cell drew stays.
+      NoteDrawingError(e.what());
     }
     UnwindTo(0);
     tile = FCanvas->Surface();

@@ -95,7 +95,17 @@ class TvnPDImageDevice : public TvnPDExportDevice {
 
  private:
   void PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke);
+  // Builds the state's path on the canvas and charges its segments and
+  // device length to the page's path work; FPathBox becomes its device box.
   void AddStatePath(TvnPDState* AState);
+  // The page's work budget: once a charge passes a cap the page stops
+  // drawing (ExCanvasError, raised again by every later charge of the page).
+  void ChargePathWork(uint64_t ASegments, double ALength);
+  // Pixels composited: the area of the device box (x0, y0, x1, y1) inside
+  // the canvas.
+  void ChargePixels(double AX0, double AY0, double AX1, double AY1);
+  void ChargeCanvasPixels();
+  void BudgetSpent(const std::string& AWhat);
   void SetFillSource(TvnPDState* AState);
   void SetStrokeSource(TvnPDState* AState);
   // A shading stroke pattern as the source of the next stroke; false when
@@ -176,6 +186,12 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   cairo_surface_t* FPendingMask = nullptr;
   TvnSoftMaskParams FPendingMaskParams;
   cairo_rectangle_int_t FPendingMaskRegion{};
+  // Work of the page so far (see limits.h) and the device box of the path
+  // last built.
+  uint64_t FPathWork = 0;
+  uint64_t FPixelWork = 0;
+  bool FBudgetSpent = false;
+  double FPathBox[4] = {0, 0, 0, 0};
   TvnPDShadingPattern* FShading = nullptr;  // set for sh, lent
   std::unique_ptr<TvnPDMatrix> FShadingCTM;
 };

@@ -154,6 +154,21 @@ class TvnPDExportDevice : public TvnObject {
   const TvnSoftMaskParams& SoftMaskParams() const { return FSoftMaskParams; }
   void SetSoftMaskParams(const TvnSoftMaskParams& AValue) { FSoftMaskParams = AValue; }
 
+  // Errors met while a page is drawn (an image that cannot be decoded, a
+  // content stream that cannot be read, an operator or the canvas that
+  // failed, the page's work budget spent): the page goes on or ends, and
+  // whoever asked for it learns that it was drawn with errors. The page
+  // run clears them when it starts.
+  void NoteDrawingError(const std::string& AMessage) {
+    if (FDrawingErrors++ == 0) FFirstDrawingError = AMessage;
+  }
+  int DrawingErrors() const { return FDrawingErrors; }
+  const std::string& FirstDrawingError() const { return FFirstDrawingError; }
+  void ClearDrawingErrors() {
+    FDrawingErrors = 0;
+    FFirstDrawingError.clear();
+  }
+
  protected:
   bool FCIDToGIDNeeded = false;
   std::unique_ptr<TvnPDMatrix> FDefaultInverseCTM;
@@ -167,4 +182,6 @@ class TvnPDExportDevice : public TvnObject {
   bool FUpsideDown = false;
   bool FCurrentDrawingIsSMask = false;
   TvnSoftMaskParams FSoftMaskParams;
+  int FDrawingErrors = 0;
+  std::string FFirstDrawingError;
 };

@@ -563,6 +563,31 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
   EXPECT_EQ(TempFiles(), QStringList());
 }
 
+TEST_F(Pipeline, PdfPageDrawnWithErrorsIsConvertedAndCounted) {
+  // The real renderer: page 2 holds an image no decoder reads, then a
+  // square; it is drawn with an error, converted, and counted as such.
+  const std::string content = "q 100 0 0 100 50 50 cm /Im1 Do Q 0 g 10 10 50 50 re f";
+  const std::string jpx = std::string("\0\0\0\x0CjP  \r\n\x87\n garbage", 22);
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+      "/Resources << /XObject << /Im1 6 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+      "/Filter /JPXDecode /Length " + std::to_string(jpx.size()) + " >>\nstream\n" + jpx + "\nendstream"};
+  scratch.Write("books/damaged.pdf", QByteArray::fromStdString(pdftest::BuildPdf(objects)));
+  {
+    TTestPipeline p(scratch.Path("tmp"));
+    p.Add(Book("damaged.pdf"), arcPdf);
+    ASSERT_TRUE(p.WaitIdle(60000));
+    EXPECT_EQ(p.Added().size(), 1);
+    EXPECT_TRUE(HasLine(p.Results(), "(1 page(s) drawn with errors)"));
+    EXPECT_FALSE(HasLine(p.Results(), "not converted"));
+  }
+  EXPECT_EQ(CheckBook(Book("damaged.cbz"), {"1.webp", "2.webp"}), "OK");
+}
+
 }  // namespace
 
 namespace {

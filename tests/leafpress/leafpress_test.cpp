@@ -300,3 +300,32 @@ TEST_F(Leafpress, PrintableAnnotationsAreDrawnWithThePage) {
   EXPECT_EQ(at(350, 150), 0xFFFFFFu);  // hidden
   EXPECT_EQ(at(150, 550), 0xFFFFFFu);  // not to be printed
 }
+
+TEST_F(Leafpress, APageDrawnWithErrorsIsWrittenAndReported) {
+  // Page 1: an image no decoder reads, then a black square that is still
+  // drawn; page 2 is clean.
+  const std::string content = "q 100 0 0 100 300 300 cm /Im1 Do Q 0 g 50 50 100 100 re f";
+  const std::string jpx = std::string("\0\0\0\x0CjP  \r\n\x87\n garbage", 22);
+  std::vector<std::string> o = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R >> "
+      ">> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+      "/Filter /JPXDecode /Length " + std::to_string(jpx.size()) + " >>\nstream\n" + jpx + "\nendstream",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
+  std::ofstream(FDir / "work" / "damaged.pdf", std::ios::binary) << pdftest::BuildPdf(o);
+  const TRun r = RunLeafpress({(FDir / "work" / "damaged.pdf").string()}, FDir / "work");
+  ASSERT_EQ(r.ExitCode, 0);
+  ASSERT_EQ(r.Lines.size(), 4u);
+  EXPECT_EQ(r.Lines[1], "Generating Page 1");
+  EXPECT_EQ(r.Lines[2].rfind("Leafpress Error : Page 1 drawn with 1 error(s): Image cannot be decoded", 0), 0u)
+      << r.Lines[2];
+  EXPECT_EQ(r.Lines[3], "Generating Page 2");
+  EXPECT_EQ(Bitmaps(FDir / "work"), (std::set<std::string>{"Page1.bmp", "Page2.bmp"}));
+  const std::string bmp = ReadFile(FDir / "work" / "Page1.bmp");
+  const size_t row = (1275 * 3 + 3) / 4 * 4;
+  ASSERT_EQ(bmp.size(), 54 + row * 1650);
+  const size_t off = 54 + size_t(100 * 150 / 72) * row + size_t(100 * 150 / 72) * 3;
+  EXPECT_EQ(bmp.substr(off, 3), std::string(3, '\0'));  // the square after the image
+}

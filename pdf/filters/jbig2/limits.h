@@ -32,4 +32,16 @@ constexpr uint32_t kMaxSegments = 1u << 20;
 // Longest Huffman prefix and range length (ITU-T T.88, B.2 allows 32).
 constexpr int kMaxHuffmanLength = 32;
 
+// Work of decoding (vn_jbig2_work.h), in units of about one decision of
+// the arithmetic decoder (5 to 10 ns here): one image, and all images of
+// one page run (about a second). A 600 dpi A4 page coded as one generic
+// region costs about 4.4e7 (3.5e7 decisions, 8.7e6 bitmap bytes).
+constexpr uint64_t kMaxImageWork = uint64_t{1} << 26;
+constexpr uint64_t kMaxPageWork = uint64_t{1} << 27;
+// A byte of a new bitmap (allocated, cleared, its pages faulted in) costs
+// about as much as a decision; so does a byte combined by a blit, and every
+// blit call costs a few more.
+constexpr uint64_t kBitmapByteUnits = 1;
+constexpr uint64_t kBlitCallUnits = 16;
+
 }  // namespace jbig2

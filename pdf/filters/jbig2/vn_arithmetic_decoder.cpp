@@ -2,6 +2,7 @@
 
 #include "pdf/filters/jbig2/limits.h"
 #include "pdf/filters/jbig2/vn_jbig2_exception.h"
+#include "pdf/filters/jbig2/vn_jbig2_work.h"
 
 namespace jbig2 {
 
@@ -43,6 +44,15 @@ TvnArithmeticDecoder::TvnArithmeticDecoder(const TvnIOStream& Aiis)
   Fc <<= 7;
   Fct -= 7;
   Fa = 0x8000;
+}
+
+TvnArithmeticDecoder::~TvnArithmeticDecoder() { AddWork(FSteps - FCharged); }
+
+void TvnArithmeticDecoder::ChargeSteps() {
+  const uint64_t N = FSteps - FCharged;
+  FCharged = FSteps;
+  FNextCharge = FSteps + kStepBlock;
+  ChargeWork(N);
 }
 
 void TvnArithmeticDecoder::ByteIn() {

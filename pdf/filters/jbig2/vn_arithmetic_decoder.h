@@ -37,11 +37,17 @@ public:
   // Starts decoding (INITDEC) at the reader's current byte position. The
   // decoder reads the reader's window directly; it never moves the reader.
   explicit TvnArithmeticDecoder(const TvnIOStream& Aiis);
+  // Charges the decisions not yet charged to the work budget.
+  ~TvnArithmeticDecoder();
+  TvnArithmeticDecoder(const TvnArithmeticDecoder&) = delete;
+  TvnArithmeticDecoder& operator=(const TvnArithmeticDecoder&) = delete;
 
   // One decision with the context at Acx's current index.
   int Decode(TvnCX& Acx) { return DecodeAt(Acx, Acx.Getindex()); }
   // One decision with context ACtx of Acx (the hot path of the region decoders).
   int DecodeAt(TvnCX& Acx, int ACtx) {
+    // Every decision is work (vn_jbig2_work.h), charged in blocks.
+    if (++FSteps >= FNextCharge) ChargeSteps();
     uint8_t& St = Acx.Fcxrenamed[ACtx];
     uint8_t& Mp = Acx.FmpsRenamed[ACtx];
     const uint32_t Qe = kQe[St];
@@ -60,6 +66,11 @@ private:
   int LpsExchange(uint8_t& St, uint8_t& Mp, uint32_t Qe);
   int MpsExchange(uint8_t& St, uint8_t& Mp, uint32_t Qe);
   void Renormalize();
+  void ChargeSteps();
+  static constexpr uint64_t kStepBlock = 4096;
+  uint64_t FSteps = 0;       // decisions so far
+  uint64_t FCharged = 0;     // of which charged
+  uint64_t FNextCharge = kStepBlock;
   void ByteIn();
   uint8_t ByteAt(int64_t APos) const { return APos < FEnd ? FBase[APos] : 0xFF; }
 

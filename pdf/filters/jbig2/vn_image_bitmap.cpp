@@ -4,6 +4,7 @@
 
 #include "pdf/filters/jbig2/limits.h"
 #include "pdf/filters/jbig2/vn_jbig2_exception.h"
+#include "pdf/filters/jbig2/vn_jbig2_work.h"
 
 namespace jbig2 {
 
@@ -25,6 +26,9 @@ TvnImageBitmap::TvnImageBitmap(int Awidth, int Aheight) {
   Fwidth = Awidth;
   Fheight = Aheight;
   FrowStride = (Awidth + 7) / 8;
+  // Making (and clearing) the bitmap is work too: many large bitmaps from
+  // a few bytes of data cost time and memory.
+  ChargeWork(uint64_t(FrowStride) * uint64_t(Aheight) * kBitmapByteUnits + 1);
   FbyteArray.assign(size_t(FrowStride) * size_t(Aheight), 0);
 }
 

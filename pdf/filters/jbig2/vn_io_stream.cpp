@@ -4,15 +4,20 @@
 
 #include "pdf/filters/jbig2/limits.h"
 #include "pdf/filters/jbig2/vn_jbig2_exception.h"
+#include "pdf/filters/jbig2/vn_jbig2_work.h"
 
 namespace jbig2 {
 
 void TvnJBIG2Data::ChargeDecoded(uint64_t APixels) {
+  // The decisions of arithmetic decoding are charged as they are made;
+  // the pixels themselves (MMR runs, copied rows) cost far less each.
+  ChargeWork(APixels / 8);
   FDecoded += APixels;
   if (FDecoded > kMaxDecodedPixels) Fail("JBIG2: too many pixels to decode");
 }
 
 void TvnJBIG2Data::ChargeBlit(uint64_t ABytes) {
+  ChargeWork(ABytes + kBlitCallUnits);
   FBlitted += ABytes;
   if (FBlitted > kMaxBlitBytes) Fail("JBIG2: too much composition work");
 }

@@ -1,7 +1,9 @@
 #include "pdf/filters/jbig2/vn_jbig2_decoder.h"
 
 #include "pdf/filters/jbig2/vn_jbig2_document.h"
+#include "pdf/filters/jbig2/limits.h"
 #include "pdf/filters/jbig2/vn_jbig2_exception.h"
+#include "pdf/filters/jbig2/vn_jbig2_work.h"
 
 namespace jbig2 {
 
@@ -56,6 +58,9 @@ void TvnJBIG2Decoder::DecodeOnce() {
   }
   FIsDecoded = true;
   try {
+    // One image's work is bounded, and counts towards the page's when a
+    // page run has opened its scope.
+    TvnWorkScope Work(kMaxImageWork, "image");
     const TvnImageBitmap& B = Fjbig->GetDecodedBitmap();
     FWidth = B.GetWidth();
     FHeight = B.GetHeight();

@@ -1,0 +1,211 @@
+// Pages drawn with errors: an image that cannot be decoded draws nothing
+// and the page goes on; a canvas that fails mid-page ends the page's
+// drawing once and cleanly; the page's work budget stops a page that asks
+// for too much. Each is noted as an error of the page.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "pdf/component/vn_page_render.h"
+#include "pdf/content/limits.h"
+#include "pdf/content/vn_canvas.h"
+#include "pdf/content/vn_pd_image_device.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/filters/jbig2/vn_jbig2_work.h"
+#include "tests/tools/render_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The pixel at (AX, AY) of the page (surface pixels), over white.
+uint32_t PixelAt(const TvnCanvas& ACanvas, int AX, int AY) {
+  cairo_surface_flush(ACanvas.Surface());
+  const uint8_t* d = cairo_image_surface_get_data(ACanvas.Surface());
+  const int stride = cairo_image_surface_get_stride(ACanvas.Surface());
+  return reinterpret_cast<const uint32_t*>(d + size_t(AY) * stride)[AX] & 0xFFFFFF;
+}
+
+class PageErrors : public ::testing::Test {
+ protected:
+  // Loads APdf from a file of its own.
+  TvnPDDocument& Load(const std::string& APdf) {
+    FFile = fs::temp_directory_path() / ("sv_page_errors_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
+    std::ofstream(FFile, std::ios::binary) << APdf;
+    FDoc = std::make_unique<TvnPDDocument>();
+    FDoc->LoadDocument(FFile);
+    return *FDoc;
+  }
+  void TearDown() override {
+    FDoc.reset();
+    if (!FFile.empty()) fs::remove(FFile);
+  }
+  fs::path FFile;
+  std::unique_ptr<TvnPDDocument> FDoc;
+};
+
+// Page 300 x 200 at 72 dpi: surface y = 200 - page y.
+constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000;
+
+TEST_F(PageErrors, UndecodableImageDrawsNothingAndThePageGoesOn) {
+  const std::string image = "/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 ";
+  const struct {
+    const char* Name;
+    std::string Stream;
+  } cases[] = {
+      {"JPX", render_fixtures::Stream(image + "/ColorSpace /DeviceRGB /Filter /JPXDecode",
+                                      std::string("\0\0\0\x0CjP  \r\n\x87\n garbage", 22))},
+      {"no size", render_fixtures::Stream("/Type /XObject /Subtype /Image /Width 0 /Height 8 /BitsPerComponent 8 "
+                                          "/ColorSpace /DeviceGray",
+                                          std::string(8, '\0'))},
+      {"JBIG2", render_fixtures::Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 1 "
+                                        "/ColorSpace /DeviceGray /Filter /JBIG2Decode",
+                                        std::string(12, '\xFF'))},
+  };
+  for (const auto& c : cases) {
+    // The image is drawn with the state as the rectangle then uses it: a
+    // failed image must not leave a save or a clip behind.
+    TvnPDDocument& doc = Load(render_fixtures::MakePdf("q 1 0 0 1 0 0 cm 100 0 0 100 0 0 cm /Im1 Do Q "
+                                                       "/Im1 Do 0 g 200 20 60 60 re f",
+                                                       "/XObject << /Im1 5 0 R >>", {c.Stream}));
+    TvnPageDrawErrors errors;
+    std::unique_ptr<TvnCanvas> page = RenderPage(doc, 1, 72, 72, false, true, &errors);
+    ASSERT_TRUE(page) << c.Name;
+    EXPECT_EQ(PixelAt(*page, 230, 200 - 50), kBlack) << c.Name;
+    EXPECT_EQ(PixelAt(*page, 50, 200 - 50), kWhite) << c.Name;
+    EXPECT_GE(errors.Count, 1) << c.Name;
+    EXPECT_NE(errors.First.find("Image cannot be decoded"), std::string::npos) << c.Name << ": " << errors.First;
+  }
+}
+
+TEST_F(PageErrors, CleanPageHasNoErrors) {
+  TvnPDDocument& doc = Load(render_fixtures::MakePdf("1 0 0 rg 20 20 60 60 re f"));
+  TvnPageDrawErrors errors;
+  std::unique_ptr<TvnCanvas> page = RenderPage(doc, 1, 72, 72, false, true, &errors);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(errors.Count, 0);
+  EXPECT_EQ(PixelAt(*page, 50, 200 - 50), kRed);
+}
+
+// A device whose cairo context goes into an error state at the first fill
+// inside a form, as when a shading in a form runs cairo out of memory.
+class TFailingInFormDevice : public TvnPDImageDevice {
+ public:
+  TFailingInFormDevice() : TvnPDImageDevice(false) {}
+  void DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) override {
+    ++FInForm;
+    try {
+      TvnPDImageDevice::DrawFormXObject(AState, AForm);
+    } catch (...) {
+      --FInForm;
+      throw;
+    }
+    --FInForm;
+  }
+  void Fill(TvnPDState* AState) override {
+    if (FInForm > 0 && !FBroken && Canvas()) {
+      FBroken = true;
+      // A restore without a save: cairo's context is in error from now on.
+      cairo_restore(Canvas()->Context());
+    }
+    TvnPDImageDevice::Fill(AState);
+  }
+  int FInForm = 0;
+  bool FBroken = false;
+};
+
+TEST_F(PageErrors, CanvasFailingInsideAFormEndsThePageOnce) {
+  // Red square, then a form (in a transparency group with a soft mask set,
+  // saves open) whose fill breaks the context, then more content and an
+  // annotation-free end: nothing may throw out of the page's end.
+  const std::string form = render_fixtures::Stream(
+      "/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency >>",
+      "q q 0 0 1 rg 100 100 50 50 re f Q 0 1 0 rg 0 0 300 200 re f Q");
+  TvnPDDocument& doc = Load(render_fixtures::MakePdf("1 0 0 rg 20 20 60 60 re f q q /GS1 gs /Fm1 Do Q "
+                                                     "0 g 200 20 60 60 re f Q",
+                                                     "/XObject << /Fm1 5 0 R >> /ExtGState << /GS1 << /ca 0.5 >> >>",
+                                                     {form}));
+  TFailingInFormDevice device;
+  DisplayRenderedPage(doc, device, 1, 72, 72, true);
+  EXPECT_TRUE(device.FBroken);
+  EXPECT_GE(device.DrawingErrors(), 1);
+  EXPECT_NE(device.FirstDrawingError().find("Drawing failed"), std::string::npos) << device.FirstDrawingError();
+  std::unique_ptr<TvnCanvas> page = device.TakeCanvas();
+  ASSERT_TRUE(page);
+  // What was drawn before the failure stays, on white paper; nothing after
+  // it is drawn.
+  EXPECT_EQ(PixelAt(*page, 50, 200 - 50), kRed);
+  EXPECT_EQ(PixelAt(*page, 150, 10), kWhite);
+  EXPECT_EQ(PixelAt(*page, 230, 200 - 50), kWhite);
+}
+
+TEST_F(PageErrors, WorkBudgetStopsThePage) {
+  // A stroked path of 2 x 10^5 segments across the page: its device length
+  // alone passes the path work of a page; cairo never sees it.
+  std::string random = "1 0 0 rg 20 20 60 60 re f 0 0 m ";
+  uint32_t seed = 12345;
+  auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  for (int i = 0; i < 200000; ++i) random += std::to_string(next() % 300) + " " + std::to_string(next() % 200) + " l ";
+  random += "S 0 g 200 20 60 60 re f";
+  // Shadings painted over the whole page (clipped to one pixel, so cairo
+  // has little to do), past the pixels a page may composite.
+  std::string layers = "1 0 0 rg 20 20 60 60 re f q 290 190 1 1 re W n ";
+  const uint64_t paints = kMaxPagePixelWork / (301 * 201) + 10;
+  for (uint64_t i = 0; i < paints; ++i) layers += "/Sh1 sh ";
+  layers += "Q 0 g 200 20 60 60 re f";
+  const std::string shading =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >> >>";
+  const struct {
+    const char* Name;
+    std::string Content;
+    const char* Error;
+    bool RedStays;
+  } cases[] = {
+      {"path work", random, "path work above", true},
+      {"pixels", layers, "pixels composited above", false},
+  };
+  for (const auto& c : cases) {
+    TvnPDDocument& doc = Load(render_fixtures::MakePdf(c.Content, "/Shading << /Sh1 5 0 R >>", {shading}));
+    TvnPageDrawErrors errors;
+    std::unique_ptr<TvnCanvas> page = RenderPage(doc, 1, 72, 72, false, true, &errors);
+    ASSERT_TRUE(page) << c.Name;
+    EXPECT_EQ(errors.Count, 1) << c.Name;
+    EXPECT_NE(errors.First.find(c.Error), std::string::npos) << c.Name << ": " << errors.First;
+    // The page stopped there: the black square after it is not drawn.
+    EXPECT_NE(PixelAt(*page, 230, 200 - 50), kBlack) << c.Name;
+    if (c.RedStays) {
+      EXPECT_EQ(PixelAt(*page, 50, 200 - 50), kRed) << c.Name;
+    }
+  }
+}
+
+// Records whether a page run's JBIG2 budget is open while images draw.
+class TScopeDevice : public TvnPDImageDevice {
+ public:
+  void DrawImage(TvnPDState* AState, TvnPDImage* AImage) override {
+    FPageScope = jbig2::TvnWorkScope::IsOpen("page");
+    TvnPDImageDevice::DrawImage(AState, AImage);
+  }
+  bool FPageScope = false;
+};
+
+TEST_F(PageErrors, JBIG2ImagesOfAPageShareItsBudget) {
+  TvnPDDocument& doc = Load(render_fixtures::MakePdf(
+      "100 0 0 100 0 0 cm /Im1 Do", "/XObject << /Im1 5 0 R >>",
+      {render_fixtures::Stream("/Type /XObject /Subtype /Image /Width 8 /Height 2 /BitsPerComponent 1 "
+                               "/ColorSpace /DeviceGray",
+                               std::string(2, '\0'))}));
+  TScopeDevice device;
+  DisplayRenderedPage(doc, device, 1, 72, 72, true);
+  EXPECT_TRUE(device.FPageScope);
+  EXPECT_FALSE(jbig2::TvnWorkScope::IsOpen("page"));
+}
+
+}  // namespace
