@@ -16,6 +16,7 @@
 #include "pdf/content/vn_pd_path.h"
 #include "pdf/content/vn_pd_pattern.h"
 #include "pdf/content/vn_pd_state.h"
+#include "pdf/content/vn_shading_paint.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/fonts/vn_ttf_handler.h"
@@ -26,9 +27,6 @@ namespace {
 
 // Outlines are asked for at this size and scaled to the text size.
 constexpr float kGlyphSize = 1000.0f;
-// Samples of a shading function along its domain.
-constexpr int kShadingStops = 64;
-
 double Unit16(int64_t AValue) { return std::clamp(double(AValue) / 65536.0, 0.0, 1.0); }
 
 cairo_line_cap_t CapOf(int AValue) {
@@ -291,82 +289,100 @@ cairo_pattern_t* TvnPDImageDevice::MakeShadingGradient(TvnPDShadingPattern* ASha
   if (!AShading) return nullptr;
   TvnShadingPatternType kind = AShading->GetShadingPatternType();
   if (kind != ptSHADING_TYPE_2_AXIAL && kind != ptSHADING_TYPE_3_RADIAL) return nullptr;
-  TvnDoubleArray c = AShading->GetCoords();
-  TvnDoubleArray dom = AShading->GetDomain();
-  double t0 = dom[0], t1 = dom[1];
-  if (!std::isfinite(t0) || !std::isfinite(t1)) return nullptr;
-  for (int i = 0; i < 6; ++i)
-    if (!std::isfinite(c[size_t(i)]) || std::fabs(c[size_t(i)]) > 1e9) return nullptr;
-  TvnPDFunction* fn = AShading->GetFunction();
-  if (!fn) return nullptr;
-  std::unique_ptr<TvnPDColorSpace> cs = TvnPDColorSpace::MakeColorSpace(AShading->GetColorSpaceObject(), "");
-  cairo_pattern_t* p;
-  if (kind == ptSHADING_TYPE_2_AXIAL) {
-    if (c[0] == c[2] && c[1] == c[3]) return nullptr;
-    p = cairo_pattern_create_linear(c[0], c[1], c[2], c[3]);
-  } else {
-    if (c[2] < 0 || c[5] < 0 || (c[2] == 0 && c[5] == 0)) return nullptr;
-    p = cairo_pattern_create_radial(c[0], c[1], c[2], c[3], c[4], c[5]);
-  }
-  for (int i = 0; i <= kShadingStops; ++i) {
-    double s = double(i) / kShadingStops;
-    TvnDoubleArray in{}, out{};
-    in[0] = t0 + (t1 - t0) * s;
-    fn->Transform(in, out);
-    double r = 0, g = 0, b = 0;
-    int n = fn->GetOutputSize();
-    if (cs) {
-      // Colours go through the shading's own space (CMYK, Separation ...).
-      TvnColor col;
-      for (int k = 0; k < std::min(n, 32); ++k) col.Comps[size_t(k)] = vnGraphicsMath::ToFixed(out[size_t(k)]);
-      TvnRGB rgb;
-      cs->GetRGB(col, rgb);
-      r = Unit16(rgb.R), g = Unit16(rgb.G), b = Unit16(rgb.B);
-    } else if (n >= 3) {
-      r = out[0], g = out[1], b = out[2];
-    } else if (n >= 1) {
-      r = g = b = out[0];
-    }
-    cairo_pattern_add_color_stop_rgb(p, s, std::clamp(r, 0.0, 1.0), std::clamp(g, 0.0, 1.0), std::clamp(b, 0.0, 1.0));
-  }
-  const TvnBooleanArray& ext = AShading->GetExtend();
-  bool e0 = ext.size() > 0 && ext[0], e1 = ext.size() > 1 && ext[1];
-  cairo_pattern_set_extend(p, (e0 || e1) ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
-  return p;
+  cairo_matrix_t id;
+  cairo_matrix_init_identity(&id);
+  return MakeShadingPaint(AShading, id);
 }
 
 bool TvnPDImageDevice::FillWithShading(TvnPDState* AState, bool AEvenOdd) {
   TvnPDPattern* pat = AState->FillPattern();
   if (!pat || pat->GetPatternType() != ptShading) return false;
+  auto* sh = static_cast<TvnPDShadingPattern*>(pat);
   // A kind we do not paint draws nothing, but is handled.
-  if (SetShadingSource(static_cast<TvnPDShadingPattern*>(pat))) FCanvas->Fill(AEvenOdd, true);
+  if (!SetShadingSource(sh)) return true;
+  double x0, y0, x1, y1;
+  if (!ShadingBBox(sh, x0, y0, x1, y1)) {
+    FCanvas->Fill(AEvenOdd, true);
+    return true;
+  }
+  // The shading's BBox clips it, in pattern space: the path is kept aside
+  // while the box becomes the clip.
+  cairo_t* cr = FCanvas->Context();
+  cairo_path_t* path = cairo_copy_path(cr);
+  const cairo_matrix_t keep = FCanvas->GetMatrix();
+  FCanvas->Save();
+  try {
+    if (ApplyCTM(ShadingSpace(sh))) {
+      FCanvas->NewPath();
+      FCanvas->Rectangle(x0, y0, x1 - x0, y1 - y0);
+      FCanvas->Clip(false);
+    }
+    FCanvas->SetMatrix(keep);
+    FCanvas->NewPath();
+    if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
+    FCanvas->Fill(AEvenOdd, true);
+  } catch (...) {
+    FCanvas->Restore();
+    cairo_path_destroy(path);
+    throw;
+  }
+  FCanvas->Restore();
+  FCanvas->NewPath();
+  if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
+  cairo_path_destroy(path);
   return true;
 }
 
-bool TvnPDImageDevice::SetShadingSource(TvnPDShadingPattern* APattern) {
-  cairo_pattern_t* g = MakeShadingGradient(APattern);
-  if (!g) return false;
+TvnPDMatrix TvnPDImageDevice::ShadingSpace(TvnPDShadingPattern* APattern) const {
   // Pattern space: the pattern matrix on the page's own default space (the
   // real resolution of this page).
   TvnPDMatrix m = FPageCTM ? *FPageCTM : TvnPDMatrix();
   if (TvnPDMatrix* pm = APattern->GetMatrix()) m = *m.PreMultiply(*pm);
+  return m;
+}
+
+bool TvnPDImageDevice::SetShadingSource(TvnPDShadingPattern* APattern) {
+  TvnPDMatrix m = ShadingSpace(APattern);
   cairo_matrix_t keep = FCanvas->GetMatrix();
   bool set = false;
   if (ApplyCTM(m)) {
-    // The gradient's matrix maps device pixels back to shading space; the
+    // The pattern's matrix maps device pixels back to shading space; the
     // source is set under the identity matrix, so it stays in device
     // pixels whatever matrix paints through it (a path already built, or
     // a stroke in user space).
-    cairo_matrix_t inv = FCanvas->GetMatrix();
-    cairo_matrix_invert(&inv);
-    cairo_pattern_set_matrix(g, &inv);
-    cairo_identity_matrix(FCanvas->Context());
-    FCanvas->SetSource(g);
-    set = true;
+    cairo_matrix_t toDevice = FCanvas->GetMatrix();
+    if (cairo_pattern_t* g = MakeShadingPaint(APattern, toDevice)) {
+      cairo_matrix_t inv = toDevice;
+      cairo_matrix_invert(&inv);
+      cairo_pattern_set_matrix(g, &inv);
+      cairo_identity_matrix(FCanvas->Context());
+      FCanvas->SetSource(g);
+      cairo_pattern_destroy(g);
+      set = true;
+    }
   }
   FCanvas->SetMatrix(keep);
-  cairo_pattern_destroy(g);
   return set;
+}
+
+bool TvnPDImageDevice::SetPatternFillSource(TvnPDState* AState) {
+  TvnPDPattern* pat = AState->FillPattern();
+  if (!pat || !AState->FillColorSpace() || AState->FillColorSpace()->GetMode() != csPattern) return false;
+  if (pat->GetPatternType() == ptShading) {
+    if (!SetShadingSource(static_cast<TvnPDShadingPattern*>(pat))) FCanvas->SetSourceRGBA(0, 0, 0, 0);
+    return true;
+  }
+  if (FNesting >= 16) return false;
+  cairo_pattern_t* p = TilePattern(AState, static_cast<TvnPDTilingPattern*>(pat));
+  if (!p) {
+    FCanvas->SetSourceRGBA(0, 0, 0, 0);
+    return true;
+  }
+  cairo_matrix_t keep = FCanvas->GetMatrix();
+  cairo_identity_matrix(FCanvas->Context());
+  FCanvas->SetSource(p);
+  FCanvas->SetMatrix(keep);
+  return true;
 }
 
 void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke) {
@@ -447,19 +463,28 @@ void TvnPDImageDevice::DoPathShade(TvnPDState* AState) {
   TvnPDShadingPattern* sh = FShading;
   FShading = nullptr;
   if (!FCanvas || !sh) return;
-  cairo_pattern_t* g = MakeShadingGradient(sh);
-  if (!g) return;
   const TvnPDMatrix& ctm = FShadingCTM ? *FShadingCTM : AState->CTM();
-  if (ApplyCTM(ctm)) {
-    try {
-      ChargeCanvasPixels();
-    } catch (...) {
-      cairo_pattern_destroy(g);
-      throw;
+  if (!ApplyCTM(ctm)) return;
+  cairo_pattern_t* g = MakeShadingPaint(sh, FCanvas->GetMatrix());
+  if (!g) return;
+  FCanvas->Save();
+  try {
+    ChargeCanvasPixels();
+    // The shading's BBox clips it, in the shading's (user) space.
+    double x0, y0, x1, y1;
+    if (ShadingBBox(sh, x0, y0, x1, y1)) {
+      FCanvas->NewPath();
+      FCanvas->Rectangle(x0, y0, x1 - x0, y1 - y0);
+      FCanvas->Clip(false);
     }
     FCanvas->SetSource(g);
     FCanvas->Paint(std::clamp(AState->FillOpacity(), 0.0, 1.0));
+  } catch (...) {
+    FCanvas->Restore();
+    cairo_pattern_destroy(g);
+    throw;
   }
+  FCanvas->Restore();
   cairo_pattern_destroy(g);
 }
 
@@ -668,7 +693,7 @@ void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double
   bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
   bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
   if (fill) {
-    SetFillSource(AState);
+    if (!SetPatternFillSource(AState)) SetFillSource(AState);
     FCanvas->Fill(true, true);
   }
   if (stroke) {
@@ -698,7 +723,8 @@ void TvnPDImageDevice::FillPendingGlyphs(TvnPDState* AState) {
     return;
   }
   if (!paths && FGlyphRun.Empty()) return;
-  SetFillSource(AState);
+  // Text filled with a pattern shows the pattern through its glyphs.
+  if (!SetPatternFillSource(AState)) SetFillSource(AState);
   if (paths) {
     // Glyph outlines fill by the non-zero rule, so glyphs that overlap
     // their neighbours (kerned pairs, accents) stay solid.
@@ -784,8 +810,15 @@ void TvnPDImageDevice::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
     FCanvas->NewPath();
     FCanvas->Rectangle(0, 0, 1, 1);
     FCanvas->Clip(false);
-    FCanvas->SetSource(p);
-    FCanvas->Paint(std::clamp(AState->FillOpacity(), 0.0, 1.0));
+    if (AImage->GetImageMask() && SetPatternFillSource(AState)) {
+      // A stencil mask filled with a pattern: the pattern shows through
+      // the mask's coverage.
+      cairo_mask(FCanvas->Context(), p);
+      FCanvas->Check("image mask");
+    } else {
+      FCanvas->SetSource(p);
+      FCanvas->Paint(std::clamp(AState->FillOpacity(), 0.0, 1.0));
+    }
   } catch (...) {
     FCanvas->Restore();
     cairo_pattern_destroy(p);

@@ -114,8 +114,15 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // The shading's gradient as the canvas source, in device pixels; false
   // when it is not a kind painted as a gradient.
   bool SetShadingSource(TvnPDShadingPattern* APattern);
+  // Pattern space of a shading pattern on this page: its matrix on the
+  // page's default space.
+  TvnPDMatrix ShadingSpace(TvnPDShadingPattern* APattern) const;
+  // The state's fill pattern (shading or tiling) as the canvas source for
+  // text and stencil masks; false when the fill is a plain colour.
+  bool SetPatternFillSource(TvnPDState* AState);
   // Fills the current canvas path through the state's shading fill
-  // pattern; false when the fill pattern is not one.
+  // pattern, clipped to the shading's BBox; false when the fill pattern is
+  // not one.
   bool FillWithShading(TvnPDState* AState, bool AEvenOdd);
   void StrokeCurrent(TvnPDState* AState);
   // Fills the current canvas path with the state's tiling pattern; false

@@ -25,10 +25,10 @@ std::unique_ptr<TvnPDPattern> TvnPDPattern::MakePattern(TvnObject* AParentDoc, T
   } else if (type == 2) {
     std::unique_ptr<TvnPDShadingPattern> s = MakeShaddingPattern(AParentDoc, AParentElement, ATag, d->LookUp("Shading"));
     if (!s) return nullptr;
-    if (ABaseObject->IsDict()) {
-      const TvnPDBaseObject* m = d->LookUp("Matrix");
-      if (m && m->IsArray()) s->SetMatrix(ReadMatrixfromArray(m));
-    }
+    // The pattern's matrix, not the shading's own (a function-based
+    // shading's Matrix maps its domain and is applied when it is painted).
+    const TvnPDBaseObject* m = d->LookUp("Matrix");
+    s->SetMatrix(m && m->IsArray() ? ReadMatrixfromArray(m) : std::make_unique<TvnPDMatrix>());
     p = std::move(s);
   } else {
     return nullptr;
@@ -41,12 +41,15 @@ std::unique_ptr<TvnPDShadingPattern> TvnPDPattern::MakeShaddingPattern(TvnObject
                                                                        TvnPDElement* AParentElement,
                                                                        std::string_view ATag,
                                                                        TvnPDBaseObject* ABaseObject) {
-  const TvnPDDictionary* d = DictOf(ABaseObject);
+  // Mesh shadings (types 4 to 7) are streams; the others dictionaries.
+  const TvnPDDictionary* d = FunctionDictOf(ABaseObject);
   int64_t type = 0;
   if (!d || !IntegerOf(d->LookUp("ShadingType"), type) || type < 1 || type > 7) return nullptr;
   auto s = std::make_unique<TvnPDShadingPattern>(AParentDoc, AParentElement, ABaseObject,
                                                  static_cast<TvnShadingPatternType>(type - 1));
-  s->GetMatrix();
+  // A shading used by sh paints in user space: its pattern matrix is the
+  // identity.
+  s->SetMatrix(std::make_unique<TvnPDMatrix>());
   s->SetTag(ATag);
   return s;
 }
@@ -134,7 +137,7 @@ TvnPDShadingPattern::~TvnPDShadingPattern() = default;
 
 TvnPDFunction* TvnPDShadingPattern::GetFunction() {
   if (!FFunction) {
-    const TvnPDDictionary* d = DictOf(FBaseObject);
+    const TvnPDDictionary* d = Dict();
     const TvnPDBaseObject* f = d ? d->LookUp("Function") : nullptr;
     if (f) FFunction = TvnPDFunction::MakeFunction(f);
   }
@@ -143,7 +146,7 @@ TvnPDFunction* TvnPDShadingPattern::GetFunction() {
 
 TvnDoubleArray TvnPDShadingPattern::GetCoords() {
   if (!FCoordsAssigned) {
-    if (const TvnPDArray* a = ArrayOf(DictOf(FBaseObject) ? DictOf(FBaseObject)->LookUp("Coords") : nullptr)) {
+    if (const TvnPDArray* a = ArrayOf(Dict() ? Dict()->LookUp("Coords") : nullptr)) {
       for (size_t i = 0; i < a->GetLength() && i < FCoords.size(); ++i) {
         NumberOf(a->Get(i), FCoords[i]);
         FCoordsAssigned = true;
@@ -155,7 +158,7 @@ TvnDoubleArray TvnPDShadingPattern::GetCoords() {
 
 TvnDoubleArray TvnPDShadingPattern::GetDomain() {
   if (FDomain.empty()) {
-    const TvnPDDictionary* d = DictOf(FBaseObject);
+    const TvnPDDictionary* d = Dict();
     if (const TvnPDArray* a = ArrayOf(d ? d->LookUp("Domain") : nullptr)) {
       for (size_t i = 0; i < a->GetLength() && i < 32; ++i) {
         double v = 0;
@@ -173,7 +176,7 @@ TvnDoubleArray TvnPDShadingPattern::GetDomain() {
 const TvnBooleanArray& TvnPDShadingPattern::GetExtend() {
   if (!FExtend) {
     FExtend.emplace();
-    const TvnPDDictionary* d = DictOf(FBaseObject);
+    const TvnPDDictionary* d = Dict();
     if (const TvnPDArray* a = ArrayOf(d ? d->LookUp("Extend") : nullptr)) {
       for (size_t i = 0; i < a->GetLength() && i < 32; ++i) {
         const TvnPDBaseObject* e = a->Get(i);
@@ -187,13 +190,13 @@ const TvnBooleanArray& TvnPDShadingPattern::GetExtend() {
 }
 
 TvnPDBaseObject* TvnPDShadingPattern::GetColorSpaceObject() const {
-  const TvnPDDictionary* d = DictOf(FBaseObject);
+  const TvnPDDictionary* d = Dict();
   return d ? d->LookUp("ColorSpace") : nullptr;
 }
 
 std::vector<double> TvnPDShadingPattern::GetBackground() const {
   std::vector<double> out;
-  const TvnPDDictionary* d = DictOf(FBaseObject);
+  const TvnPDDictionary* d = Dict();
   if (const TvnPDArray* a = ArrayOf(d ? d->LookUp("Background") : nullptr)) {
     for (size_t i = 0; i < a->GetLength() && i < 32; ++i) {
       double v = 0;

@@ -51,10 +51,8 @@ class TvnPDPattern : public TvnPDElement {
   // none (PatternType not 1 or 2, no usable shading).
   static std::unique_ptr<TvnPDPattern> MakePattern(TvnObject* AParentDoc, TvnPDElement* AParentElement,
                                                    std::string_view ATag, TvnPDBaseObject* ABaseObject);
-  // A shading pattern of the shading's kind for a shading dictionary
-  // (ShadingType 1 .. 7; a stream is not accepted), or none.
-  // A shading pattern of the shading's kind for a shading dictionary
-  // (ShadingType 1 .. 7; a stream is not accepted), or none.
+  // A shading pattern of the shading's kind for a shading dictionary or
+  // stream (ShadingType 1 .. 7), or none.
   static std::unique_ptr<TvnPDShadingPattern> MakeShaddingPattern(TvnObject* AParentDoc, TvnPDElement* AParentElement,
                                                            std::string_view ATag, TvnPDBaseObject* ABaseObject);
   // Six numbers in order; a missing or non-number element takes its
@@ -141,6 +139,8 @@ class TvnPDShadingPattern : public TvnPDPattern {
   const TvnBooleanArray& GetExtend();
   // "ColorSpace" of the shading dictionary (lent), or none.
   TvnPDBaseObject* GetColorSpaceObject() const;
+  // The shading dictionary (a mesh shading stream's dictionary); lent.
+  const TvnPDDictionary* GetShadingDict() const { return Dict(); }
   // "Background" numbers (empty without).
   std::vector<double> GetBackground() const;
 

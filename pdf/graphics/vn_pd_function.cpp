@@ -148,16 +148,16 @@ TvnPDStitchingFunction::TvnPDStitchingFunction(const TvnPDBaseObject* AFunctObj,
 
 void TvnPDStitchingFunction::Transform(const TvnDoubleArray& AInput, TvnDoubleArray& AOutput) const {
   if (!FOk) return;
-  if (FK == 1) {
-    FFuncs[0]->Transform(AInput, AOutput);
-    if (FEncode[0] > FEncode[1])
-      for (int j = 0; j < FN; ++j) AOutput[j] = FEncode[0] - AOutput[j];
-    return;
-  }
+  // Each sub-function gets its part of the domain mapped onto its Encode
+  // pair, which may run backwards (Encode [1 0] reads the sub-function from
+  // its far end); one sub-function alone is no different.
   const double x = AInput[0];
   int i = 0;
   while (i < FK - 1 && !(x <= FBounds[i])) ++i;  // a value on a bound belongs to the function below it
   const double low = i == 0 ? FDomain[0][0] : FBounds[i - 1];
   const double high = i == FK - 1 ? FDomain[0][1] : FBounds[i];
-  FFuncs[i]->Transform(Interpolate(x, low, high, FEncode[2 * i], FEncode[2 * i + 1]), AOutput);
+  TvnDoubleArray in{};
+  in[0] = high > low ? FEncode[2 * i] + (x - low) * (FEncode[2 * i + 1] - FEncode[2 * i]) / (high - low)
+                     : FEncode[2 * i];
+  FFuncs[i]->Transform(in, AOutput);
 }

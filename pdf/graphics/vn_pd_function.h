@@ -26,9 +26,8 @@ enum TvnFunctionType { ftIdentity, ftSampled, ftExponential, ftStitching, ftPost
 // time.
 class TvnPDFunction : public TvnObject {
  public:
-  // From a stream or dictionary with FunctionType 0, 2 or 3, or the name
-  // Identity; none otherwise (FunctionType 4 included: the calculator
-  // language is not supported). Nesting is limited to kMaxFunctionDepth,
+  // From a stream or dictionary with FunctionType 0, 2, 3 or 4, or the
+  // name Identity; none otherwise. Nesting is limited to kMaxFunctionDepth,
   // and a function that contains itself gives none.
   static std::unique_ptr<TvnPDFunction> MakeFunction(const TvnPDBaseObject* AFuncObj);
   // The same inside an outer build (stitching functions, colour spaces).
@@ -142,10 +141,37 @@ class TvnPDStitchingFunction : public TvnPDFunction {
   bool FOk = false;
 };
 
-// Type 4: recognised, not supported: never usable.
+// Type 4: a PostScript calculator program, compiled once into a flat list
+// of steps (blocks become forward jumps) and run on a bounded stack. A
+// program that does not compile leaves the function unusable; one that
+// fails while running (stack underflow, a type error, a division by 0)
+// answers the Range minimums.
 class TvnPDPostScriptFunction : public TvnPDFunction {
  public:
-  TvnPDPostScriptFunction(const TvnPDBaseObject* AFunctObj, const TvnPDDictionary* ADict) {}
+  TvnPDPostScriptFunction(const TvnPDBaseObject* AFunctObj, const TvnPDDictionary* ADict);
   TvnFunctionType GetType() const override { return ftPostScript; }
-  std::string GetCodeString() const { return {}; }
+  void Transform(const TvnDoubleArray& AInput, TvnDoubleArray& AOutput) const override;
+  bool IsOk() const override { return FOk; }
+  // The program text as read.
+  const std::string& GetCodeString() const { return FCode; }
+
+  enum class TOp : uint8_t {
+    Push, Jump, JumpIfFalse,
+    Abs, Add, Atan, Ceiling, Cos, Cvi, Cvr, Div, Exp, Floor, Idiv, Ln, Log, Mod, Mul, Neg, Round, Sin, Sqrt, Sub,
+    Truncate, And, Bitshift, Eq, False, Ge, Gt, Le, Lt, Ne, Not, Or, True, Xor, Copy, Dup, Exch, Index, Pop, Roll
+  };
+  struct TStep {
+    TOp Code;
+    double Value;     // Push
+    bool IsInt;       // Push
+    uint32_t Target;  // Jump, JumpIfFalse: the step to go on at
+  };
+
+ private:
+  using TTokensRef = void*;
+  bool Compile(TTokensRef ATokens, int ADepth);
+
+  std::string FCode;
+  std::vector<TStep> FSteps;
+  bool FOk = false;
 };

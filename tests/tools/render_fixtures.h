@@ -55,6 +55,117 @@ inline std::string HexOf(const std::string& ABytes) {
   return o + ">";
 }
 
+// Pages of shadings, patterns and calculator functions (mesh data is
+// written as hex).
+inline std::vector<std::pair<std::string, std::string>> ShadingPages() {
+  std::vector<std::pair<std::string, std::string>> v;
+  auto byte = [](double AValue, double AMax) { return char(int(AValue / AMax * 255 + 0.5)); };
+  auto word = [](double AValue, double AMax) {
+    int w = int(AValue / AMax * 65535 + 0.5);
+    return std::string{char(w >> 8), char(w & 255)};
+  };
+  const std::string rgbRamp = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+  v.push_back({"function_type4_tint",
+               MakePdf("/CS1 cs 0.8 scn 20 110 120 70 re f 0.3 scn 160 110 120 70 re f "
+                       "q 20 20 260 70 re W n /Sh1 sh Q",
+                       "/ColorSpace << /CS1 [/Separation /Spot /DeviceRGB 5 0 R] >> /Shading << /Sh1 6 0 R >>",
+                       {Stream("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]", "{ dup 0.2 mul exch dup 1 exch sub exch 0.5 gt { 0.9 } { 0.1 } ifelse }"),
+                        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 280 0] /Function 7 0 R >>",
+                        Stream("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]", "{ dup 1 exch sub 0.5 }")})});
+  v.push_back({"shading_extend_start_only",
+               MakePdf("/Sh1 sh", "/Shading << /Sh1 5 0 R >>",
+                       {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 0 200 0] /Extend [true false] " + rgbRamp +
+                        " >>"})});
+  v.push_back({"shading_bbox", MakePdf("/Sh1 sh", "/Shading << /Sh1 5 0 R >>",
+                                       {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] /Extend [true true] "
+                                        "/BBox [60 50 240 150] " + rgbRamp + " >>"})});
+  v.push_back({"stitching_reversed",
+               MakePdf("/Sh1 sh", "/Shading << /Sh1 5 0 R >>",
+                       {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 280 0] /Extend [true true] "
+                        "/Function << /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [1 0] /Functions [<< "
+                        "/FunctionType 2 /Domain [0 1] /C0 [1 0.9 0] /C1 [0 0.9 1] /N 1 >>] >> >>"})});
+  v.push_back({"shading_function_based",
+               MakePdf("/Sh1 sh", "/Shading << /Sh1 5 0 R >>",
+                       {"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [260 0 0 160 20 20] "
+                        "/Function 6 0 R >>",
+                        Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 2 copy mul }")})});
+  {
+    // Free-form triangles: one of three new vertices, one more sharing (b, c).
+    std::string d;
+    auto vert = [&](int AFlag, double AX, double AY, double AR, double AG, double AB) {
+      d += char(AFlag);
+      d += byte(AX, 300), d += byte(AY, 200), d += byte(AR, 1), d += byte(AG, 1), d += byte(AB, 1);
+    };
+    vert(0, 20, 20, 1, 0, 0), vert(0, 150, 190, 0, 1, 0), vert(0, 150, 20, 0, 0, 1), vert(1, 280, 100, 1, 1, 0);
+    v.push_back({"shading_free_triangles",
+                 MakePdf("/Sh1 sh", "/Shading << /Sh1 5 0 R >>",
+                         {Stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                                 "/BitsPerFlag 8 /Decode [0 300 0 200 0 1 0 1 0 1] /Filter /ASCIIHexDecode",
+                                 HexOf(d))})});
+  }
+  {
+    // A 3 x 3 lattice whose vertices carry the parameter of a function.
+    std::string d;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        d += byte(20 + 130 * c, 300), d += byte(20 + 80 * r, 200);
+        d += byte(((r + c) % 3) / 2.0, 1);
+      }
+    v.push_back({"shading_lattice_function",
+                 MakePdf("/Pattern cs /P1 scn 0 0 300 200 re f", "/Pattern << /P1 5 0 R >>",
+                         {"<< /PatternType 2 /Shading 6 0 R >>",
+                          Stream("/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                                 "/VerticesPerRow 3 /Decode [0 300 0 200 0 1] /Filter /ASCIIHexDecode " + rgbRamp,
+                                 HexOf(d))})});
+  }
+  {
+    // A patch with bulging sides, then one sharing its right edge (flag 2:
+    // the first patch's third side and its corners 2 and 3).
+    auto patch = [&](bool ATensor) {
+      std::string d;
+      auto pt = [&](double AX, double AY) { d += word(AX, 300) + word(AY, 200); };
+      auto col = [&](double AR, double AG, double AB) { d += byte(AR, 1), d += byte(AG, 1), d += byte(AB, 1); };
+      d += char(0);
+      // Left side up, top side right, right side down, bottom side left.
+      pt(30, 30), pt(10, 80), pt(10, 120), pt(30, 170);
+      pt(80, 190), pt(120, 150), pt(150, 170);
+      pt(170, 120), pt(130, 80), pt(150, 30);
+      pt(120, 10), pt(80, 50);
+      if (ATensor) pt(80, 70), pt(60, 140), pt(120, 140), pt(120, 60);
+      col(1, 0, 0), col(0, 1, 0), col(0, 0, 1), col(1, 1, 0);
+      // The second patch continues from the first's right edge.
+      d += char(2);
+      pt(200, 20), pt(250, 20), pt(280, 30), pt(290, 80), pt(290, 120), pt(280, 170), pt(250, 180), pt(200, 180);
+      if (ATensor) pt(180, 140), pt(180, 60), pt(250, 60), pt(250, 140);
+      col(1, 0, 1), col(0, 1, 1);
+      return d;
+    };
+    for (bool tensor : {false, true})
+      v.push_back({tensor ? "shading_tensor_patches" : "shading_coons_patches",
+                   MakePdf("/Sh1 sh", "/Shading << /Sh1 5 0 R >>",
+                           {Stream(std::string("/ShadingType ") + (tensor ? "7" : "6") +
+                                       " /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
+                                       "/BitsPerFlag 8 /Decode [0 300 0 200 0 1 0 1 0 1] /Filter /ASCIIHexDecode",
+                                   HexOf(patch(tensor)))})});
+  }
+  v.push_back({"pattern_text",
+               MakePdf("/Pattern cs /P1 scn BT /F1 40 Tf 10 120 Td (Shaded) Tj 0 -60 Td (text) Tj ET", "/Pattern << /P1 5 0 R >> "
+                       "/Font << /F1 6 0 R >>",
+                       {"<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] "
+                        "/Extend [true true] " + rgbRamp + " >> >>",
+                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"})});
+  v.push_back({"pattern_stencil_mask",
+               MakePdf("/Pattern cs /P1 scn q 200 0 0 150 50 25 cm /Im1 Do Q",
+                       "/Pattern << /P1 5 0 R >> /XObject << /Im1 6 0 R >>",
+                       {Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                               "/Resources << >>",
+                               "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f 0 0.7 0 rg 10 0 10 10 re f"),
+                        Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /Decode [1 0] "
+                               "/Filter /ASCIIHexDecode",
+                               "3c 7e ff ff ff ff 7e 3c>")})});
+  return v;
+}
+
 // Name -> PDF bytes.
 inline std::vector<std::pair<std::string, std::string>> OneFeaturePages() {
   std::vector<std::pair<std::string, std::string>> v;
@@ -159,6 +270,7 @@ inline std::vector<std::pair<std::string, std::string>> OneFeaturePages() {
                         "/TR << /FunctionType 2 /Domain [0 1] /C0 [0.2] /C1 [0.9] /N 1 >> >> >>",
                         Stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency >>",
                                "0 g 50 40 100 60 re f 0.5 g 150 40 100 60 re f")})});
+  for (auto& page : ShadingPages()) v.push_back(std::move(page));
   return v;
 }
 

@@ -105,7 +105,7 @@ TEST(PDResource, PatternsAndShadings) {
       "<< /PatternType 1 >>",                                                                        // 5
       "<< /PatternType 2 /Shading 7 0 R /Matrix [2 0 0 2] >>",                                       // 6
       "<< /ShadingType 2 /Coords [0 0 1 1] /ColorSpace /DeviceRGB >>",                               // 7
-      TGraphicsTestPdf::Stream("/ShadingType 2", ""),                                                // 8
+      TGraphicsTestPdf::Stream("/ShadingType 4", ""),                                                // 8
   });
   TvnPDResource res(&pdf.Doc(), nullptr, pdf.Obj(3));
   // On first use a name in both lists answers the shading.
@@ -137,7 +137,9 @@ TEST(PDResource, PatternsAndShadings) {
   EXPECT_EQ(axial->GetCoords()[2], 1);
   EXPECT_EQ(axial->GetCoordsForAxisAcrossThePage()[0], 0);
 
-  EXPECT_EQ(res.LookUpShading("S2"), nullptr);  // a stream is no shading
+  // Mesh shadings are streams.
+  ASSERT_NE(res.LookUpShading("S2"), nullptr);
+  EXPECT_EQ(res.LookUpShading("S2")->GetShadingPatternType(), ptSHADING_TYPE_4_FREE_FORM_GOURAUD_SHADED_TRIANGLE_MESH);
   EXPECT_EQ(res.LookUpShading("S9"), nullptr);
   EXPECT_NE(res.LookUpShading("Both"), nullptr);
 }

@@ -26,7 +26,7 @@ TEST(PDFunction, FactoryAnswersNoneForUnusableObjects) {
   const char* kNone[] = {
       "<< /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>",                  // no FunctionType
       "<< /FunctionType 1 /Domain [0 1] >>",                       // no such type
-      "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>",          // calculator: not supported
+      "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>",          // calculator not in a stream
       "<< /FunctionType (2) /Domain [0 1] /N 1 >>",                // type not an integer
       "<< /FunctionType 2 /Domain [0 1] >>",                       // no N
       "<< /FunctionType 2 /N 1 >>",                                // no Domain
@@ -183,6 +183,8 @@ TEST(PDFunction, Stitching) {
       "<< /FunctionType 3 /Domain [0 1] /Functions [3 0 R 4 0 R] /Bounds [] /Encode [0 1 0 1] >>",    // 11
       "<< /FunctionType 3 /Domain [0 1] /Functions [] /Bounds [] /Encode [] >>",                      // 12
       "<< /FunctionType 3 /Domain [0 1] /Functions [3 0 R /Identity] /Bounds [0.5] /Encode [0 1 0 1] >>",  // 13
+      "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>",  // 14: red to blue
+      "<< /FunctionType 3 /Domain [0 1] /Functions [14 0 R] /Bounds [] /Encode [1 0] >>",  // 15
   });
   auto f = TvnPDFunction::MakeFunction(pdf.Obj(5));
   ASSERT_NE(f, nullptr);
@@ -194,10 +196,91 @@ TEST(PDFunction, Stitching) {
 
   auto reversed = TvnPDFunction::MakeFunction(pdf.Obj(6));
   ASSERT_NE(reversed, nullptr);
-  EXPECT_DOUBLE_EQ(Eval(*reversed, 0.25)[0], 0.75);  // 1 - f(x)
+  EXPECT_DOUBLE_EQ(Eval(*reversed, 0.25)[0], 0.75);  // f(1 - x)
+
+  // A reversed Encode reads the sub-function backwards; every channel
+  // keeps its own meaning (not 1 - each output).
+  auto blueToRed = TvnPDFunction::MakeFunction(pdf.Obj(15));
+  ASSERT_NE(blueToRed, nullptr);
+  auto c = Eval(*blueToRed, 0.25);
+  EXPECT_DOUBLE_EQ(c[0], 0.25);
+  EXPECT_DOUBLE_EQ(c[1], 0);
+  EXPECT_DOUBLE_EQ(c[2], 0.75);
 
   for (uint32_t bad : {7u, 8u, 10u, 11u, 12u, 13u})
     EXPECT_EQ(TvnPDFunction::MakeFunction(pdf.Obj(bad)), nullptr) << bad;
+}
+
+class CalculatorFunction : public ::testing::Test {
+ protected:
+  std::unique_ptr<TvnPDFunction> Make(const std::string& ADict, const std::string& AProgram) {
+    FPdf = std::make_unique<TGraphicsTestPdf>(
+        std::vector<std::string>{TGraphicsTestPdf::Stream("/FunctionType 4 " + ADict, AProgram)});
+    return TvnPDFunction::MakeFunction(FPdf->Obj(3));
+  }
+  std::unique_ptr<TGraphicsTestPdf> FPdf;
+};
+
+TEST_F(CalculatorFunction, Programs) {
+  const struct {
+    const char* Dict;
+    const char* Program;
+    double X0, X1;
+    std::vector<double> Out;
+  } kCases[] = {
+      // The common tint transform: one tint to CMYK.
+      {"/Domain [0 1] /Range [0 1 0 1 0 1 0 1]", "{ dup 0.5 mul exch 0 exch 0 exch }", 0.8, 0, {0.4, 0, 0, 0.8}},
+      {"/Domain [0 1] /Range [0 1]", "{ 1 exch sub }", 0.25, 0, {0.75}},
+      {"/Domain [0 1 0 1] /Range [0 10]", "{ add 3 mul }", 0.5, 1, {4.5}},
+      {"/Domain [0 1] /Range [0 1]", "{ 0.5 gt { 1 } { 0 } ifelse }", 0.7, 0, {1}},
+      {"/Domain [0 1] /Range [0 1]", "{ 0.5 gt { 1 } { 0 } ifelse }", 0.3, 0, {0}},
+      {"/Domain [0 1] /Range [0 1]", "{ dup 0.5 lt { pop 0.2 } if }", 0.3, 0, {0.2}},
+      {"/Domain [0 1] /Range [0 1]", "{ dup 0.5 lt { pop 0.2 } if }", 0.6, 0, {0.6}},
+      {"/Domain [0 1] /Range [0 1]", "{ dup 0.5 lt { 0.1 lt { 0 } { 0.5 } ifelse } { pop 1 } ifelse }", 0.3, 0, {0.5}},
+      {"/Domain [-10 10] /Range [-100 100]", "{ 7 2 idiv exch pop 7 3 mod add }", 0, 0, {4}},
+      {"/Domain [0 1] /Range [-1 1 -1 1 -1 1]", "{ pop 1 2 3 3 1 roll 0.1 mul 3 1 roll 0.1 mul 3 1 roll 0.1 mul }",
+       0, 0, {0.1, 0.2, 0.3}},
+      {"/Domain [0 360] /Range [-1 1 0 360]", "{ cos 1 1 atan }", 90, 0, {0, 45}},
+      {"/Domain [0 100] /Range [0 100]", "{ 4 2 copy add add add }", 16, 0, {40}},
+      {"/Domain [0 100] /Range [0 100]", "{ sqrt 5 1 index add exch pop }", 16, 0, {9}},
+      {"/Domain [0 1] /Range [0 1]", "{ 2 mul }", 0.8, 0, {1}},            // outputs limited to the Range
+      {"/Domain [0 1] /Range [0 1]", "{ 0.5 add }", 3, 0, {1}},            // input limited to the Domain first
+      {"/Domain [0 1] /Range [0.2 1]", "{ pop pop }", 0.5, 0, {0.2}},     // stack underflow: Range minimum
+      {"/Domain [0 1] /Range [0.1 1]", "{ 0 div }", 0.5, 0, {0.1}},        // division by zero
+      {"/Domain [0 1] /Range [0 300]", "{ pop 1 8 bitshift true { 44 add } if }", 0, 0, {300}},
+  };
+  for (const auto& c : kCases) {
+    auto f = Make(c.Dict, c.Program);
+    ASSERT_NE(f, nullptr) << c.Program;
+    EXPECT_EQ(f->GetType(), ftPostScript);
+    auto y = Eval(*f, c.X0, c.X1);
+    for (size_t j = 0; j < c.Out.size(); ++j) EXPECT_NEAR(y[j], c.Out[j], 1e-9) << c.Program << " output " << j;
+  }
+}
+
+TEST_F(CalculatorFunction, BadProgramsAreRefused) {
+  const char* kBad[] = {
+      "dup",                         // no braces
+      "{ dup",                       // unterminated
+      "{ 1 foo }",                   // unknown operator
+      "{ { 1 } }",                   // a block without if
+      "{ { 1 } { 2 } if }",          // two blocks for if
+      "{ { 1 } ifelse }",            // one block for ifelse
+      "{ (text) }",                  // strings are not part of the language
+  };
+  for (const char* p : kBad) EXPECT_EQ(Make("/Domain [0 1] /Range [0 1]", p), nullptr) << p;
+  EXPECT_EQ(Make("/Domain [0 1]", "{ }"), nullptr);  // a Range is required
+  // Deep nesting is refused, not a deep recursion.
+  std::string deep = "{ ";
+  for (int i = 0; i < 5000; ++i) deep += "true { ";
+  for (int i = 0; i < 5000; ++i) deep += "} if ";
+  EXPECT_EQ(Make("/Domain [0 1] /Range [0 1]", deep + "}"), nullptr);
+  // A long program runs to its end in one pass; the stack limit holds.
+  std::string many = "{ ";
+  for (int i = 0; i < 200; ++i) many += "dup ";
+  auto f = Make("/Domain [0 1] /Range [0 1]", many + "}");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Eval(*f, 0.7)[0], 0);  // overflowed: the Range minimum
 }
 
 TEST(PDFunction, DeepNestingEnds) {

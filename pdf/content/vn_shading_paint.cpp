@@ -1,0 +1,465 @@
+#include "pdf/content/vn_shading_paint.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/content/vn_pd_pattern.h"
+#include "pdf/graphics/graphics_internal.h"
+#include "pdf/graphics/vn_graphics_math.h"
+#include "pdf/graphics/vn_pd_color_space.h"
+#include "pdf/graphics/vn_pd_function.h"
+
+using namespace vnGraphicsInternal;
+
+namespace {
+
+// Samples of a shading function along an axial or radial shading's domain.
+constexpr int kShadingStops = 64;
+
+double Unit16(int64_t AValue) { return std::clamp(double(AValue) / 65536.0, 0.0, 1.0); }
+
+bool Finite(double AV) { return std::isfinite(AV) && std::fabs(AV) < 1e9; }
+
+// Shading colour components (or, with a function, its parameters) to RGB
+// through the shading's function and colour space.
+class TShadingColours {
+ public:
+  explicit TShadingColours(TvnPDShadingPattern* AShading)
+      : FFn(AShading->GetFunction()),
+        FSpace(TvnPDColorSpace::MakeColorSpace(AShading->GetColorSpaceObject(), "")) {}
+
+  TvnPDFunction* Function() const { return FFn; }
+  // Components a mesh vertex carries: 1 with a function, else the space's.
+  int VertexComps() const { return FFn ? 1 : FSpace ? std::clamp(FSpace->GetNoOfComps(), 1, 32) : 0; }
+
+  void ToRGB(const double* AIn, int AInCount, double ARGB[3]) const {
+    TvnDoubleArray c{};
+    int n = AInCount;
+    if (FFn) {
+      TvnDoubleArray in{};
+      for (int i = 0; i < AInCount && i < 32; ++i) in[size_t(i)] = AIn[i];
+      FFn->Transform(in, c);
+      n = FFn->GetOutputSize();
+    } else {
+      for (int i = 0; i < AInCount && i < 32; ++i) c[size_t(i)] = AIn[i];
+    }
+    if (FSpace) {
+      // Colours go through the shading's own space (CMYK, Separation ...).
+      TvnColor col;
+      for (int k = 0; k < std::min(n, 32); ++k) col.Comps[size_t(k)] = vnGraphicsMath::ToFixed(c[size_t(k)]);
+      TvnRGB rgb;
+      FSpace->GetRGB(col, rgb);
+      ARGB[0] = Unit16(rgb.R), ARGB[1] = Unit16(rgb.G), ARGB[2] = Unit16(rgb.B);
+      return;
+    }
+    if (n >= 3) {
+      ARGB[0] = c[0], ARGB[1] = c[1], ARGB[2] = c[2];
+    } else {
+      ARGB[0] = ARGB[1] = ARGB[2] = n >= 1 ? c[0] : 0;
+    }
+    for (int i = 0; i < 3; ++i) ARGB[i] = std::isfinite(ARGB[i]) ? std::clamp(ARGB[i], 0.0, 1.0) : 0.0;
+  }
+
+ private:
+  TvnPDFunction* FFn;
+  std::unique_ptr<TvnPDColorSpace> FSpace;
+};
+
+// ---------------------------------------------------------------------------
+// Axial and radial
+
+cairo_pattern_t* Gradient(TvnPDShadingPattern* AShading) {
+  const TvnShadingPatternType kind = AShading->GetShadingPatternType();
+  const TvnDoubleArray c = AShading->GetCoords();
+  const TvnDoubleArray dom = AShading->GetDomain();
+  const double t0 = dom[0], t1 = dom[1];
+  if (!std::isfinite(t0) || !std::isfinite(t1)) return nullptr;
+  for (int i = 0; i < 6; ++i)
+    if (!Finite(c[size_t(i)])) return nullptr;
+  TShadingColours colours(AShading);
+  if (!colours.Function()) return nullptr;
+  cairo_pattern_t* p;
+  if (kind == ptSHADING_TYPE_2_AXIAL) {
+    if (c[0] == c[2] && c[1] == c[3]) return nullptr;
+    p = cairo_pattern_create_linear(c[0], c[1], c[2], c[3]);
+  } else {
+    if (c[2] < 0 || c[5] < 0 || (c[2] == 0 && c[5] == 0)) return nullptr;
+    p = cairo_pattern_create_radial(c[0], c[1], c[2], c[3], c[4], c[5]);
+  }
+  const TvnBooleanArray& ext = AShading->GetExtend();
+  const bool e0 = ext.size() > 0 && ext[0], e1 = ext.size() > 1 && ext[1];
+  // The gradient is padded beyond both ends; an end that is not extended
+  // gets a transparent stop at its own offset, so the padding beyond it is
+  // transparent and the other end still extends.
+  double first[3] = {0, 0, 0}, last[3] = {0, 0, 0};
+  for (int i = 0; i <= kShadingStops; ++i) {
+    const double s = double(i) / kShadingStops;
+    const double t = t0 + (t1 - t0) * s;
+    double rgb[3];
+    colours.ToRGB(&t, 1, rgb);
+    if (i == 0) {
+      std::copy(rgb, rgb + 3, first);
+      if (!e0) cairo_pattern_add_color_stop_rgba(p, 0, rgb[0], rgb[1], rgb[2], 0);
+    }
+    cairo_pattern_add_color_stop_rgb(p, s, rgb[0], rgb[1], rgb[2]);
+    if (i == kShadingStops) std::copy(rgb, rgb + 3, last);
+  }
+  if (!e1) cairo_pattern_add_color_stop_rgba(p, 1, last[0], last[1], last[2], 0);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// Function-based
+
+cairo_pattern_t* FunctionBased(TvnPDShadingPattern* AShading, const cairo_matrix_t& AToDevice) {
+  TShadingColours colours(AShading);
+  TvnPDFunction* fn = colours.Function();
+  if (!fn) return nullptr;
+  const TvnPDDictionary* d = AShading->GetShadingDict();
+  double dom[4] = {0, 1, 0, 1};
+  if (const TvnPDArray* a = ArrayOf(d ? d->LookUp("Domain") : nullptr); a && a->GetLength() >= 4)
+    for (size_t i = 0; i < 4; ++i) NumberOf(a->Get(i), dom[i]);
+  for (double v : dom)
+    if (!Finite(v)) return nullptr;
+  if (!(dom[1] > dom[0]) || !(dom[3] > dom[2])) return nullptr;
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  if (const TvnPDArray* a = ArrayOf(d ? d->LookUp("Matrix") : nullptr))
+    for (size_t i = 0; i < 6 && i < a->GetLength(); ++i) NumberOf(a->Get(i), m[i]);
+  for (double v : m)
+    if (!Finite(v)) return nullptr;
+  cairo_matrix_t domToShading;
+  cairo_matrix_init(&domToShading, m[0], m[1], m[2], m[3], m[4], m[5]);
+  // The grid: about one sample per device pixel of the domain's sides.
+  cairo_matrix_t domToDevice;
+  cairo_matrix_multiply(&domToDevice, &domToShading, &AToDevice);
+  const double w = dom[1] - dom[0], h = dom[3] - dom[2];
+  const double sideX = std::hypot(domToDevice.xx * w, domToDevice.yx * w);
+  const double sideY = std::hypot(domToDevice.xy * h, domToDevice.yy * h);
+  if (!std::isfinite(sideX) || !std::isfinite(sideY)) return nullptr;
+  const int nx = int(std::clamp(std::ceil(sideX), 2.0, double(kMaxFunctionShadingSamples)));
+  const int ny = int(std::clamp(std::ceil(sideY), 2.0, double(kMaxFunctionShadingSamples)));
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, nx, ny);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return nullptr;
+  }
+  uint8_t* data = cairo_image_surface_get_data(img);
+  const int stride = cairo_image_surface_get_stride(img);
+  for (int j = 0; j < ny; ++j) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(data + size_t(j) * size_t(stride));
+    for (int i = 0; i < nx; ++i) {
+      const double xy[2] = {dom[0] + (i + 0.5) * w / nx, dom[2] + (j + 0.5) * h / ny};
+      double rgb[3];
+      colours.ToRGB(xy, 2, rgb);
+      auto byte = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+      row[i] = 0xFF000000u | byte(rgb[0]) << 16 | byte(rgb[1]) << 8 | byte(rgb[2]);
+    }
+  }
+  cairo_surface_mark_dirty(img);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(img);
+  cairo_surface_destroy(img);
+  // Shading space -> domain -> grid pixels.
+  cairo_matrix_t gridToDom, gridToShading;
+  cairo_matrix_init(&gridToDom, w / nx, 0, 0, h / ny, dom[0], dom[2]);
+  cairo_matrix_multiply(&gridToShading, &gridToDom, &domToShading);
+  if (cairo_matrix_invert(&gridToShading) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(p);
+    return nullptr;
+  }
+  cairo_pattern_set_matrix(p, &gridToShading);
+  // Outside its domain the shading paints nothing.
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+  cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// Meshes
+
+// Most significant bit first over the shading stream's bytes.
+class TBitReader {
+ public:
+  explicit TBitReader(std::string AData) : FData(std::move(AData)) {}
+  bool Read(int ABits, uint32_t& AValue) {
+    if (ABits < 1 || ABits > 32) return false;
+    uint64_t v = 0;
+    for (int i = 0; i < ABits; ++i) {
+      if (FBit >= FData.size() * 8) return false;
+      const unsigned char byte = static_cast<unsigned char>(FData[FBit >> 3]);
+      v = v << 1 | ((byte >> (7 - (FBit & 7))) & 1);
+      ++FBit;
+    }
+    AValue = uint32_t(v);
+    return true;
+  }
+  void Align() { FBit = (FBit + 7) & ~size_t(7); }
+  bool AtEnd() const { return FBit >= FData.size() * 8; }
+
+ private:
+  std::string FData;
+  size_t FBit = 0;
+};
+
+struct TVertex {
+  double X = 0, Y = 0;
+  double Rgb[3] = {0, 0, 0};
+};
+
+struct TMeshFormat {
+  int BitsCoord = 0, BitsComp = 0, BitsFlag = 0;
+  int NComps = 0;
+  std::vector<double> Decode;  // 2 x (2 + NComps)
+};
+
+class TMeshReader {
+ public:
+  TMeshReader(TBitReader& AReader, const TMeshFormat& AFormat, const TShadingColours& AColours)
+      : R(AReader), F(AFormat), C(AColours) {}
+
+  bool Flag(uint32_t& AFlag) { return R.Read(F.BitsFlag, AFlag); }
+  bool Point(double& AX, double& AY) {
+    uint32_t x, y;
+    if (!R.Read(F.BitsCoord, x) || !R.Read(F.BitsCoord, y)) return false;
+    const double maxC = std::ldexp(1.0, F.BitsCoord) - 1;
+    AX = F.Decode[0] + x * (F.Decode[1] - F.Decode[0]) / maxC;
+    AY = F.Decode[2] + y * (F.Decode[3] - F.Decode[2]) / maxC;
+    return Finite(AX) && Finite(AY);
+  }
+  bool Colour(double ARgb[3]) {
+    double comps[32];
+    const double maxV = std::ldexp(1.0, F.BitsComp) - 1;
+    for (int i = 0; i < F.NComps; ++i) {
+      uint32_t v;
+      if (!R.Read(F.BitsComp, v)) return false;
+      const double lo = F.Decode[size_t(4 + 2 * i)], hi = F.Decode[size_t(5 + 2 * i)];
+      comps[i] = lo + v * (hi - lo) / maxV;
+    }
+    C.ToRGB(comps, F.NComps, ARgb);
+    return true;
+  }
+  bool Vertex(TVertex& AV) { return Point(AV.X, AV.Y) && Colour(AV.Rgb); }
+  void Align() { R.Align(); }
+  bool AtEnd() const { return R.AtEnd(); }
+
+ private:
+  TBitReader& R;
+  const TMeshFormat& F;
+  const TShadingColours& C;
+};
+
+void AddTriangle(cairo_pattern_t* AP, const TVertex& AA, const TVertex& AB, const TVertex& AC) {
+  cairo_mesh_pattern_begin_patch(AP);
+  cairo_mesh_pattern_move_to(AP, AA.X, AA.Y);
+  cairo_mesh_pattern_line_to(AP, AB.X, AB.Y);
+  cairo_mesh_pattern_line_to(AP, AC.X, AC.Y);
+  const TVertex* v[3] = {&AA, &AB, &AC};
+  for (unsigned i = 0; i < 3; ++i)
+    cairo_mesh_pattern_set_corner_color_rgb(AP, i, v[i]->Rgb[0], v[i]->Rgb[1], v[i]->Rgb[2]);
+  cairo_mesh_pattern_end_patch(AP);
+}
+
+bool ReadFormat(TvnPDShadingPattern* AShading, const TShadingColours& AColours, bool AFlags, TMeshFormat& AOut) {
+  const TvnPDDictionary* d = AShading->GetShadingDict();
+  if (!d) return false;
+  int64_t bc = 0, bk = 0, bf = 0;
+  if (!IntegerOf(d->LookUp("BitsPerCoordinate"), bc) || !IntegerOf(d->LookUp("BitsPerComponent"), bk)) return false;
+  if (AFlags && !IntegerOf(d->LookUp("BitsPerFlag"), bf)) return false;
+  const bool coordOk = bc == 1 || bc == 2 || bc == 4 || bc == 8 || bc == 12 || bc == 16 || bc == 24 || bc == 32;
+  const bool compOk = bk == 1 || bk == 2 || bk == 4 || bk == 8 || bk == 12 || bk == 16;
+  if (!coordOk || !compOk || (AFlags && bf != 2 && bf != 4 && bf != 8)) return false;
+  AOut.BitsCoord = int(bc), AOut.BitsComp = int(bk), AOut.BitsFlag = int(bf);
+  AOut.NComps = AColours.VertexComps();
+  if (AOut.NComps < 1) return false;
+  const size_t want = size_t(4 + 2 * AOut.NComps);
+  const TvnPDArray* dec = ArrayOf(d->LookUp("Decode"));
+  if (!dec || dec->GetLength() < want) return false;
+  AOut.Decode.resize(want);
+  for (size_t i = 0; i < want; ++i)
+    if (!NumberOf(dec->Get(i), AOut.Decode[i]) || !Finite(AOut.Decode[i])) return false;
+  return true;
+}
+
+std::string MeshData(TvnPDShadingPattern* AShading) {
+  std::string data;
+  const TvnPDBaseObject* o = AShading->BaseObject();
+  if (!o || !o->IsStream()) return data;
+  TvnStream* s = static_cast<const TvnPDStream*>(o)->GetStream();
+  if (!s) return data;
+  try {
+    s->Reset();
+    for (int c; data.size() < kMaxMeshDataBytes && (c = s->GetChar()) >= 0;) data += char(c);
+  } catch (const std::exception&) {
+    // A decoder that fails part-way: the patches read so far are drawn.
+  }
+  return data;
+}
+
+cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice) {
+  TShadingColours colours(AShading);
+  TMeshFormat fmt;
+  if (!ReadFormat(AShading, colours, !ALattice, fmt)) return nullptr;
+  int64_t perRow = 0;
+  if (ALattice) {
+    const TvnPDDictionary* d = AShading->GetShadingDict();
+    if (!IntegerOf(d->LookUp("VerticesPerRow"), perRow) || perRow < 2 || perRow > kMaxLatticeRow) return nullptr;
+  }
+  TBitReader bits(MeshData(AShading));
+  TMeshReader in(bits, fmt, colours);
+  cairo_pattern_t* p = cairo_pattern_create_mesh();
+  size_t patches = 0;
+  if (!ALattice) {
+    // Free-form: each vertex starts on a byte; flag 0 begins a triangle,
+    // 1 and 2 add one vertex to the last triangle's (b, c) or (a, c).
+    TVertex tri[3];
+    int have = 0;  // vertices of the triangle being read
+    bool any = false;
+    while (!in.AtEnd() && patches < kMaxMeshPatches) {
+      uint32_t flag;
+      TVertex v;
+      if (!in.Flag(flag) || !in.Vertex(v)) break;
+      in.Align();
+      if (have == 0) {
+        if (flag == 0) {
+          tri[0] = v;
+          have = 1;
+          continue;
+        }
+        if (!any || flag > 2) break;
+        if (flag == 1) tri[0] = tri[1];
+        tri[1] = tri[2];
+        tri[2] = v;
+      } else {
+        tri[have++] = v;
+        if (have < 3) continue;
+      }
+      have = 0;
+      any = true;
+      AddTriangle(p, tri[0], tri[1], tri[2]);
+      ++patches;
+    }
+  } else {
+    // Lattice: rows of VerticesPerRow vertices, each pair of rows a strip
+    // of quads split into two triangles.
+    std::vector<TVertex> prev, row;
+    while (!in.AtEnd() && patches < kMaxMeshPatches) {
+      row.clear();
+      for (int64_t i = 0; i < perRow; ++i) {
+        TVertex v;
+        if (!in.Vertex(v)) break;
+        row.push_back(v);
+      }
+      if (row.size() != size_t(perRow)) break;
+      if (!prev.empty()) {
+        for (size_t i = 0; i + 1 < row.size() && patches < kMaxMeshPatches; ++i) {
+          AddTriangle(p, prev[i], prev[i + 1], row[i]);
+          AddTriangle(p, prev[i + 1], row[i + 1], row[i]);
+          patches += 2;
+        }
+      }
+      prev.swap(row);
+    }
+  }
+  if (patches == 0) {
+    cairo_pattern_destroy(p);
+    return nullptr;
+  }
+  return p;
+}
+
+cairo_pattern_t* PatchMesh(TvnPDShadingPattern* AShading, bool ATensor) {
+  TShadingColours colours(AShading);
+  TMeshFormat fmt;
+  if (!ReadFormat(AShading, colours, true, fmt)) return nullptr;
+  TBitReader bits(MeshData(AShading));
+  TMeshReader in(bits, fmt, colours);
+  cairo_pattern_t* p = cairo_pattern_create_mesh();
+  size_t patches = 0;
+  // The boundary of 12 points (corners at 0, 3, 6, 9) and, for tensor
+  // patches, the 4 inner points next to corners 0 .. 3; colours at the
+  // corners. Flags 1 .. 3 take the new patch's first edge from the last
+  // patch's second, third or fourth edge.
+  std::array<std::array<double, 2>, 12> pts{}, prevPts{};
+  std::array<std::array<double, 2>, 4> inner{};
+  std::array<std::array<double, 3>, 4> col{}, prevCol{};
+  bool havePrev = false;
+  while (!in.AtEnd() && patches < kMaxMeshPatches) {
+    uint32_t flag;
+    if (!in.Flag(flag) || flag > 3 || (flag != 0 && !havePrev)) break;
+    int firstPt = 0, firstCol = 0;
+    if (flag != 0) {
+      const int e = int(flag) * 3;  // 3, 6 or 9: the shared edge's first point
+      for (int k = 0; k < 4; ++k) pts[size_t(k)] = prevPts[size_t((e + k) % 12)];
+      col[0] = prevCol[size_t(flag)];
+      col[1] = prevCol[size_t((flag + 1) % 4)];
+      firstPt = 4, firstCol = 2;
+    }
+    bool ok = true;
+    for (int k = firstPt; k < 12 && ok; ++k) ok = in.Point(pts[size_t(k)][0], pts[size_t(k)][1]);
+    if (ATensor)
+      for (int k = 0; k < 4 && ok; ++k) ok = in.Point(inner[size_t(k)][0], inner[size_t(k)][1]);
+    for (int k = firstCol; k < 4 && ok; ++k) ok = in.Colour(col[size_t(k)].data());
+    if (!ok) break;
+    in.Align();
+    cairo_mesh_pattern_begin_patch(p);
+    cairo_mesh_pattern_move_to(p, pts[0][0], pts[0][1]);
+    for (int k = 0; k < 4; ++k) {
+      const auto& a = pts[size_t(3 * k + 1)];
+      const auto& b = pts[size_t(3 * k + 2)];
+      const auto& c = pts[size_t((3 * k + 3) % 12)];
+      cairo_mesh_pattern_curve_to(p, a[0], a[1], b[0], b[1], c[0], c[1]);
+    }
+    if (ATensor)
+      for (unsigned k = 0; k < 4; ++k) cairo_mesh_pattern_set_control_point(p, k, inner[k][0], inner[k][1]);
+    for (unsigned k = 0; k < 4; ++k) cairo_mesh_pattern_set_corner_color_rgb(p, k, col[k][0], col[k][1], col[k][2]);
+    cairo_mesh_pattern_end_patch(p);
+    ++patches;
+    prevPts = pts;
+    prevCol = col;
+    havePrev = true;
+  }
+  if (patches == 0) {
+    cairo_pattern_destroy(p);
+    return nullptr;
+  }
+  return p;
+}
+
+}  // namespace
+
+cairo_pattern_t* MakeShadingPaint(TvnPDShadingPattern* AShading, const cairo_matrix_t& AShadingToDevice) {
+  if (!AShading) return nullptr;
+  cairo_pattern_t* p = nullptr;
+  switch (AShading->GetShadingPatternType()) {
+    case ptSHADING_TYPE_1_FUNCTION_BASED: p = FunctionBased(AShading, AShadingToDevice); break;
+    case ptSHADING_TYPE_2_AXIAL:
+    case ptSHADING_TYPE_3_RADIAL: p = Gradient(AShading); break;
+    case ptSHADING_TYPE_4_FREE_FORM_GOURAUD_SHADED_TRIANGLE_MESH: p = TriangleMesh(AShading, false); break;
+    case ptSHADING_TYPE_5_LATTICE_FORM_GOURAUD_SHADED_TRIANGLE_MESH: p = TriangleMesh(AShading, true); break;
+    case ptSHADING_TYPE_6_COONS_PATCH_MESH: p = PatchMesh(AShading, false); break;
+    case ptSHADING_TYPE_7_TENSOR_PRODUCT_PATCH_MESH: p = PatchMesh(AShading, true); break;
+  }
+  if (p && cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(p);
+    return nullptr;
+  }
+  return p;
+}
+
+bool ShadingBBox(TvnPDShadingPattern* AShading, double& AX0, double& AY0, double& AX1, double& AY1) {
+  const TvnPDDictionary* d = AShading ? AShading->GetShadingDict() : nullptr;
+  const TvnPDArray* a = ArrayOf(d ? d->LookUp("BBox") : nullptr);
+  double v[4];
+  if (!a || !ReadNumbers(a, 4, v)) return false;
+  for (double x : v)
+    if (!Finite(x)) return false;
+  AX0 = std::min(v[0], v[2]), AX1 = std::max(v[0], v[2]);
+  AY0 = std::min(v[1], v[3]), AY1 = std::max(v[1], v[3]);
+  return true;
+}
+

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+
+class TvnPDShadingPattern;
+
+// Caps on what one shading may ask of the painter.
+// Bytes of mesh data read from one shading stream.
+constexpr size_t kMaxMeshDataBytes = size_t(64) << 20;
+// Triangles or patches of one mesh shading.
+constexpr size_t kMaxMeshPatches = 250000;
+// Vertices per row of a lattice mesh.
+constexpr int kMaxLatticeRow = 1 << 16;
+// Samples along each side of a function-based shading's grid.
+constexpr int kMaxFunctionShadingSamples = 1024;
+
+// A cairo pattern painting AShading in the shading's own space (the
+// space the caller paints it through: user space for sh, pattern space for
+// a pattern fill): axial and radial shadings as gradients (an end that is
+// not extended stays transparent), function-based shadings as a sampled
+// image over their domain, the four mesh kinds as cairo mesh patterns.
+// AShadingToDevice maps shading space to device pixels and sets the
+// sampling density of function-based shadings. Null for a shading that
+// paints nothing (no usable function, no data, degenerate geometry).
+cairo_pattern_t* MakeShadingPaint(TvnPDShadingPattern* AShading, const cairo_matrix_t& AShadingToDevice);
+
+// The shading's /BBox in shading space; false without one.
+bool ShadingBBox(TvnPDShadingPattern* AShading, double& AX0, double& AY0, double& AX1, double& AY1);
