@@ -29,3 +29,7 @@ constexpr double kMaxCTMValue = 1e10;
 // Operators one page run executes, nested content included: a form drawn
 // twice by a form drawn twice ... grows fast; no real page comes near.
 constexpr uint64_t kMaxOperatorsPerPage = 20'000'000;
+
+// Pixels of one bitmap the content writer places: 64 megapixels, far
+// beyond a scanned page at 600 dpi; larger headers are damage or an attack.
+constexpr int64_t kMaxImageSamples = int64_t(64) << 20;
