@@ -34,7 +34,8 @@ using TvnScriptRunCallback = std::function<void(const std::u16string& AText, int
 class TvnGlyphInfo {
  public:
   TvnGlyphInfo(uint16_t AID, int32_t AAdvWidth, TvnABCWidth AABCWidth, int32_t APosition, std::string AFontName,
-               std::string AFontFile, int32_t AFaceIndex, int32_t ACluster, int32_t AClusterLength)
+               std::string AFontFile, int32_t AFaceIndex, int32_t ACluster, int32_t AClusterLength,
+               std::u16string AText = {})
       : FID(AID),
         FAdvWidth(AAdvWidth),
         FABCWidth(AABCWidth),
@@ -43,7 +44,8 @@ class TvnGlyphInfo {
         FFontFile(std::move(AFontFile)),
         FFaceIndex(AFaceIndex),
         FCluster(ACluster),
-        FClusterLength(AClusterLength) {}
+        FClusterLength(AClusterLength),
+        FText(std::move(AText)) {}
 
   uint16_t ID() const { return FID; }
   int32_t AdvWidth() const { return FAdvWidth; }
@@ -54,6 +56,9 @@ class TvnGlyphInfo {
   int32_t FaceIndex() const { return FFaceIndex; }
   int32_t Cluster() const { return FCluster; }
   int32_t ClusterLength() const { return FClusterLength; }
+  // The characters the glyph stands for: its cluster's text on the first
+  // glyph of the cluster, empty on the others.
+  const std::u16string& Text() const { return FText; }
 
   // Splits AText into runs of one script and direction (FriBidi levels,
   // HarfBuzz scripts), orders them for display and shapes each one with
@@ -76,4 +81,5 @@ class TvnGlyphInfo {
   int32_t FFaceIndex;
   int32_t FCluster;
   int32_t FClusterLength;
+  std::u16string FText;
 };
