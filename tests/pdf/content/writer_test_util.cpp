@@ -61,7 +61,7 @@ std::string TWriterTestDoc::Save() {
     FStreams[i]->SetIsChanged(true);
   }
   auto out = TvnMemoryStream::Create();
-  BaseDoc().SetSaveOptions("", false, true, false, false, false, false, false, false);
+  BaseDoc().SetSaveOptions("%PDF-1.4\r\n", false, true, false, false, false, false, false, false);
   BaseDoc().SaveDocument(RefPtr<TvnBaseStream>(out));
   out->SetPosition(0, soBeginning);
   std::string bytes;
