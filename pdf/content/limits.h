@@ -46,3 +46,7 @@ constexpr uint64_t kMaxPagePathWork = uint64_t(1) << 25;
 // image, shading, group and soft mask laid down (about a thousand
 // page-sized layers of a 150 dpi A4 page).
 constexpr uint64_t kMaxPagePixelWork = uint64_t(1) << 31;
+
+// Pixels of one bitmap the content writer places: 64 megapixels, far
+// beyond a scanned page at 600 dpi; larger headers are damage or an attack.
+constexpr int64_t kMaxImageSamples = int64_t(64) << 20;

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "pdf/content/vn_pd_content_lexer.h"
+#include "pdf/content/vn_pd_content_writer.h"
+#include "pdf/fonts/vn_glyph_names.h"
+#include "pdf/fonts/vn_text_shaping.h"
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_element.h"
 
@@ -15,6 +18,9 @@ class TvnPDExportDevice;
 class TvnPDFont;
 class TvnPDForm;
 class TvnPDMatrix;
+class TvnPDPage;
+class TvnPDWriterFonts;
+class TvnStream;
 class TvnPDRect;
 class TvnPDResource;
 class TvnPDState;
@@ -84,6 +90,78 @@ class TvnPDContentStream : public TvnPDElement {
   void RestoreState();
 
   void Update() override {}
+
+  // ---- Writing (vn_pd_content_writer*.cpp) ----
+  // The writer appends content text to the end of the stream object it
+  // stands on; its parent element is the page, whose boxes, rotation and
+  // resources it uses. Points are given relative to the lower-left corner
+  // of the page's visible box (crop box, else media box) with the y axis
+  // upward, and are turned with the page's Rotate inside that box. Every
+  // operator ends with "\r\n" (SetDashPattern excepted).
+  void MoveTo(double AX, double AY);
+  void LineTo(double AX, double AY);
+  void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3);
+  // Corners (X1, Y1) upper and (X2, Y2) lower; not painted.
+  void Rectangle(double X1, double Y1, double X2, double Y2);
+  void ClosePath();
+  void FillPath();
+  void StrokePath();
+  void FillAndStrokePath();
+  void CloseAndStrokePath();
+  void CloseFillAndStrokePath();
+  void EndPath();
+  void Save();
+  void Restore();
+  void SetBrushColor(uint8_t AR, uint8_t AG, uint8_t AB);
+  void SetPenColor(uint8_t AR, uint8_t AG, uint8_t AB);
+  void SetPenWidth(double AValue);
+  void SetTextRenderMode(TTextRenderMode AValue);
+  // Dash, join and cap of the pen settings, without a line end.
+  void SetDashPattern();
+  // Stroke and fill opacity in per cent (clamped to 0 .. 100) through an
+  // ExtGState of the page's resources: the one made last is used again
+  // while it holds the same values, else a new one is made.
+  void SetOpacity(int32_t AStrokeValue, int32_t AFillValue);
+  void SetBrushStyle(TBrushStyle) {}
+  // The pattern name of a hatch style; empty for solid and clear.
+  static std::string GetPattern(TBrushStyle ABrushStyle);
+  // A writer over the same document, page and stream object.
+  std::unique_ptr<TvnPDContentStream> Clone() const;
+
+  bool EvenOddFillMode() const { return FEvenOddFillMode; }
+  void SetEvenOddFillMode(bool AValue) { FEvenOddFillMode = AValue; }
+  TvnPenJoinStyle PenJoinStyle() const { return FPenJoinStyle; }
+  void SetPenJoinStyle(TvnPenJoinStyle AValue) { FPenJoinStyle = AValue; }
+  TvnPenCapStyle PenCapStyle() const { return FPenCapStyle; }
+  void SetPenCapStyle(TvnPenCapStyle AValue) { FPenCapStyle = AValue; }
+  TPenStyle PenStyle() const { return FPenStyle; }
+  void SetPenStyle(TPenStyle AValue) { FPenStyle = AValue; }
+
+  // Text in a simple font (Windows-1252 bytes): AX is the left end, AY the
+  // top of the first line. The first form reuses an equivalent font of the
+  // page; the clipped form adds a new font each call.
+  void TextOut(const std::u16string& AText, const vnFont::TvnFont& AFont, double AX, double AY,
+               TvnWritingMode AWritingMode, int32_t AAngle);
+  void TextOut(const std::u16string& AText, const vnFont::TvnFont& AFont, double AX, double AY,
+               const TvnPDRect& AClipRect, TvnWritingMode AWritingMode, int32_t AAngle);
+  // Shaped glyphs (AGlyphInfoList, one font) in a composite font with the
+  // glyph ids as codes.
+  void TextOutEx(const std::u16string& AText, const vnFont::TvnFont& AFont, double AX, double AY, bool AIsComplex,
+                 const TvnGlyphInfoList& AGlyphInfoList, TvnWritingMode AWritingMode, int32_t AAngle);
+  // Unicode text: shaped into runs (fallback fonts where the font lacks
+  // glyphs), runs of one font written together. AFont is not changed.
+  void UniCodeTextOut(const std::u16string& AText, const vnFont::TvnFont& AFont, double AX, double AY,
+                      TvnWritingMode AWritingMode, int32_t AAngle);
+  // The composite fonts the writer makes, shared by the writers of one
+  // document (one font object per face); made on first use when not set.
+  void SetWriterFonts(std::shared_ptr<TvnPDWriterFonts> AFonts) { FWriterFonts = std::move(AFonts); }
+  const std::shared_ptr<TvnPDWriterFonts>& WriterFonts();
+
+  // A bitmap file (AStream, read from its start) placed with its upper-left
+  // corner at (AX, AY) and the size AWidth x AHeight, turned by AAngle
+  // degrees; inline or as an image XObject of the page.
+  void InsertImage(double AX, double AY, TvnStream* AStream, TvnOutFormat AImageFormat, bool AInLine, double AWidth,
+                   double AHeight, int32_t AAngle, TvnImageOutFormat AOutFormat);
 
   struct TvnOperator;
 
@@ -233,4 +311,26 @@ class TvnPDContentStream : public TvnPDElement {
   };
   std::unique_ptr<TGlyphCache> FGlyphCache;
   const TGlyphInfo& SimpleGlyph(TvnPDFont* AFont, const std::string& ABytes, size_t APos);
+
+  // Writing.
+  TvnPDPage* Page() const;
+  void Emit(std::string_view AText);
+  // A point relative to the visible box, turned by the page's rotation.
+  void MapPoint(double AX, double AY, double& AOutX, double& AOutY);
+  // The lower-left corner of the visible box, and its rotation.
+  void BoxOrigin(double& ALeft, double& ABottom);
+  int32_t PageRotate();
+  void EnsureResources();
+  // Text (vn_pd_content_writer_text.cpp).
+  void WriteText(const std::u16string& AText, const vnFont::TvnFont& AFont, double AX, double AY,
+                 const TvnPDRect* AClipRect, TvnWritingMode AWritingMode, int32_t AAngle);
+  void DrawDecorationLine(double AX, double AY, double AOffset, double AThickness, double AWidth,
+                          vnFont::TColor AColor);
+
+  bool FEvenOddFillMode = false;
+  TvnPenJoinStyle FPenJoinStyle = pjsNone;
+  TvnPenCapStyle FPenCapStyle = pcsNone;
+  TPenStyle FPenStyle = psSolid;
+  std::string FPrevGStateTag;
+  std::shared_ptr<TvnPDWriterFonts> FWriterFonts;
 };

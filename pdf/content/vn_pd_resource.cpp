@@ -247,9 +247,18 @@ TvnPDFont* TvnPDResource::GetFontByName(std::string_view APostScriptName) {
 
 std::string TvnPDResource::GetResourceName(TvnPDResourceType AResourceType) const {
   static const char* const kPrefix[] = {"PPGS", "PPCS", "PPPtrn", "PPShd", "PPXbj", "PPFnt", "PPProS", "PPProp"};
+  static const char* const kKey[] = {"ExtGState", "ColorSpace", "Pattern", "Shading",
+                                     "XObject",   "Font",       "ProcSet", "Properties"};
   thread_local std::mt19937 generator{std::random_device{}()};
   std::uniform_int_distribution<int32_t> number(0, 2147483646);
-  return kPrefix[AResourceType] + std::to_string(number(generator));
+  bool exists = false;
+  const TvnPDDictionary* names = SubDict(kKey[AResourceType], exists);
+  // A name already in use is drawn again: a second entry under it would
+  // replace the first one's resource for the content that uses it.
+  for (;;) {
+    std::string name = kPrefix[AResourceType] + std::to_string(number(generator));
+    if (!names || !names->LookupRefObj(name)) return name;
+  }
 }
 
 void TvnPDResource::SetFontResource(TvnPDFontList* AFontList) {

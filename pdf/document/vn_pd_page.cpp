@@ -7,7 +7,11 @@
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_inherited_property.h"
 #include "pdf/document/vn_pd_page_box.h"
+#include "pdf/fonts/vn_pd_font.h"
 #include "pdf/graphics/vn_pd_action.h"
+#include "pdf/graphics/vn_pd_color_space.h"
+#include "pdf/graphics/vn_pd_gstate.h"
+#include "pdf/graphics/vn_pd_xobject.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 
@@ -139,6 +143,68 @@ TvnPDDictionary* TvnPDPage::GetResourceDict() {
   return FInheritedProp ? FInheritedProp->GetResourceDict() : nullptr;
 }
 
+TvnPDResource* TvnPDPage::GetResource() {
+  TvnPDDictionary* dict = GetResourceDict();
+  if (!dict) return nullptr;
+  // A Resources entry added or replaced since the object was made gets a
+  // new one.
+  if (!FResource || FResourceDict != dict) {
+    FResource = std::make_unique<TvnPDResource>(FParentDoc, this, dict);
+    FResourceDict = dict;
+  }
+  return FResource.get();
+}
+
+void TvnPDPage::AddResource(TvnPDResourceType AResType, const std::string& AName, TvnPDBaseObject* ABaseObject) {
+  TvnPDDictionary* page = GetDict();
+  TvnPDBaseDoc* doc = TvnPDResource::BaseDocOf(FParentDoc);
+  if (!page || !doc || !ABaseObject || ABaseObject->IsDirect()) return;
+  const char* key = nullptr;
+  switch (AResType) {
+    case resExtGState: key = "ExtGState"; break;
+    case resColorSpace: key = "ColorSpace"; break;
+    case resXObject: key = "XObject"; break;
+    case resFont: key = "Font"; break;
+    default: return;
+  }
+  if (!GetResource()) {
+    auto dict = std::make_unique<TvnPDDictionary>(doc->NewObjectNumber(), 0, doc);
+    const uint32_t number = dict->GetObjNumber();
+    doc->AddToCollection(std::move(dict));
+    page->SetKeyValue("Resources", std::make_unique<TvnPDIndirectRef>(number, 0));
+  }
+  TvnPDResource* res = GetResource();
+  TvnPDDictionary* resDict = GetResourceDict();
+  if (!res || !resDict) return;
+  TvnPDBaseObject* sub = resDict->LookUp(key);
+  if (!sub || !sub->IsDict()) {
+    resDict->SetKeyValue(key, std::make_unique<TvnPDDictionary>(doc));
+    sub = resDict->LookUp(key);
+  }
+  static_cast<TvnPDDictionary*>(sub)->SetKeyValue(
+      AName, std::make_unique<TvnPDIndirectRef>(ABaseObject->GetObjNumber(), ABaseObject->GetGenNumber()));
+  resDict->SetIsChanged(true);
+  // The kind's list is read on first use (then it holds the new entry);
+  // a list read before gets the model object appended.
+  switch (AResType) {
+    case resExtGState:
+      if (!res->LookUpGState(AName))
+        res->AddExtGState(std::make_unique<TvnPDGState>(FParentDoc, res, ABaseObject, AName));
+      break;
+    case resColorSpace:
+      if (!res->LookUpColorSpace(AName)) res->AddColorSpace(TvnPDColorSpace::MakeColorSpace(ABaseObject, AName));
+      break;
+    case resXObject:
+      if (!res->LookUpXObject(AName)) res->AddXObject(TvnPDXObject::MakeXObject(FParentDoc, res, ABaseObject, AName));
+      break;
+    case resFont:
+      if (!res->LookUpFont(AName)) res->AddFont(TvnPDFont::MakeFont(doc, res, AName, ABaseObject));
+      break;
+    default:
+      break;
+  }
+}
+
 TvnPDAction* TvnPDPage::GetActions() {
   if (!FAdditionalAction) {
     TvnPDDictionary* d = GetDict();
@@ -156,4 +222,6 @@ void TvnPDPage::FreeResources() {
   FCropBox.reset();
   FBleedBox.reset();
   FTrimBox.reset();
+  FResource.reset();
+  FResourceDict = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/content/vn_pd_resource.h"
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_element.h"
 #include "pdf/graphics/vn_pd_rect.h"
@@ -68,6 +69,14 @@ class TvnPDPage : public TvnPDElement {
 
   // The Resources dictionary: own, else inherited; none without.
   TvnPDDictionary* GetResourceDict();
+  // The resources object over GetResourceDict (made once, owned by the
+  // page); none without resources.
+  TvnPDResource* GetResource();
+  // Registers ABaseObject (a numbered object) under AName in the
+  // resources of its kind (ExtGState, ColorSpace, XObject, Font; other
+  // kinds are ignored). A page without resources gets a new numbered
+  // Resources dictionary; inherited resources receive the entry.
+  void AddResource(TvnPDResourceType AResType, const std::string& AName, TvnPDBaseObject* ABaseObject);
 
   // Releases what the page has read; it is read again on demand.
   void FreeResources();
@@ -157,4 +166,6 @@ class TvnPDPage : public TvnPDElement {
   bool FIsInheritedCropBox = false;
   bool FIsInheritedMediaBox = false;
   std::shared_ptr<TvnPDInheritedProperty> FInheritedProp;
+  std::unique_ptr<TvnPDResource> FResource;
+  TvnPDDictionary* FResourceDict = nullptr;  // what FResource stands on
 };

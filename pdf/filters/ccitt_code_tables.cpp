@@ -100,6 +100,28 @@ bool Enter(CcittCode (&table)[N], int width, const CodeDef& def) {
 
 }  // namespace
 
+const char* CcittRunCodeText(bool ABlack, int ALength) {
+  if (ALength >= 1792) {
+    for (const auto& d : kExtendedCodes)
+      if (d.value == ALength) return d.bits;
+    return nullptr;
+  }
+  if (ABlack) {
+    for (const auto& d : kBlackCodes)
+      if (d.value == ALength) return d.bits;
+  } else {
+    for (const auto& d : kWhiteCodes)
+      if (d.value == ALength) return d.bits;
+  }
+  return nullptr;
+}
+
+const char* CcittModeCodeText(CcittMode AMode) {
+  for (const auto& d : kModeCodes)
+    if (d.value == AMode) return d.bits;
+  return nullptr;
+}
+
 const CcittCodeTables& CcittCodeTables::Get() {
   static const CcittCodeTables tables = [] {
     CcittCodeTables built{};

@@ -38,4 +38,12 @@ struct CcittCodeTables {
   static const CcittCodeTables& Get();
 };
 
+// The code of a run for the encoder, as a text of "0" and "1": a
+// terminating length (0 .. 63) or a make-up length (a multiple of 64 up to
+// 2560, the extended ones from 1792 shared by both colours); null for any
+// other length.
+const char* CcittRunCodeText(bool ABlack, int ALength);
+// The code of a two-dimensional mode (pass, horizontal, V0, VR1-3, VL1-3).
+const char* CcittModeCodeText(CcittMode AMode);
+
 }  // namespace pdf_filters

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "pdf/fonts/vn_pd_font.h"
+#include "pdf/fonts/vn_text_shaping.h"
 #include "pdf/graphics/vn_pd_cmap.h"
+
+#include "pdf/fonts/vn_font_processor.h"
 
 struct TCIDWidthExcep {
   uint16_t First = 0;
@@ -48,6 +53,34 @@ class TvnPDCIDFont : public TvnPDFont {
   // The ordering of /CIDSystemInfo ("Japan1", ...); empty when none.
   const std::string& GetOrdering() const { return FOrdering; }
 
+  // Writer side (vn_pd_cid_font_writer.cpp): a font for shaped text, its
+  // codes the glyph ids of one installed face (AFontFile, AFaceIndex; the
+  // face of the description's name when empty), whose program is embedded
+  // when it is a TrueType-format face within kMaxFontProgramSize. Without
+  // a usable face the font has no name and writes nothing.
+  TvnPDCIDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont,
+               const std::string& AFontFile = {}, int32_t AFaceIndex = 0);
+  ~TvnPDCIDFont() override;
+  // Writes the Type 0 dictionary (the base object), its descendant, the
+  // descriptor, an empty ToUnicode stream and the program as new objects.
+  // Nothing when the font has a base object.
+  void CreateFontDict();
+  // Records the glyphs of one shaped run: id, width (glyph units) and the
+  // characters it stands for; a glyph recorded before keeps its record.
+  void ProcessUniscribe(const std::u16string& AText, const TvnGlyphInfoList& ACIDGlyphList);
+  void Update() override;
+  // Replaces /W and the ToUnicode map by what is recorded.
+  void UpdateCIDFontDict();
+  void FreeUnicribeList() { FRecorded.clear(); }
+  // Width of text in points at the description's size.
+  double GetWidth(const std::u16string& AText, const vnFont::TvnFont& AFont);
+  double GetHeight(const std::u16string& AText, const vnFont::TvnFont& AFont);
+  // The width recorded for a glyph (glyph units); 0 when none.
+  int32_t GetRecordedWidth(uint16_t AGlyph) const;
+  bool IsEmbedded() const { return FProgramNumber != 0; }
+  // The ToUnicode text written by the last update.
+  const std::string& GetToUnicodeText() const { return FToUnicodeText; }
+
  private:
   double WidthOf(uint32_t ACID, double ADefault) const;
 
@@ -56,4 +89,41 @@ class TvnPDCIDFont : public TvnPDFont {
   std::vector<uint16_t> FCIDToGID;
   bool FHasCIDToGID = false;
   std::string FOrdering;
+
+  // Writer side.
+  struct TRecordedGlyph {
+    int32_t Width = 0;
+    std::u16string Text;
+  };
+  std::map<uint16_t, TRecordedGlyph> FRecorded;
+  std::unique_ptr<TvnFontProcessor> FFontProcObj;
+  std::string FProgram;          // the face's file, when it can be embedded
+  uint32_t FProgramNumber = 0;   // its stream object
+  TvnPDDictionary* FDescendant = nullptr;  // lent from the document
+  TvnPDStream* FToUnicodeStream = nullptr;
+  std::string FToUnicodeText;
+  double FUnderscorePosition = 0;
+  double FUnderscoreSize = 0;
+  double FStemV = 0;
+};
+
+// The composite fonts the content writer made in one document, one per
+// face: every page that shows text in a face refers to the same font
+// dictionary, and the font keeps one record of the glyphs drawn with it.
+class TvnPDWriterFonts {
+ public:
+  TvnPDCIDFont* Find(const std::string& AKey) const {
+    auto it = FFonts.find(AKey);
+    return it == FFonts.end() ? nullptr : it->second.get();
+  }
+  TvnPDCIDFont* Add(const std::string& AKey, std::unique_ptr<TvnPDCIDFont> AFont) {
+    return (FFonts[AKey] = std::move(AFont)).get();
+  }
+  // Writes every font's widths and ToUnicode map.
+  void Update() {
+    for (auto& [key, font] : FFonts) font->UpdateCIDFontDict();
+  }
+
+ private:
+  std::map<std::string, std::unique_ptr<TvnPDCIDFont>> FFonts;
 };

@@ -12,6 +12,30 @@ class TvnPD8bitFont : public TvnPDFont {
   // A new font read from the same dictionary with the current name and type.
   std::unique_ptr<TvnPD8bitFont> Clone() const;
 
+  // Writer side (vn_pd_simple_font_writer.cpp): a font for new text from a
+  // description. The metrics are those of the standard 14 face of its name,
+  // else of Helvetica (and the font is then named Helvetica); widths are
+  // those of the glyph names of the encoding the font declares. Text is
+  // measured with the installed face of the description.
+  TvnPD8bitFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont);
+  // Writes the descriptor, the embedded program (when there is one) and the
+  // font dictionary as new objects of the document; the font dictionary
+  // becomes the base object. Nothing when the font has a base object.
+  void CreateFontDict();
+  // The program as /FontFile2 of the descriptor AFDDict.
+  void EmbedFontFile(TvnPDDictionary* AFDDict, TvnStream* AStream);
+  // Width and height of Windows-1252 text on the screen, in points.
+  double GetWidth(const std::string& AText, const vnFont::TvnFont& AFont) const;
+  double GetHeight(const std::string& AText, const vnFont::TvnFont& AFont) const;
+  // The character spacing that makes the text as wide in the PDF as on the
+  // screen; 0 for an empty text.
+  double GetPDFCharSpacing(const std::string& AText, const vnFont::TvnFont& AFont) const;
+  // The width written for a code, glyph units.
+  double GetWrittenWidth(int ACode) const { return FCharWidths[ACode & 0xFF]; }
+  const std::string& GetFontEncoding() const { return FFontEncoding; }
+  int32_t GetFirstCharCode() const { return FFirstCharCode; }
+  int32_t GetLastCharCode() const { return FLastCharCode; }
+
   int GetNextChar(std::string_view AStr, size_t AIndex, int& AProcessed, int32_t& ACode, std::string& ACharName,
                   double& ADx, double& ADy, double& AOx, double& AOy) override;
   double GetCharWidth(int32_t ACharCode) override { return GetWidth(static_cast<uint32_t>(ACharCode)); }

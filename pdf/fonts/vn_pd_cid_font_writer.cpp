@@ -1,0 +1,235 @@
+// The composite font for shaped text: glyph ids of one installed face as
+// codes (Identity-H), its program embedded, widths and ToUnicode from the
+// glyphs drawn.
+#include <cmath>
+#include <cstdio>
+
+#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/fonts/limits.h"
+#include "pdf/fonts/vn_font_processor.h"
+#include "pdf/fonts/vn_pd_cid_font.h"
+#include "pdf/fonts/vn_system_fonts.h"
+#include "pdf/fonts/vn_text_measure.h"
+#include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
+#include "pdf/objects/vn_pd_string.h"
+
+namespace {
+
+// The whole file when it is a TrueType-format face (not a collection, not
+// CFF outlines) within the program cap; empty otherwise.
+std::string TrueTypeProgram(const std::string& APath) {
+  std::string bytes;
+  FILE* f = std::fopen(APath.c_str(), "rb");
+  if (!f) return {};
+  char buf[65536];
+  size_t n;
+  bool tooBig = false;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (bytes.size() + n > static_cast<size_t>(kMaxFontProgramSize)) {
+      tooBig = true;
+      break;
+    }
+    bytes.append(buf, n);
+  }
+  std::fclose(f);
+  if (tooBig || bytes.size() < 12) return {};
+  if (bytes.compare(0, 4, std::string("\0\1\0\0", 4)) != 0 && bytes.compare(0, 4, "true") != 0) return {};
+  return bytes;
+}
+
+std::string Hex4(uint32_t AValue) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", AValue & 0xFFFF);
+  return buf;
+}
+
+}  // namespace
+
+TvnPDCIDFont::TvnPDCIDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont,
+                           const std::string& AFontFile, int32_t AFaceIndex)
+    : TvnPDFont(AParentDoc, AParentElement, nullptr, "", "") {
+  FFontType = TrueType;
+  std::string file = AFontFile;
+  int32_t index = AFaceIndex;
+  if (file.empty()) {
+    const TvnSystemFontFile found = FindSystemFont(AFont.GetName(), AFont.GetStyle() & vnFont::fsBold,
+                                                   AFont.GetStyle() & vnFont::fsItalic);
+    file = found.Path;
+    index = found.FaceIndex;
+  }
+  if (file.empty()) return;
+  uint8_t error = 0;
+  FFontProcObj = std::make_unique<TvnFontProcessor>(file, std::max(1, std::abs(AFont.GetSize())), 96, 96, error, index);
+  if (error != TvnFontProcessor::kNoError) {
+    FFontProcObj.reset();
+    return;
+  }
+  FName = FFontProcObj->GetPostscriptName();
+  FBaseFont = FName;
+  FFlags = FFontProcObj->GetFlag();
+  const double* b = FFontProcObj->GetGlobalBBox();
+  FFontBox = std::make_unique<TvnPDRect>(b[0], b[1], b[2], b[3]);
+  FItalicAngle = FFontProcObj->GetItalicAngle();
+  FAscent = FFontProcObj->GetAscent();
+  FDescent = FFontProcObj->GetDescent();
+  FStemV = FFontProcObj->GetStemV();
+  FUnderscorePosition = FFontProcObj->GetUnderscorePosition();
+  FUnderscoreSize = FFontProcObj->GetUnderscoreSize();
+  FMissingWidth = FFontProcObj->GetMaxWidth();
+  // Glyph ids are codes: only the face's own program draws them right.
+  if (index == 0) FProgram = TrueTypeProgram(file);
+}
+
+TvnPDCIDFont::~TvnPDCIDFont() = default;
+
+void TvnPDCIDFont::CreateFontDict() {
+  if (FBaseObject || !FDoc || FName.empty()) return;
+  auto type0 = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
+  auto descendant = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
+  auto descriptor = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
+  auto toUnicodeDict = std::make_unique<TvnPDDictionary>(FDoc);
+  toUnicodeDict->Add("Length", std::make_unique<TvnPDInteger>(0));
+  auto toUnicode = std::make_unique<TvnPDStream>(RefPtr<TvnStream>(TvnMemoryStream::Create()),
+                                                 std::move(toUnicodeDict), FDoc->NewObjectNumber(), 0);
+
+  type0->Add("Type", std::make_unique<TvnPDName>("Font"));
+  type0->Add("Subtype", std::make_unique<TvnPDName>("Type0"));
+  type0->Add("Name", std::make_unique<TvnPDName>(FTag));
+  type0->Add("BaseFont", std::make_unique<TvnPDName>(FName));
+  type0->Add("Encoding", std::make_unique<TvnPDName>("Identity-H"));
+  auto descendants = std::make_unique<TvnPDArray>(FDoc);
+  descendants->Add(std::make_unique<TvnPDIndirectRef>(descendant->GetObjNumber(), 0));
+  type0->Add("DescendantFonts", std::move(descendants));
+  type0->Add("ToUnicode", std::make_unique<TvnPDIndirectRef>(toUnicode->GetObjNumber(), 0));
+
+  descendant->Add("Type", std::make_unique<TvnPDName>("Font"));
+  descendant->Add("Subtype", std::make_unique<TvnPDName>("CIDFontType2"));
+  descendant->Add("BaseFont", std::make_unique<TvnPDName>(FName));
+  descendant->Add("W", std::make_unique<TvnPDArray>(FDoc));
+  descendant->Add("DW", std::make_unique<TvnPDInteger>(3240));
+  descendant->Add("CIDToGIDMap", std::make_unique<TvnPDName>("Identity"));
+  auto info = std::make_unique<TvnPDDictionary>(FDoc);
+  info->Add("Registry", std::make_unique<TvnPDString>("Adobe", false));
+  info->Add("Ordering", std::make_unique<TvnPDString>("Identity", false));
+  info->Add("Supplement", std::make_unique<TvnPDInteger>(0));
+  descendant->Add("CIDSystemInfo", std::move(info));
+  descendant->Add("FontDescriptor", std::make_unique<TvnPDIndirectRef>(descriptor->GetObjNumber(), 0));
+
+  descriptor->Add("Type", std::make_unique<TvnPDName>("FontDescriptor"));
+  descriptor->Add("FontName", std::make_unique<TvnPDName>(FName));
+  descriptor->Add("Flags", std::make_unique<TvnPDInteger>(FFlags));
+  descriptor->Add("Ascent", std::make_unique<TvnPDReal>(FAscent));
+  descriptor->Add("Descent", std::make_unique<TvnPDReal>(FDescent));
+  descriptor->Add("MissingWidth", std::make_unique<TvnPDInteger>(FMissingWidth));
+  descriptor->Add("StemV", std::make_unique<TvnPDReal>(FStemV));
+  descriptor->Add("ItalicAngle", std::make_unique<TvnPDInteger>(FItalicAngle));
+  auto box = std::make_unique<TvnPDArray>(FDoc);
+  for (double v : {FFontBox->Left(), FFontBox->Top(), FFontBox->Right(), FFontBox->Bottom()})
+    box->Add(std::make_unique<TvnPDReal>(v));
+  descriptor->Add("FontBBox", std::move(box));
+  if (!FProgram.empty()) {
+    auto programDict = std::make_unique<TvnPDDictionary>(FDoc);
+    programDict->Add("Length1", std::make_unique<TvnPDInteger>(static_cast<int32_t>(FProgram.size())));
+    programDict->Add("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(FProgram.size())));
+    auto program = std::make_unique<TvnPDStream>(RefPtr<TvnStream>(TvnMemoryStream::Create(FProgram)),
+                                                 std::move(programDict), FDoc->NewObjectNumber(), 0);
+    FProgramNumber = program->GetObjNumber();
+    descriptor->Add("FontFile2", std::make_unique<TvnPDIndirectRef>(FProgramNumber, 0));
+    FDoc->AddToCollection(std::move(program));
+    FProgram.clear();
+  }
+  FBaseObject = type0.get();
+  FDescendant = descendant.get();
+  FToUnicodeStream = toUnicode.get();
+  FDoc->AddToCollection(std::move(type0));
+  FDoc->AddToCollection(std::move(descendant));
+  FDoc->AddToCollection(std::move(descriptor));
+  FDoc->AddToCollection(std::move(toUnicode));
+}
+
+void TvnPDCIDFont::ProcessUniscribe(const std::u16string& AText, const TvnGlyphInfoList& ACIDGlyphList) {
+  (void)AText;  // each glyph carries the characters of its cluster
+  for (const auto& g : ACIDGlyphList) {
+    if (!g || FRecorded.count(g->ID())) continue;
+    FRecorded[g->ID()] = {PixelsToPoints(g->AdvWidth()), g->Text()};
+  }
+}
+
+int32_t TvnPDCIDFont::GetRecordedWidth(uint16_t AGlyph) const {
+  auto it = FRecorded.find(AGlyph);
+  return it == FRecorded.end() ? 0 : it->second.Width;
+}
+
+void TvnPDCIDFont::Update() {
+  TvnPDFont::Update();
+  UpdateCIDFontDict();
+}
+
+void TvnPDCIDFont::UpdateCIDFontDict() {
+  if (!FDescendant || !FToUnicodeStream || FRecorded.empty()) return;
+  // Widths: runs of consecutive ids share one array.
+  auto w = std::make_unique<TvnPDArray>(FDoc);
+  TvnPDArray* current = nullptr;
+  int32_t previous = -2;
+  for (const auto& [id, glyph] : FRecorded) {
+    if (static_cast<int32_t>(id) != previous + 1 || !current) {
+      w->Add(std::make_unique<TvnPDInteger>(id));
+      auto run = std::make_unique<TvnPDArray>(FDoc);
+      current = run.get();
+      w->Add(std::move(run));
+    }
+    current->Add(std::make_unique<TvnPDInteger>(glyph.Width));
+    previous = id;
+  }
+  FDescendant->SetKeyValue("W", std::move(w));
+
+  // ToUnicode: every id whose glyph stands for characters, at most 100
+  // entries per block.
+  std::vector<std::pair<uint16_t, const std::u16string*>> entries;
+  for (const auto& [id, glyph] : FRecorded)
+    if (!glyph.Text.empty()) entries.emplace_back(id, &glyph.Text);
+  std::string text =
+      "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n"
+      "/CIDSystemInfo <</Registry (Adobe)/Ordering (UCS)/Supplement 0>> def\r\n"
+      "/CMapName /Adobe-Identity-UCS def\r\n/CMapType 2 def\r\n"
+      "1 begincodespacerange\r\n<0000><FFFF>\r\nendcodespacerange\r\n";
+  for (size_t i = 0; i < entries.size(); i += 100) {
+    const size_t count = std::min<size_t>(100, entries.size() - i);
+    text += std::to_string(count) + " beginbfrange\r\n";
+    for (size_t j = i; j < i + count; ++j) {
+      std::string dst;
+      for (char16_t c : *entries[j].second) dst += Hex4(c);
+      text += "<" + Hex4(entries[j].first) + "><" + Hex4(entries[j].first) + "><" + dst + ">\r\n";
+    }
+    text += "endbfrange\r\n";
+  }
+  text += "endcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend end\r\n";
+  FToUnicodeText = text;
+  if (auto* data = dynamic_cast<TvnMemoryStream*>(FToUnicodeStream->GetStream())) {
+    data->GetMemStore()->Data() = text;
+    data->Reset();
+    data->SetPosition(0, soBeginning);
+  }
+  FToUnicodeStream->GetDict()->SetKeyValue("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(text.size())));
+  FToUnicodeStream->SetIsChanged(true);
+  FDescendant->SetIsChanged(true);
+}
+
+double TvnPDCIDFont::GetWidth(const std::u16string& AText, const vnFont::TvnFont& AFont) {
+  if (FFontProcObj && FFontProcObj->LastError() == TvnFontProcessor::kNoError) {
+    std::u32string text(AText.begin(), AText.end());
+    return FFontProcObj->GetTextWidth(text);
+  }
+  std::string bytes;
+  for (char16_t c : AText) bytes += c < 256 ? static_cast<char>(c) : '?';
+  return MeasureText(bytes, AFont).Width * 0.75;
+}
+
+double TvnPDCIDFont::GetHeight(const std::u16string& AText, const vnFont::TvnFont& AFont) {
+  std::string bytes;
+  for (char16_t c : AText) bytes += c < 256 ? static_cast<char>(c) : '?';
+  return MeasureText(bytes, AFont).Height * 0.75;
+}

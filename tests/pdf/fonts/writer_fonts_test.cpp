@@ -1,0 +1,204 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../content/writer_test_util.h"
+#include "pdf/fonts/vn_pd_cid_font.h"
+#include "pdf/fonts/vn_pd_simple_font.h"
+#include "pdf/fonts/vn_system_fonts.h"
+#include "pdf/fonts/vn_text_measure.h"
+#include "pdf/fonts/vn_text_shaping.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+
+namespace {
+
+TvnPDDictionary* Dict(TvnPDBaseObject* AObject) {
+  return AObject && AObject->IsDict() ? static_cast<TvnPDDictionary*>(AObject) : nullptr;
+}
+
+std::vector<std::string> Keys(TvnPDDictionary* ADict) {
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < ADict->GetLength(); ++i) keys.push_back(ADict->GetKey(i));
+  return keys;
+}
+
+double Num(TvnPDBaseObject* AObject) {
+  if (AObject->IsInteger()) return static_cast<double>(static_cast<TvnPDInteger*>(AObject)->GetValue());
+  return static_cast<TvnPDReal*>(AObject)->GetValue();
+}
+
+TEST(WriterSimpleFont, StandardFaceDictionary) {
+  TWriterTestDoc doc({TWriterPage{}});
+  TvnPD8bitFont font(&doc.BaseDoc(), nullptr, vnFont::TvnFont("Times-Roman", 12, 0, 0));
+  font.SetTag("PPFnt1");
+  font.CreateFontDict();
+  TvnPDDictionary* d = Dict(font.BaseObject());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(Keys(d), (std::vector<std::string>{"Type", "Subtype", "Name", "BaseFont", "Encoding", "FirstChar",
+                                               "LastChar", "Widths", "FontDescriptor"}));
+  EXPECT_TRUE(d->LookUp("BaseFont")->IsName("Times-Roman"));
+  EXPECT_TRUE(d->LookUp("Encoding")->IsName("WinAnsiEncoding"));
+  EXPECT_EQ(d->LookUpInt("FirstChar", 0), 32);
+  EXPECT_EQ(d->LookUpInt("LastChar", 0), 255);
+  auto* widths = static_cast<TvnPDArray*>(d->LookUp("Widths"));
+  ASSERT_EQ(widths->GetLength(), 224u);
+  EXPECT_EQ(Num(widths->Get(0)), 250);  // space
+  // Widths of the names WinAnsiEncoding gives the codes.
+  EXPECT_EQ(Num(widths->Get(0xE9 - 32)), 444);   // eacute
+  EXPECT_EQ(Num(widths->Get(0xD8 - 32)), 722);   // Oslash
+  EXPECT_EQ(Num(widths->Get(0x93 - 32)), 444);   // quotedblleft
+  EXPECT_EQ(Num(widths->Get(0x81 - 32)), 350);   // bullet, as the table shows unused codes
+  EXPECT_EQ(Num(widths->Get(0x80 - 32)), 0);     // Euro: not in the face, the missing width
+  TvnPDDictionary* fd = Dict(d->LookUp("FontDescriptor"));
+  ASSERT_NE(fd, nullptr);
+  EXPECT_EQ(Keys(fd), (std::vector<std::string>{"Type", "FontName", "Flags", "FontBBox", "ItalicAngle", "Ascent",
+                                                "Descent", "StemV", "MissingWidth"}));
+  // Written once.
+  TvnPDBaseObject* first = font.BaseObject();
+  font.CreateFontDict();
+  EXPECT_EQ(font.BaseObject(), first);
+}
+
+TEST(WriterSimpleFont, OtherNamesAreWrittenAsHelvetica) {
+  TWriterTestDoc doc({TWriterPage{}});
+  TvnPD8bitFont font(&doc.BaseDoc(), nullptr, vnFont::TvnFont("Arial", 10, 0, 0));
+  font.CreateFontDict();
+  EXPECT_TRUE(Dict(font.BaseObject())->LookUp("BaseFont")->IsName("Helvetica"));
+  EXPECT_EQ(font.GetPDFCharSpacing("", vnFont::TvnFont("Arial", 10, 0, 0)), 0);
+  // Screen width, and the spacing that brings the PDF width to it.
+  const vnFont::TvnFont arial("Arial", 10, 0, 0);
+  const double screen = font.GetWidth("Hello", arial);
+  EXPECT_GT(screen, 15);
+  double pdf = 0;
+  for (char c : std::string("Hello")) pdf += font.GetWrittenWidth(c) * 10 / 1000.0;
+  EXPECT_NEAR(pdf + 5 * font.GetPDFCharSpacing("Hello", arial), screen, 1e-9);
+}
+
+TEST(TextMeasure, ScreenPixelsAndFlags) {
+  const vnFont::TvnFont arial("Arial", 12, 0, 0);
+  const TvnTextExtent e = MeasureText("W", arial);
+  EXPECT_GE(e.Width, 14);  // 12 pt at 96 dpi: 16 px em, W about 0.94 em
+  EXPECT_LE(e.Width, 16);
+  EXPECT_GE(e.Height, 17);
+  EXPECT_EQ(MeasureText("", arial).Width, 0);
+  EXPECT_EQ(ComputeFontFlags(arial) & 0x65, 32);  // not fixed, not symbolic, not italic
+  EXPECT_EQ(ComputeFontFlags(vnFont::TvnFont("Courier New", 12, 0, 0)) & 1, 1);
+  EXPECT_EQ(ComputeFontFlags(vnFont::TvnFont("Arial", 12, vnFont::fsItalic, 0)) & 64, 64);
+  EXPECT_EQ(PixelsToPoints(2), 2);    // 1.5 to even
+  EXPECT_EQ(PixelsToPoints(6), 4);    // 4.5 to even
+  EXPECT_EQ(PixelsToPoints(1334), 1000);
+}
+
+std::unique_ptr<TvnGlyphInfoList> Glyphs(const std::vector<std::pair<uint16_t, char16_t>>& AIds) {
+  auto list = std::make_unique<TvnGlyphInfoList>();
+  int pos = 0;
+  for (auto [id, ch] : AIds)
+    list->push_back(std::make_unique<TvnGlyphInfo>(id, 100 * id, TvnABCWidth{}, pos++, "F", "", 0, 0, 1,
+                                                   std::u16string(1, ch)));
+  return list;
+}
+
+TEST(WriterCompositeFont, DictionariesWidthsAndToUnicode) {
+  TWriterTestDoc doc({TWriterPage{}});
+  TvnPDCIDFont font(&doc.BaseDoc(), nullptr, vnFont::TvnFont("Arial", 10, 0, 0));
+  ASSERT_FALSE(font.GetName().empty());
+  font.SetTag("PPFnt7");
+  font.CreateFontDict();
+  TvnPDDictionary* type0 = Dict(font.BaseObject());
+  ASSERT_NE(type0, nullptr);
+  EXPECT_EQ(Keys(type0), (std::vector<std::string>{"Type", "Subtype", "Name", "BaseFont", "Encoding",
+                                                   "DescendantFonts", "ToUnicode"}));
+  TvnPDDictionary* desc = Dict(static_cast<TvnPDArray*>(type0->LookUp("DescendantFonts"))->Get(0));
+  ASSERT_NE(desc, nullptr);
+  EXPECT_EQ(Keys(desc), (std::vector<std::string>{"Type", "Subtype", "BaseFont", "W", "DW", "CIDToGIDMap",
+                                                  "CIDSystemInfo", "FontDescriptor"}));
+  EXPECT_EQ(desc->LookUpInt("DW", 0), 3240);
+  TvnPDDictionary* fd = Dict(desc->LookUp("FontDescriptor"));
+  EXPECT_EQ(Keys(fd), (std::vector<std::string>{"Type", "FontName", "Flags", "Ascent", "Descent", "MissingWidth",
+                                                "StemV", "ItalicAngle", "FontBBox", "FontFile2"}));
+  EXPECT_TRUE(font.IsEmbedded());
+  // Nothing recorded: /W stays empty.
+  font.UpdateCIDFontDict();
+  EXPECT_EQ(static_cast<TvnPDArray*>(desc->LookUp("W"))->GetLength(), 0u);
+
+  // Two runs sharing glyph 6; ids 5, 6, 7, 10.
+  font.ProcessUniscribe(u"abc", *Glyphs({{5, u'a'}, {6, u'b'}, {7, u'c'}}));
+  font.ProcessUniscribe(u"xb", *Glyphs({{10, u'x'}, {6, u'z'}}));
+  font.UpdateCIDFontDict();
+  auto* w = static_cast<TvnPDArray*>(desc->LookUp("W"));
+  ASSERT_EQ(w->GetLength(), 4u);
+  EXPECT_EQ(Num(w->Get(0)), 5);
+  auto* run = static_cast<TvnPDArray*>(w->Get(1));
+  ASSERT_EQ(run->GetLength(), 3u);
+  EXPECT_EQ(Num(run->Get(0)), 375);  // 500 px at 96 dpi
+  EXPECT_EQ(Num(w->Get(2)), 10);
+  EXPECT_EQ(static_cast<TvnPDArray*>(w->Get(3))->GetLength(), 1u);
+  const std::string& cmap = font.GetToUnicodeText();
+  EXPECT_NE(cmap.find("1 begincodespacerange\r\n<0000><FFFF>\r\nendcodespacerange\r\n4 beginbfrange\r\n"
+                      "<0005><0005><0061>\r\n<0006><0006><0062>\r\n<0007><0007><0063>\r\n<000A><000A><0078>\r\n"
+                      "endbfrange\r\n"),
+            std::string::npos)
+      << cmap;
+  // Replaced, not appended, at the next update.
+  font.UpdateCIDFontDict();
+  EXPECT_EQ(static_cast<TvnPDArray*>(desc->LookUp("W"))->GetLength(), 4u);
+}
+
+TEST(TextShaping, RunsInDisplayOrderWithFallbackFaces) {
+  if (FindSystemFont("IPAGothic").Family != "IPAGothic") GTEST_SKIP() << "IPAGothic is not installed";
+  struct TRun {
+    std::u16string Text;
+    int32_t Index;
+    int32_t Count;
+    bool Complex;
+    std::string Font;
+    int32_t FirstPosition;
+  };
+  std::vector<TRun> runs;
+  TvnGlyphInfo::StringAnalyze(u"Hello שלום مرحبا 日本", vnFont::TvnFont("Arial", 1000, 0, 0),
+                              [&](const std::u16string& t, int32_t i, int32_t n, bool c,
+                                  std::unique_ptr<TvnGlyphInfoList> g) {
+                                ASSERT_FALSE(g->empty());
+                                runs.push_back({t, i, n, c, (*g)[0]->FontName(), (*g)[0]->Position()});
+                                for (const auto& glyph : *g) EXPECT_NE(glyph->ID(), 0);
+                              });
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].Text, u"Hello ");
+  EXPECT_EQ(runs[0].Font, "Liberation Sans");
+  EXPECT_FALSE(runs[0].Complex);
+  EXPECT_EQ(runs[0].FirstPosition, 0);
+  EXPECT_EQ(runs[1].Text, u"مرحبا");
+  EXPECT_EQ(runs[1].Font, "DejaVu Sans");
+  EXPECT_TRUE(runs[1].Complex);
+  EXPECT_EQ(runs[2].Text, u"שלום ");
+  EXPECT_EQ(runs[2].Font, "Liberation Sans");
+  EXPECT_EQ(runs[3].Text, u" 日本");
+  EXPECT_EQ(runs[3].Font, "IPAGothic");
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(runs[i].Index, i);
+    EXPECT_EQ(runs[i].Count, 4);
+  }
+  EXPECT_EQ(runs[1].FirstPosition, 6);
+  int calls = 0;
+  TvnGlyphInfo::StringAnalyze(u"", vnFont::TvnFont("Arial", 10, 0, 0),
+                              [&](const std::u16string&, int32_t, int32_t, bool, std::unique_ptr<TvnGlyphInfoList>) {
+                                ++calls;
+                              });
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(TextShaping, AdvancesAreScreenPixelsAtTheSize) {
+  std::vector<int32_t> advances;
+  TvnGlyphInfo::StringAnalyze(u"MM", vnFont::TvnFont("Arial", 1000, 0, 0),
+                              [&](const std::u16string&, int32_t, int32_t, bool, std::unique_ptr<TvnGlyphInfoList> g) {
+                                for (const auto& glyph : *g) advances.push_back(glyph->AdvWidth());
+                              });
+  ASSERT_EQ(advances.size(), 2u);
+  // M of Liberation Sans: 1706 of 2048 units; 1333.33 px per em.
+  EXPECT_EQ(advances[0], 1111);
+  EXPECT_EQ(PixelsToPoints(advances[0]), 833);
+}
+
+}  // namespace
