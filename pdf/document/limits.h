@@ -21,3 +21,6 @@ constexpr double kMaxPagePixels = 14'400;
 // Largest bitmap area, in pixels, of one page display: 200 megapixels
 // (800 MB at 32 bits per pixel).
 constexpr double kMaxPageArea = 200'000'000;
+// Nesting of objects followed when pages are copied from another document
+// (dictionaries and arrays inside each other, references included).
+constexpr int kMaxCopyDepth = 256;

@@ -7,12 +7,14 @@
 
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_page.h"
+#include "pdf/document/vn_pd_page_tree.h"
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_model_document.h"
 #include "pdf/objects/ref_ptr.h"
 #include "pdf/objects/vn_encryption_settings.h"
 #include "pdf/objects/vn_object.h"
 
+class TvnBaseStream;
 class TvnPDCatalog;
 class TvnPDDocInfo;
 class TvnPDExportDevice;
@@ -22,6 +24,19 @@ class TvnStore;
 class TvnWideStringList;
 
 enum TvnPDVersion { v10, v11, v12, v13, v14, v15, v16, v17 };
+
+// How a save writes the file: bits of TvnPDSaveFlag.
+enum TvnPDSaveFlag : uint32_t {
+  sfIncremental = 1,
+  sfFull = 2,
+  sfCopy = 4,
+  sfLinearize = 8,
+  sfUniDirectional = 16,
+  sfUnCompressed = 32,
+  sfCompressed = 64,
+  sfKeepModDate = 128
+};
+using TvnPDSaveFlags = uint32_t;
 
 // The document model of one loaded PDF file: loads it into a base document,
 // checks the password, builds the catalog and hands out pages by number.
@@ -78,6 +93,42 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
                     bool UseMediaBox, bool Crop, bool Printing, int32_t SliceX, int32_t SliceY, int32_t SliceW,
                     int32_t SliceH, bool RenderAnnots) {}
 
+  // Page operations (vn_pd_document_edit.cpp), 1-based; they forward to
+  // the page tree, and out-of-range arguments do nothing.
+  TvnPDPage* CreatePage(int32_t AfterPage, const TvnPDRect& MediaBox);
+  void DeletePage(int32_t PageNumber);
+  void DeletePages(int32_t FirstPage, int32_t LastPage);
+  // Page PageToMove goes to 0-based position MoveToAfterPage.
+  void MovePage(int32_t MoveToAfterPage, int32_t PageToMove);
+  // Copies SourceDoc's pages into this document after AfterPage; the
+  // source must stay loaded until this document has been saved. Then:
+  // an AcroForm with the source's NeedAppearances when this document has
+  // none, and the source root node's Resources on this root node when it
+  // has none.
+  void InsertPages(int32_t AfterPage, TvnPDDocument* SourceDoc, int32_t SourceStartPage, int32_t NumOfPages,
+                   TvnPageInsertFlages InsertFlags);
+  void AppendPages(TvnPDDocument* SourceDoc, int32_t SourceStartPage, int32_t NumOfPages,
+                   TvnPageInsertFlages InsertFlags);
+  // Appends all of SourceDoc's pages.
+  void MergeDocs(TvnPDDocument* SourceDoc, TvnPageInsertFlages InsertFlags);
+  void ReplacePages(int32_t StartPage, TvnPDDocument* SourceDoc, int32_t SourceStartPage, int32_t NumOfPages,
+                    bool MergeTextAnnots);
+  void RequestPages(int32_t StartPage, int32_t NumOfPages);
+  void Stitch(int32_t AStitchToPage, int32_t AStitchFromPage);
+  void StitchPagesSideBySide(int32_t AStitchToPage, int32_t AStitchFromPage);
+  // Kept for callers of the document's interface; they do nothing.
+  void DeleteThumbs(int32_t FirstPage, int32_t LastPage) {}
+
+  // Writes the document: the catalog's "Perms" goes, the header names the
+  // document's version, the catalog writes its changes back (page tree,
+  // pages, preferences), the producer is stamped, and the base document
+  // writes the file. Nothing without a loaded document.
+  void SaveDocument(RefPtr<TvnBaseStream> Stream, TvnPDSaveFlags SaveFlags);
+  // The same into a file, written under a temporary name and moved over
+  // FileName when complete. Raises ExInvalidFileName for an empty name,
+  // PDDocExceptions::ExFileCreateError when the file cannot be written.
+  void SaveDocument(const std::filesystem::path& FileName, TvnPDSaveFlags SaveFlags);
+
   TvnPDBaseDoc* GetBaseDoc() const override { return FBaseDoc.get(); }
   TvnPDCatalog* GetCatalog() const { return FCatalog.get(); }
   TvnPDVersion GetVersion() const { return FVersion; }
@@ -113,6 +164,7 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
 
  private:
   void LoadFromStore(RefPtr<TvnStore> Stream);
+  void PrepareSave(TvnPDSaveFlags SaveFlags);
   void ReadVersion();
   void ReleaseLoad();
   static TvnUserPermissions PermissionsToUserPermissions(const TvnPDPermissions& APermissions);

@@ -1,0 +1,169 @@
+// "pdf_probe edit" on corpus files against poppler and qpdf: the pages'
+// text after deletes, moves and inserts, the renders of moved and inserted
+// pages, and a clean qpdf check of every output.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/command_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using pdftest::RunShell;
+using pdftest::ShellQuoted;
+
+fs::path Probe() { return fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe"; }
+fs::path Corpus() { return fs::path(SV_FIXTURES_DIR) / "pdf" / "corpus"; }
+
+bool HaveTools() {
+  return RunShell("pdftotext -v 2>/dev/null; qpdf --version >/dev/null 2>&1").Status == 0 &&
+         RunShell("pdftoppm -v >/dev/null 2>&1").Status == 0;
+}
+
+class ProbeEditCorpus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::is_directory(Corpus())) GTEST_SKIP() << "no corpus at " << Corpus();
+    if (!fs::exists(Probe())) GTEST_SKIP() << "pdf_probe is not built";
+    if (!HaveTools()) GTEST_SKIP() << "pdftotext, pdftoppm or qpdf missing";
+    FDir = fs::temp_directory_path() / ("sv_probe_edit_" + std::to_string(::getpid()));
+    fs::create_directories(FDir);
+  }
+  void TearDown() override {
+    if (!FDir.empty()) fs::remove_all(FDir);
+  }
+
+  // Runs the probe; answers its exit status.
+  int Edit(const fs::path& AIn, const fs::path& AOut, const std::string& ASteps) {
+    return RunShell("timeout 60 " + ShellQuoted(Probe().string()) + " edit " + ShellQuoted(AIn.string()) + " " +
+                    ShellQuoted(AOut.string()) + " " + ASteps + " >/dev/null 2>&1")
+        .Status;
+  }
+
+  fs::path FDir;
+};
+
+// The text of each page, blanks trimmed.
+std::vector<std::string> PageTexts(const fs::path& AFile) {
+  std::string out = RunShell("timeout 60 pdftotext " + ShellQuoted(AFile.string()) + " - 2>/dev/null").Out;
+  std::vector<std::string> pages;
+  std::string page;
+  for (char c : out) {
+    if (c == '\f') {
+      pages.push_back(page);
+      page.clear();
+    } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+      page += c;
+    }
+  }
+  return pages;
+}
+
+bool QpdfClean(const fs::path& AFile) {
+  return RunShell("timeout 60 qpdf --check " + ShellQuoted(AFile.string()) + " >/dev/null 2>&1").Status == 0;
+}
+
+std::string Render(const fs::path& AFile, int APage, const fs::path& AOut) {
+  RunShell("timeout 60 pdftoppm -r 150 -f " + std::to_string(APage) + " -l " + std::to_string(APage) +
+           " -singlefile " + ShellQuoted(AFile.string()) + " " + ShellQuoted(AOut.string()) + " 2>/dev/null");
+  std::ifstream in(AOut.string() + ".ppm", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Numbers(std::initializer_list<int> AList) {
+  std::vector<std::string> v;
+  for (int n : AList) v.push_back(std::to_string(n));
+  return v;
+}
+
+std::vector<std::string> Range(int AFrom, int ATo) {
+  std::vector<std::string> v;
+  for (int n = AFrom; n <= ATo; ++n) v.push_back(std::to_string(n));
+  return v;
+}
+
+std::vector<std::string> Cat(std::vector<std::string> A, const std::vector<std::string>& B) {
+  A.insert(A.end(), B.begin(), B.end());
+  return A;
+}
+
+}  // namespace
+
+TEST_F(ProbeEditCorpus, DeleteMoveInsertKeepTheNumberedPages) {
+  const fs::path in = Corpus() / "page_with_number.pdf";
+  ASSERT_EQ(Range(1, 17), PageTexts(in)) << "the fixture's pages are not numbered 1 to 17";
+  const std::string src = ShellQuoted(in.string());
+  struct Case {
+    std::string Steps;
+    std::vector<std::string> Expected;
+  };
+  const std::vector<Case> cases = {
+      {"delete=2", Cat(Numbers({1}), Range(3, 17))},
+      {"delete=1-3,17", Range(4, 16)},
+      {"delete=-1", Range(2, 17)},
+      {"extract=5,9", Numbers({5, 9})},
+      {"move=1:3", Cat(Numbers({2, 3, 1}), Range(4, 17))},
+      {"move=17:1", Cat(Numbers({17}), Range(1, 16))},
+      {"move=5:5", Range(1, 17)},
+      {"insert=" + src + ":0:5-6", Cat(Numbers({5, 6}), Range(1, 17))},
+      {"insert=" + src + ":3:17", Cat(Cat(Range(1, 3), Numbers({17})), Range(4, 17))},
+      {"append=" + src + ":2", Cat(Range(1, 17), Numbers({2}))},
+      {"delete=2-17 append=" + src + " move=1:18", Cat(Range(1, 17), Numbers({1}))},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Steps);
+    const fs::path out = FDir / ("out" + std::to_string(n++) + ".pdf");
+    ASSERT_EQ(0, Edit(in, out, c.Steps));
+    EXPECT_EQ(c.Expected, PageTexts(out));
+    EXPECT_TRUE(QpdfClean(out));
+  }
+}
+
+TEST_F(ProbeEditCorpus, MovedAndInsertedPagesRenderLikeTheirSources) {
+  const fs::path in = Corpus() / "page_with_number.pdf";
+  const fs::path moved = FDir / "moved.pdf";
+  const fs::path inserted = FDir / "inserted.pdf";
+  ASSERT_EQ(0, Edit(in, moved, "move=4:1"));
+  ASSERT_EQ(0, Edit(in, inserted, "insert=" + ShellQuoted(in.string()) + ":1:9"));
+  const std::string source4 = Render(in, 4, FDir / "s4");
+  const std::string source9 = Render(in, 9, FDir / "s9");
+  ASSERT_FALSE(source4.empty());
+  EXPECT_EQ(source4, Render(moved, 1, FDir / "m1"));
+  EXPECT_EQ(source9, Render(inserted, 2, FDir / "i2"));
+}
+
+TEST_F(ProbeEditCorpus, PagesOfAnotherFileKeepTextFontsAndSize) {
+  const fs::path kids = Corpus() / "pdkids.pdf";
+  const fs::path target = Corpus() / "issue4398.pdf";
+  const fs::path aes = FDir / "pdkids-aes.pdf";
+  ASSERT_EQ(0, RunShell("qpdf --encrypt '' owner 128 --use-aes=y -- " + ShellQuoted(kids.string()) + " " +
+                        ShellQuoted(aes.string()) + " >/dev/null 2>&1")
+                   .Status);
+  const std::vector<std::string> kidTexts = PageTexts(kids);
+  const std::vector<std::string> targetTexts = PageTexts(target);
+  ASSERT_EQ(55u, kidTexts.size());
+  for (const fs::path& source : {kids, aes}) {
+    SCOPED_TRACE(source.filename().string());
+    const fs::path out = FDir / ("merged-" + source.filename().string());
+    ASSERT_EQ(0, Edit(target, out, "append=" + ShellQuoted(source.string())));
+    EXPECT_TRUE(QpdfClean(out));
+    std::vector<std::string> texts = PageTexts(out);
+    ASSERT_EQ(targetTexts.size() + 55, texts.size());
+    EXPECT_EQ(kidTexts, std::vector<std::string>(texts.end() - 55, texts.end()));
+    const std::string fonts = RunShell("pdffonts " + ShellQuoted(out.string()) + " 2>/dev/null | tail -n +3").Out;
+    EXPECT_EQ(10, std::count(fonts.begin(), fonts.end(), '\n')) << fonts;
+    EXPECT_LT(static_cast<double>(fs::file_size(out)), 1.1 * (fs::file_size(kids) + fs::file_size(target)));
+  }
+}
