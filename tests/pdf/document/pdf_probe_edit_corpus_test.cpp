@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "pdf/command_support.h"
+#include "pdf/objects/test_support.h"
+#include "tests/tools/render_metric.h"
 
 namespace fs = std::filesystem;
 
@@ -165,5 +167,68 @@ TEST_F(ProbeEditCorpus, PagesOfAnotherFileKeepTextFontsAndSize) {
     const std::string fonts = RunShell("pdffonts " + ShellQuoted(out.string()) + " 2>/dev/null | tail -n +3").Out;
     EXPECT_EQ(10, std::count(fonts.begin(), fonts.end(), '\n')) << fonts;
     EXPECT_LT(static_cast<double>(fs::file_size(out)), 1.1 * (fs::file_size(kids) + fs::file_size(target)));
+  }
+}
+
+namespace {
+
+render_metric::RgbImage Image(const std::string& APpm) {
+  render_metric::RgbImage img;
+  std::string file = (fs::temp_directory_path() / ("sv_probe_img_" + std::to_string(::getpid()) + ".ppm")).string();
+  std::ofstream(file, std::ios::binary) << APpm;
+  render_metric::ReadPnm(file, img);
+  fs::remove(file);
+  return img;
+}
+
+// A beside B, tops aligned, white where one is shorter.
+render_metric::RgbImage Beside(const render_metric::RgbImage& A, const render_metric::RgbImage& B) {
+  render_metric::RgbImage r;
+  r.Width = A.Width + B.Width;
+  r.Height = std::max(A.Height, B.Height);
+  r.Pixels.assign(static_cast<size_t>(r.Width) * r.Height * 3, 255);
+  for (int y = 0; y < r.Height; ++y)
+    for (int x = 0; x < r.Width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const bool left = x < A.Width;
+        const render_metric::RgbImage& s = left ? A : B;
+        const int sx = left ? x : x - A.Width;
+        if (y < s.Height) r.Pixels[(static_cast<size_t>(y) * r.Width + x) * 3 + c] = s.At(sx, y, c);
+      }
+  return r;
+}
+
+}  // namespace
+
+TEST_F(ProbeEditCorpus, SideBySideRendersBothPagesJoined) {
+  const fs::path in = Corpus() / "three_pages_with_number.pdf";
+  // The second file: two pages that call different fonts by one name.
+  const fs::path clash = FDir / "clash.pdf";
+  std::ofstream(clash, std::ios::binary) << pdftest::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 200] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 7 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /Font << /F1 8 0 R >> >> >>",
+      "<< /Length 42 >>\nstream\nBT /F1 40 Tf 20 80 Td (Left side) Tj ET\n\nendstream",
+      "<< /Length 43 >>\nstream\nBT /F1 40 Tf 20 80 Td (Right side) Tj ET\n\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+  });
+  for (const fs::path& source : {in, clash}) {
+    SCOPED_TRACE(source.filename().string());
+    const fs::path out = FDir / ("sbs-" + source.filename().string());
+    ASSERT_EQ(0, RunShell("timeout 60 " + ShellQuoted(Probe().string()) + " stitch " + ShellQuoted(source.string()) +
+                          " " + ShellQuoted(out.string()) + " 1 2 --side-by-side >/dev/null 2>&1")
+                     .Status);
+    EXPECT_TRUE(QpdfClean(out));
+    if (source == in) {
+      const std::string box = RunShell("pdfinfo -f 1 -l 1 -box " + ShellQuoted(out.string()) + " 2>/dev/null").Out;
+      EXPECT_NE(std::string::npos, box.find("MediaBox:      0.00     0.00  1224.00   792.00")) << box;
+    }
+    render_metric::RgbImage joined =
+        Beside(Image(Render(source, 1, FDir / "p1")), Image(Render(source, 2, FDir / "p2")));
+    render_metric::RgbImage stitched = Image(Render(out, 1, FDir / "st"));
+    render_metric::Result r = render_metric::Compare(stitched, joined);
+    EXPECT_TRUE(r.Pass) << "IoU " << r.IoU << " mean " << r.MeanDiff << " bad " << r.BadShare;
   }
 }

@@ -6,6 +6,8 @@
 //     insert=FILE:AFTER[:R], cropbox=R:x0,y0,x1,y1, mediabox=R:x0,y0,x1,y1,
 //     info=KEY:VALUE, pref=NAME:true|false. R is a page range ("1-3,5",
 //     "4-", "-1"); pages copied from FILE keep the range's order.
+//   stitch IN OUT P1 P2 [--side-by-side]
+//     page P2 drawn over page P1, or beside it on P1 widened
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -197,5 +199,33 @@ int Edit(probe::TProbeArgs& AArgs) {
 }
 
 const probe::TProbeRegistrar kEdit("edit", "edit IN OUT [--incremental] STEP...", Edit);
+
+}  // namespace
+
+namespace {
+
+// stitch IN OUT P1 P2 [--side-by-side]: page P2 drawn over page P1, or
+// beside it on P1 widened; prints "saved BYTES".
+int Stitch(probe::TProbeArgs& AArgs) {
+  const bool side = AArgs.TakeFlag("side-by-side");
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() != 4) throw probe::TUsageError{};
+  TvnPDDocument doc;
+  doc.SetPassword(AArgs.Password());
+  doc.LoadDocument(std::filesystem::path(AArgs[0]));
+  const int to = probe::PageArg(AArgs[2]);
+  const int from = probe::PageArg(AArgs[3]);
+  if (to > doc.GetPageCount()) throw EInvalidPageError(to);
+  if (from > doc.GetPageCount()) throw EInvalidPageError(from);
+  if (side)
+    doc.StitchPagesSideBySide(to, from);
+  else
+    doc.Stitch(to, from);
+  doc.SaveDocument(std::filesystem::path(AArgs[1]), sfFull);
+  std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[1])));
+  return 0;
+}
+
+const probe::TProbeRegistrar kStitch("stitch", "stitch IN OUT P1 P2 [--side-by-side]", Stitch);
 
 }  // namespace
