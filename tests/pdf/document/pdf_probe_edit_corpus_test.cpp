@@ -232,3 +232,55 @@ TEST_F(ProbeEditCorpus, SideBySideRendersBothPagesJoined) {
     EXPECT_TRUE(r.Pass) << "IoU " << r.IoU << " mean " << r.MeanDiff << " bad " << r.BadShare;
   }
 }
+
+namespace {
+
+// mutool's outline listing with the open/closed marks dropped: one line per
+// item, a tab per level, the title in quotes and the link.
+std::string MutoolOutline(const fs::path& AFile) {
+  std::string out = RunShell("timeout 60 mutool show " + ShellQuoted(AFile.string()) + " outline 2>/dev/null").Out;
+  std::string norm;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && (line[0] == '|' || line[0] == '-' || line[0] == '+')) line = line.substr(1);
+    norm += line + "\n";
+  }
+  return norm;
+}
+
+}  // namespace
+
+TEST_F(ProbeEditCorpus, OutlineEditsShowInMutool) {
+  if (RunShell("mutool -v >/dev/null 2>&1; command -v mutool >/dev/null").Status != 0) GTEST_SKIP() << "no mutool";
+  const fs::path withOutline = Corpus() / "issue15367.pdf";
+  const fs::path without = Corpus() / "three_pages_with_number.pdf";
+  const std::string listing =
+      RunShell(ShellQuoted(Probe().string()) + " outline " + ShellQuoted(withOutline.string()) + " 2>/dev/null").Out;
+  EXPECT_EQ("0\tFirst Page\t0\n0\tPrevious Page\t0\n0\tNext Page\t0\n0\tLast Page\t0\n", listing);
+  EXPECT_EQ("", RunShell(ShellQuoted(Probe().string()) + " outline " + ShellQuoted(without.string())).Out);
+
+  struct Case {
+    fs::path In;
+    std::string Steps;
+    std::string Expected;
+  };
+  const std::vector<Case> cases = {
+      {withOutline, "'add=:New end:2' 'add=0:Child:1' 'title=1:Renamed \xC3\xA9' delete=2",
+       "\t\"First Page\"\t#page=1\n\t\t\"Child\"\t#page=1&view=Fit\n\t\"Renamed \xC3\xA9\"\t(null)\n"
+       "\t\"Last Page\"\t#page=3\n\t\"New end\"\t#page=2&view=Fit\n"},
+      {without, "'add=:First:3' 'add=:Second:1' 'add=0:Sub:2' 'add=0/0:Deep:1' delete=1",
+       "\t\"First\"\t#page=3&view=Fit\n\t\t\"Sub\"\t#page=2&view=Fit\n\t\t\t\"Deep\"\t#page=1&view=Fit\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Steps);
+    const fs::path out = FDir / ("outline" + std::to_string(n++) + ".pdf");
+    ASSERT_EQ(0, RunShell("timeout 60 " + ShellQuoted(Probe().string()) + " outline-edit " +
+                          ShellQuoted(c.In.string()) + " " + ShellQuoted(out.string()) + " " + c.Steps +
+                          " >/dev/null 2>&1")
+                     .Status);
+    EXPECT_TRUE(QpdfClean(out));
+    EXPECT_EQ(c.Expected, MutoolOutline(out));
+  }
+}
