@@ -29,3 +29,5 @@ constexpr int kMaxCopyDepth = 256;
 // parent; a deeper or longer outline is damage or a cycle.
 constexpr int kMaxOutlineDepth = 256;
 constexpr size_t kMaxOutlineItems = 1'000'000;
+// Nesting of name-tree nodes walked.
+constexpr int kMaxNameTreeDepth = 64;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_page.h"
@@ -15,6 +16,9 @@
 #include "pdf/objects/vn_object.h"
 
 class TvnBaseStream;
+class TvnPDAction;
+class TvnPDStream;
+class TvnStream;
 class TvnPDCatalog;
 class TvnPDDocInfo;
 class TvnPDExportDevice;
@@ -22,6 +26,15 @@ class TvnPDNameTree;
 class TvnPDViewerPref;
 class TvnStore;
 class TvnWideStringList;
+
+// One embedded file: its name (UTF-8, as the file specification or its
+// name-tree key gives it, else a running number) and its data stream. The
+// objects belong to the document.
+struct TvnPDEmbeddedFile {
+  std::string Name;
+  TvnPDDictionary* FileSpec = nullptr;
+  TvnPDStream* Data = nullptr;
+};
 
 enum TvnPDVersion { v10, v11, v12, v13, v14, v15, v16, v17 };
 
@@ -119,6 +132,41 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   // Kept for callers of the document's interface; they do nothing.
   void DeleteThumbs(int32_t FirstPage, int32_t LastPage) {}
 
+  // Embedded files and attachments (vn_pd_document_files.cpp). The
+  // EmbeddedFiles name tree is walked through its Kids (to a depth limit,
+  // each node once); specifications without an embedded stream are left
+  // out. Saving into a folder writes each file under the last part of its
+  // name ("/" and "\" separate parts; an empty name, "." and ".." take a
+  // running number), never over an existing file (name_CopyN.ext instead),
+  // through a temporary file renamed once complete. File-system errors
+  // raise PDDocExceptions::ExFileCreateError.
+  std::vector<TvnPDEmbeddedFile> GetEmbeddedFileNames();
+  void SaveEmbeddedFiles(const std::filesystem::path& ADirectory);
+  // Every embedded file's data, in order.
+  void SaveEmbeddedFiles(TvnStream* AStream);
+  // The files of the pages' file-attachment annotations, in page and
+  // annotation order.
+  std::vector<TvnPDEmbeddedFile> GetAttachments();
+  void SaveAttachments(const std::filesystem::path& ADirectory);
+  // The data of attachment AttachmentIndex (0-based) of page PageIndex
+  // (1-based); nothing when there is none.
+  void SaveAttachments(TvnStream* AStream, int32_t PageIndex, int32_t AttachmentIndex);
+  // The catalog's XMP text (what SetXMPMetadata set, once set); empty
+  // without one or when it cannot be read.
+  std::string GetXMPMetadata();
+  void SetXMPMetadata(const std::string& Metadata);
+  // Document actions through the catalog.
+  void AddAction(TvnPDAction* AAction, TvnDocActionTrigger ATriggerType);
+  void RemoveAction(TvnDocActionTrigger ATriggerType);
+  // Kept for callers of the document's interface; they do nothing.
+  TvnPDAction* GetOpenAction() { return nullptr; }
+  void SetOpenAction(TvnPDAction* Action) {}
+  void RemoveOpenAction() {}
+  int32_t FindPageNumForLabel(const std::string& LabelStr) { return 0; }
+  int32_t GetNumThreads() { return 0; }
+  int32_t GetNumOCGs() { return 0; }
+  bool HasOC() { return false; }
+
   // Writes the document: the catalog's "Perms" goes, the header names the
   // document's version, the catalog writes its changes back (page tree,
   // pages, preferences), the producer is stamped, and the base document
@@ -181,4 +229,5 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   std::unique_ptr<TvnEncryptionSettings> FUserEncryptionSettings;
   bool FIsEncrypted = false;
   std::unique_ptr<TvnWideStringList> FFileSpecList;
+  std::string FMetadata;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -283,4 +284,47 @@ TEST_F(ProbeEditCorpus, OutlineEditsShowInMutool) {
     EXPECT_TRUE(QpdfClean(out));
     EXPECT_EQ(c.Expected, MutoolOutline(out));
   }
+}
+
+TEST_F(ProbeEditCorpus, AttachmentsSaveLikePdfdetach) {
+  const fs::path in = Corpus() / "annotation-fileattachment.pdf";
+  const fs::path dir = FDir / "attached";
+  fs::create_directories(dir);
+  const std::string listing = RunShell(ShellQuoted(Probe().string()) + " attachments " + ShellQuoted(in.string()) +
+                                       " --save " + ShellQuoted(dir.string()) + " 2>/dev/null")
+                                  .Out;
+  EXPECT_EQ("Test.txt\t15\n", listing);
+  const fs::path ref = FDir / "ref.txt";
+  if (RunShell("pdfdetach -save 1 -o " + ShellQuoted(ref.string()) + " " + ShellQuoted(in.string()) +
+               " >/dev/null 2>&1")
+          .Status != 0)
+    GTEST_SKIP() << "no pdfdetach";
+  EXPECT_EQ(0, RunShell("cmp -s " + ShellQuoted(ref.string()) + " " + ShellQuoted((dir / "Test.txt").string())).Status);
+
+  // Names that would leave the folder, and one name twice.
+  auto stream = [](const std::string& d) {
+    return "<< /Length " + std::to_string(d.size()) + " >>\nstream\n" + d + "\nendstream";
+  };
+  const fs::path names = FDir / "names.pdf";
+  std::ofstream(names, std::ios::binary) << pdftest::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(1) << /F (../x) /EF << /F 4 0 R >> >> "
+      "(2) << /F (/tmp/y) /EF << /F 5 0 R >> >> (3) << /F (a.txt) /EF << /F 6 0 R >> >> (4) << /F (a.txt) /EF << /F "
+      "7 0 R >> >>] >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R >>",
+      stream("x"),
+      stream("y"),
+      stream("a1"),
+      stream("a2"),
+  });
+  const fs::path out = FDir / "names";
+  fs::create_directories(out);
+  std::ofstream(out / "y") << "kept";
+  ASSERT_EQ(0, RunShell(ShellQuoted(Probe().string()) + " attachments " + ShellQuoted(names.string()) + " --save " +
+                        ShellQuoted(out.string()) + " >/dev/null 2>&1")
+                   .Status);
+  std::set<std::string> made;
+  for (auto& e : fs::directory_iterator(out)) made.insert(e.path().filename().string());
+  EXPECT_EQ((std::set<std::string>{"x", "y", "y_2", "a.txt", "a_2.txt"}), made);
+  EXPECT_FALSE(fs::exists(FDir / "x"));
 }
