@@ -328,3 +328,17 @@ TEST_F(ProbeEditCorpus, AttachmentsSaveLikePdfdetach) {
   EXPECT_EQ((std::set<std::string>{"x", "y", "y_2", "a.txt", "a_2.txt"}), made);
   EXPECT_FALSE(fs::exists(FDir / "x"));
 }
+
+TEST_F(ProbeEditCorpus, FdfOfAFormReadsInQpdf) {
+  const fs::path in = Corpus() / "issue17064_readonly.pdf";
+  const fs::path out = FDir / "form.fdf";
+  ASSERT_EQ(0, RunShell(ShellQuoted(Probe().string()) + " fdf " + ShellQuoted(in.string()) + " " +
+                        ShellQuoted(out.string()) + " >/dev/null 2>&1")
+                   .Status);
+  const std::string object = RunShell("qpdf --show-object=1 " + ShellQuoted(out.string()) + " 2>/dev/null").Out;
+  EXPECT_NE(std::string::npos, object.find("/Fields [ << /T (name) /V (Foo) >> << /T (option) /V /Yes >> ]")) << object;
+  std::ifstream file(out, std::ios::binary);
+  std::string head(10, '\0');
+  file.read(head.data(), 10);
+  EXPECT_EQ("%FDF-1.2\r\n", head);
+}

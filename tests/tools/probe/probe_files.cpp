@@ -6,6 +6,7 @@
 //                    last part of its name (control characters as "_",
 //                    "_2", "_3"... before the extension on a clash), never
 //                    outside DIR and never over a file
+//   fdf IN OUT.fdf   the form data as FDF
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -60,5 +61,26 @@ int Attachments(probe::TProbeArgs& AArgs) {
 }
 
 const probe::TProbeRegistrar kAttachments("attachments", "attachments FILE [--save DIR]", Attachments);
+
+}  // namespace
+
+#include "pdf/document/vn_pd_fdf_document.h"
+
+namespace {
+
+// fdf IN OUT.fdf: the form data as FDF; prints "saved BYTES".
+int Fdf(probe::TProbeArgs& AArgs) {
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() != 2) throw probe::TUsageError{};
+  TvnPDDocument doc;
+  doc.SetPassword(AArgs.Password());
+  doc.LoadDocument(std::filesystem::path(AArgs[0]));
+  TvnPDFDFDocument fdf(&doc, std::filesystem::path(AArgs[1]));
+  fdf.ExportToFDFDocument();
+  std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[1])));
+  return 0;
+}
+
+const probe::TProbeRegistrar kFdf("fdf", "fdf IN OUT.fdf", Fdf);
 
 }  // namespace
