@@ -342,3 +342,47 @@ TEST_F(ProbeEditCorpus, FdfOfAFormReadsInQpdf) {
   file.read(head.data(), 10);
   EXPECT_EQ("%FDF-1.2\r\n", head);
 }
+
+TEST_F(ProbeEditCorpus, InheritedAttributesSurviveTheFlatTree) {
+  // Boxes, rotation and resources on intermediate nodes; the pages carry
+  // nothing of their own.
+  auto text = [](const std::string& s) {
+    const std::string body = "BT /F1 20 Tf 30 40 Td (" + s + ") Tj ET";
+    return "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
+  };
+  const fs::path in = FDir / "nodes.pdf";
+  std::ofstream(in, std::ios::binary) << pdftest::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>",
+      "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 /MediaBox [0 0 300 400] /CropBox [10 10 290 390] "
+      "/Rotate 90 /Resources << /Font << /F1 9 0 R >> >> >>",
+      "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R] /Count 1 /MediaBox [0 0 500 200] "
+      "/Resources << /Font << /F1 9 0 R >> >> >>",
+      "<< /Type /Page /Parent 3 0 R /Contents 8 0 R >>",
+      "<< /Type /Page /Parent 3 0 R /Contents 10 0 R >>",
+      "<< /Type /Page /Parent 4 0 R /Contents 11 0 R >>",
+      text("Alpha"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      text("Beta"),
+      text("Gamma"),
+  });
+  const fs::path out = FDir / "nodes-out.pdf";
+  ASSERT_EQ(0, Edit(in, out, "move=3:1"));
+  EXPECT_TRUE(QpdfClean(out));
+  EXPECT_EQ((std::vector<std::string>{"Gamma", "Alpha", "Beta"}), PageTexts(out));
+  // pdfinfo's boxes and rotation of one page, without the page number.
+  auto values = [](const fs::path& f, int p) {
+    std::string b = RunShell("pdfinfo -f " + std::to_string(p) + " -l " + std::to_string(p) + " -box " +
+                             ShellQuoted(f.string()) + " 2>/dev/null | grep -iE 'MediaBox|CropBox|rot:'")
+                        .Out;
+    std::string out;
+    std::istringstream in(b);
+    std::string line;
+    while (std::getline(in, line)) out += line.substr(line.find(':')) + "\n";
+    return out;
+  };
+  EXPECT_EQ(values(in, 3), values(out, 1));
+  EXPECT_EQ(values(in, 1), values(out, 2));
+  EXPECT_EQ(values(in, 2), values(out, 3));
+  EXPECT_NE(std::string::npos, values(out, 2).find(":   90")) << values(out, 2);
+}
