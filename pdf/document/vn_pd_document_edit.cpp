@@ -34,7 +34,7 @@ void TvnPDDocument::MovePage(int32_t MoveToAfterPage, int32_t PageToMove) {
 
 void TvnPDDocument::InsertPages(int32_t AfterPage, TvnPDDocument* SourceDoc, int32_t SourceStartPage,
                                 int32_t NumOfPages, TvnPageInsertFlages InsertFlags) {
-  if (!FCatalog || !SourceDoc || SourceDoc == this || !SourceDoc->GetCatalog()) return;
+  if (!FCatalog || !SourceDoc || !SourceDoc->GetCatalog()) return;
   TvnPDCopyTable table;
   FCatalog->GetPageTree()->InsertPages(AfterPage, SourceDoc, SourceStartPage, NumOfPages, InsertFlags, &table);
 

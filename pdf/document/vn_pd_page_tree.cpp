@@ -168,14 +168,18 @@ void TvnPDPageTree::InsertPages(int32_t AfterPage, TvnPDDocument* SourceDoc, int
     return;
   TvnPDCopyTable own;
   TvnPDCopyTable& table = ATable ? *ATable : own;
-  for (int32_t i = 0; i < NumOfPages; ++i) {
+  // The source pages are taken before any is inserted: the source may be
+  // this document, whose numbers the insertions move.
+  std::vector<TvnPDPage*> sources;
+  for (int32_t i = 0; i < NumOfPages; ++i) sources.push_back(SourceDoc->GetPage(SourceStartPage + i));
+  int32_t at = AfterPage;
+  for (size_t i = 0; i < sources.size(); ++i) {
     if (FPageList.size() >= kMaxPageCount) {
-      vnLogger::LogMessage(this, "page tree: page limit reached, " + std::to_string(NumOfPages - i) +
+      vnLogger::LogMessage(this, "page tree: page limit reached, " + std::to_string(sources.size() - i) +
                                      " pages not inserted");
       break;
     }
-    TvnPDPage* src = SourceDoc->GetPage(SourceStartPage + i);
-    if (src) InsertPage(AfterPage + i, src, InsertFlags, table);
+    if (sources[i]) InsertPage(at++, sources[i], InsertFlags, table);
   }
 }
 

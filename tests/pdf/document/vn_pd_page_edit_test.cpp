@@ -225,3 +225,13 @@ TEST(PageEdit, CopiedStreamKeepsItsData) {
   ASSERT_TRUE(c && c->IsStream());
   EXPECT_EQ("0 0 m", static_cast<TvnPDStream*>(c)->ReadAllData());
 }
+
+TEST(PageEdit, InsertFromTheDocumentItself) {
+  auto doc = Load(FourPages());
+  doc->InsertPages(1, doc.get(), 3, 2, InsertAll);
+  EXPECT_EQ("ACDBCD", Names(*doc));
+  // The copies are objects of their own.
+  EXPECT_NE(doc->GetPage(2)->GetDict(), doc->GetPage(5)->GetDict());
+  auto again = Load(Saved(*doc));
+  EXPECT_EQ("ACDBCD", Names(*again));
+}
