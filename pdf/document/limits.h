@@ -28,6 +28,6 @@ constexpr int kMaxCopyDepth = 256;
 // Depth of outline items below the root, and items listed under one
 // parent; a deeper or longer outline is damage or a cycle.
 constexpr int kMaxOutlineDepth = 256;
-constexpr size_t kMaxOutlineItems = 1'000'000;
+constexpr size_t kMaxOutlineItems = 100'000;
 // Nesting of name-tree nodes walked.
 constexpr int kMaxNameTreeDepth = 64;

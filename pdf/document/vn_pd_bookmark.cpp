@@ -184,19 +184,21 @@ TvnPDBookmark::~TvnPDBookmark() = default;
 
 TvnPDDictionary* TvnPDBookmark::GetDict() const { return AsDict(FBaseObject); }
 
+namespace {
+
+uint64_t LoadKey(const TvnPDBaseObject* ADict) {
+  return ADict->IsDirect() ? reinterpret_cast<uintptr_t>(ADict) | (uint64_t{1} << 63) : ADict->GetObjNumber();
+}
+
+}  // namespace
+
 bool TvnPDBookmark::Seen(const TvnPDBaseObject* ADict) const {
-  // An item met before below the same parent, or one of the items above:
-  // a cycle.
-  for (const TvnPDBookmark* b = this; b; b = b->FParent) {
-    if (b->FBaseObject == ADict) return true;
-    if (b->FBaseObject && !ADict->IsDirect() && b->FBaseObject->GetObjNumber() == ADict->GetObjNumber()) return true;
-  }
-  if (FBookmarkList)
-    for (auto& c : *FBookmarkList)
-      if (c->FBaseObject == ADict ||
-          (!ADict->IsDirect() && c->FBaseObject && c->FBaseObject->GetObjNumber() == ADict->GetObjNumber()))
-        return true;
-  return false;
+  // One of the items above (a cycle through "First"), or an item met
+  // before below the same parent (a cycle through "Next").
+  int depth = 0;
+  for (const TvnPDBookmark* b = this; b && depth <= kMaxOutlineDepth; b = b->FParent, ++depth)
+    if (b->FBaseObject && LoadKey(b->FBaseObject) == LoadKey(ADict)) return true;
+  return FLoaded.count(LoadKey(ADict)) > 0;
 }
 
 TvnPDBookmark* TvnPDBookmark::LoadChild(TvnPDBaseObject* ADict, int32_t AAt) {
@@ -205,6 +207,7 @@ TvnPDBookmark* TvnPDBookmark::LoadChild(TvnPDBaseObject* ADict, int32_t AAt) {
   if (FBookmarkList->size() >= kMaxOutlineItems || Seen(ADict)) return nullptr;
   auto item = std::make_unique<TvnPDBookmark>(static_cast<TvnPDDocument*>(FParentDoc), this, ADict);
   TvnPDBookmark* raw = item.get();
+  FLoaded.insert(LoadKey(ADict));
   const size_t at = AAt < 0 ? FBookmarkList->size() : std::min<size_t>(AAt, FBookmarkList->size());
   FBookmarkList->insert(FBookmarkList->begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
   Renumber();
@@ -603,6 +606,7 @@ bool TvnPDBookmark::DeleteChild(int32_t AIndex) {
     self->Remove("Last");
   }
   const int32_t removed = 1 + child->VisibleBelow();
+  FLoaded.erase(LoadKey(child->FBaseObject));
   FBookmarkList->erase(FBookmarkList->begin() + AIndex);
   Renumber();
   AdjustCounts(-removed);

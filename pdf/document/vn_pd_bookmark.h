@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/graphics/pd_types.h"
@@ -128,6 +129,9 @@ class TvnPDBookmark : public TvnPDElement {
   int32_t FLevel = 0;
   int32_t FIndex = 0;
   std::unique_ptr<std::vector<std::unique_ptr<TvnPDBookmark>>> FBookmarkList;
+  // The dictionaries of the children loaded, by object number (direct
+  // ones by address): a child met again ends a walk.
+  std::unordered_set<uint64_t> FLoaded;
   bool FTitleFound = false;
   TvnPDDictionary* FAttachTo = nullptr;  // not owned
 };

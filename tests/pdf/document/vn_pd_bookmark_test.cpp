@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -212,4 +213,22 @@ TEST(Catalog, DocumentActionsAndMetadata) {
   auto again = Load(Saved(*doc));
   ASSERT_NE(nullptr, again->GetCatalog()->GetMetadata());
   EXPECT_EQ(xmp, *again->GetCatalog()->GetMetadata());
+}
+
+TEST(Bookmark, LongSiblingChainWithACycleEnds) {
+  // 3000 items, the last one's /Next back at the first.
+  const int n = 3000;
+  std::vector<std::string> o = {"<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>",
+                                "<< /Type /Pages /Kids [] /Count 0 >>",
+                                "<< /First 4 0 R /Last " + std::to_string(3 + n) + " 0 R >>"};
+  for (int i = 0; i < n; ++i)
+    o.push_back("<< /Title (t" + std::to_string(i) + ") /Parent 3 0 R /Next " + std::to_string(i + 1 < n ? 5 + i : 4) +
+                " 0 R >>");
+  auto doc = Load(BuildPdf(o));
+  TvnPDBookmark* root = doc->GetCatalog()->GetBookmarkRoot();
+  int count = 0;
+  for (TvnPDBookmark* b = root->GetFirstChild(); b; b = b->GetNext()) ++count;
+  EXPECT_EQ(n, count);
+  EXPECT_EQ(nullptr, root->GetByTitle("missing", ottDepthFirst, otdFullSubtree));
+  EXPECT_NE(nullptr, root->GetFirstChild()->GetByTitle("T2999", ottDepthFirst, otdSiblingsOnly));
 }
