@@ -1,10 +1,12 @@
 #include "pdf/content/vn_pd_contents.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
+#include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/filters/jbig2/limits.h"
 #include "pdf/filters/jbig2/vn_jbig2_work.h"
@@ -39,6 +41,54 @@ TvnPDContentStream* TvnPDContents::GetStream(int32_t AIndex) {
     }
   }
   return static_cast<size_t>(AIndex) < FContentStrmList->size() ? (*FContentStrmList)[AIndex].get() : nullptr;
+}
+
+void TvnPDContents::AddStream(std::unique_ptr<TvnPDContentStream> AStream, bool AtFirst, int32_t AtIndex) {
+  TvnPDBaseObject* stream = AStream ? AStream->BaseObject() : nullptr;
+  if (!stream || stream->IsDirect() || !FBaseObject) return;
+  auto ref = [&] { return std::make_unique<TvnPDIndirectRef>(stream->GetObjNumber(), stream->GetGenNumber()); };
+  if (FBaseObject->IsArray()) {
+    auto* a = static_cast<TvnPDArray*>(FBaseObject);
+    const bool listed = GetStream(0) != nullptr;
+    size_t at = a->GetLength();
+    if (AtIndex != -1)
+      at = static_cast<size_t>(std::clamp<int64_t>(AtIndex, 0, static_cast<int64_t>(a->GetLength())));
+    else if (AtFirst)
+      at = 0;
+    if (at >= a->GetLength())
+      a->Add(ref());
+    else
+      a->Insert(ref(), at);
+    a->SetIsChanged(true);
+    if (listed) {
+      const size_t pos = std::min(at, FContentStrmList->size());
+      FContentStrmList->insert(FContentStrmList->begin() + static_cast<std::ptrdiff_t>(pos), std::move(AStream));
+    }
+    return;
+  }
+  if (!FBaseObject->IsStream() || FBaseObject->IsDirect()) return;
+  auto* page = dynamic_cast<TvnPDPage*>(FParentElement);
+  TvnPDDictionary* pageDict = page ? page->GetDict() : nullptr;
+  TvnPDBaseDoc* doc = pageDict ? pageDict->GetParentDoc() : nullptr;
+  if (!doc) return;
+  GetStream(0);
+  const bool first = AtFirst || AtIndex != -1;
+  const uint32_t number = doc->NewObjectNumber();
+  auto array = std::make_unique<TvnPDArray>(doc, number, 0);
+  array->SetIsChanged(true);
+  auto existing = std::make_unique<TvnPDIndirectRef>(FBaseObject->GetObjNumber(), FBaseObject->GetGenNumber());
+  if (first) {
+    array->Add(ref());
+    array->Add(std::move(existing));
+    FContentStrmList->insert(FContentStrmList->begin(), std::move(AStream));
+  } else {
+    array->Add(std::move(existing));
+    array->Add(ref());
+    FContentStrmList->push_back(std::move(AStream));
+  }
+  FBaseObject = array.get();
+  doc->AddToCollection(std::move(array));
+  pageDict->SetKeyValue("Contents", std::make_unique<TvnPDIndirectRef>(number, 0));
 }
 
 std::unique_ptr<TvnPDContentStream> TvnPDContents::GetJoinedStream() {

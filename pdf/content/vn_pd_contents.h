@@ -34,6 +34,12 @@ class TvnPDContents : public TvnPDElement {
   // nothing put between them. Elements that are no streams, and streams
   // that cannot be decoded, are skipped.
   std::unique_ptr<TvnPDContentStream> GetJoinedStream();
+  // Adds AStream (over a numbered stream object of the document) to the
+  // page: first (AtFirst), last, or at AtIndex when that is not -1. An array
+  // takes a reference to it; a single stream becomes a new numbered array
+  // of both, named by the page's "Contents". The object list keeps AStream
+  // when it was built. Anything else changes nothing.
+  void AddStream(std::unique_ptr<TvnPDContentStream> AStream, bool AtFirst, int32_t AtIndex);
 
   // The page run: StartPage, the crop clip (when ACropBox is valid),
   // SaveState, the interpreter with AResources, RestoreState, then, when

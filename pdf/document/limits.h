@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Named caps on what a PDF file can ask of the document model.
@@ -21,3 +22,12 @@ constexpr double kMaxPagePixels = 14'400;
 // Largest bitmap area, in pixels, of one page display: 200 megapixels
 // (800 MB at 32 bits per pixel).
 constexpr double kMaxPageArea = 200'000'000;
+// Nesting of objects followed when pages are copied from another document
+// (dictionaries and arrays inside each other, references included).
+constexpr int kMaxCopyDepth = 256;
+// Depth of outline items below the root, and items listed under one
+// parent; a deeper or longer outline is damage or a cycle.
+constexpr int kMaxOutlineDepth = 256;
+constexpr size_t kMaxOutlineItems = 100'000;
+// Nesting of name-tree nodes walked.
+constexpr int kMaxNameTreeDepth = 64;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "pdf/document/vn_pd_bookmark.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/document/vn_pd_page_tree.h"

@@ -8,7 +8,11 @@
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_element.h"
 
+class TvnPDAction;
 class TvnPDBaseObject;
+class TvnPDBookmark;
+class TvnPDDestination;
+struct TvnPDOutlineFlag;
 class TvnPDDictionary;
 class TvnPDDocument;
 class TvnPDPage;
@@ -39,6 +43,22 @@ class TvnPDCatalog : public TvnPDElement {
   const std::string* GetMetadata();
   // The "AcroForm" object, or none.
   TvnPDBaseObject* GetAcroFormDict();
+  // The outline root. A document without an outline gets a root whose
+  // dictionary enters the catalog only when a first item is added.
+  TvnPDBookmark* GetBookmarkRoot();
+  // With an outline: its root, unchanged. Without: a first item with that
+  // title and destination (or action) under a new outline; answers it.
+  TvnPDBookmark* CreateNewBookmark(const std::string& Title, TvnPDDestination* ADestination,
+                                   const TvnPDOutlineFlag& AOutlineFlag);
+  TvnPDBookmark* CreateNewBookmark(const std::string& Title, TvnPDAction* Action,
+                                   const TvnPDOutlineFlag& AOutlineFlag);
+  // Document actions: atBeforeDocOpen sets "OpenAction"; the others want a
+  // JavaScript action (else EQuillwork "Java Script Action required") kept
+  // in "AA" under WC, WS, DS, WP or DP.
+  void AddAction(TvnPDAction* AAction, TvnDocActionTrigger ATriggerType);
+  void RemoveAction(TvnDocActionTrigger ATriggerType);
+  // A new Metadata stream (XML) with that text; GetMetadata answers it.
+  void SetXMPMetadata(const std::string& Metadata);
   void RemoveXFA();
   void RemovePerms();
   void Update() override;
@@ -52,4 +72,5 @@ class TvnPDCatalog : public TvnPDElement {
   std::unique_ptr<TvnPDViewerPref> FViewerPref;
   TvnPDBaseObject* FAcroFormFields = nullptr;  // not owned
   std::optional<std::string> FMetadata;
+  std::unique_ptr<TvnPDBookmark> FBookmarkRoot;
 };

@@ -7,4 +7,5 @@ namespace PDDocExceptions {
 SV_DECLARE_QUILLWORK_EXCEPTION(ExBadPage);           // "Bad Page object"
 SV_DECLARE_QUILLWORK_EXCEPTION(ExPasswordRequired);  // "Encrypted PDF: Password required for loading"
 SV_DECLARE_QUILLWORK_EXCEPTION(ExFileCreateError);   // "Error occured when creating the File"
+SV_DECLARE_QUILLWORK_EXCEPTION(ExJavaScriptRequired); // "Java Script Action required"
 }  // namespace PDDocExceptions

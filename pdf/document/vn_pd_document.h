@@ -4,15 +4,21 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_page.h"
+#include "pdf/document/vn_pd_page_tree.h"
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_model_document.h"
 #include "pdf/objects/ref_ptr.h"
 #include "pdf/objects/vn_encryption_settings.h"
 #include "pdf/objects/vn_object.h"
 
+class TvnBaseStream;
+class TvnPDAction;
+class TvnPDStream;
+class TvnStream;
 class TvnPDCatalog;
 class TvnPDDocInfo;
 class TvnPDExportDevice;
@@ -21,7 +27,29 @@ class TvnPDViewerPref;
 class TvnStore;
 class TvnWideStringList;
 
+// One embedded file: its name (UTF-8, as the file specification or its
+// name-tree key gives it, else a running number) and its data stream. The
+// objects belong to the document.
+struct TvnPDEmbeddedFile {
+  std::string Name;
+  TvnPDDictionary* FileSpec = nullptr;
+  TvnPDStream* Data = nullptr;
+};
+
 enum TvnPDVersion { v10, v11, v12, v13, v14, v15, v16, v17 };
+
+// How a save writes the file: bits of TvnPDSaveFlag.
+enum TvnPDSaveFlag : uint32_t {
+  sfIncremental = 1,
+  sfFull = 2,
+  sfCopy = 4,
+  sfLinearize = 8,
+  sfUniDirectional = 16,
+  sfUnCompressed = 32,
+  sfCompressed = 64,
+  sfKeepModDate = 128
+};
+using TvnPDSaveFlags = uint32_t;
 
 // The document model of one loaded PDF file: loads it into a base document,
 // checks the password, builds the catalog and hands out pages by number.
@@ -78,6 +106,77 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
                     bool UseMediaBox, bool Crop, bool Printing, int32_t SliceX, int32_t SliceY, int32_t SliceW,
                     int32_t SliceH, bool RenderAnnots) {}
 
+  // Page operations (vn_pd_document_edit.cpp), 1-based; they forward to
+  // the page tree, and out-of-range arguments do nothing.
+  TvnPDPage* CreatePage(int32_t AfterPage, const TvnPDRect& MediaBox);
+  void DeletePage(int32_t PageNumber);
+  void DeletePages(int32_t FirstPage, int32_t LastPage);
+  // Page PageToMove goes to 0-based position MoveToAfterPage.
+  void MovePage(int32_t MoveToAfterPage, int32_t PageToMove);
+  // Copies SourceDoc's pages into this document after AfterPage; the
+  // source must stay loaded until this document has been saved. Then:
+  // an AcroForm with the source's NeedAppearances when this document has
+  // none, and the source root node's Resources on this root node when it
+  // has none.
+  void InsertPages(int32_t AfterPage, TvnPDDocument* SourceDoc, int32_t SourceStartPage, int32_t NumOfPages,
+                   TvnPageInsertFlages InsertFlags);
+  void AppendPages(TvnPDDocument* SourceDoc, int32_t SourceStartPage, int32_t NumOfPages,
+                   TvnPageInsertFlages InsertFlags);
+  // Appends all of SourceDoc's pages.
+  void MergeDocs(TvnPDDocument* SourceDoc, TvnPageInsertFlages InsertFlags);
+  void ReplacePages(int32_t StartPage, TvnPDDocument* SourceDoc, int32_t SourceStartPage, int32_t NumOfPages,
+                    bool MergeTextAnnots);
+  void RequestPages(int32_t StartPage, int32_t NumOfPages);
+  void Stitch(int32_t AStitchToPage, int32_t AStitchFromPage);
+  void StitchPagesSideBySide(int32_t AStitchToPage, int32_t AStitchFromPage);
+  // Kept for callers of the document's interface; they do nothing.
+  void DeleteThumbs(int32_t FirstPage, int32_t LastPage) {}
+
+  // Embedded files and attachments (vn_pd_document_files.cpp). The
+  // EmbeddedFiles name tree is walked through its Kids (to a depth limit,
+  // each node once); specifications without an embedded stream are left
+  // out. Saving into a folder writes each file under the last part of its
+  // name ("/" and "\" separate parts; an empty name, "." and ".." take a
+  // running number), never over an existing file (name_CopyN.ext instead),
+  // through a temporary file renamed once complete. File-system errors
+  // raise PDDocExceptions::ExFileCreateError.
+  std::vector<TvnPDEmbeddedFile> GetEmbeddedFileNames();
+  void SaveEmbeddedFiles(const std::filesystem::path& ADirectory);
+  // Every embedded file's data, in order.
+  void SaveEmbeddedFiles(TvnStream* AStream);
+  // The files of the pages' file-attachment annotations, in page and
+  // annotation order.
+  std::vector<TvnPDEmbeddedFile> GetAttachments();
+  void SaveAttachments(const std::filesystem::path& ADirectory);
+  // The data of attachment AttachmentIndex (0-based) of page PageIndex
+  // (1-based); nothing when there is none.
+  void SaveAttachments(TvnStream* AStream, int32_t PageIndex, int32_t AttachmentIndex);
+  // The catalog's XMP text (what SetXMPMetadata set, once set); empty
+  // without one or when it cannot be read.
+  std::string GetXMPMetadata();
+  void SetXMPMetadata(const std::string& Metadata);
+  // Document actions through the catalog.
+  void AddAction(TvnPDAction* AAction, TvnDocActionTrigger ATriggerType);
+  void RemoveAction(TvnDocActionTrigger ATriggerType);
+  // Kept for callers of the document's interface; they do nothing.
+  TvnPDAction* GetOpenAction() { return nullptr; }
+  void SetOpenAction(TvnPDAction* Action) {}
+  void RemoveOpenAction() {}
+  int32_t FindPageNumForLabel(const std::string& LabelStr) { return 0; }
+  int32_t GetNumThreads() { return 0; }
+  int32_t GetNumOCGs() { return 0; }
+  bool HasOC() { return false; }
+
+  // Writes the document: the catalog's "Perms" goes, the header names the
+  // document's version, the catalog writes its changes back (page tree,
+  // pages, preferences), the producer is stamped, and the base document
+  // writes the file. Nothing without a loaded document.
+  void SaveDocument(RefPtr<TvnBaseStream> Stream, TvnPDSaveFlags SaveFlags);
+  // The same into a file, written under a temporary name and moved over
+  // FileName when complete. Raises ExInvalidFileName for an empty name,
+  // PDDocExceptions::ExFileCreateError when the file cannot be written.
+  void SaveDocument(const std::filesystem::path& FileName, TvnPDSaveFlags SaveFlags);
+
   TvnPDBaseDoc* GetBaseDoc() const override { return FBaseDoc.get(); }
   TvnPDCatalog* GetCatalog() const { return FCatalog.get(); }
   TvnPDVersion GetVersion() const { return FVersion; }
@@ -113,6 +212,7 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
 
  private:
   void LoadFromStore(RefPtr<TvnStore> Stream);
+  void PrepareSave(TvnPDSaveFlags SaveFlags);
   void ReadVersion();
   void ReleaseLoad();
   static TvnUserPermissions PermissionsToUserPermissions(const TvnPDPermissions& APermissions);
@@ -129,4 +229,5 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   std::unique_ptr<TvnEncryptionSettings> FUserEncryptionSettings;
   bool FIsEncrypted = false;
   std::unique_ptr<TvnWideStringList> FFileSpecList;
+  std::string FMetadata;
 };

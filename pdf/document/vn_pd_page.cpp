@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "pdf/content/vn_pd_contents.h"
 #include "pdf/document/limits.h"
 #include "pdf/document/vn_pd_doc_exceptions.h"
 #include "pdf/document/vn_pd_document.h"
@@ -22,6 +23,39 @@ TvnPDPage::~TvnPDPage() = default;
 
 TvnPDDictionary* TvnPDPage::GetDict() const {
   return FBaseObject && FBaseObject->IsDict() ? static_cast<TvnPDDictionary*>(FBaseObject) : nullptr;
+}
+
+void TvnPDPage::SetDict(TvnPDDictionary* ADict) {
+  FreeResources();
+  FRotate = nullptr;
+  FDuration = nullptr;
+  FBaseObject = ADict;
+}
+
+TvnPDContents* TvnPDPage::GetContents() {
+  if (FContents) return FContents.get();
+  TvnPDDictionary* d = GetDict();
+  if (!d) return nullptr;
+  TvnPDBaseObject* c = d->LookUp("Contents");
+  if (!c) {
+    // Content added to a page without any goes into an empty array.
+    d->SetKeyValue("Contents", std::make_unique<TvnPDArray>(d->GetParentDoc()));
+    c = d->LookUp("Contents");
+  }
+  FContents = std::make_unique<TvnPDContents>(FParentDoc, this, c);
+  return FContents.get();
+}
+
+void TvnPDPage::Update() {
+  TvnPDDictionary* d = GetDict();
+  if (!d) return;
+  d->SetIsChanged(true);
+  d->SetIsWritten(false);
+  TvnPDElement* tree = FParentElement;
+  TvnPDBaseObject* root = tree ? tree->BaseObject() : nullptr;
+  d->Remove("Parent");
+  if (root && !root->IsDirect())
+    d->Add("Parent", std::make_unique<TvnPDIndirectRef>(root->GetObjNumber(), root->GetGenNumber()));
 }
 
 void TvnPDPage::SetInheritedProp(std::shared_ptr<TvnPDInheritedProperty> AValue) {
@@ -216,6 +250,7 @@ TvnPDAction* TvnPDPage::GetActions() {
 
 void TvnPDPage::FreeResources() {
   FAdditionalAction.reset();
+  FContents.reset();
   // The inherited properties stay: they cannot be read again from the page
   // dictionary alone.
   FMediaBox.reset();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -10,8 +11,10 @@
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_element.h"
 #include "pdf/graphics/vn_pd_rect.h"
+#include "pdf/objects/vn_pd_base_object.h"
 
 class TvnPDAction;
+class TvnPDContents;
 class TvnPDArray;
 class TvnPDExportDevice;
 class TvnPDBaseObject;
@@ -20,6 +23,13 @@ class TvnPDDocument;
 class TvnPDInheritedProperty;
 class TvnPDInteger;
 class TvnPDResource;
+
+// What one copy of pages from another document has copied so far: the
+// source's object numbers and the numbers of their copies, so that an object
+// reached twice is copied once and a cycle ends.
+struct TvnPDCopyTable {
+  std::unordered_map<uint32_t, uint32_t> Copied;
+};
 
 // An annotation appearance a display draws, with the appearance state to
 // draw it in.
@@ -80,6 +90,25 @@ class TvnPDPage : public TvnPDElement {
 
   // Releases what the page has read; it is read again on demand.
   void FreeResources();
+
+  // The page's contents, made on first request; a page without "Contents"
+  // gets an empty array first. None without a page dictionary.
+  TvnPDContents* GetContents();
+  // Before a save: the page dictionary is flagged changed and its "Parent"
+  // names the root of the page tree (when the root is a numbered object).
+  void Update() override;
+  // Copies ASource, and every object it reaches, into this page's document
+  // (vn_pd_page_copy.cpp): a direct object gives a direct copy, a numbered
+  // one a reference to a new numbered copy, made once per ATable. Never
+  // changes the source. Left out of the copy (none answered): page-tree
+  // nodes, other pages, the keys "P", "Parent", "Dest", "DPart", "A" and a
+  // page's "B", and whatever lies deeper than kMaxCopyDepth.
+  TvnPDObjectPtr DuplicateObject(const TvnPDBaseObject* ASource, TvnPDCopyTable& ATable);
+  // Turns this page (made without a dictionary) into a copy of Page: its
+  // dictionary with what it reaches, the MediaBox, CropBox and Resources it
+  // inherited written into the copy, and its form fields entered in this
+  // document's AcroForm.
+  void Assign(TvnPDPage* Page, TvnPDCopyTable& ATable);
 
   // Displays the page on OutDev at hDPI x vDPI, turned by Rotate degrees
   // on top of the page's own rotation, showing the MediaBox or the CropBox;
@@ -143,6 +172,9 @@ class TvnPDPage : public TvnPDElement {
   TvnPDInheritedProperty* GetInheritedProp() const { return FInheritedProp.get(); }
   void SetInheritedProp(std::shared_ptr<TvnPDInheritedProperty> AValue);
   TvnPDDictionary* GetDict() const;
+  // Puts the page over another dictionary of the document; what was read
+  // from the old one is released.
+  void SetDict(TvnPDDictionary* ADict);
 
  private:
   TvnPDRect* OwnBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField);
@@ -152,6 +184,10 @@ class TvnPDPage : public TvnPDElement {
   // Adds what AAnnot draws in AState; AInProgress holds the fields above.
   void AddAppearance(TvnPDDictionary* AAnnot, const std::string& AState, int ADepth,
                      std::unordered_set<const TvnPDBaseObject*>& AInProgress, std::vector<TvnPDAnnotDraw>& AOut);
+  TvnPDObjectPtr CopyValue(const TvnPDBaseObject* AStored, const TvnPDBaseObject* AResolved, TvnPDCopyTable& ATable,
+                           int ADepth);
+  TvnPDObjectPtr CopyContainer(const TvnPDBaseObject* ASource, uint32_t ANumber, TvnPDCopyTable& ATable,
+                               int ADepth);
   void SetBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField, bool& AInherited, double ALeft, double ATop,
               double ARight, double ABottom);
 
@@ -168,4 +204,8 @@ class TvnPDPage : public TvnPDElement {
   std::shared_ptr<TvnPDInheritedProperty> FInheritedProp;
   std::unique_ptr<TvnPDResource> FResource;
   TvnPDDictionary* FResourceDict = nullptr;  // what FResource stands on
+  std::unique_ptr<TvnPDContents> FContents;
+  // The page being copied by Assign (its own dictionary may be copied, no
+  // other page).
+  const TvnPDBaseObject* FCopySource = nullptr;
 };

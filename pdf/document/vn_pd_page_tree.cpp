@@ -106,3 +106,189 @@ TvnPDPage* TvnPDPageTree::GetPageByIndRef(const TvnPDBaseObject* APageRef) {
 }
 
 void TvnPDPageTree::RequestPages(int32_t StartPages, int32_t NumOfPages) { BuildList(); }
+
+void TvnPDPageTree::RenumberPages() {
+  for (size_t i = 0; i < FPageList.size(); ++i) FPageList[i]->SetPageNum(static_cast<int32_t>(i) + 1);
+  FIsChanged = true;
+}
+
+TvnPDPage* TvnPDPageTree::CreatePage(int32_t AfterPage, const TvnPDRect& MediaBox) {
+  BuildList();
+  auto* doc = static_cast<TvnPDDocument*>(FParentDoc);
+  TvnPDBaseDoc* base = doc ? doc->GetBaseDoc() : nullptr;
+  const int32_t count = static_cast<int32_t>(FPageList.size());
+  if (!base || AfterPage < 1 || AfterPage > count + 1 || FPageList.size() >= kMaxPageCount) return nullptr;
+  const uint32_t number = base->NewObjectNumber();
+  auto dict = std::make_unique<TvnPDDictionary>(number, 0, base);
+  dict->SetIsWritten(false);
+  dict->SetIsChanged(true);
+  dict->Add("Type", std::make_unique<TvnPDName>("Page"));
+  dict->Add("Contents", std::make_unique<TvnPDArray>(base));
+  if (FBaseObject && !FBaseObject->IsDirect())
+    dict->Add("Parent", std::make_unique<TvnPDIndirectRef>(FBaseObject->GetObjNumber(), FBaseObject->GetGenNumber()));
+  TvnPDDictionary* raw = dict.get();
+  base->AddToCollection(std::move(dict));
+  auto page = std::make_unique<TvnPDPage>(doc, this, raw);
+  page->SetMediaBox(MediaBox.Left(), MediaBox.Top(), MediaBox.Right(), MediaBox.Bottom());
+  TvnPDPage* result = page.get();
+  FPageList.insert(FPageList.begin() + (AfterPage - 1), std::move(page));
+  FPageRefs.insert(FPageRefs.begin() + (AfterPage - 1), std::make_unique<TvnPDIndirectRef>(number, 0));
+  RenumberPages();
+  return result;
+}
+
+void TvnPDPageTree::DeletePage(int32_t PageNumber) {
+  BuildList();
+  if (PageNumber < 1 || static_cast<size_t>(PageNumber) > FPageList.size()) return;
+  FPageList.erase(FPageList.begin() + (PageNumber - 1));
+  FPageRefs.erase(FPageRefs.begin() + (PageNumber - 1));
+  RenumberPages();
+}
+
+void TvnPDPageTree::DeletePages(int32_t FirstPage, int32_t LastPage) {
+  BuildList();
+  const auto count = static_cast<int64_t>(FPageList.size());
+  if (FirstPage < 1 || FirstPage > count || LastPage < 1 || LastPage > count) return;
+  for (int32_t i = LastPage - 1; i >= FirstPage - 1; --i) {
+    if (TvnPDDictionary* d = FPageList[i]->GetDict()) d->Remove("Parent");
+    FPageList.erase(FPageList.begin() + i);
+    FPageRefs.erase(FPageRefs.begin() + i);
+  }
+  RenumberPages();
+}
+
+void TvnPDPageTree::InsertPages(int32_t AfterPage, TvnPDDocument* SourceDoc, int32_t SourceStartPage,
+                                int32_t NumOfPages, TvnPageInsertFlages InsertFlags, TvnPDCopyTable* ATable) {
+  BuildList();
+  if (!SourceDoc || NumOfPages < 1) return;
+  const int64_t count = static_cast<int64_t>(FPageList.size());
+  const int64_t sourceCount = SourceDoc->GetPageCount();
+  if (AfterPage < 0 || AfterPage > count || SourceStartPage < 1 || SourceStartPage > sourceCount ||
+      static_cast<int64_t>(SourceStartPage) + NumOfPages - 1 > sourceCount)
+    return;
+  TvnPDCopyTable own;
+  TvnPDCopyTable& table = ATable ? *ATable : own;
+  // The source pages are taken before any is inserted: the source may be
+  // this document, whose numbers the insertions move.
+  std::vector<TvnPDPage*> sources;
+  for (int32_t i = 0; i < NumOfPages; ++i) sources.push_back(SourceDoc->GetPage(SourceStartPage + i));
+  int32_t at = AfterPage;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if (FPageList.size() >= kMaxPageCount) {
+      vnLogger::LogMessage(this, "page tree: page limit reached, " + std::to_string(sources.size() - i) +
+                                     " pages not inserted");
+      break;
+    }
+    if (sources[i]) InsertPage(at++, sources[i], InsertFlags, table);
+  }
+}
+
+void TvnPDPageTree::InsertPage(int32_t AfterPage, TvnPDPage* Page, TvnPageInsertFlages InserFlags,
+                               TvnPDCopyTable& ATable) {
+  BuildList();
+  if (!Page || AfterPage < 0 || static_cast<size_t>(AfterPage) > FPageList.size()) return;
+  auto* doc = static_cast<TvnPDDocument*>(FParentDoc);
+  auto page = std::make_unique<TvnPDPage>(doc, this, nullptr);
+  page->Assign(Page, ATable);
+  TvnPDDictionary* d = page->GetDict();
+  if (!d) return;
+  page->SetRotate(Page->GetRotate());
+  FPageRefs.insert(FPageRefs.begin() + AfterPage,
+                   std::make_unique<TvnPDIndirectRef>(d->GetObjNumber(), d->GetGenNumber()));
+  FPageList.insert(FPageList.begin() + AfterPage, std::move(page));
+  RenumberPages();
+}
+
+void TvnPDPageTree::MovePage(int32_t MoveToAfterPage, int32_t PageToMove) {
+  BuildList();
+  const int64_t count = static_cast<int64_t>(FPageList.size());
+  // A position at the end of the list is no list position: nothing moves.
+  if (MoveToAfterPage < 0 || MoveToAfterPage >= count || PageToMove < 1 || PageToMove > count) return;
+  auto page = std::move(FPageList[PageToMove - 1]);
+  auto ref = std::move(FPageRefs[PageToMove - 1]);
+  FPageList.erase(FPageList.begin() + (PageToMove - 1));
+  FPageRefs.erase(FPageRefs.begin() + (PageToMove - 1));
+  FPageList.insert(FPageList.begin() + MoveToAfterPage, std::move(page));
+  FPageRefs.insert(FPageRefs.begin() + MoveToAfterPage, std::move(ref));
+  RenumberPages();
+}
+
+void TvnPDPageTree::ReplacePages(int32_t StartPage, TvnPDDocument* SourceDoc, int32_t SourceStartPage,
+                                 int32_t NumOfPages, bool MergeTextAnnots) {
+  DeletePages(StartPage, StartPage + NumOfPages - 1);
+  InsertPages(StartPage - 1, SourceDoc, SourceStartPage, NumOfPages, InsertAll);
+}
+
+void TvnPDPageTree::NumberDirectPage(size_t AIndex) {
+  TvnPDPage* page = FPageList[AIndex].get();
+  TvnPDDictionary* d = page->GetDict();
+  auto* doc = static_cast<TvnPDDocument*>(FParentDoc);
+  if (!d || !doc || !doc->GetBaseDoc()) return;
+  TvnPDBaseDoc* base = doc->GetBaseDoc();
+  const uint32_t number = base->NewObjectNumber();
+  TvnPDObjectPtr copy = d->Clone();
+  copy->SetObjNumber(number);
+  copy->SetGenNumber(0);
+  auto* raw = static_cast<TvnPDDictionary*>(copy.get());
+  base->AddToCollection(std::move(copy));
+  page->SetDict(raw);
+  FPageRefs[AIndex] = std::make_unique<TvnPDIndirectRef>(number, 0);
+}
+
+namespace {
+
+std::unique_ptr<TvnPDArray> RectArray(TvnPDBaseDoc* ADoc, const TvnPDRect& ABox) {
+  auto a = std::make_unique<TvnPDArray>(ADoc);
+  for (double v : {ABox.Left(), ABox.Top(), ABox.Right(), ABox.Bottom()}) a->Add(std::make_unique<TvnPDReal>(v));
+  return a;
+}
+
+}  // namespace
+
+void TvnPDPageTree::Update() {
+  if (!FListBuilt || !FBaseObject || !FBaseObject->IsDict()) return;
+  auto* root = static_cast<TvnPDDictionary*>(FBaseObject);
+  auto* doc = static_cast<TvnPDDocument*>(FParentDoc);
+  TvnPDBaseDoc* base = doc ? doc->GetBaseDoc() : nullptr;
+  if (!base) return;
+  for (size_t i = 0; i < FPageList.size(); ++i) {
+    if (FPageRefs[i]->GetObjNumber() == TvnPDBaseObject::kDirect) NumberDirectPage(i);
+    TvnPDPage* page = FPageList[i].get();
+    TvnPDDictionary* d = page->GetDict();
+    TvnPDInheritedProperty* prop = page->GetInheritedProp();
+    if (d && prop) {
+      // The flat tree drops the intermediate nodes: what a page took from
+      // them is written into the page itself.
+      if (!d->LookupRefObj("MediaBox"))
+        if (TvnPDRect* m = prop->GetMediaBox()) d->Add("MediaBox", RectArray(base, *m));
+      if (!d->LookupRefObj("CropBox"))
+        if (TvnPDRect* c = prop->GetCropBox()) d->Add("CropBox", RectArray(base, *c));
+      TvnPDBaseObject* ownRotate = d->LookUp("Rotate");
+      if (!ownRotate || !ownRotate->IsInteger())
+        if (int32_t r = prop->GetRotate(); r != 0) d->SetKeyValue("Rotate", std::make_unique<TvnPDInteger>(r));
+      if (!d->LookupRefObj("Resources"))
+        if (TvnPDDictionary* res = prop->GetResourceDict()) {
+          if (res->IsDirect())
+            d->Add("Resources", res->Clone());
+          else
+            d->Add("Resources", std::make_unique<TvnPDIndirectRef>(res->GetObjNumber(), res->GetGenNumber()));
+        }
+    }
+    page->Update();
+  }
+  FIsChanged = true;
+  if (!root->IsDict("Pages")) return;
+  auto kids = std::make_unique<TvnPDArray>(base);
+  for (size_t i = 0; i < FPageRefs.size(); ++i) {
+    if (TvnPDDictionary* d = FPageList[i]->GetDict()) {
+      d->SetIsChanged(true);
+      d->SetIsWritten(false);
+    }
+    kids->Add(std::make_unique<TvnPDIndirectRef>(FPageRefs[i]->GetObjNumber(), FPageRefs[i]->GetGenNumber()));
+  }
+  root->Remove("Kids");
+  root->Add("Kids", std::move(kids));
+  root->Remove("Count");
+  root->Add("Count", std::make_unique<TvnPDInteger>(static_cast<int32_t>(FPageList.size())));
+  root->SetIsChanged(true);
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/graphics/vn_pd_element.h"
+#include "pdf/graphics/vn_pd_rect.h"
 
 class TvnPDBaseObject;
 class TvnPDDictionary;
@@ -13,6 +14,10 @@ class TvnPDDocument;
 class TvnPDIndirectRef;
 class TvnPDInheritedProperty;
 class TvnPDPage;
+struct TvnPDCopyTable;
+
+// How pages are inserted from another document; passed on, never read.
+enum TvnPageInsertFlages { InsertBookmarks, InsertThreads, InsertAll };
 
 // The document's page tree (ISO 32000-1, 7.7.3), flattened on first use
 // into one list of pages in document order (depth first, Kids order) with
@@ -40,8 +45,56 @@ class TvnPDPageTree : public TvnPDElement {
   // Builds the page list for the pages asked for.
   void RequestPages(int32_t StartPages, int32_t NumOfPages);
 
+  // Page-list edits. Every edit leaves each page's number equal to its
+  // position; out-of-range arguments do nothing.
+  // A new empty page (Contents []) with that MediaBox becomes page
+  // AfterPage (1 .. Count + 1); none out of range or at kMaxPageCount.
+  TvnPDPage* CreatePage(int32_t AfterPage, const TvnPDRect& MediaBox);
+  // The deleted pages' dictionaries stay in the document; the range delete
+  // also drops their "Parent".
+  void DeletePage(int32_t PageNumber);
+  void DeletePages(int32_t FirstPage, int32_t LastPage);
+  // Copies SourceDoc's pages SourceStartPage .. + NumOfPages - 1 into this
+  // document after page AfterPage (0 .. Count). Objects reached from the
+  // pages are copied once per call (ATable, when given, is shared with the
+  // caller); the source document is never changed and must outlive this
+  // document's next save (copied streams share their data with it).
+  void InsertPages(int32_t AfterPage, TvnPDDocument* SourceDoc, int32_t SourceStartPage, int32_t NumOfPages,
+                   TvnPageInsertFlages InsertFlags, TvnPDCopyTable* ATable = nullptr);
+  // Inserts a copy of Page at 0-based list position AfterPage.
+  void InsertPage(int32_t AfterPage, TvnPDPage* Page, TvnPageInsertFlages InserFlags, TvnPDCopyTable& ATable);
+  // Takes page PageToMove (1-based) out and puts it at 0-based position
+  // MoveToAfterPage (on A B C D, MovePage(2, 1) gives B C A D); a position
+  // that is not one of the list (Count or more) changes nothing.
+  void MovePage(int32_t MoveToAfterPage, int32_t PageToMove);
+  void ReplacePages(int32_t StartPage, TvnPDDocument* SourceDoc, int32_t SourceStartPage, int32_t NumOfPages,
+                    bool MergeTextAnnots);
+  // Whether the page list has been built (a tree never walked is written
+  // back as read).
+  bool IsListBuilt() const { return FListBuilt; }
+  // Writes the flat list back: each page first gets the MediaBox, CropBox,
+  // Rotate and Resources it inherited (so that nothing is lost with the
+  // intermediate nodes), then the root's "Kids" names every page in order,
+  // "Count" their number, and every page's "Parent" the root. Nothing when
+  // the list was never built.
+  void Update() override;
+
+  // Stitching (vn_pd_page_stitch.cpp); 1-based page numbers, out of range
+  // or a page onto itself does nothing.
+  // Copies the from-page's fonts, ExtGStates, colour spaces and XObjects
+  // into the to-page's resources under the same names.
+  void CopyResource(int32_t AFromPage, int32_t AToPage);
+  // Draws the from-page's content over the to-page.
+  void StitchPages(int32_t AStitchToPage, int32_t AStitchFromPage);
+  // Widens the to-page and draws the from-page beside its content.
+  void StitchPagesSideBySide(int32_t AStitchToPage, int32_t AStitchFromPage);
+
  private:
   void BuildList();
+  // Brings every page's number back to its position.
+  void RenumberPages();
+  // Gives a page listed as a direct dictionary a numbered one of its own.
+  void NumberDirectPage(size_t AIndex);
   // Lists the pages under ANode; ADepth counts the nodes above.
   void CollectPages(TvnPDDictionary* ANode, const std::shared_ptr<TvnPDInheritedProperty>& AParentProp,
                     int ADepth);

@@ -1,0 +1,119 @@
+// The document's page operations and its save.
+#include "pdf/document/vn_pd_catalog.h"
+#include "pdf/document/vn_pd_doc_exceptions.h"
+#include "pdf/document/vn_pd_doc_info.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/document/vn_pd_page_tree.h"
+#include "pdf/objects/pd_base_exceptions.h"
+#include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+
+namespace {
+
+TvnPDDictionary* DictOf(TvnPDBaseObject* AObject) {
+  return AObject && AObject->IsDict() ? static_cast<TvnPDDictionary*>(AObject) : nullptr;
+}
+
+}  // namespace
+
+TvnPDPage* TvnPDDocument::CreatePage(int32_t AfterPage, const TvnPDRect& MediaBox) {
+  return FCatalog ? FCatalog->GetPageTree()->CreatePage(AfterPage, MediaBox) : nullptr;
+}
+
+void TvnPDDocument::DeletePage(int32_t PageNumber) {
+  if (FCatalog) FCatalog->GetPageTree()->DeletePage(PageNumber);
+}
+
+void TvnPDDocument::DeletePages(int32_t FirstPage, int32_t LastPage) {
+  if (FCatalog) FCatalog->GetPageTree()->DeletePages(FirstPage, LastPage);
+}
+
+void TvnPDDocument::MovePage(int32_t MoveToAfterPage, int32_t PageToMove) {
+  if (FCatalog) FCatalog->GetPageTree()->MovePage(MoveToAfterPage, PageToMove);
+}
+
+void TvnPDDocument::InsertPages(int32_t AfterPage, TvnPDDocument* SourceDoc, int32_t SourceStartPage,
+                                int32_t NumOfPages, TvnPageInsertFlages InsertFlags) {
+  if (!FCatalog || !SourceDoc || !SourceDoc->GetCatalog()) return;
+  TvnPDCopyTable table;
+  FCatalog->GetPageTree()->InsertPages(AfterPage, SourceDoc, SourceStartPage, NumOfPages, InsertFlags, &table);
+
+  TvnPDDictionary* root = DictOf(FCatalog->BaseObject());
+  TvnPDDictionary* sourceRoot = DictOf(SourceDoc->GetCatalog()->BaseObject());
+  if (!root || !sourceRoot) return;
+  // Form settings: the source's NeedAppearances when this document has no
+  // AcroForm yet.
+  TvnPDDictionary* sourceForm = DictOf(sourceRoot->LookUp("AcroForm"));
+  TvnPDBaseObject* need = sourceForm ? sourceForm->LookUp("NeedAppearances") : nullptr;
+  if (need && !root->LookupRefObj("AcroForm")) {
+    auto form = std::make_unique<TvnPDDictionary>(FBaseDoc.get());
+    form->Add("NeedAppearances", need->Clone());
+    root->Add("AcroForm", std::move(form));
+  }
+  // Resources the source's root node hands down, for pages that still
+  // look for them there.
+  TvnPDDictionary* pages = DictOf(root->LookUp("Pages"));
+  TvnPDDictionary* sourcePages = DictOf(sourceRoot->LookUp("Pages"));
+  TvnPDDictionary* sourceRes = sourcePages ? DictOf(sourcePages->LookUp("Resources")) : nullptr;
+  TvnPDPage* first = GetPage(1);
+  if (pages && sourceRes && sourceRes->GetLength() > 0 && !pages->LookupRefObj("Resources") && first) {
+    if (TvnPDObjectPtr dup = first->DuplicateObject(sourceRes, table)) pages->Add("Resources", std::move(dup));
+  }
+}
+
+void TvnPDDocument::AppendPages(TvnPDDocument* SourceDoc, int32_t SourceStartPage, int32_t NumOfPages,
+                                TvnPageInsertFlages InsertFlags) {
+  InsertPages(GetPageCount(), SourceDoc, SourceStartPage, NumOfPages, InsertFlags);
+}
+
+void TvnPDDocument::MergeDocs(TvnPDDocument* SourceDoc, TvnPageInsertFlages InsertFlags) {
+  if (SourceDoc) InsertPages(GetPageCount(), SourceDoc, 1, SourceDoc->GetPageCount(), InsertFlags);
+}
+
+void TvnPDDocument::ReplacePages(int32_t StartPage, TvnPDDocument* SourceDoc, int32_t SourceStartPage,
+                                 int32_t NumOfPages, bool MergeTextAnnots) {
+  if (FCatalog) FCatalog->GetPageTree()->ReplacePages(StartPage, SourceDoc, SourceStartPage, NumOfPages, MergeTextAnnots);
+}
+
+void TvnPDDocument::RequestPages(int32_t StartPage, int32_t NumOfPages) {
+  if (FCatalog) FCatalog->GetPageTree()->RequestPages(StartPage, NumOfPages);
+}
+
+void TvnPDDocument::Stitch(int32_t AStitchToPage, int32_t AStitchFromPage) {
+  if (FCatalog) FCatalog->GetPageTree()->StitchPages(AStitchToPage, AStitchFromPage);
+}
+
+void TvnPDDocument::StitchPagesSideBySide(int32_t AStitchToPage, int32_t AStitchFromPage) {
+  if (FCatalog) FCatalog->GetPageTree()->StitchPagesSideBySide(AStitchToPage, AStitchFromPage);
+}
+
+void TvnPDDocument::PrepareSave(TvnPDSaveFlags SaveFlags) {
+  if (FCatalog) FCatalog->RemovePerms();
+  const std::string header = "%PDF-1." + std::to_string(static_cast<int>(FVersion)) + "\r\n";
+  FBaseDoc->SetSaveOptions(header, SaveFlags & sfIncremental, SaveFlags & sfFull, SaveFlags & sfCopy,
+                           SaveFlags & sfLinearize, SaveFlags & sfUniDirectional, SaveFlags & sfUnCompressed,
+                           SaveFlags & sfCompressed, SaveFlags & sfKeepModDate);
+  if (FCatalog) FCatalog->Update();
+  if (TvnPDDocInfo* info = GetDocInfo()) info->StampProducer();
+  if (FUserEncryptionSettings) FBaseDoc->SetUserEncryptionSettings(std::move(FUserEncryptionSettings));
+}
+
+void TvnPDDocument::SaveDocument(RefPtr<TvnBaseStream> Stream, TvnPDSaveFlags SaveFlags) {
+  if (!FBaseDoc) return;
+  PrepareSave(SaveFlags);
+  FBaseDoc->SaveDocument(std::move(Stream));
+}
+
+void TvnPDDocument::SaveDocument(const std::filesystem::path& FileName, TvnPDSaveFlags SaveFlags) {
+  if (FileName.empty()) throw PDBaseExceptions::ExInvalidFileName("Invalid file name");
+  if (!FBaseDoc) return;
+  PrepareSave(SaveFlags);
+  try {
+    FBaseDoc->SaveDocument(FileName);
+  } catch (const PDBaseExceptions::ExFileCreateError& e) {
+    // The reason follows the fixed text directly.
+    std::string reason = e.what();
+    if (const size_t colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
+    throw PDDocExceptions::ExFileCreateError("Error occured when creating the File" + reason);
+  }
+}

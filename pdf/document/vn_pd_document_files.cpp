@@ -1,0 +1,326 @@
+// The document's embedded files, file attachments and XMP metadata.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
+
+#include "pdf/document/limits.h"
+#include "pdf/document/vn_pd_catalog.h"
+#include "pdf/document/vn_pd_doc_exceptions.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/document/vn_pd_file_save.h"
+#include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
+#include "pdf/objects/vn_pd_string.h"
+#include "pdf/objects/vn_stream.h"
+
+namespace {
+
+TvnPDDictionary* AsDict(TvnPDBaseObject* AObject) {
+  return AObject && AObject->IsDict() ? static_cast<TvnPDDictionary*>(AObject) : nullptr;
+}
+
+void AppendUtf8(std::string& AOut, uint32_t c) {
+  if (c < 0x80) {
+    AOut += static_cast<char>(c);
+  } else if (c < 0x800) {
+    AOut += static_cast<char>(0xC0 | (c >> 6));
+    AOut += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    AOut += static_cast<char>(0xE0 | (c >> 12));
+    AOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    AOut += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    AOut += static_cast<char>(0xF0 | (c >> 18));
+    AOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    AOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    AOut += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The embedded file stream of a file specification, or none.
+TvnPDStream* EmbeddedStream(TvnPDDictionary* ASpec) {
+  TvnPDDictionary* ef = ASpec ? AsDict(ASpec->LookUp("EF")) : nullptr;
+  if (!ef) return nullptr;
+  for (const char* key : {"UF", "F"})
+    if (TvnPDBaseObject* s = ef->LookUp(key); s && s->IsStream()) return static_cast<TvnPDStream*>(s);
+  return nullptr;
+}
+
+// The specification's file name (/UF, else /F) as UTF-8.
+std::string SpecName(TvnPDDictionary* ASpec) {
+  for (const char* key : {"UF", "F"}) {
+    std::string bytes = PDFileSave::StringBytes(ASpec->LookUp(key));
+    if (!bytes.empty()) return PDFileSave::TextToUtf8(bytes);
+  }
+  return {};
+}
+
+}  // namespace
+
+namespace PDFileSave {
+
+std::string TextToUtf8(const std::string& ABytes) {
+  std::string out;
+  if (ABytes.size() >= 2 && static_cast<uint8_t>(ABytes[0]) == 0xFE && static_cast<uint8_t>(ABytes[1]) == 0xFF) {
+    for (size_t i = 2; i + 1 < ABytes.size(); i += 2) {
+      uint32_t c = (static_cast<uint8_t>(ABytes[i]) << 8) | static_cast<uint8_t>(ABytes[i + 1]);
+      if (c >= 0xD800 && c < 0xDC00 && i + 3 < ABytes.size()) {
+        const uint32_t lo = (static_cast<uint8_t>(ABytes[i + 2]) << 8) | static_cast<uint8_t>(ABytes[i + 3]);
+        if (lo >= 0xDC00 && lo < 0xE000) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+          i += 2;
+        }
+      }
+      AppendUtf8(out, c);
+    }
+    return out;
+  }
+  if (ABytes.size() >= 3 && ABytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return ABytes.substr(3);
+  for (char16_t c : vnMethods::AnsiToWide(ABytes)) AppendUtf8(out, c);
+  return out;
+}
+
+std::string StringBytes(const TvnPDBaseObject* AObject) {
+  if (!AObject || !AObject->IsString()) return {};
+  auto* s = static_cast<const TvnPDString*>(AObject);
+  return s->IsHexString() ? s->GetHexToString() : s->GetString();
+}
+
+std::string LastPart(const std::string& AName) {
+  const size_t cut = AName.find_last_of("/\\");
+  std::string part = cut == std::string::npos ? AName : AName.substr(cut + 1);
+  for (char& c : part)
+    if (c == '\0') c = '_';
+  if (part == "." || part == "..") return {};
+  return part;
+}
+
+std::string CopyName(const std::string& AName, int AClash) {
+  const size_t dot = AName.rfind('.');
+  const bool ext = dot != std::string::npos && dot > 0;
+  return (ext ? AName.substr(0, dot) : AName) + "_Copy" + std::to_string(AClash) + (ext ? AName.substr(dot) : "");
+}
+
+std::filesystem::path SaveNewFile(const std::filesystem::path& ADirectory, const std::string& AName,
+                                  TvnPDStream* AData,
+                                  const std::function<std::string(const std::string&, int)>& AClashName) {
+  auto fail = [](int err) {
+    throw PDDocExceptions::ExFileCreateError("Error occured when creating the File" + std::string(": ") +
+                                             std::strerror(err));
+  };
+  std::string tmpl = (ADirectory / ".sv-attachment.XXXXXX").string();
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) fail(errno);
+  int err = 0;
+  if (AData) {
+    try {
+      AData->Reset();
+      std::string block(1 << 16, '\0');
+      for (;;) {
+        const size_t n = AData->Read(reinterpret_cast<uint8_t*>(block.data()), block.size());
+        if (n == 0) break;
+        size_t done = 0;
+        while (done < n && err == 0) {
+          const ssize_t w = ::write(fd, block.data() + done, n - done);
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) err = w < 0 ? errno : EIO;
+          else done += static_cast<size_t>(w);
+        }
+        if (err) break;
+      }
+    } catch (...) {
+      ::close(fd);
+      ::unlink(tmpl.c_str());
+      throw;
+    }
+  }
+  if (err == 0 && ::fchmod(fd, 0644) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmpl.c_str());
+    fail(err);
+  }
+  // The complete file takes a free name: a hard link fails on a name in
+  // use, so no file is ever replaced.
+  std::filesystem::path target;
+  for (int clash = 0; clash <= 100000; ++clash) {
+    const std::filesystem::path candidate = ADirectory / (clash == 0 ? AName : AClashName(AName, clash));
+    if (::link(tmpl.c_str(), candidate.c_str()) == 0) {
+      target = candidate;
+      break;
+    }
+    if (errno == EEXIST) continue;
+    if (errno == EPERM || errno == ENOTSUP || errno == EXDEV) {
+      // No hard links here: claim the name first, then move over the claim.
+      const int claim = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (claim < 0) {
+        if (errno == EEXIST) continue;
+        err = errno;
+        break;
+      }
+      ::close(claim);
+      if (::rename(tmpl.c_str(), candidate.c_str()) != 0) {
+        err = errno;
+        ::unlink(candidate.c_str());
+        break;
+      }
+      return candidate;
+    }
+    err = errno;
+    break;
+  }
+  ::unlink(tmpl.c_str());
+  if (target.empty()) fail(err ? err : EEXIST);
+  return target;
+}
+
+}  // namespace PDFileSave
+
+std::vector<TvnPDEmbeddedFile> TvnPDDocument::GetEmbeddedFileNames() {
+  std::vector<TvnPDEmbeddedFile> files;
+  TvnPDDictionary* root = FCatalog ? AsDict(FCatalog->BaseObject()) : nullptr;
+  TvnPDDictionary* names = root ? AsDict(root->LookUp("Names")) : nullptr;
+  TvnPDDictionary* tree = names ? AsDict(names->LookUp("EmbeddedFiles")) : nullptr;
+  if (!tree) return files;
+  // Depth first through Kids, each node once.
+  std::vector<std::pair<TvnPDDictionary*, int>> todo = {{tree, 0}};
+  std::unordered_set<const TvnPDBaseObject*> seen = {tree};
+  int running = 0;
+  while (!todo.empty()) {
+    auto [node, depth] = todo.back();
+    todo.pop_back();
+    if (TvnPDBaseObject* n = node->LookUp("Names"); n && n->IsArray()) {
+      auto* a = static_cast<TvnPDArray*>(n);
+      for (size_t i = 1; i < a->GetLength(); ++i) {
+        TvnPDDictionary* spec = AsDict(a->Get(i));
+        if (!spec) continue;
+        TvnPDStream* data = EmbeddedStream(spec);
+        if (!data) continue;
+        std::string name = SpecName(spec);
+        if (name.empty()) name = PDFileSave::TextToUtf8(PDFileSave::StringBytes(a->Get(i - 1)));
+        if (name.empty()) name = std::to_string(++running);
+        files.push_back({name, spec, data});
+      }
+    }
+    TvnPDBaseObject* k = node->LookUp("Kids");
+    if (!k || !k->IsArray() || depth + 1 >= kMaxNameTreeDepth) continue;
+    auto* kids = static_cast<TvnPDArray*>(k);
+    // Each kid at its first place, pushed in reverse so that kids are
+    // visited in order.
+    std::vector<TvnPDDictionary*> fresh;
+    for (size_t i = 0; i < kids->GetLength(); ++i) {
+      TvnPDDictionary* kid = AsDict(kids->Get(i));
+      if (kid && seen.insert(kid).second) fresh.push_back(kid);
+    }
+    for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) todo.push_back({*it, depth + 1});
+  }
+  return files;
+}
+
+namespace {
+
+void SaveAll(const std::vector<TvnPDEmbeddedFile>& AFiles, const std::filesystem::path& ADirectory) {
+  int running = 0;
+  for (const TvnPDEmbeddedFile& f : AFiles) {
+    std::string name = PDFileSave::LastPart(f.Name);
+    if (name.empty()) name = std::to_string(++running);
+    PDFileSave::SaveNewFile(ADirectory, name, f.Data);
+  }
+}
+
+void CopyData(TvnPDStream* AData, TvnStream* AOut) {
+  if (!AData || !AOut) return;
+  AData->Reset();
+  std::string block(1 << 16, '\0');
+  for (;;) {
+    const size_t n = AData->Read(reinterpret_cast<uint8_t*>(block.data()), block.size());
+    if (n == 0) break;
+    AOut->Write(std::string_view(block.data(), n));
+  }
+}
+
+}  // namespace
+
+void TvnPDDocument::SaveEmbeddedFiles(const std::filesystem::path& ADirectory) {
+  SaveAll(GetEmbeddedFileNames(), ADirectory);
+}
+
+void TvnPDDocument::SaveEmbeddedFiles(TvnStream* AStream) {
+  for (const TvnPDEmbeddedFile& f : GetEmbeddedFileNames()) CopyData(f.Data, AStream);
+}
+
+std::vector<TvnPDEmbeddedFile> TvnPDDocument::GetAttachments() {
+  std::vector<TvnPDEmbeddedFile> files;
+  const int32_t count = GetPageCount();
+  for (int32_t p = 1; p <= count; ++p) {
+    TvnPDPage* page = GetPage(p);
+    TvnPDDictionary* d = page ? page->GetDict() : nullptr;
+    TvnPDBaseObject* annots = d ? d->LookUp("Annots") : nullptr;
+    if (!annots || !annots->IsArray()) continue;
+    auto* a = static_cast<TvnPDArray*>(annots);
+    for (size_t i = 0; i < a->GetLength(); ++i) {
+      TvnPDDictionary* annot = AsDict(a->Get(i));
+      TvnPDBaseObject* subtype = annot ? annot->LookUp("Subtype") : nullptr;
+      if (!subtype || !subtype->IsName("FileAttachment")) continue;
+      TvnPDDictionary* spec = AsDict(annot->LookUp("FS"));
+      TvnPDStream* data = EmbeddedStream(spec);
+      if (!data) continue;
+      // A name written with "#5C" for its backslashes.
+      files.push_back({vnMethods::ReplaceAll(SpecName(spec), "#5C", "\\"), spec, data});
+    }
+  }
+  return files;
+}
+
+void TvnPDDocument::SaveAttachments(const std::filesystem::path& ADirectory) { SaveAll(GetAttachments(), ADirectory); }
+
+void TvnPDDocument::SaveAttachments(TvnStream* AStream, int32_t PageIndex, int32_t AttachmentIndex) {
+  if (AttachmentIndex < 0) return;
+  TvnPDPage* page = GetPage(PageIndex);
+  if (!page) return;
+  // The page's file attachments, in its annotation order.
+  TvnPDDictionary* d = page->GetDict();
+  TvnPDBaseObject* annots = d ? d->LookUp("Annots") : nullptr;
+  if (!annots || !annots->IsArray()) return;
+  auto* a = static_cast<TvnPDArray*>(annots);
+  int32_t n = 0;
+  for (size_t i = 0; i < a->GetLength(); ++i) {
+    TvnPDDictionary* annot = AsDict(a->Get(i));
+    TvnPDBaseObject* subtype = annot ? annot->LookUp("Subtype") : nullptr;
+    if (!subtype || !subtype->IsName("FileAttachment")) continue;
+    if (n++ == AttachmentIndex) {
+      CopyData(EmbeddedStream(AsDict(annot->LookUp("FS"))), AStream);
+      return;
+    }
+  }
+}
+
+std::string TvnPDDocument::GetXMPMetadata() {
+  if (!FCatalog) return {};
+  try {
+    const std::string* m = FCatalog->GetMetadata();
+    FMetadata = m ? *m : std::string();
+  } catch (const std::exception&) {
+    // An unreadable metadata stream reads as none.
+    FMetadata.clear();
+  }
+  return FMetadata;
+}
+
+void TvnPDDocument::SetXMPMetadata(const std::string& Metadata) {
+  if (FCatalog) FCatalog->SetXMPMetadata(Metadata);
+}
+
+void TvnPDDocument::AddAction(TvnPDAction* AAction, TvnDocActionTrigger ATriggerType) {
+  if (FCatalog) FCatalog->AddAction(AAction, ATriggerType);
+}
+
+void TvnPDDocument::RemoveAction(TvnDocActionTrigger ATriggerType) {
+  if (FCatalog) FCatalog->RemoveAction(ATriggerType);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class TvnPDBaseObject;
+class TvnPDStream;
+
+// Writing embedded files out of a document.
+namespace PDFileSave {
+
+// A text string's bytes as UTF-8: UTF-16BE behind FE FF, UTF-8 behind
+// EF BB BF, else Windows-1252.
+std::string TextToUtf8(const std::string& ABytes);
+// The bytes of a string object (hex digits decoded); empty for others.
+std::string StringBytes(const TvnPDBaseObject* AObject);
+// The last part of a name ("/" and "\" separate parts); empty for a name
+// that names no file ("", ".", "..").
+std::string LastPart(const std::string& AName);
+// The name a file takes on the n-th clash (n from 1): stem + "_Copy" + n +
+// extension.
+std::string CopyName(const std::string& AName, int AClash);
+
+// Writes AData's decoded data into ADirectory under AName (which must be a
+// single part), in blocks to a temporary file that takes the name only once
+// complete, and never over an existing file: on a clash the name
+// AClashName(AName, 1), (AName, 2) ... is tried. Answers the path written.
+// Raises PDDocExceptions::ExFileCreateError when the folder cannot take the
+// file or no free name is found.
+std::filesystem::path SaveNewFile(const std::filesystem::path& ADirectory, const std::string& AName,
+                                  TvnPDStream* AData,
+                                  const std::function<std::string(const std::string&, int)>& AClashName = CopyName);
+
+}  // namespace PDFileSave

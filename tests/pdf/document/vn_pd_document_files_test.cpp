@@ -1,0 +1,137 @@
+// Embedded files, file attachments and XMP metadata of the document.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pdf/command_support.h"
+#include "pdf/document/vn_pd_doc_exceptions.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/objects/test_support.h"
+#include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_store.h"
+
+namespace fs = std::filesystem;
+using pdftest::BuildPdf;
+
+namespace {
+
+std::unique_ptr<TvnPDDocument> Load(const std::string& bytes) {
+  auto doc = std::make_unique<TvnPDDocument>();
+  doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(bytes)));
+  return doc;
+}
+
+std::string Stream(const std::string& AData) {
+  return "<< /Type /EmbeddedFile /Length " + std::to_string(AData.size()) + " >>\nstream\n" + AData + "\nendstream";
+}
+
+// Embedded files in a name tree with a kid node (and a kid met twice), and
+// one file attachment on the page.
+std::string Files() {
+  return BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles 4 0 R >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /Annots [<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 1 1] "
+      "/FS << /F (dir#5Cfile.pdf) /EF << /F 13 0 R >> >> >>] >>",
+      "<< /Kids [5 0 R 6 0 R 5 0 R] >>",
+      "<< /Names [(k1) << /F (../x) /EF << /F 7 0 R >> >> (k2) << /F (/tmp/y) /EF << /F 8 0 R >> >>] >>",
+      "<< /Names [(k3) << /F (a.txt) /EF << /F 9 0 R >> >> (k4) << /UF <FEFF0061002E007400780074> /EF << /F 10 0 R >> >>"
+      " (key) << /EF << /F 11 0 R >> >> [1] << /F (..) /EF << /F 12 0 R >> >> (none) << /F (n.txt) >>] >>",
+      Stream("x data"),
+      Stream("y data"),
+      Stream("first a"),
+      Stream("second a"),
+      Stream("keyed"),
+      Stream("dots"),
+      Stream("attached"),
+  });
+}
+
+std::string Read(const fs::path& AFile) {
+  std::ifstream in(AFile, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class DocumentFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FDir = fs::temp_directory_path() / ("sv_files_" + std::to_string(::getpid()));
+    fs::remove_all(FDir);
+    fs::create_directories(FDir / "out");
+  }
+  void TearDown() override { fs::remove_all(FDir); }
+  fs::path FDir;
+};
+
+}  // namespace
+
+TEST_F(DocumentFiles, NamesWalkKidsOnceAndSkipSpecsWithoutData) {
+  auto doc = Load(Files());
+  std::vector<std::string> names;
+  for (auto& f : doc->GetEmbeddedFileNames()) names.push_back(f.Name);
+  EXPECT_EQ((std::vector<std::string>{"../x", "/tmp/y", "a.txt", "a.txt", "key", "..", }), names);
+  ASSERT_EQ(1u, doc->GetAttachments().size());
+  EXPECT_EQ("dir\\file.pdf", doc->GetAttachments()[0].Name);
+}
+
+TEST_F(DocumentFiles, SavedInsideTheFolderOverwritingNothing) {
+  const fs::path out = FDir / "out";
+  std::ofstream(out / "x") << "kept";
+  auto doc = Load(Files());
+  doc->SaveEmbeddedFiles(out);
+  doc->SaveAttachments(out);
+  std::set<std::string> made;
+  for (auto& e : fs::directory_iterator(out)) made.insert(e.path().filename().string());
+  EXPECT_EQ((std::set<std::string>{"x", "x_Copy1", "y", "a.txt", "a_Copy1.txt", "key", "1", "file.pdf"}), made);
+  EXPECT_EQ("kept", Read(out / "x"));
+  EXPECT_EQ("x data", Read(out / "x_Copy1"));
+  EXPECT_EQ("first a", Read(out / "a.txt"));
+  EXPECT_EQ("second a", Read(out / "a_Copy1.txt"));
+  EXPECT_EQ("dots", Read(out / "1"));
+  EXPECT_EQ("attached", Read(out / "file.pdf"));
+  EXPECT_FALSE(fs::exists(FDir / "x"));
+  // A second save finds every name taken.
+  doc->SaveEmbeddedFiles(out);
+  EXPECT_EQ("first a", Read(out / "a_Copy2.txt"));
+  EXPECT_EQ("second a", Read(out / "a_Copy3.txt"));
+  EXPECT_THROW(doc->SaveEmbeddedFiles(FDir / "missing"), PDDocExceptions::ExFileCreateError);
+}
+
+TEST_F(DocumentFiles, DataToAStream) {
+  auto doc = Load(Files());
+  RefPtr<TvnMemoryStream> all = TvnMemoryStream::Create();
+  doc->SaveEmbeddedFiles(all.get());
+  EXPECT_EQ("x datay datafirst asecond akeyeddots", all->GetMemStore()->Data());
+  RefPtr<TvnMemoryStream> one = TvnMemoryStream::Create();
+  doc->SaveAttachments(one.get(), 1, 0);
+  doc->SaveAttachments(one.get(), 1, 1);
+  doc->SaveAttachments(one.get(), 2, 0);
+  EXPECT_EQ("attached", one->GetMemStore()->Data());
+}
+
+TEST_F(DocumentFiles, XmpReadsBackAsSet) {
+  auto doc = Load(Files());
+  EXPECT_EQ("", doc->GetXMPMetadata());
+  const std::string xmp =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  doc->SetXMPMetadata(xmp);
+  EXPECT_EQ(xmp, doc->GetXMPMetadata());
+  const fs::path file = FDir / "xmp.pdf";
+  doc->SaveDocument(file, sfFull);
+  TvnPDDocument again;
+  again.LoadDocument(file);
+  EXPECT_EQ(xmp, again.GetXMPMetadata());
+  const pdftest::CommandOutput meta = pdftest::RunShell("pdfinfo -meta " + pdftest::ShellQuoted(file.string()) + " 2>/dev/null");
+  if (meta.Status != 0) GTEST_SKIP() << "no pdfinfo";
+  EXPECT_EQ(xmp, meta.Out.substr(0, xmp.size()));
+}
