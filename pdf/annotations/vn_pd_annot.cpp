@@ -347,7 +347,7 @@ void TvnPDAnnot::SetTitle(const std::string& AValue) {
       Touch(d);
     } else {
       // The title is read back as it stands, so it is kept as a literal.
-      d->SetKeyValue("Title", std::make_unique<TvnPDString>(AValue, false));
+      ReplaceEntry(d, "Title", std::make_unique<TvnPDString>(AValue, false));
     }
   }
   FTitle = AValue;
@@ -414,7 +414,7 @@ void TvnPDAnnot::SetBorderStyle(TvnAnnotBorderStyle AValue) {
     } else {
       auto nbs = std::make_unique<TvnPDDictionary>(d->GetParentDoc());
       nbs->Add("S", std::make_unique<TvnPDName>(name));
-      d->SetKeyValue("BS", std::move(nbs));
+      ReplaceEntry(d, "BS", std::move(nbs));
     }
   }
   FBorderStyle = AValue;
@@ -434,7 +434,7 @@ void TvnPDAnnot::SetBorderWidth(double AValue) {
     } else {
       auto nbs = std::make_unique<TvnPDDictionary>(d->GetParentDoc());
       nbs->Add("W", std::make_unique<TvnPDReal>(AValue));
-      d->SetKeyValue("BS", std::move(nbs));
+      ReplaceEntry(d, "BS", std::move(nbs));
     }
   }
   FBorderWidth = AValue;

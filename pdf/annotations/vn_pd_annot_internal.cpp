@@ -10,6 +10,17 @@
 
 namespace annot_internal {
 
+void ReplaceEntry(TvnPDDictionary* ADict, std::string_view AKey, TvnPDObjectPtr AValue) {
+  for (size_t i = ADict->GetLength(); i-- > 0;) {
+    if (ADict->GetKey(i) == AKey) {
+      ADict->SetValue(i, std::move(AValue));
+      ADict->SetIsChanged(true);
+      return;
+    }
+  }
+  ADict->SetKeyValue(AKey, std::move(AValue));
+}
+
 TvnPDDictionary* AsDict(TvnPDBaseObject* AObject) {
   return AObject && AObject->IsDict() && !AObject->IsStream() ? static_cast<TvnPDDictionary*>(AObject) : nullptr;
 }
@@ -53,9 +64,9 @@ void WriteText(TvnPDDictionary* ADict, std::string_view AKey, std::string_view A
       s->SetString(std::string(AText));
     s->SetIsChanged(true);
   } else if (ALiteral) {
-    ADict->SetKeyValue(AKey, std::make_unique<TvnPDString>(std::string(AText), false));
+    ReplaceEntry(ADict, AKey, std::make_unique<TvnPDString>(std::string(AText), false));
   } else {
-    ADict->SetKeyValue(AKey, std::make_unique<TvnPDString>(AText));
+    ReplaceEntry(ADict, AKey, std::make_unique<TvnPDString>(AText));
   }
   Touch(ADict);
 }
@@ -66,7 +77,7 @@ void WriteName(TvnPDDictionary* ADict, std::string_view AKey, std::string_view A
     static_cast<TvnPDName*>(entry)->SetName(AName);
     entry->SetIsChanged(true);
   } else {
-    ADict->SetKeyValue(AKey, std::make_unique<TvnPDName>(AName));
+    ReplaceEntry(ADict, AKey, std::make_unique<TvnPDName>(AName));
   }
   Touch(ADict);
 }
@@ -77,7 +88,7 @@ void WriteInteger(TvnPDDictionary* ADict, std::string_view AKey, int64_t AValue)
     static_cast<TvnPDInteger*>(entry)->SetValue(AValue);
     entry->SetIsChanged(true);
   } else {
-    ADict->SetKeyValue(AKey, std::make_unique<TvnPDInteger>(static_cast<int32_t>(AValue)));
+    ReplaceEntry(ADict, AKey, std::make_unique<TvnPDInteger>(static_cast<int32_t>(AValue)));
   }
   Touch(ADict);
 }
@@ -88,7 +99,7 @@ void WriteReal(TvnPDDictionary* ADict, std::string_view AKey, double AValue, boo
     static_cast<TvnPDReal*>(entry)->SetValue(AValue);
     entry->SetIsChanged(true);
   } else if (!entry || entry->IsInteger() || !AKeepOthers) {
-    ADict->SetKeyValue(AKey, std::make_unique<TvnPDReal>(AValue));
+    ReplaceEntry(ADict, AKey, std::make_unique<TvnPDReal>(AValue));
   } else {
     return;
   }
@@ -143,7 +154,7 @@ void WriteColor(TvnPDDictionary* ADict, std::string_view AKey, const TvnPDColorV
   } else {
     auto na = std::make_unique<TvnPDArray>(ADict->GetParentDoc());
     for (size_t i = 0; i < 3; ++i) na->Add(std::make_unique<TvnPDReal>(AColor.Value[i]));
-    ADict->SetKeyValue(AKey, std::move(na));
+    ReplaceEntry(ADict, AKey, std::move(na));
   }
   Touch(ADict);
 }
@@ -161,7 +172,7 @@ void WriteIntensity(TvnPDDictionary* ADict, double AValue, bool AWithCA) {
     auto nbe = std::make_unique<TvnPDDictionary>(ADict->GetParentDoc());
     nbe->Add("I", std::make_unique<TvnPDReal>(AValue));
     if (AWithCA) nbe->Add("CA", std::make_unique<TvnPDReal>(0.0));
-    ADict->SetKeyValue("BE", std::move(nbe));
+    ReplaceEntry(ADict, "BE", std::move(nbe));
   }
   Touch(ADict);
 }
@@ -181,7 +192,7 @@ void WriteCloudy(TvnPDDictionary* ADict, bool AValue) {
   } else {
     auto nbe = std::make_unique<TvnPDDictionary>(ADict->GetParentDoc());
     nbe->Add("S", std::make_unique<TvnPDName>(name));
-    ADict->SetKeyValue("BE", std::move(nbe));
+    ReplaceEntry(ADict, "BE", std::move(nbe));
   }
   Touch(ADict);
 }

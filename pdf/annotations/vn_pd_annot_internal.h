@@ -6,6 +6,7 @@
 // reinterpreted).
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ bool ArrayNumber(TvnPDArray* AArray, size_t AIndex, double& AValue);
 // string decoded first (a UTF-16 text with its byte-order mark turned into
 // the single-byte code page).
 std::string StringText(const TvnPDBaseObject* AString);
+// Replaces the value of AKey where it stands (the last entry spelt exactly
+// so, as look-ups find it), else adds it: the dictionary keeps its order
+// and never holds a key twice.
+void ReplaceEntry(TvnPDDictionary* ADict, std::string_view AKey, std::unique_ptr<TvnPDBaseObject> AValue);
+
 // Writes AText into the string entry AKey: an existing string keeps its
 // form (a hex-form string gets the "FEFF" UTF-16 hex of the text, a literal
 // one the bytes); an entry of another kind or no entry becomes a new string

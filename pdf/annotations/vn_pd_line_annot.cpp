@@ -48,7 +48,7 @@ void TvnPDLineEndings::Set(TvnPDDictionary* ADict, size_t AIndex, TvnLineStyle A
       auto a = std::make_unique<TvnPDArray>(ADict->GetParentDoc());
       a->Add(std::make_unique<TvnPDName>(AIndex == 0 ? NameOfLineStyle(AValue) : "None"));
       a->Add(std::make_unique<TvnPDName>(AIndex == 1 ? NameOfLineStyle(AValue) : "None"));
-      ADict->SetKeyValue("LE", std::move(a));
+      ReplaceEntry(ADict, "LE", std::move(a));
     }
   }
   FStyles[AIndex] = AValue;

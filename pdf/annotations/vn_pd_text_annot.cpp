@@ -30,7 +30,7 @@ void TvnPDTextAnnot::SetOpen(bool AValue) {
       static_cast<TvnPDBoolean*>(o)->SetBool(AValue);
       o->SetIsChanged(true);
     } else {
-      d->SetKeyValue("Open", std::make_unique<TvnPDBoolean>(AValue));
+      ReplaceEntry(d, "Open", std::make_unique<TvnPDBoolean>(AValue));
     }
     Touch(d);
   }
