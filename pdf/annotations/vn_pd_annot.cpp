@@ -241,21 +241,31 @@ TvnPDRect* TvnPDAnnot::GetRect() {
 }
 
 void TvnPDAnnot::SetRect(const TvnPDRect& ARect) {
-  TvnPDPage* page = Dict() ? GetPage() : nullptr;
+  TvnPDDictionary* d = Dict();
+  TvnPDPage* page = d ? GetPage() : nullptr;
+  if (d) {
+    // The rectangle is bound to "Rect" before it is written: a value set
+    // before the first read would otherwise never reach the dictionary. A
+    // dictionary without a "Rect" array gets one.
+    if (!FPDFRect || !FPDFRect->GetArray()) {
+      if (!AsArray(d->LookUp("Rect"))) {
+        auto a = std::make_unique<TvnPDArray>(d->GetParentDoc());
+        for (int i = 0; i < 4; ++i) a->Add(std::make_unique<TvnPDReal>(0.0));
+        ReplaceEntry(d, "Rect", std::move(a));
+      }
+      AdoptRect(AsArray(d->LookUp("Rect")));
+    }
+  }
   if (FPDFRect && page) {
     const double h = page->GetPageHeight();
     FPDFRect->SetValues(ARect.Left(), h - ARect.Top(), ARect.Right(), h - ARect.Bottom());
-    if (TvnPDArray* a = FPDFRect->GetArray()) a->SetIsChanged(true);
-    Touch(Dict());
   } else if (FPDFRect) {
     FPDFRect->SetValues(ARect.Left(), ARect.Top(), ARect.Right(), ARect.Bottom());
-    if (TvnPDArray* a = FPDFRect->GetArray()) {
-      a->SetIsChanged(true);
-      Touch(Dict());
-    }
   } else {
     FPDFRect = std::make_unique<TvnPDRect>(ARect.Left(), ARect.Top(), ARect.Right(), ARect.Bottom());
   }
+  if (TvnPDArray* a = FPDFRect->GetArray()) a->SetIsChanged(true);
+  Touch(d);
   FRect.reset();
   FRectIsPDFRect = true;
 }

@@ -28,9 +28,10 @@ void TvnPDPolygonAnnot::SetVertices(const std::string& AVertices) {
 }
 
 const TvnPDColorValue& TvnPDPolygonAnnot::GetInteriorColor() {
-  // The polygon takes real components only: an integer leaves its component.
+  // Integers count as well: the writer stores a whole-number real as an
+  // integer, so a colour set here would otherwise not read back.
   if (TvnPDDictionary* d = Dict())
-    if (TvnPDArray* ic = AsArray(d->LookUp("IC"))) ReadColor(ic, FInteriorColor, false);
+    if (TvnPDArray* ic = AsArray(d->LookUp("IC"))) ReadColor(ic, FInteriorColor);
   return FInteriorColor;
 }
 

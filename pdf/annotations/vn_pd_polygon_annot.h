@@ -9,8 +9,8 @@
 enum class TvnPolygonIntent { itPolygonCloud, itPolygonDimension };
 
 // A polygon annotation ("Subtype" "Polygon", ISO 32000-1, 12.5.6.9): the
-// polyline's vertices and line endings, plus interior colour (real
-// components only) and the border effect. Raises as the polyline does.
+// polyline's vertices and line endings, plus interior colour and the
+// border effect. Raises as the polyline does.
 class TvnPDPolygonAnnot : public TvnPDAnnot {
  public:
   TvnPDPolygonAnnot();

@@ -186,8 +186,10 @@ TEST(GeometryAnnots, BorderEffect) {
 }
 
 TEST(GeometryAnnots, InteriorColor) {
+  // Integers are taken by the polygon too: what the writer stores as an
+  // integer must read back.
   auto pg = Make("<< /Subtype /Polygon /IC [1 0 0] >>");
-  EXPECT_EQ(As<TvnPDPolygonAnnot>(pg)->GetInteriorColor().Value[0], 0);  // integers not taken
+  EXPECT_EQ(As<TvnPDPolygonAnnot>(pg)->GetInteriorColor().Value[0], 1);
   auto sq = Make("<< /Subtype /Square /IC [1 0 0] >>");
   const TvnPDColorValue& v = As<TvnPDSquareAnnot>(sq)->GetInteriorColor();
   EXPECT_EQ(v.ColorSpace, TvnPDColorSpaceType::DeviceRGB);

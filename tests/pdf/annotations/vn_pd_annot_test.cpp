@@ -137,6 +137,22 @@ TEST(Annot, RectIsTopDown) {
   EXPECT_EQ(r->Top(), 692);
 }
 
+TEST(Annot, RectSetBeforeReadReachesTheDictionary) {
+  auto m = Make("<< /Subtype /Square /Rect [1 2 3 4] >>");
+  m.Get()->SetRect(TvnPDRect(10, 100, 110, 50));
+  EXPECT_EQ(m.Entry("Rect"), "[ 10 692 110 742 ]");
+  auto none = Make("<< /Subtype /Square >>");
+  none.Get()->SetRect(TvnPDRect(10, 100, 110, 50));
+  EXPECT_EQ(none.Entry("Rect"), "[ 10 692 110 742 ]");
+  // Without a page the values go in as they are.
+  auto noPage = Make("<< /Subtype /Square /Rect [0 0 0 0] >>", false);
+  noPage.Get()->SetRect(TvnPDRect(1, 2, 3, 4));
+  EXPECT_EQ(noPage.Entry("Rect"), "[ 1 2 3 4 ]");
+  TvnPDTextAnnot fresh;
+  fresh.SetRect(TvnPDRect(5, 6, 7, 8));
+  EXPECT_EQ(fresh.GetRect()->Top(), 6);
+}
+
 TEST(Annot, RectWithoutPageOrArray) {
   // No page: H is 0.
   auto noPage = Make("<< /Subtype /Square /Rect [10 20 110 70] >>", false);
