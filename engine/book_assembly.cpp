@@ -1,27 +1,13 @@
 #include "engine/book_assembly.h"
 
-#include <unistd.h>
-
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 #include "engine/book_error.h"
+#include "engine/book_format.h"
 #include "engine/cbz.h"
 #include "foundation/files.h"
 #include "foundation/zip_file.h"
-
-QString MakeTempBookName(const QString& Folder) {
-  QString folder = Folder.isEmpty() ? GetTempFolder() : Folder;
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  const QString tid = QString::number(uint32_t(gettid()));
-  QString name;
-  do {
-    name = folder + QStringLiteral("Cbz") + tid + QString::number(uint32_t(QDateTime::currentMSecsSinceEpoch())) +
-           QStringLiteral(".tmp");
-  } while (QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral(".cbz")));
-  return name + QStringLiteral(".cbz");
-}
 
 TBookAssembly::TBookAssembly(const QString& Book, const QString& TempFolder, std::shared_ptr<ILog> Log,
                              int ExpectedEntries)
@@ -57,7 +43,7 @@ void TBookAssembly::OpenBook(const QString& Temp, int Width) {
 
 QString TBookAssembly::AddPage(const QByteArray& Page) {
   const QString name = FCbz->GetNextFilename();
-  WriteStep(FTemp, [&] { FCbz->Add(Page, name, TZipFile::kStored); });
+  WriteStep(FTemp, [&] { FCbz->Zip().Add(Page, name, TZipFile::kStored); });
   ++FPages;
   return name;
 }
@@ -83,7 +69,7 @@ void TBookAssembly::Renumber(int Width) {
       for (int i = 0; i < source.FileCount(); ++i) {
         QByteArray bytes;
         source.Read(i, bytes);
-        FCbz->Add(bytes, FCbz->GetNextFilename(), TZipFile::kStored);
+        FCbz->Zip().Add(bytes, FCbz->GetNextFilename(), TZipFile::kStored);
       }
       source.Close();
     });
@@ -104,7 +90,7 @@ QString TBookAssembly::Finish() {
   const int total = FPages + int(FMetas.size());
   if (DigitCount(total) != FWidth) Renumber(DigitCount(total));
   WriteStep(FTemp, [&] {
-    for (auto& meta : FMetas) FCbz->Add(meta.second, meta.first, TZipFile::kDeflate);
+    for (auto& meta : FMetas) FCbz->Zip().Add(meta.second, meta.first, TZipFile::kDeflate);
     FCbz->Close();
   });
   FMetas.clear();

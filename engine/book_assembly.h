@@ -62,7 +62,3 @@ class TBookAssembly {
   int FPages = 0;
   std::vector<std::pair<QString, QByteArray>> FMetas;  // in arrival order; one per name
 };
-
-// A free temporary book name in Folder (empty: the process's private
-// temporary folder), unique to the calling thread.
-QString MakeTempBookName(const QString& Folder);

@@ -33,7 +33,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
   try {
     reader = StartReader(aFilename, arcType, Operations);
     if (reader) {
-      const QString target = TCbz::CleanFilename(aFilename, settings.CleanFilenames);
+      const QString target = CleanFilename(aFilename, settings.CleanFilenames);
       FFilesToProcess = reader->NbFiles();
       TBookAssembly book(aFilename, FTempPath, FLog, FFilesToProcess);
       FStartDate.start();

@@ -133,7 +133,7 @@ void TUnrar::Walk(TWalkMode Mode, const QString& Path) {
     ++headerNo;
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
     const QString name = EntryName(entry);
-    if (!TCbz::AllowedFile(NameWithoutFolder(name))) continue;
+    if (!AllowedFile(NameWithoutFolder(name))) continue;
     if (Mode == TWalkMode::List) {
       if (FFilenames.size() >= kMaxBookEntries) Fail(FFilename + QStringLiteral(": too many entries"));
       FFilenames << name;
