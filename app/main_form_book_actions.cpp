@@ -19,6 +19,7 @@
 #include "app/user_prompts.h"
 #include "app/wait_cursor.h"
 #include "engine/cbz.h"
+#include "engine/cbz_book_ops.h"
 #include "foundation/files.h"
 #include "foundation/ui_strings.h"
 
@@ -71,17 +72,17 @@ void TMainForm::ActionRenameExecute() {
   QTreeWidgetItem* node = nodes.first();
   const QString path = NodePath(node);
   const QString folder = QFileInfo(path).absolutePath();
-  const QString proposal = QFileInfo(TCbz::CleanFilename(path, FConfig->CleanFilenames)).fileName();
+  const QString proposal = QFileInfo(CleanFilename(path, FConfig->CleanFilenames)).fileName();
   // A name typed without extension keeps the book's own.
   const QString ext = QFileInfo(path).suffix().isEmpty() ? QStringLiteral(".cbz")
                                                          : QLatin1Char('.') + QFileInfo(path).suffix();
   const QString target = AskNewBookName(this, FPrompts, SRenameBook, folder, proposal, ext);
   if (target.isEmpty()) return;
   TFileWriteScope scope(this);
-  const bool wasOpen = zf && zf->Mode() != zmClosed && zf->ZipFilename() == path;
+  const bool wasOpen = zf && zf->Zip().Mode() != zmClosed && zf->ZipFilename() == path;
   TStampCache stamps;
   if (wasOpen) {
-    stamps = zf->Stamps();
+    stamps = zf->Thumbnails().Take();
     zf->Close();
   }
   try {
@@ -133,9 +134,9 @@ void TMainForm::ActionRewriteExecute() {
 
 void TMainForm::ActionRewriteMangaExecute() {
   QTreeWidgetItem* node = TreeView1->currentItem();
-  if (!IsBookNode(node) || !zf || zf->Mode() == zmClosed) return;
+  if (!IsBookNode(node) || !zf || zf->Zip().Mode() == zmClosed) return;
   TFileWriteScope scope(this);
-  const QString name = zf->RewriteManga(ProgressOf(this));
+  const QString name = zf->Edits().RewriteManga(ProgressOf(this));
   if (!name.isEmpty()) node->setText(0, QFileInfo(name).fileName());
   DrawGrid1->viewport()->update();
   ShowPage(DrawGrid1->Position());
@@ -152,7 +153,7 @@ QString TestOneBook(TMainForm* Form, const std::shared_ptr<ILog>& Log, const QSt
     TCbz book(Log, QString(), -1, -1, nullptr);
     if (const TCbz* viewer = Form->ViewerBook()) book.SetEngineSettings(viewer->EngineSettings());
     book.Open(Path, zmRead, nullptr, 0);
-    const QString name = book.Test(Results, ProgressOf(Form), 0);
+    const QString name = TestBook(book, Results, ProgressOf(Form), 0);
     book.Close();
     return name;
   } catch (const std::exception& e) {
@@ -226,8 +227,8 @@ void TMainForm::ActionTestExecute() {
     // Books the tree left out because they could not be opened are part of
     // the folder too: a folder holding one is not "All files ok.".
     TestUnlistedBooks(node, results);
-  } else if (zf && zf->Mode() != zmClosed) {
-    const QString name = zf->Test(results, ProgressOf(this), 0);
+  } else if (zf && zf->Zip().Mode() != zmClosed) {
+    const QString name = TestBook(*zf, results, ProgressOf(this), 0);
     node->setText(0, QFileInfo(name).fileName());
   } else {
     // The viewer could not open the selected book: the test says why.
@@ -253,7 +254,7 @@ void TMainForm::CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results) {
     }
     const QString path = NodePath(child);
     if (!QFileInfo(path).isFile()) continue;
-    const QString cleaned = TCbz::CleanFilename(path, true);
+    const QString cleaned = CleanFilename(path, true);
     if (cleaned == path) continue;
     if (QFileInfo::exists(cleaned)) {
       Results << cleaned + QStringLiteral(" already exits.");
@@ -285,12 +286,12 @@ void TMainForm::ActionFixFilenamesExecute() {
   } else {
     const QString path = NodePath(node);
     if (QFileInfo(path).isFile()) {
-      const QString cleaned = TCbz::CleanFilename(path, true);
+      const QString cleaned = CleanFilename(path, true);
       if (cleaned != path) {
         if (QFileInfo::exists(cleaned)) {
           list << cleaned + QStringLiteral(" already exits.");
         } else {
-          const bool wasOpen = zf && zf->Mode() != zmClosed && zf->ZipFilename() == path;
+          const bool wasOpen = zf && zf->Zip().Mode() != zmClosed && zf->ZipFilename() == path;
           if (wasOpen) zf->Close();
           list << path + QStringLiteral(" -> ") + cleaned;
           try {
@@ -331,12 +332,12 @@ void TMainForm::ActionJoinFilesExecute() {
 
   TFileWriteScope scope(this);
   try {
-    if (zf && zf->Mode() != zmClosed) CloseView();
+    if (zf && zf->Zip().Mode() != zmClosed) CloseView();
     int64_t total = 0;
     for (const auto& b : books) {
       TCbz book(FLog, QString(), -1, -1, nullptr);
       book.Open(b.first, zmRead, nullptr, 0);
-      total += book.FileCount();
+      total += book.Zip().FileCount();
       book.Close();
     }
     TCbz out(FLog, QString(), -1, -1, nullptr);
@@ -345,7 +346,7 @@ void TMainForm::ActionJoinFilesExecute() {
       for (const auto& b : books) {
         TCbz book(FLog, QString(), -1, -1, nullptr);
         book.Open(b.first, zmRead, nullptr, 0);
-        out.CopyFrom(book, ProgressOf(this), {});
+        CopyPages(out, book, ProgressOf(this), {});
         book.Close();
       }
       out.Close();
@@ -375,11 +376,11 @@ void TMainForm::ActionJoinFilesExecute() {
 // Clean the open book of entries that are not pages.
 
 void TMainForm::CleanCbz1Click() {
-  if (!zf || zf->Mode() == zmClosed) return;
+  if (!zf || zf->Zip().Mode() == zmClosed) return;
   TFileWriteScope scope(this);
   static const QStringList masks{QStringLiteral("*.db"),  QStringLiteral("*.xml"), QStringLiteral("*.nfo"),
                                  QStringLiteral("*.txt"), QStringLiteral("*.xls"), QStringLiteral("*.xlsx")};
-  const QString name = zf->Delete(masks, true, ProgressOf(this), [this](const QString& Entry) {
+  const QString name = zf->Edits().Delete(masks, true, ProgressOf(this), [this](const QString& Entry) {
     return FPrompts && FPrompts->AskYesNo(this, QStringLiteral("Delete %1 ?").arg(Entry));
   });
   if (!name.isEmpty())

@@ -132,8 +132,8 @@ void TMainForm::UpdateActionStates() {
   f.CurrentIsFolder = node && QFileInfo(NodePath(node)).isDir();
   f.SelectedNodes = int(nodes.size());
   f.SingleSelectedIsFile = nodes.size() == 1 && nodes.first()->childCount() == 0;
-  f.BookOpen = zf && zf->Mode() != zmClosed;
-  f.CanUndo = f.BookOpen && zf->CanUndo();
+  f.BookOpen = zf && zf->Zip().Mode() != zmClosed;
+  f.CanUndo = f.BookOpen && zf->Edits().CanUndo();
   f.CropSelection = ImageEnView1->HasCropSelection();
   f.Bitmap = ImageEnView1->HasBitmap();
   f.Images = f.BookOpen ? zf->ImageCount() : 0;

@@ -86,7 +86,7 @@ void TMainForm::ActionCropExecute() {
   TCropPolygon corners = ImageEnView1->CropSelection();
   ClampCropPolygon(corners, ImageEnView1->Bitmap());
   const QImage cropped = CropToPolygon(ImageEnView1->Bitmap(), corners);
-  zf->SetImage(p, cropped);
+  zf->Edits().SetImage(p, cropped);
   ShowPage(p);
   DrawGrid1->viewport()->update();
 }
@@ -99,10 +99,10 @@ void TMainForm::ActionCropAllExecute() {
   if (FreeSpaceTemp() < 2 * FileSizeOf(bookFile) && FPrompts)
     FPrompts->ShowInfo(this, QStringLiteral("Not available space in Temp folder to perform this operation."));
 
-  TWorkFolder work(FilenameWithoutExt(zf->cbzGetTempFileName(FTempPath)));
-  const QString tempBook = zf->cbzGetTempFileName(FTempPath);
+  TWorkFolder work(FilenameWithoutExt(MakeTempBookName(FTempPath)));
+  const QString tempBook = MakeTempBookName(FTempPath);
   TCbz target(FLog, FTempPath, -1, -1, nullptr);
-  target.Open(tempBook, zmWrite, nullptr, DigitCount(zf->FileCount()));
+  target.Open(tempBook, zmWrite, nullptr, DigitCount(zf->Zip().FileCount()));
   try {
     TCropPolygon corners = ImageEnView1->CropSelection();
     ClampCropPolygon(corners, ImageEnView1->Bitmap());
@@ -147,7 +147,7 @@ void TMainForm::ActionClipExecute() {
   const int x0 = int(std::lround(corners[0].x()));
   const int x1 = int(std::lround(corners[1].x()));
   if (!(x0 > 0 && x1 < page->width())) throw Error(SClipOutside);
-  zf->SetImage(p, ClipBand(*page, x0, x1));
+  zf->Edits().SetImage(p, ClipBand(*page, x0, x1));
   DrawGrid1->viewport()->update();
   PostRefreshPage();
 }
@@ -158,7 +158,7 @@ void TMainForm::ActionRemoveBordersExecute() {
   TFileWriteScope scope(this);
   QImage image = ImageEnView1->Bitmap();
   CropBorders(image, 10);
-  zf->SetImage(p, image);
+  zf->Edits().SetImage(p, image);
   ShowPage(p);
   DrawGrid1->viewport()->update();
 }
@@ -174,15 +174,15 @@ void TMainForm::ActionSplitPageExecute() {
     // One action, one undo step: the page becomes its left half and the
     // right half follows it. Undoing drops the right half and gives the
     // page its old content back, so the book returns exactly as it was.
-    TUndoGroup group(*zf);
-    zf->SetImage(p, left);
-    zf->Insert(std::vector<QByteArray>{BitmapBytes(right)}, p + 1, nullptr);
+    TUndoGroup group(zf->Edits().UndoLog());
+    zf->Edits().SetImage(p, left);
+    zf->Edits().Insert(std::vector<QByteArray>{BitmapBytes(right)}, p + 1, nullptr);
   }
   ShowEditedPage(this, DrawGrid1, *zf, p);
 }
 
 void TMainForm::ActionSplitAllPagesExecute() {
-  if (FPrompts && zf && zf->Mode() != zmClosed && FreeSpaceTemp() < 2 * FileSizeOf(zf->ZipFilename()))
+  if (FPrompts && zf && zf->Zip().Mode() != zmClosed && FreeSpaceTemp() < 2 * FileSizeOf(zf->ZipFilename()))
     FPrompts->ShowInfo(this, QStringLiteral("Not available space in Temp folder to perform this operation."));
   QTreeWidgetItem* node = TreeView1->currentItem();
   if (!node || node->childCount() > 0 || !OperationsList()) return;
@@ -193,7 +193,7 @@ void TMainForm::ActionSplitAllPagesExecute() {
 }
 
 void TMainForm::ActionRemoveBordersAllExecute() {
-  if (FPrompts && zf && zf->Mode() != zmClosed && FreeSpaceTemp() < 2 * FileSizeOf(zf->ZipFilename()))
+  if (FPrompts && zf && zf->Zip().Mode() != zmClosed && FreeSpaceTemp() < 2 * FileSizeOf(zf->ZipFilename()))
     FPrompts->ShowInfo(this, QStringLiteral("Not available space in Temp folder to perform this operation."));
   QTreeWidgetItem* node = TreeView1->currentItem();
   if (!node || node->childCount() > 0 || !OperationsList()) return;
@@ -210,7 +210,7 @@ void TMainForm::ActionRotateLeftExecute() {
   const std::vector<int32_t> sel = SelectedIndexes();
   if (!HasPage(zf.get(), DrawGrid1->Position()) || sel.empty()) return;
   TFileWriteScope scope(this);
-  zf->Rotate(sel, 90, ProgressOf(this));
+  zf->Edits().Rotate(sel, 90, ProgressOf(this));
   ShowPage(DrawGrid1->Position());
   DrawGrid1->viewport()->update();
 }
@@ -219,7 +219,7 @@ void TMainForm::ActionRotateRightExecute() {
   const std::vector<int32_t> sel = SelectedIndexes();
   if (!HasPage(zf.get(), DrawGrid1->Position()) || sel.empty()) return;
   TFileWriteScope scope(this);
-  zf->Rotate(sel, -90, ProgressOf(this));
+  zf->Edits().Rotate(sel, -90, ProgressOf(this));
   ShowPage(DrawGrid1->Position());
   DrawGrid1->viewport()->update();
 }
@@ -229,7 +229,7 @@ void TMainForm::ActionHorizflipExecute() {
   const std::vector<int32_t> sel = SelectedIndexes();
   if (!HasPage(zf.get(), p) || sel.empty()) return;
   TFileWriteScope scope(this);
-  zf->HorizontalFlip(sel, ProgressOf(this));
+  zf->Edits().HorizontalFlip(sel, ProgressOf(this));
   DrawGrid1->SetPosition(p);
   ShowPage(p);
   DrawGrid1->viewport()->update();
@@ -240,7 +240,7 @@ void TMainForm::ActionVertflipExecute() {
   const std::vector<int32_t> sel = SelectedIndexes();
   if (!HasPage(zf.get(), p) || sel.empty()) return;
   TFileWriteScope scope(this);
-  zf->VerticalFlip(sel, ProgressOf(this));
+  zf->Edits().VerticalFlip(sel, ProgressOf(this));
   DrawGrid1->SetPosition(p);
   ShowPage(p);
   DrawGrid1->viewport()->update();

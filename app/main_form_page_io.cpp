@@ -19,6 +19,7 @@
 #include "app/page_image_ops.h"
 #include "app/user_prompts.h"
 #include "engine/cbz.h"
+#include "engine/cbz_book_ops.h"
 #include "engine/image_ops.h"
 #include "engine/thread_do_operations.h"
 #include "foundation/files.h"
@@ -40,13 +41,13 @@ const QString kPictureFilter = QStringLiteral(
 static void ImportImages(TMainForm* Form, IUserPrompts* Prompts, TCbz* Book, TDrawGrid* Grid, int Offset,
                          const TProgressEvent& Progress) {
   const int p = Grid->Position();
-  if (!Book || Book->Mode() == zmClosed || p < 0 || !Prompts) return;
+  if (!Book || Book->Zip().Mode() == zmClosed || p < 0 || !Prompts) return;
   const QStringList files = Prompts->OpenFileNames(Form, kPictureFilter);
   if (files.isEmpty()) return;
   for (const QString& f : files)
     if (!QFileInfo(f).isFile()) throw std::runtime_error(("File not found : " + f).toStdString());
-  Book->Insert(files, p + Offset, Progress);
-  Grid->SetMax(Book->FileCount());
+  Book->Edits().Insert(files, p + Offset, Progress);
+  Grid->SetMax(Book->Zip().FileCount());
   Grid->SetPosition(std::min(p, Grid->Max() - 1));
   Grid->viewport()->update();
 }
@@ -72,7 +73,7 @@ void TMainForm::ActionExportExecute() {
   // The entry under its own name, folders included, each part kept inside
   // the chosen folder.
   QString target = folder;
-  const QStringList parts = zf->GetFileName(p).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  const QStringList parts = zf->Zip().GetFileName(p).split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (parts.isEmpty()) return;
   for (const QString& part : parts) target = SafeChildPath(target, part);
   if (QFileInfo::exists(target)) {
@@ -98,7 +99,7 @@ void TMainForm::ActionMoveUpExecute() {
   const int p = DrawGrid1->Position();
   if (!HasPage(zf.get(), p) || p < 1) return;
   TFileWriteScope scope(this);
-  zf->Invert(p, p - 1, ProgressOf(this));
+  zf->Edits().Invert(p, p - 1, ProgressOf(this));
   DrawGrid1->SetPosition(p - 1);
   DrawGrid1->viewport()->update();
   ShowPage(p - 1);
@@ -108,7 +109,7 @@ void TMainForm::ActionMoveDownExecute() {
   const int p = DrawGrid1->Position();
   if (!HasPage(zf.get(), p) || p + 1 >= zf->ImageCount()) return;
   TFileWriteScope scope(this);
-  zf->Invert(p, p + 1, ProgressOf(this));
+  zf->Edits().Invert(p, p + 1, ProgressOf(this));
   DrawGrid1->SetPosition(p + 1);
   DrawGrid1->viewport()->update();
   ShowPage(p + 1);
@@ -119,12 +120,12 @@ void TMainForm::ActionMoveDownExecute() {
 static void MovePage(TCbz& Book, TDrawGrid* Grid, bool ToTop, const TProgressEvent& Progress) {
   const int p = Grid->Position();
   const QByteArray stored = Book.GetStream(p);
-  TUndoGroup group(Book);  // the move is one undo step
-  Book.Delete(std::vector<int32_t>{p}, Progress);
+  TUndoGroup group(Book.Edits().UndoLog());  // the move is one undo step
+  Book.Edits().Delete(std::vector<int32_t>{p}, Progress);
   // The bottom is after the last page: entries that are not pages (the
   // metadata) stay behind the pages, where readers and the grid expect them.
   const int at = ToTop ? 0 : Book.ImageCount();
-  Book.Insert(std::vector<QByteArray>{stored}, at, nullptr);
+  Book.Edits().Insert(std::vector<QByteArray>{stored}, at, nullptr);
   Grid->SetMax(Book.ImageCount());
   Grid->SetPosition(ToTop ? 0 : std::min(at, Grid->Max() - 1));
   Grid->viewport()->update();
@@ -151,7 +152,7 @@ void TMainForm::ActionDeleteExecute() {
   const std::vector<int32_t> sel = SelectedIndexes();
   if (!HasPage(zf.get(), p) || sel.empty()) return;
   TFileWriteScope scope(this);
-  const QString name = zf->Delete(sel, ProgressOf(this));
+  const QString name = zf->Edits().Delete(sel, ProgressOf(this));
   if (QTreeWidgetItem* node = TreeView1->currentItem(); node && !name.isEmpty())
     node->setText(0, QFileInfo(name).fileName());
   DrawGrid1->SetMax(zf->ImageCount());
@@ -178,9 +179,9 @@ void TMainForm::ActionJoinExecute() {
   QImage joined;
   JoinSideBySide(*first, *second, joined);
   {
-    TUndoGroup group(*zf);  // the join is one undo step
-    zf->SetImage(a, joined);
-    zf->Delete(std::vector<int32_t>{b}, nullptr);
+    TUndoGroup group(zf->Edits().UndoLog());  // the join is one undo step
+    zf->Edits().SetImage(a, joined);
+    zf->Edits().Delete(std::vector<int32_t>{b}, nullptr);
   }
   DrawGrid1->SetMax(zf->ImageCount());
   DrawGrid1->SetPosition(a);
@@ -198,7 +199,7 @@ void TMainForm::ActionFiltersExecute() {
   TFileWriteScope scope(this);
   const QImage result = dialog.Result();
   ImageEnView1->SetBitmap(result);
-  zf->SetImage(p, result);
+  zf->Edits().SetImage(p, result);
   DrawGrid1->viewport()->update();
 }
 
@@ -206,18 +207,18 @@ void TMainForm::ActionFiltersExecute() {
 // Undo.
 
 void TMainForm::ActionUndoExecute() {
-  if (!zf || zf->Mode() == zmClosed || !zf->CanUndo()) return;
+  if (!zf || zf->Zip().Mode() == zmClosed || !zf->Edits().CanUndo()) return;
   TFileWriteScope scope(this);
   const int p = DrawGrid1->Position();
-  zf->Undo(ProgressOf(this));
+  zf->Edits().Undo(ProgressOf(this));
   ShowEditedPage(this, DrawGrid1, *zf, p);
 }
 
 void TMainForm::ActionUndoAllExecute() {
-  if (!zf || zf->Mode() == zmClosed) return;
+  if (!zf || zf->Zip().Mode() == zmClosed) return;
   TFileWriteScope scope(this);
   const int p = DrawGrid1->Position();
-  while (zf->CanUndo()) zf->Undo(nullptr);
+  while (zf->Edits().CanUndo()) zf->Edits().Undo(nullptr);
   // The view shows the page at the grid's position, not the one it showed
   // before the book changed under it.
   ShowEditedPage(this, DrawGrid1, *zf, p);
@@ -228,12 +229,12 @@ void TMainForm::ActionUndoAllExecute() {
 
 void TMainForm::ActionExportSelectionExecute() {
   const std::vector<int32_t> sel = SelectedIndexes();
-  if (!zf || zf->Mode() == zmClosed || sel.empty() || !FPrompts) return;
+  if (!zf || zf->Zip().Mode() == zmClosed || sel.empty() || !FPrompts) return;
   const QString bookPath = SelectedBookPath();
   if (bookPath.isEmpty()) return;
   const QString folder = QFileInfo(bookPath).absolutePath();
   const QString cleaned =
-      FilenameWithoutExt(QFileInfo(TCbz::CleanFilename(bookPath, FConfig->CleanFilenames)).fileName());
+      FilenameWithoutExt(QFileInfo(CleanFilename(bookPath, FConfig->CleanFilenames)).fileName());
   QString answer;
   for (int n = 1;; ++n) {
     answer = cleaned + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").cbz");
@@ -250,7 +251,7 @@ void TMainForm::ActionExportSelectionExecute() {
   TCbz book(FLog, QString(), -1, -1, nullptr);
   book.Open(target, zmWrite, nullptr, DigitCount(int64_t(sel.size())));
   try {
-    book.CopyFrom(*zf, ProgressOf(this), sel);
+    CopyPages(book, *zf, ProgressOf(this), sel);
     book.Close();
   } catch (...) {
     book.Close();

@@ -25,6 +25,7 @@
 #include "app/ui_format.h"
 #include "app/user_prompts.h"
 #include "engine/cbz.h"
+#include "engine/clean_filename.h"
 #include "engine/cbz_worker_thread.h"
 #include "engine/conversion_service.h"
 #include "foundation/app_folders.h"
@@ -208,4 +209,4 @@ void TMainForm::SetPerfs(bool HighPerf) {
   if (FService) FService->SetPerfs(HighPerf);
 }
 
-QString CleanerRulesFile() { return TCbz::FilenameCleaningConfigFile(); }
+QString CleanerRulesFile() { return TCleanFilename::UserRulesFile(); }

@@ -171,7 +171,7 @@ QTreeWidgetItem* TMainForm::AddFileToTree(const QString& Filename, bool IsNew) {
 
 TArcType ArcTypeOfFile(const QString& Filename) {
   try {
-    return TCbz::GetArcType(Filename);
+    return GetArcType(Filename);
   } catch (const std::exception&) {
     return arcUnknown;  // unreadable: nothing to convert
   }

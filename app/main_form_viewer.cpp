@@ -37,7 +37,7 @@ void ClearNewFlag(QTreeWidgetItem* Node) {
 // ---------------------------------------------------------------------------
 // The viewer book.
 
-static bool BookOpen(const TCbz* Book) { return Book && Book->Mode() != zmClosed; }
+static bool BookOpen(const TCbz* Book) { return Book && Book->Zip().Mode() != zmClosed; }
 
 void TMainForm::TreeView1Change() {
   const QList<QTreeWidgetItem*> selection = TreeView1->selectedItems();
@@ -104,7 +104,7 @@ void TMainForm::StampReady(int32_t ProgressID, int32_t Index) {
   }
   // A report may arrive after the book was closed or replaced.
   if (!BookOpen(zf.get())) return;
-  WorkerProgress(zf.get(), ProgressID, zf->StampCount(), zf->ImageCount(), SCreatingThumbnails);
+  WorkerProgress(zf.get(), ProgressID, zf->Thumbnails().Count(), zf->ImageCount(), SCreatingThumbnails);
   DrawGrid1->viewport()->update();
 }
 

@@ -16,7 +16,7 @@ namespace page_actions {
 
 inline std::runtime_error Error(const QString& Message) { return std::runtime_error(Message.toStdString()); }
 
-inline bool HasPage(TCbz* Book, int P) { return Book && Book->Mode() != zmClosed && P >= 0 && P < Book->ImageCount(); }
+inline bool HasPage(TCbz* Book, int P) { return Book && Book->Zip().Mode() != zmClosed && P >= 0 && P < Book->ImageCount(); }
 
 // After an edit that may have changed the number of pages: the grid takes
 // the book's page count, page P (kept inside the book) becomes its position

@@ -38,7 +38,7 @@ TViewerView::TViewerView(const TParts& Parts, TBookSource Book, TRunner Run, QOb
 
 bool TViewerView::BookOpen() const {
   const TCbz* book = FBook();
-  return book && book->Mode() != zmClosed;
+  return book && book->Zip().Mode() != zmClosed;
 }
 
 // ---------------------------------------------------------------------------
@@ -75,11 +75,11 @@ void TViewerView::ShowPage(int Index) {
   if (!bitmap) {
     // An unreadable page: its name, and no picture of another page.
     P.Page->Clear();
-    P.PageName->setText(book->GetFileName(Index));
+    P.PageName->setText(book->Zip().GetFileName(Index));
     return;
   }
   P.PageName->setText(QStringLiteral("%1 (%2x%3)")
-                          .arg(book->GetFileName(Index))
+                          .arg(book->Zip().GetFileName(Index))
                           .arg(bitmap->width())
                           .arg(bitmap->height()));
   P.Page->CancelCropSelection();
@@ -116,7 +116,7 @@ void TViewerView::DrawCell(QPainter& Canvas, const QRect& Rect, int Index) {
   }
   const bool selected = grid->GetSelected(Index);
   Canvas.fillRect(Rect, selected ? grid->palette().color(QPalette::Highlight) : QColor(Qt::white));
-  const QImage stamp = FBook()->GetStamp(Index);
+  const QImage stamp = FBook()->Thumbnails().Get(Index);
   if (!stamp.isNull()) {
     const int x = Rect.left() + (grid->DefaultColWidth() - stamp.width()) / 2;
     const int y = Rect.top() + (grid->DefaultRowHeight() - stamp.height()) / 2;

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     TConversionService service(settings, nullptr, events);
     for (int i = 1; i < argc; ++i) {
       const QString book = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[i]));
-      service.AddJob(book, TCbz::GetArcType(book), {opConvert});
+      service.AddJob(book, GetArcType(book), {opConvert});
     }
     while (service.Jobs().Count() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     service.Shutdown();

@@ -20,6 +20,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include "engine/book_error.h"
+#include "foundation/files.h"
+
 namespace {
 
 constexpr char kNoteMagic[] = "stripvault-book-swap-1";
@@ -28,8 +31,6 @@ constexpr int kMaxCounter = 10000;            // names tried before giving up
 constexpr size_t kCopyChunk = 1 << 20;
 
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-[[noreturn]] void Fail(const QString& Message) { throw std::runtime_error(Message.toStdString()); }
 
 QString FolderOf(const QString& Path) { return QFileInfo(Path).absolutePath(); }
 
@@ -88,6 +89,23 @@ QString RandomTag() {
 
 QString StagedName(const QString& Folder, const QString& Tag, const char* Ext) {
   return Folder + QStringLiteral("/.stripvault-") + Tag + QLatin1String(Ext);
+}
+
+// Brings a set-aside source back under its name (the trash may lie on
+// another file system); false when it cannot.
+bool MoveBack(const QString& From, const QString& To) {
+  try {
+    MoveFileNoReplace(From, To);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A book taken back out of the trash leaves its description there.
+void RemoveTrashInfo(const QString& PathInTrash) {
+  const QFileInfo file(PathInTrash);
+  QFile::remove(file.absolutePath() + QStringLiteral("/../info/") + file.fileName() + QStringLiteral(".trashinfo"));
 }
 
 struct TNote {
@@ -263,6 +281,25 @@ void TBookSwap::SourceSetAside() {
   Step(TBookSwapStep::SetAside);
 }
 
+QString TBookSwap::SetSourceAside(TSetAside How) {
+  if (FLog) FLog->Log(QStringLiteral("TBookSwap Delete ") + FSource);
+  FSetAsideHow = How;
+  if (How == TSetAside::Trash) {
+    if (!QFile::moveToTrash(FSource, &FSetAside)) Fail(FSource + QStringLiteral(" could not be sent to the trash."));
+  } else {
+    QString old = FSource + QStringLiteral(".old");
+    while (Exists(old)) old += QStringLiteral(".old");
+    try {
+      MoveFileNoReplace(FSource, old);
+    } catch (const std::exception& e) {
+      Fail(QString::fromUtf8(e.what()));
+    }
+    FSetAside = old;
+  }
+  SourceSetAside();
+  return FSetAside;
+}
+
 QString TBookSwap::Place() {
   const QString placed = PlaceInChain(FStagedNew, FTarget);
   SyncFolder(FolderOf(FSource));
@@ -270,6 +307,25 @@ QString TBookSwap::Place() {
   FDone = true;
   RemoveNote();
   return placed;
+}
+
+QString TBookSwap::PlaceOrRestore() {
+  if (FLog) FLog->Log(QStringLiteral("TBookSwap Rename ") + FStagedNew + QStringLiteral(" -> ") + FTarget);
+  try {
+    return Place();
+  } catch (const std::exception& e) {
+    QString message = QString::fromUtf8(e.what()) + QLatin1Char('.');
+    if (!FSetAside.isEmpty() && MoveBack(FSetAside, FSource)) {
+      if (FSetAsideHow == TSetAside::Trash) RemoveTrashInfo(FSetAside);
+      message += QStringLiteral(" ") + FSource + QStringLiteral(" was not changed.");
+    } else {
+      const QString kept = Keep();
+      message += Exists(kept) ? QStringLiteral(" The converted book is kept as ") + kept + QStringLiteral(".")
+                              : QStringLiteral(" The converted book is lost.");
+      if (!FSetAside.isEmpty()) message += QStringLiteral(" The source book is at ") + FSetAside + QStringLiteral(".");
+    }
+    Fail(message);
+  }
 }
 
 QString TBookSwap::Keep() {

@@ -10,17 +10,22 @@
 //  2. Stage: the new book is copied (or moved, on one file system) into the
 //     source's folder as ".stripvault-XXXXXX.part", synced, then renamed
 //     ".stripvault-XXXXXX.new" (complete) and the folder synced;
-//  3. the caller sets the source aside (".old", the trash, a backup name)
-//     and calls SourceSetAside;
+//  3. SetSourceAside: the source goes to the trash or to its first free
+//     ".old" name, and the change is synced (a caller that sets the source
+//     aside in its own way calls SourceSetAside after it);
 //  4. Place: the staged book takes the first free name of the chain
 //     X.cbz, X (1).cbz, X (1) (2).cbz, ... (never replacing a file) and the
-//     note is removed.
+//     note is removed. PlaceOrRestore rolls back when that fails: the source
+//     goes back under its name, or, when it cannot, the staged book is kept
+//     for the next start.
 // RecoverBookSwaps, at start-up, finishes or undoes the replacements that
 // a killed run left half done.
 //
-// Errors: std::runtime_error with the system's text. Threads: one object
-// belongs to one thread; different objects may work at once.
+// Errors: EBookError with the system's text (PlaceOrRestore: with what
+// became of both books). Threads: one object belongs to one thread;
+// different objects may work at once.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -29,6 +34,12 @@
 
 #include "engine/engine_settings.h"
 #include "foundation/log.h"
+
+// Where the source of a replacement goes.
+enum class TSetAside : uint8_t {
+  OldName,  // beside the new book, as "X.old" (".old.old", ... when taken)
+  Trash,    // the user's trash
+};
 
 class TBookSwap {
  public:
@@ -47,10 +58,17 @@ class TBookSwap {
   // itself is gone afterwards. On failure nothing is left in the source's
   // folder, NewBook is where it was, and the error is thrown.
   void Stage(const QString& NewBook);
+  // Sets the source aside as How says; returns where it went.
+  QString SetSourceAside(TSetAside How);
   // Tells that the source is set aside: the change is synced to disk.
   void SourceSetAside();
   // The staged book takes its name; returns that name.
   QString Place();
+  // Place, and when that fails, nothing is lost: the source set aside by
+  // SetSourceAside goes back under its name and the staged book is dropped;
+  // when the source cannot go back, the staged book is kept (Keep). The
+  // error then tells the user where both books are.
+  QString PlaceOrRestore();
   // Leaves the staged book and the note for the next start-up's recovery;
   // returns the staged book's path.
   QString Keep();
@@ -66,6 +84,8 @@ class TBookSwap {
   QString FStagedPart;
   QString FStagedNew;
   QString FNote;
+  QString FSetAside;  // where SetSourceAside put the source
+  TSetAside FSetAsideHow = TSetAside::OldName;
   int FNoteFd = -1;
   bool FDone = false;
   std::shared_ptr<ILog> FLog;

@@ -1,15 +1,17 @@
-// Operations on a book as a whole: the CRC test, copying pages from another
-// book, the reversal for right-to-left reading and the import of a folder.
+#include "engine/cbz_book_ops.h"
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include "engine/book_format.h"
 #include "engine/cbz.h"
 #include "engine/limits.h"
+#include "foundation/zip_file.h"
 
 namespace {
 
@@ -19,11 +21,15 @@ int32_t TickCount() {
                      .count());
 }
 
-// Writes Data to a new file in the temporary folder named after the book's
-// temporary name and the entry's extension, adds it with AddFile (which
+void LogLine(const TCbz& Book, const QString& Line) {
+  if (Book.Log()) Book.Log()->Log(Line);
+}
+
+// Writes Data to a new file in the book's temporary folder named after a
+// temporary book and the entry's extension, adds it with AddFile (which
 // re-encodes it) and deletes the file again.
-void AddThroughTempFile(TCbz& Target, const TCbz& Namer, const QByteArray& Data, const QString& Ext) {
-  const QString file = Namer.cbzGetTempFileName(Namer.cbzGetTempPath()) + Ext;
+void AddThroughTempFile(TCbz& Target, const QByteArray& Data, const QString& Ext) {
+  const QString file = MakeTempBookName(Target.TempFolder()) + Ext;
   struct Remover {
     QString f;
     ~Remover() { QFile::remove(f); }
@@ -37,91 +43,54 @@ void AddThroughTempFile(TCbz& Target, const TCbz& Namer, const QByteArray& Data,
 
 }  // namespace
 
-QString TCbz::Test(QStringList& Results, TProgressEvent CallBack, int32_t ProgressID) {
-  LogLine(QStringLiteral("TCbz Testing"));
+void AddPage(TCbz& Target, const QByteArray& Data, const QString& Name) {
+  const QString ext = FileExt(Name);
+  if (ext != QLatin1String(".webp")) {
+    AddThroughTempFile(Target, Data, ext);
+    return;
+  }
+  // Numbered under the target's page pattern, so a book opened with the
+  // digit count of its final size reads as one this program wrote.
+  const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
+  Target.Zip().Add(Data, Target.PageNumberText(int64_t(Target.Zip().FileCount()) + 1) + Name.mid(dot),
+                   TZipFile::kStored);
+}
+
+QString TestBook(TCbz& Book, QStringList& Results, TProgressEvent CallBack, int32_t ProgressID) {
+  LogLine(Book, QStringLiteral("TCbz Testing"));
   const int32_t id = ProgressID != 0 ? ProgressID : TickCount();
-  const int n = FileCount();
+  const int n = Book.Zip().FileCount();
   for (int i = 0; i < n; ++i) {
-    ReportProgress(CallBack, id, i, n - 1, QStringLiteral("Testing file : ") + FFilename);
-    bool sound = false;
-    {
-      std::lock_guard<std::recursive_mutex> lock(FStampSync);
-      sound = TestFile(i);
-    }
-    if (!sound) {
-      LogLine(QStringLiteral("TCbz Testing Failed."));
-      Results.append(FFilename + QStringLiteral(" Has errors."));
+    Book.ReportProgress(CallBack, id, i, n - 1, QStringLiteral("Testing file : ") + Book.ZipFilename());
+    if (!Book.TestPage(i)) {
+      LogLine(Book, QStringLiteral("TCbz Testing Failed."));
+      Results.append(Book.ZipFilename() + QStringLiteral(" Has errors."));
       break;
     }
   }
-  if (ProgressID == 0) ReportProgress(CallBack, id, 0, 0, QString());
-  return FFilename;
+  if (ProgressID == 0) Book.ReportProgress(CallBack, id, 0, 0, QString());
+  return Book.ZipFilename();
 }
 
-void TCbz::CopyFrom(TCbz& incbz, TProgressEvent CallBack, const std::vector<int32_t>& Selection) {
-  LogLine(QStringLiteral("TCbz CopyFrom."));
+void CopyPages(TCbz& Target, TCbz& Source, TProgressEvent CallBack, const std::vector<int32_t>& Selection) {
+  LogLine(Target, QStringLiteral("TCbz CopyFrom."));
   const int32_t id = TickCount();
-  const int n = incbz.FileCount();
+  const int n = Source.Zip().FileCount();
   for (int p = 0; p < n; ++p) {
-    ReportProgress(CallBack, id, p, n - 1, QStringLiteral("Joining file :") + incbz.ZipFilename());
-    const QString name = incbz.GetFileName(p);
+    Target.ReportProgress(CallBack, id, p, n - 1, QStringLiteral("Joining file :") + Source.ZipFilename());
+    const QString name = Source.Zip().GetFileName(p);
     if (!AllowedFile(name)) continue;
     if (!Selection.empty() && std::find(Selection.begin(), Selection.end(), p) == Selection.end()) continue;
-    const TZipHeader info = incbz.GetFileInfo(p);
+    const TZipHeader info = Source.Zip().GetFileInfo(p);
     if (info.CompressedSize == 0 && info.UncompressedSize == 0) continue;
-    const QByteArray data = incbz.GetStream(p);
-    const QString ext = FileExt(name);
-    if (ext == QLatin1String(".webp")) {
-      const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-      // Numbered under this book's page pattern, so a book opened with the
-      // digit count of its final size reads as one this program wrote.
-      Add(data, PageNumberText(int64_t(FileCount()) + 1) + name.mid(dot), kStored);
-    } else {
-      AddThroughTempFile(*this, *this, data, ext);
-    }
+    AddPage(Target, Source.GetStream(p), name);
   }
-  ReportProgress(CallBack, id, 0, 0, QString());
+  Target.ReportProgress(CallBack, id, 0, 0, QString());
 }
 
-QString TCbz::RewriteManga(TProgressEvent CallBack) {
-  LogLine(QStringLiteral("TCbz Rewrite."));
-  StopStampThread();
-  ClearStamps();
-  const int32_t id = TickCount();
-  TCbz target(FLog, FTempFolder, -1, -1, nullptr);
-  target.SetEngineSettings(FEngineSettings);
-  const QString tempName = cbzGetTempFileName(cbzGetTempPath());
-  target.Open(tempName, zmWrite, nullptr, 0);
-  try {
-    const int n = FileCount();
-    for (int i = n - 1; i >= 0; --i) {
-      const QString name = GetFileName(i);
-      if (AllowedFile(name)) {
-        const QByteArray data = GetStream(i);
-        const QString ext = FileExt(name);
-        if (ext == QLatin1String(".webp")) {
-          const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-          target.Add(data, PageNumberText(int64_t(target.FileCount()) + 1) + name.mid(dot), kStored);
-        } else {
-          AddThroughTempFile(target, *this, data, ext);
-        }
-      }
-      ReportProgress(CallBack, id, target.FileCount(), n, QStringLiteral("Rewriting Manga file :") + FFilename);
-    }
-    ReportProgress(CallBack, id, 0, 0, QString());
-  } catch (...) {
-    target.Close();
-    QFile::remove(tempName);
-    StartStampThread();
-    throw;
-  }
-  FinishRewrite(target, tempName, nullptr);
-  return FFilename;
-}
-
-void TCbz::ImportFromPath(const QString& Path, const QString& MsgPrefix, int32_t ProgressID,
-                          TProgressEvent CallBack) {
-  LogLine(QStringLiteral("TCbz Import from path. %1").arg(Path));
+void ImportFromPath(TCbz& Book, const QString& Path, const QString& MsgPrefix, int32_t ProgressID,
+                    TProgressEvent CallBack) {
+  LogLine(Book, QStringLiteral("TCbz Import from path. %1").arg(Path));
   // Regular files only; symbolic links are not followed, so the import
   // never reads outside the folder it was given.
   QStringList files;
@@ -129,8 +98,9 @@ void TCbz::ImportFromPath(const QString& Path, const QString& MsgPrefix, int32_t
   while (it.hasNext() && files.size() < kMaxImportFiles) files.append(it.next());
   const int n = int(files.size());
   for (int i = 0; i < n; ++i) {
-    AddFile(files[i]);
-    ReportProgress(CallBack, ProgressID, i, n - 1, MsgPrefix + QStringLiteral("Adding : ") + QFileInfo(files[i]).fileName());
+    Book.AddFile(files[i]);
+    Book.ReportProgress(CallBack, ProgressID, i, n - 1,
+                        MsgPrefix + QStringLiteral("Adding : ") + QFileInfo(files[i]).fileName());
   }
-  ReportProgress(CallBack, ProgressID, 0, 0, QString());
+  Book.ReportProgress(CallBack, ProgressID, 0, 0, QString());
 }

@@ -141,18 +141,6 @@ void TCbzWorkerThread::Execute(std::stop_token Stop) {
   ClearProgress();
 }
 
-QString TCbzWorkerThread::MakeTempName() const {
-  QString folder = FTempPath.isEmpty() ? GetTempFolder() : FTempPath;
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  const QString tid = QString::number(uint32_t(gettid()));
-  QString name;
-  do {
-    name = folder + QStringLiteral("Cbz") + tid + QString::number(uint32_t(QDateTime::currentMSecsSinceEpoch())) +
-           QStringLiteral(".tmp");
-  } while (QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral(".cbz")));
-  return name + QStringLiteral(".cbz");
-}
-
 QString TCbzWorkerThread::RemainingText(int32_t n, int32_t total) const {
   const int64_t done = int64_t(n) + 1;
   if (total > 0 && double(done) * 100.0 / double(total) >= 5.0) {

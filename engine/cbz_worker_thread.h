@@ -30,8 +30,10 @@
 #include "foundation/log.h"
 #include "foundation/types.h"
 
+class TBookAssembly;
 class TThreadDataItem;
 class TThreadExtract;
+struct TDataRec;
 
 // Called on the main thread with a finished book.
 using TAddFileProc = std::function<void(const QString& aFileName, bool IsNew)>;
@@ -69,7 +71,25 @@ class TCbzWorkerThread : public QObject {
   bool Terminated() const { return FStop.stop_requested(); }
   void Log(const QString& Line) const;
   void Progress(int32_t Pos, int32_t Max, const QString& Msg, int PaceMs);
-  QString MakeTempName() const;
+
+  // ---- one book (cbz_worker_convert.cpp) ----
+  // What became of a book's items.
+  struct TPageTally {
+    int32_t Failed = 0;      // pages that could not be converted
+    int32_t Flawed = 0;      // pages converted from a PDF page drawn with errors
+    bool Abandoned = false;  // stopped, canceled, or its reader failed (and reported it)
+  };
+  enum class TNextResult : uint8_t { Ready, AllIn, Abandoned };
+  std::unique_ptr<TThreadExtract> StartReader(const QString& aFilename, TArcType arcType, TImgOperations Operations);
+  TPageTally CollectPages(TThreadExtract& Reader, TBookAssembly& Book, const QString& Target);
+  // Waits for result n of the encoding queue.
+  TNextResult WaitForResult(TThreadExtract& Reader, int32_t n, TDataRec& Rec);
+  // False when the source is gone; throws EBookError when nothing could
+  // be written.
+  bool HasPages(const QString& aFilename, int Pages, const TPageTally& Tally);
+  void ReportConverted(const QString& aFilename, const QString& Target, const TPageTally& Tally, qint64 ElapsedMs);
+  void ReportFailure(const QString& Message);
+  void StopReader(std::unique_ptr<TThreadExtract> Reader);
   QString RemainingText(int32_t n, int32_t total) const;
   static QString ElapsedText(qint64 Ms);
 

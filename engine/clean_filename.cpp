@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include "engine/cbz.h"
 #include "engine/limits.h"
 #include "foundation/app_folders.h"
 #include "foundation/xml_doc.h"
@@ -30,10 +29,12 @@ QString TrimControls(const QString& S) {
 }
 
 QString TCleanFilename::RulesFile() {
-  const QString user = TCbz::FilenameCleaningConfigFile();
+  const QString user = UserRulesFile();
   if (QFileInfo::exists(user)) return user;
   return DefaultRulesFile();
 }
+
+QString TCleanFilename::UserRulesFile() { return ConfigFolder() + QLatin1Char('/') + kRulesName; }
 
 QString TCleanFilename::DefaultRulesFile() {
   return ProgramFolder() + QStringLiteral("/../share/stripvault/") + kRulesName;
@@ -118,41 +119,4 @@ QString TCleanFilename::CleanName(const QString& S) const {
   }
   name.replace(QStringLiteral("  "), QStringLiteral(" "));
   return name.isEmpty() ? S : name;
-}
-
-// ---------------------------------------------------------------- TCbz
-
-QString TCbz::FilenameCleaningConfigFile() { return ConfigFolder() + QLatin1Char('/') + kRulesName; }
-
-QString TCbz::CleanFilename(const QString& aFilename, bool bClean) {
-  const qsizetype slash = aFilename.lastIndexOf(QLatin1Char('/'));
-  const QString folder = aFilename.left(slash + 1);
-  const QString namePart = aFilename.mid(slash + 1);
-  const qsizetype dot = namePart.lastIndexOf(QLatin1Char('.'));
-  const QString ext = dot < 0 ? QString() : namePart.mid(dot);
-  const QString base = dot < 0 ? namePart : namePart.left(dot);
-
-  // A name that would be empty, hidden or a folder reference keeps what the
-  // original name had, so a book never becomes ".cbz" or leaves its folder.
-  auto usable = [](const QString& n) {
-    return !n.isEmpty() && !n.startsWith(QLatin1Char('.'));
-  };
-  auto fallback = [&]() {
-    QString keep = TrimControls(base);
-    while (keep.startsWith(QLatin1Char('.'))) keep.remove(0, 1);
-    if (keep.isEmpty()) keep = TrimControls(QString(namePart).replace(QLatin1Char('.'), QLatin1Char(' ')));
-    return keep.isEmpty() ? QStringLiteral("Book") : keep;
-  };
-
-  if (!bClean) return folder + (usable(base) ? base : fallback()) + QStringLiteral(".cbz");
-
-  TCleanFilename rules;
-  QString name = namePart;
-  if (!ext.isEmpty()) name.remove(ext);
-  name.replace(QLatin1Char('.'), QLatin1Char(' '));
-  name.remove(QLatin1Char('#'));
-  name.replace(QLatin1Char('_'), QLatin1Char(' '));
-  QString cleaned = TrimControls(rules.CleanName(name));
-  if (!usable(cleaned)) cleaned = fallback();
-  return folder + cleaned + QStringLiteral(".cbz");
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The rules of one file-name cleaning, read from the rules file
-// FilenameCleaningConfig.xml (see TCbz::CleanFilename for the cleaning).
+// FilenameCleaningConfig.xml (see CleanFilename in book_format.h for the cleaning).
 //
 // Rules file: a document element of any name holding "Config" with the
 // Boolean attributes "RemoveDots", "RemoveDashes" and "Value" (the last one
@@ -37,6 +37,8 @@ class TCleanFilename {
   static QString RulesFile();
   // The read-only default rules file.
   static QString DefaultRulesFile();
+  // The user's copy in the settings folder (it may not exist).
+  static QString UserRulesFile();
 
  private:
   void Load(const QString& Path);

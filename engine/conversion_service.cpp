@@ -143,7 +143,7 @@ std::function<void()> TConversionService::CancelHandlerFor(const QObject* Sender
 namespace {
 TArcType KindOf(const QString& Filename) {
   try {
-    return TCbz::GetArcType(Filename);
+    return GetArcType(Filename);
   } catch (const std::exception&) {
     return arcUnknown;  // unreadable: nothing to convert
   }
@@ -167,7 +167,7 @@ TConversionService::TBookLook TConversionService::LookAt(const QString& Filename
   look.Opened = true;
   try {
     // A book without entries is shown as it is.
-    look.Converted = zip.FileCount() == 0 || TCbz::IsConvertedBook(zip);
+    look.Converted = zip.FileCount() == 0 || IsConvertedBook(zip);
   } catch (const std::exception& e) {
     // A book whose comment or names cannot be read is shown as it is.
     look.Error = QString::fromUtf8(e.what());

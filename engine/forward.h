@@ -5,6 +5,9 @@
 class TCbz;
 class TUndoObject;
 class TStampThread;
+class TThumbnailCache;
+class TPageEdits;
+class TUndoLog;
 class TCleanFilename;
 class TThreadDoOperations;
 struct TUserData;

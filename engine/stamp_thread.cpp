@@ -5,8 +5,9 @@
 #include <chrono>
 
 #include <QMetaObject>
+#include <QObject>
 
-#include "engine/cbz.h"
+#include "engine/thumbnail_cache.h"
 #include "foundation/timings.h"
 
 namespace {
@@ -20,11 +21,12 @@ int32_t TickCount() {
 }  // namespace
 
 void TStampThread::LogError(const QString& Message) const {
-  if (FCbz && FCbz->Log()) FCbz->Log()->Log(QStringLiteral("TStampThread error : ") + Message);
+  if (FLog) FLog->Log(QStringLiteral("TStampThread error : ") + Message);
 }
 
-TStampThread::TStampThread(TCbz* aCbz, TStampReadyEvent aNotify)
-    : FCbz(aCbz), FNotify(std::move(aNotify)), FThread([this](std::stop_token Stop) { Execute(Stop); }) {}
+TStampThread::TStampThread(TThumbnailCache* Cache, QObject* Context, std::shared_ptr<ILog> Log,
+                           TStampReadyEvent aNotify)
+    : FCache(Cache), FContext(Context), FLog(std::move(Log)), FNotify(std::move(aNotify)), FThread([this](std::stop_token Stop) { Execute(Stop); }) {}
 
 TStampThread::~TStampThread() { StopThread(); }
 
@@ -49,14 +51,14 @@ void TStampThread::Report(int32_t ProgressID, int32_t Index) {
   // Queued to the book, which lives on the main thread; a book destroyed
   // first takes the pending call with it.
   QMetaObject::invokeMethod(
-      FCbz, [notify = FNotify, ProgressID, Index] { notify(ProgressID, Index); }, Qt::QueuedConnection);
+      FContext, [notify = FNotify, ProgressID, Index] { notify(ProgressID, Index); }, Qt::QueuedConnection);
 }
 
 void TStampThread::Execute(std::stop_token Stop) {
   FThreadId = uint64_t(gettid());
   const int32_t progressId = TickCount();
   try {
-    const int n = FCbz->FileCount();
+    const int n = FCache->PageCount();
     if (n == 0) {
       // Nothing to make: wait for the book to stop the thread.
       Pause(-1, Stop);
@@ -65,7 +67,7 @@ void TStampThread::Execute(std::stop_token Stop) {
         for (int page : {i, n - 1 - i}) {
           if (Stop.stop_requested()) break;
           bool made = false;
-          FCbz->MakeStampIfMissing(page, made);
+          FCache->MakeIfMissing(page, made);
           if (made) {
             if (!Stop.stop_requested()) Report(progressId, page);
             // The pause comes after the book's lock is released, so the

@@ -4,27 +4,33 @@
 // thumbnails, working inwards from both ends (0, n-1, 1, n-2, ...), and
 // reports each new one, then -1, to the book's event on the main thread.
 //
-// The book owns the thread and stops it (waiting for it) before it touches
-// its archive. Reports are queued to the book and carry copied values; the
-// thread never waits for the main thread, so stopping never deadlocks.
+// The book's thumbnail cache owns the thread and stops it (waiting for it)
+// before the book touches its archive. Reports are queued to the book and
+// carry copied values; the thread never waits for the main thread, so
+// stopping never deadlocks.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
 
 #include <QString>
 
+#include "foundation/log.h"
 #include "foundation/types.h"
 
-class TCbz;
+class QObject;
+class TThumbnailCache;
 
 class TStampThread {
  public:
-  TStampThread(TCbz* aCbz, TStampReadyEvent aNotify);  // starts at once
-  ~TStampThread();                                      // stops and joins
+  // Starts at once. Context: the object on the main thread that reports
+  // are queued to (the book).
+  TStampThread(TThumbnailCache* Cache, QObject* Context, std::shared_ptr<ILog> Log, TStampReadyEvent aNotify);
+  ~TStampThread();  // stops and joins
   TStampThread(const TStampThread&) = delete;
   TStampThread& operator=(const TStampThread&) = delete;
 
@@ -41,7 +47,9 @@ class TStampThread {
   // asked to end.
   bool Pause(int Ms, std::stop_token Stop);
 
-  TCbz* FCbz;  // the owner; outlives the thread
+  TThumbnailCache* FCache;  // the owner; outlives the thread
+  QObject* FContext;        // the book; outlives the thread
+  std::shared_ptr<ILog> FLog;
   TStampReadyEvent FNotify;
   std::atomic<bool> FFinished{false};
   std::atomic<uint64_t> FThreadId{0};

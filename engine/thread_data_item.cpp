@@ -63,7 +63,7 @@ void TThreadDataItem::AddItem(std::optional<QByteArray> Value, int32_t Index, co
                               TImgOperations Operations, TDataType DataType, int32_t ImgType,
                               const QString& Filename) {
   // The format is told outside the lock: it only reads the item's bytes.
-  if (ImgType == -1 && DataType == dtImage && Value) ImgType = TCbz::GetImageType(*Value);
+  if (ImgType == -1 && DataType == dtImage && Value) ImgType = DetectImageFormat(*Value);
   std::shared_ptr<TWorkSignal> signal;
   {
     std::lock_guard lock(FLock);

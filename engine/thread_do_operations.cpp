@@ -173,8 +173,8 @@ void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID, 
 
   auto source = std::make_unique<TCbz>(FLog, QString(), -1, -1, nullptr);
   source->Open(Rec.Filename, zmRead);
-  const int n = source->FileCount();
-  const QString tempName = source->cbzGetTempFileName(FTempFolder.isEmpty() ? source->cbzGetTempPath() : FTempFolder);
+  const int n = source->Zip().FileCount();
+  const QString tempName = MakeTempBookName(FTempFolder);
   struct TempGuard {
     QString Name;
     bool Keep = false;

@@ -184,7 +184,7 @@ std::shared_ptr<TCallDone> TThreadExtract::RunOnMainThread(std::function<void()>
 
 QString TThreadExtract::CleanName() const {
   const bool clean = FOwner && FOwner->EngineSettings().CleanFilenames;
-  return QFileInfo(TCbz::CleanFilename(FFilename, clean)).fileName();
+  return QFileInfo(CleanFilename(FFilename, clean)).fileName();
 }
 
 QString TThreadExtract::TimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }

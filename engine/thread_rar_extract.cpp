@@ -14,7 +14,7 @@ TThreadRarExtract::TThreadRarExtract(TCbzWorkerThread* aOwner, const QString& Fi
                      ProgressID, std::move(OnBadFile)) {
   auto onExtract = [this](TUnrar*, int32_t Index, QByteArray Data) {
     const QString name = QFileInfo(FRar->GetFilename(Index)).fileName();
-    if (TCbz::IsMetaFile(name))
+    if (IsMetaFile(name))
       FPoolData->AddItem(std::move(Data), Index, {}, FOperations, dtMeta, -1, name);
     else
       FPoolData->AddItem(std::move(Data), Index, {}, TImgOperations{opConvert}, dtImage, -1, QString());

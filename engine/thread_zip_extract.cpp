@@ -50,14 +50,14 @@ void TThreadZipExtract::Abandon() {
 
 void TThreadZipExtract::Execute() {
   TCbz& zip = *Cbz;
-  const int count = zip.FileCount();
+  const int count = zip.Zip().FileCount();
 
   // 0. What cannot be converted is told before any work: ZIP64 entries
   // (their sizes and offsets live in records this container does not read)
   // and pages or metadata entries larger than a page may be.
   for (int i = 0; i < count; ++i) {
-    const TZipHeader info = zip.GetFileInfo(i);
-    const QString name = zip.GetFileName(i);
+    const TZipHeader info = zip.Zip().GetFileInfo(i);
+    const QString name = zip.Zip().GetFileName(i);
     if (info.CompressedSize == 0xFFFFFFFFu || info.UncompressedSize == 0xFFFFFFFFu ||
         info.LocalHeaderOffset == 0xFFFFFFFFu)
       throw std::runtime_error((TimeText() + QStringLiteral(" Cannot process ") + FFilename +
@@ -65,16 +65,16 @@ void TThreadZipExtract::Execute() {
                                 QStringLiteral(" is stored as ZIP64, which is not supported."))
                                    .toStdString());
     const QString last = LastPart(name);
-    if ((TCbz::IsMetaFile(last) || TCbz::AllowedFile(last)) && int64_t(info.UncompressedSize) > kMaxEntryBytes)
+    if ((IsMetaFile(last) || AllowedFile(last)) && int64_t(info.UncompressedSize) > kMaxEntryBytes)
       throw std::runtime_error(TooLargeText(name, int64_t(info.UncompressedSize)).toStdString());
   }
 
   // 1. Every entry's CRC, pages or not: a damaged book is not converted.
   for (int i = 0; i < count; ++i) {
-    ReportProgress(i, count - 1, STestingFile + BookName() + QStringLiteral(" (") + LastPart(zip.GetFileName(i)) +
+    ReportProgress(i, count - 1, STestingFile + BookName() + QStringLiteral(" (") + LastPart(zip.Zip().GetFileName(i)) +
                                      QStringLiteral(")"),
                    true);
-    if (!zip.TestFile(i))
+    if (!zip.Zip().TestFile(i))
       throw std::runtime_error((TimeText() + QStringLiteral(" Cannot process ") + FFilename +
                                 QStringLiteral(" because it has errors."))
                                    .toStdString());
@@ -87,11 +87,11 @@ void TThreadZipExtract::Execute() {
   const QString folder = QFileInfo(FFilename).absolutePath();
   QStringList extracted;
   for (int i = 0; i < count; ++i) {
-    const QString name = zip.GetFileName(i);
+    const QString name = zip.Zip().GetFileName(i);
     const QString last = LastPart(name);
-    if (TCbz::IsMetaFile(last)) {
+    if (IsMetaFile(last)) {
       metas.emplace_back(name, i);
-    } else if (TCbz::AllowedFile(last)) {
+    } else if (AllowedFile(last)) {
       pages.emplace_back(name, i);
     } else if (IsNestedArchive(name)) {
       const QString target = QDir::cleanPath(folder + QLatin1Char('/') + QString(name).replace('\\', '/'));
@@ -101,7 +101,7 @@ void TThreadZipExtract::Execute() {
         continue;
       }
       // The container refuses names that would leave the folder.
-      zip.Extract(i, folder, true);
+      zip.Zip().Extract(i, folder, true);
       extracted << name;
     }
   }
@@ -113,13 +113,13 @@ void TThreadZipExtract::Execute() {
 
   // 3. One item per page, then per metadata entry.
   auto add = [&](const std::pair<QString, int>& entry, TDataType type) {
-    const TZipHeader info = zip.GetFileInfo(entry.second);
+    const TZipHeader info = zip.Zip().GetFileInfo(entry.second);
     if (int64_t(info.UncompressedSize) > kMaxEntryBytes)
       throw std::runtime_error(TooLargeText(entry.first, int64_t(info.UncompressedSize)).toStdString());
     WaitForRoom(int64_t(info.UncompressedSize));
     if (Terminated()) return;
     QByteArray bytes;
-    zip.Read(entry.second, bytes);
+    zip.Zip().Read(entry.second, bytes);
     FPoolData->AddItem(std::move(bytes), {}, FOperations, type, -1, LastPart(entry.first));
     PaceAdd();
   };

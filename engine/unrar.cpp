@@ -10,6 +10,7 @@
 
 #include <QFile>
 
+#include "engine/book_error.h"
 #include "engine/cbz.h"
 #include "engine/pipeline_limits.h"
 #include "engine/rar_headers.h"
@@ -21,8 +22,6 @@ struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
-
-[[noreturn]] void Fail(const QString& Message) { throw std::runtime_error(Message.toStdString()); }
 
 QString EntryName(archive_entry* e) {
   if (const char* utf8 = archive_entry_pathname_utf8(e)) return QString::fromUtf8(utf8);
@@ -134,7 +133,7 @@ void TUnrar::Walk(TWalkMode Mode, const QString& Path) {
     ++headerNo;
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
     const QString name = EntryName(entry);
-    if (!TCbz::AllowedFile(NameWithoutFolder(name))) continue;
+    if (!AllowedFile(NameWithoutFolder(name))) continue;
     if (Mode == TWalkMode::List) {
       if (FFilenames.size() >= kMaxBookEntries) Fail(FFilename + QStringLiteral(": too many entries"));
       FFilenames << name;

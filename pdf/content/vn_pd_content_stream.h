@@ -76,11 +76,6 @@ class TvnPDContentStream : public TvnPDElement {
   void SetIsNestedCall(bool AValue) { FIsNestedCall = AValue; }
   bool IsPatternStream() const { return FIsPatternStream; }
   void SetIsPatternStream(bool AValue) { FIsPatternStream = AValue; }
-  // A new object over the same document, parent element and stream
-  // object (the stream object is shared, not copied).
-  std::unique_ptr<TvnPDContentStream> Clone() const {
-    return std::make_unique<TvnPDContentStream>(FParentDoc, FParentElement, FBaseObject);
-  }
   // Content bytes used in place of the base object's data.
   void SetContentData(std::string AData);
 
@@ -130,7 +125,8 @@ class TvnPDContentStream : public TvnPDElement {
   void SetBrushStyle(TBrushStyle) {}
   // The pattern name of a hatch style; empty for solid and clear.
   static std::string GetPattern(TBrushStyle ABrushStyle);
-  // A writer over the same document, page and stream object.
+  // A writer over the same document, page and stream object (the stream
+  // object is shared, not copied).
   std::unique_ptr<TvnPDContentStream> Clone() const;
 
   bool EvenOddFillMode() const { return FEvenOddFillMode; }

@@ -74,7 +74,7 @@ TEST_F(BookActionsGuiTest, RenameMovesTheBookKeepsItsStampsAndRefusesAnExistingN
   WriteWebpBook(Lib(QStringLiteral("Other.cbz")), 2);
   Start();
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Old name.cbz"))));
-  ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->StampCount() == 4; }));
+  ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->Thumbnails().Count() == 4; }));
 
   // The unchanged name and another book's name are refused; cancel ends it.
   prompts.InputAnswers = {QStringLiteral("Old name.cbz"), QStringLiteral("Other.cbz")};
@@ -93,7 +93,7 @@ TEST_F(BookActionsGuiTest, RenameMovesTheBookKeepsItsStampsAndRefusesAnExistingN
   EXPECT_EQ(EntryNames(Lib(QStringLiteral("New name.cbz"))).size(), 4);
   EXPECT_EQ(Part<TFolderTree>(form, "TreeView1")->currentItem()->text(0), QStringLiteral("New name.cbz"));
   EXPECT_EQ(form->ViewerBook()->ZipFilename(), Lib(QStringLiteral("New name.cbz")));
-  EXPECT_EQ(form->ViewerBook()->StampCount(), 4);  // taken over, not made again
+  EXPECT_EQ(form->ViewerBook()->Thumbnails().Count(), 4);  // taken over, not made again
 }
 
 TEST_F(BookActionsGuiTest, RenameWithoutAnExtensionKeepsTheBooksOwn) {
@@ -213,7 +213,7 @@ TEST_F(BookActionsGuiTest, JoinWritesOneBookWithThreeDigitNamesAndRefusesAnExist
   ASSERT_EQ(names.size(), 105);
   EXPECT_EQ(names.first(), QStringLiteral("001.webp"));
   EXPECT_EQ(names.last(), QStringLiteral("105.webp"));
-  EXPECT_TRUE(TCbz::IsConvertedBook(whole));
+  EXPECT_TRUE(IsConvertedBook(whole));
   EXPECT_FALSE(QFile::exists(Lib(QStringLiteral("A part.cbz"))));
   EXPECT_FALSE(QFile::exists(Lib(QStringLiteral("B part.cbz"))));
   EXPECT_EQ(trashed, (QStringList{QStringLiteral("A part.cbz"), QStringLiteral("B part.cbz")}));

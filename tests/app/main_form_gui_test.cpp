@@ -141,7 +141,7 @@ TEST_F(MainFormGuiTest, FillShowsConvertedBooksQueuesOthersAndReportsTheRest) {
   for (const char* name : {"Rar book.cbz", "Seven book.cbz", "Foreign.cbz"}) {
     TZipFile zip;
     zip.Open(lib + QLatin1Char('/') + QLatin1String(name), zmRead);
-    EXPECT_TRUE(TCbz::IsConvertedBook(zip)) << name;
+    EXPECT_TRUE(IsConvertedBook(zip)) << name;
   }
   // Sources are kept aside under ".old".
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Rar book.cbr.old")));

@@ -75,7 +75,7 @@ TEST_F(LayoutGuiTest, ThePageViewKeepsMostOfTheRightSideWhenTheResultsShow) {
   for (int i = 0; i < 30; ++i)
     Part<QPlainTextEdit>(form, "MemoReport")->appendPlainText(QStringLiteral("TCbzWorkerThread Error :  Book %1.cbr is damaged").arg(i));
   // The thumbnails' progress strip takes room at the bottom while it runs.
-  ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->StampCount() == 4 && form->ProgressCount() == 0; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->Thumbnails().Count() == 4 && form->ProgressCount() == 0; }, 20000));
   ASSERT_TRUE(PumpUntil([&] { return Part<QWidget>(form, "pnlReport")->height() == 150; }));
   PumpFor(30);
 

@@ -78,13 +78,13 @@ TEST_F(PageActionsGuiTest, RotatingThreePagesChangesThoseAndOneUndoRestoresThemB
     EXPECT_EQ(rotated[size_t(i)] != original[size_t(i)], chosen) << "page " << i;
     EXPECT_EQ(PageSize(book, i), chosen ? QSize(60, 40) : QSize(40, 60)) << "page " << i;
   }
-  EXPECT_EQ(form->ViewerBook()->UndoCount(), 1);
+  EXPECT_EQ(form->ViewerBook()->Edits().UndoLog().Count(), 1);
   EXPECT_TRUE(Part<QAction>(form, "ActionUndo")->isEnabled());
 
   Part<QAction>(form, "ActionUndo")->trigger();
   EXPECT_EQ(EntryContents(book), original);
   EXPECT_EQ(EntryNames(book), originalNames);
-  EXPECT_FALSE(form->ViewerBook()->CanUndo());
+  EXPECT_FALSE(form->ViewerBook()->Edits().CanUndo());
   EXPECT_FALSE(Part<QAction>(form, "ActionUndo")->isEnabled());
 }
 
@@ -101,10 +101,10 @@ TEST_F(PageActionsGuiTest, UndoAllAfterSeveralEditsRestoresTheBook) {
   Part<QAction>(form, "ActionMoveUp")->trigger();
   EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Position(), 5);
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
-  EXPECT_GE(form->ViewerBook()->UndoCount(), 4);
+  EXPECT_GE(form->ViewerBook()->Edits().UndoLog().Count(), 4);
 
   Part<QAction>(form, "ActionUndoAll")->trigger();
-  EXPECT_FALSE(form->ViewerBook()->CanUndo());
+  EXPECT_FALSE(form->ViewerBook()->Edits().CanUndo());
   EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 12);
   // Pages deleted at scattered places come back together before the first
   // of them; every page's bytes are back.
@@ -151,7 +151,7 @@ TEST_F(PageActionsGuiTest, OneUndoAfterASplitGivesTheBookBackAndLabelGridAndView
   EXPECT_EQ(PageSize(book, 3), QSize(20, 60));
   EXPECT_EQ(PageSize(book, 4), QSize(20, 60));
   EXPECT_EQ(EntryNames(book).last(), QStringLiteral("ComicInfo.xml"));
-  EXPECT_EQ(form->ViewerBook()->UndoCount(), 1);  // one action, one step
+  EXPECT_EQ(form->ViewerBook()->Edits().UndoLog().Count(), 1);  // one action, one step
   expectShowing(3, QStringLiteral("4.webp"));
   EXPECT_TRUE(Part<QAction>(form, "ActionSplitPage")->isEnabled());  // the page stays selected
 
@@ -160,7 +160,7 @@ TEST_F(PageActionsGuiTest, OneUndoAfterASplitGivesTheBookBackAndLabelGridAndView
   EXPECT_EQ(EntryContents(book), original);
   EXPECT_EQ(EntryNames(book), originalNames);
   EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 7);
-  EXPECT_FALSE(form->ViewerBook()->CanUndo());
+  EXPECT_FALSE(form->ViewerBook()->Edits().CanUndo());
   EXPECT_FALSE(Part<QAction>(form, "ActionUndo")->isEnabled());
   expectShowing(3, QStringLiteral("4.webp"));
   EXPECT_EQ(Part<TPageViewer>(form, "ImageEnView1")->Bitmap().size(), QSize(41, 60));
@@ -238,7 +238,7 @@ TEST_F(PageActionsGuiTest, CropKeepsTheSelectionOfTheShownPage) {
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   EXPECT_EQ(PageSize(book, 0), QSize(30, 50));
   EXPECT_EQ(Part<QLabel>(form, "pnlimgName")->text(), QStringLiteral("1.webp (30x50)"));
-  EXPECT_TRUE(form->ViewerBook()->CanUndo());
+  EXPECT_TRUE(form->ViewerBook()->Edits().CanUndo());
 }
 
 TEST_F(PageActionsGuiTest, JoinMakesADoublePageAndRefusesThreePages) {
@@ -262,7 +262,7 @@ TEST_F(PageActionsGuiTest, JoinMakesADoublePageAndRefusesThreePages) {
   EXPECT_EQ(EntryContents(book), before);
 
   // The join was one step.
-  EXPECT_EQ(form->ViewerBook()->UndoCount(), 1);
+  EXPECT_EQ(form->ViewerBook()->Edits().UndoLog().Count(), 1);
   Part<QAction>(form, "ActionUndo")->trigger();
   EXPECT_EQ(EntryContents(book), original);
   EXPECT_EQ(EntryNames(book), originalNames);
@@ -288,7 +288,7 @@ TEST_F(PageActionsGuiTest, MovingToTopOrBottomKeepsThePageBytes) {
   EXPECT_EQ(EntryNames(book), originalNames);
 
   // Each move is one step.
-  EXPECT_EQ(form->ViewerBook()->UndoCount(), 2);
+  EXPECT_EQ(form->ViewerBook()->Edits().UndoLog().Count(), 2);
   Part<QAction>(form, "ActionUndo")->trigger();
   Part<QAction>(form, "ActionUndo")->trigger();
   EXPECT_EQ(EntryContents(book), original);
@@ -332,7 +332,7 @@ TEST_F(PageActionsGuiTest, ExportOfTheSelectionWritesANewConvertedBookAndAsksAga
   const std::vector<QByteArray> pages = EntryContents(part);
   EXPECT_EQ(pages[0], original[1]);
   EXPECT_EQ(pages[2], original[6]);
-  EXPECT_TRUE(TCbz::IsConvertedBook(part));
+  EXPECT_TRUE(IsConvertedBook(part));
   EXPECT_NE(NodeOf(form.get(), part), nullptr);
   EXPECT_EQ(EntryContents(book), original);
 }
@@ -346,7 +346,7 @@ TEST_F(PageActionsGuiTest, ExportOfFifteenPagesNamesThemWithTwoDigits) {
   QStringList expected;
   for (int i = 1; i <= 15; ++i) expected << QStringLiteral("%1.webp").arg(i, 2, 10, QLatin1Char('0'));
   EXPECT_EQ(EntryNames(sandbox.Library() + QStringLiteral("/Fifteen.cbz")), expected);
-  EXPECT_TRUE(TCbz::IsConvertedBook(sandbox.Library() + QStringLiteral("/Fifteen.cbz")));
+  EXPECT_TRUE(IsConvertedBook(sandbox.Library() + QStringLiteral("/Fifteen.cbz")));
 }
 
 TEST_F(PageActionsGuiTest, ImportAboveAddsTheChosenImage) {
@@ -396,7 +396,7 @@ TEST_F(PageActionsGuiTest, SplitAllPagesHandsTheBookToTheOperationsThreadAndShow
   Part<QAction>(form, "ActionSplitAllPages")->trigger();
   EXPECT_EQ(LastInfo(), QStringLiteral("File has been added to conversion queue."));
   EXPECT_EQ(NodeOf(form.get(), book), nullptr);  // gone from the tree at once
-  EXPECT_EQ(form->ViewerBook()->Mode(), zmClosed);
+  EXPECT_EQ(form->ViewerBook()->Zip().Mode(), zmClosed);
   ASSERT_TRUE(PumpUntil([&] { return NodeOf(form.get(), book) != nullptr; }, 20000));
   EXPECT_EQ(EntryNames(book).size(), 6u);
   EXPECT_EQ(PageSize(book, 0), QSize(20, 60));
@@ -413,7 +413,7 @@ TEST_F(PageActionsGuiTest, CropAllPagesCropsEveryPageAndDropsTheMetadata) {
   EXPECT_EQ(names.size(), 3);
   EXPECT_FALSE(names.join(QLatin1Char(' ')).contains(QLatin1String(".xml")));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(PageSize(book, i), QSize(20, 30)) << i;
-  EXPECT_EQ(form->ViewerBook()->Mode(), zmRead);
+  EXPECT_EQ(form->ViewerBook()->Zip().Mode(), zmRead);
   EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 3);
 }
 

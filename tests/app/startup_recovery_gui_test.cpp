@@ -60,7 +60,7 @@ TEST(StartUpRecovery, AKilledReplacementIsFinishedBeforeTheFill) {
   ASSERT_TRUE(PumpUntil([&] { return form->FillCount() == 1 && !form->InFill(); }));
 
   // The book has its name and is shown as converted; nothing is queued.
-  EXPECT_TRUE(TCbz::IsConvertedBook(lib + QStringLiteral("/book.cbz")));
+  EXPECT_TRUE(IsConvertedBook(lib + QStringLiteral("/book.cbz")));
   EXPECT_TRUE(TreeTexts(Part<TFolderTree>(form, "TreeView1")).contains(QStringLiteral("book.cbz")));
   EXPECT_EQ(form->JobFilenames(), QStringList());
   EXPECT_EQ(QDir(lib).entryList(QDir::Files | QDir::Hidden, QDir::Name),

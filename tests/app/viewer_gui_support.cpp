@@ -69,7 +69,7 @@ void WriteWebpBookOf(const QString& Path, const QList<QImage>& Pages) {
     if (!webp) throw std::runtime_error("no WebP encoder");
     zip.Add(*webp, QStringLiteral("%1.webp").arg(i + 1, digits, 10, QLatin1Char('0')), TZipFile::kStored);
   }
-  zip.SetComment(TCbz::BookComment());
+  zip.SetComment(BookComment());
   zip.Close();
 }
 
@@ -91,7 +91,7 @@ void WriteWebpBook(const QString& Path, int Pages, int w, int h,
     zip.Add(webp, QStringLiteral("%1.webp").arg(i, digits, 10, QLatin1Char('0')), TZipFile::kStored);
   }
   for (const auto& e : ExtraEntries) zip.Add(e.second, e.first, TZipFile::kDeflate);
-  zip.SetComment(TCbz::BookComment());
+  zip.SetComment(BookComment());
   zip.Close();
 }
 

@@ -81,7 +81,7 @@ TEST_F(ViewerGuiTest, OpeningABookShowsItsStampsFromBothEndsAndTheFirstPage) {
       [&] {
         std::set<int> batch;
         for (int i = 0; i < 12; ++i)
-          if (!seen.count(i) && !book->GetStamp(i).isNull()) batch.insert(i);
+          if (!seen.count(i) && !book->Thumbnails().Get(i).isNull()) batch.insert(i);
         if (!batch.empty()) {
           seen.insert(batch.begin(), batch.end());
           batches.push_back(batch);
@@ -98,7 +98,7 @@ TEST_F(ViewerGuiTest, OpeningABookShowsItsStampsFromBothEndsAndTheFirstPage) {
   // The thumbnail strip goes once the pass is over.
   EXPECT_TRUE(PumpUntil([&] { return form->ProgressCount() == 0; }, 5000));
   // A stamp fits the cell less 5 pixels: 40 x 60 in 115 x 155 gives 103 x 155.
-  EXPECT_EQ(book->GetStamp(3).size(), QSize(103, 155));
+  EXPECT_EQ(book->Thumbnails().Get(3).size(), QSize(103, 155));
   // The grid paints its stamps (a selected cell in the highlight colour).
   ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 1);
   const QImage shot = Part<TDrawGrid>(form, "DrawGrid1")->viewport()->grab().toImage();
@@ -262,7 +262,7 @@ TEST_F(ViewerGuiTest, EnablingRulesForNoPageOnePageAndSeveralPages) {
   // Selecting the folder closes the view.
   Part<TFolderTree>(form, "TreeView1")->setCurrentItem(Part<TFolderTree>(form, "TreeView1")->topLevelItem(0));
   PumpFor(20);
-  EXPECT_EQ(form->ViewerBook()->Mode(), zmClosed);
+  EXPECT_EQ(form->ViewerBook()->Zip().Mode(), zmClosed);
   EXPECT_FALSE(Part<TPageViewer>(form, "ImageEnView1")->HasBitmap());
   EXPECT_TRUE(Part<QLabel>(form, "pnlimgName")->text().isEmpty());
   EXPECT_FALSE(States()[QStringLiteral("ActionDelete")]);
@@ -349,7 +349,7 @@ TEST_F(ViewerGuiTest, ScreenshotOfTheWindowWithABookOpen) {
   WriteWebpBook(Lib(QStringLiteral("Night Train.cbz")), 3);
   Start();
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Series/Harbour Lights 01.cbz"))));
-  ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->StampCount() == 9; }, 15000));
+  ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->Thumbnails().Count() == 9; }, 15000));
   ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 1);
   ASSERT_TRUE(PumpUntil([&] { return Part<QLabel>(form, "pnlimgName")->text() == QStringLiteral("2.webp (600x900)"); }));
   PumpUntil([&] { return form->ProgressCount() == 0; }, 3000);

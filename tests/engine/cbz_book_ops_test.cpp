@@ -2,6 +2,7 @@
 // the trash, and the naming of a rewritten book.
 
 #include "engine/cbz.h"
+#include "engine/cbz_book_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST(CbzBookOps, TestStopsAtTheFirstBadCrc) {
   book.Open(file, zmRead);
   QStringList results;
   ProgressLog progress;
-  book.Test(results, progress.Event(), 0);
+  TestBook(book, results, progress.Event(), 0);
   ASSERT_EQ(results.size(), 1);
   EXPECT_TRUE(results[0].endsWith(QStringLiteral(" Has errors.")));
   ASSERT_EQ(progress.Reports.size(), 4u);  // entries 0..2, then the end
@@ -67,8 +68,8 @@ TEST(CbzBookOps, JoinTwoBooksAndSelection) {
   {
     TCbz joined(log, QString(), -1, -1, nullptr);
     joined.Open(dir.Path(QStringLiteral("j.cbz")), zmWrite, nullptr, 0);
-    joined.CopyFrom(a, nullptr, {});
-    joined.CopyFrom(b, nullptr, {});
+    CopyPages(joined, a, nullptr, {});
+    CopyPages(joined, b, nullptr, {});
     joined.Close();
   }
   QStringList expected;
@@ -77,14 +78,14 @@ TEST(CbzBookOps, JoinTwoBooksAndSelection) {
   {
     TCbz part(log, QString(), -1, -1, nullptr);
     part.Open(dir.Path(QStringLiteral("p.cbz")), zmWrite, nullptr, 0);
-    part.CopyFrom(b, nullptr, {0, 2});
+    CopyPages(part, b, nullptr, {0, 2});
     part.Close();
   }
   TCbz check(log, QString(), -1, -1, nullptr);
   check.Open(dir.Path(QStringLiteral("p.cbz")), zmRead);
-  ASSERT_EQ(check.FileCount(), 2);
+  ASSERT_EQ(check.Zip().FileCount(), 2);
   QByteArray page;
-  check.Read(1, page);
+  check.Zip().Read(1, page);
   EXPECT_EQ(PageSeed(page), 22);
 }
 
@@ -102,7 +103,7 @@ TEST(CbzBookOps, CopyFromReencodesOtherImages) {
   src.Open(dir.Path(QStringLiteral("src.cbz")), zmRead);
   TCbz out(log, QString(), -1, -1, nullptr);
   out.Open(dir.Path(QStringLiteral("out.cbz")), zmWrite, nullptr, 0);
-  out.CopyFrom(src, nullptr, {});
+  CopyPages(out, src, nullptr, {});
   out.Close();
   EXPECT_EQ(EntryNames(dir.Path(QStringLiteral("out.cbz"))), (QStringList{QStringLiteral("1.webp"), QStringLiteral("2.webp")}));
 }
@@ -114,13 +115,13 @@ TEST(CbzBookOps, RewriteMangaReversesPages) {
   TCbz book(NewLog(), QString(), -1, -1, nullptr);
   book.Open(file, zmRead);
   ProgressLog progress;
-  EXPECT_EQ(book.RewriteManga(progress.Event()), file);
-  ASSERT_EQ(book.FileCount(), 12);  // metadata not carried over
-  EXPECT_EQ(book.GetFileName(0), QStringLiteral("01.webp"));
-  EXPECT_EQ(book.GetFileName(11), QStringLiteral("12.webp"));
+  EXPECT_EQ(book.Edits().RewriteManga(progress.Event()), file);
+  ASSERT_EQ(book.Zip().FileCount(), 12);  // metadata not carried over
+  EXPECT_EQ(book.Zip().GetFileName(0), QStringLiteral("01.webp"));
+  EXPECT_EQ(book.Zip().GetFileName(11), QStringLiteral("12.webp"));
   QByteArray first, last;
-  book.Read(0, first);
-  book.Read(11, last);
+  book.Zip().Read(0, first);
+  book.Zip().Read(11, last);
   EXPECT_EQ(PageSeed(first), 11);
   EXPECT_EQ(PageSeed(last), 0);
   EXPECT_EQ(std::get<2>(progress.Reports.front()), QStringLiteral("Rewriting Manga file :") + file);
@@ -138,9 +139,9 @@ TEST(CbzBookOps, RewrittenBookTakesAFreeName) {
   MakeBook(dir.Path(QStringLiteral("X (1).cbz")), 1);
   TCbz book(NewLog(), QString(), -1, -1, nullptr);
   book.Open(dir.Path(QStringLiteral("X.cbr")), zmRead);
-  EXPECT_EQ(book.RewriteManga(nullptr), dir.Path(QStringLiteral("X (1) (2).cbz")));
+  EXPECT_EQ(book.Edits().RewriteManga(nullptr), dir.Path(QStringLiteral("X (1) (2).cbz")));
   EXPECT_EQ(dir.Files(), (QStringList{QStringLiteral("X (1) (2).cbz"), QStringLiteral("X (1).cbz"), QStringLiteral("X.cbz")}));
-  EXPECT_EQ(book.FileCount(), 3);
+  EXPECT_EQ(book.Zip().FileCount(), 3);
 }
 
 TEST(CbzBookOps, RewriteFailsCleanlyWhenTheBookCannotBeSetAside) {
@@ -156,10 +157,10 @@ TEST(CbzBookOps, RewriteFailsCleanlyWhenTheBookCannotBeSetAside) {
   SetRecycleBinHook([](const QString&) { return false; });
   TCbz book(NewLog(), dir.Path(QStringLiteral("tmp")), -1, -1, nullptr);
   book.Open(file, zmRead);
-  EXPECT_THROW(book.RewriteManga(nullptr), std::runtime_error);
+  EXPECT_THROW(book.Edits().RewriteManga(nullptr), std::runtime_error);
   SetRecycleBinHook(nullptr);
   // The book is unchanged, still open, and no rewritten copy is left behind.
-  EXPECT_EQ(book.Mode(), zmRead);
+  EXPECT_EQ(book.Zip().Mode(), zmRead);
   EXPECT_EQ(book.ZipFilename(), file);
   QFile f(file);
   f.open(QIODevice::ReadOnly);
@@ -177,8 +178,8 @@ TEST(CbzBookOps, ImportFromPath) {
   TCbz book(NewLog(), QString(), -1, -1, nullptr);
   book.Open(dir.Path(QStringLiteral("b.cbz")), zmWrite, nullptr, 0);
   ProgressLog progress;
-  book.ImportFromPath(dir.Path(QStringLiteral("in")), QStringLiteral("P: "), 7, progress.Event());
-  EXPECT_EQ(book.FileCount(), 2);
+  ImportFromPath(book, dir.Path(QStringLiteral("in")), QStringLiteral("P: "), 7, progress.Event());
+  EXPECT_EQ(book.Zip().FileCount(), 2);
   EXPECT_EQ(progress.Reports.size(), 4u);  // three files and the end
   EXPECT_TRUE(std::get<2>(progress.Reports[0]).startsWith(QStringLiteral("P: Adding : ")));
   book.Close();

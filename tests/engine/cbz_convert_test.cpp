@@ -59,7 +59,7 @@ TEST_F(ConvertTest, FormatsThroughTheToolLeaveNoTemporaryFiles) {
   for (const QByteArray& in : inputs) {
     std::optional<QByteArray> out = ConvertImageToStream(in, FTemp, FLog);
     ASSERT_TRUE(out.has_value());
-    EXPECT_EQ(TCbz::GetImageType(*out), kFifWebp);
+    EXPECT_EQ(DetectImageFormat(*out), kFifWebp);
     std::optional<QImage> back = DecodeImage(*out);
     ASSERT_TRUE(back && !back->isNull());
     EXPECT_EQ(back->size(), QSize(40, 30));
@@ -170,7 +170,7 @@ TEST_F(ConvertTest, NoToolUsesFreeImage) {
   EXPECT_TRUE(CwebpPath(o).isEmpty());
   std::optional<QByteArray> out = ConvertImageToStream(JpegBytes(TestImage(30, 20, 2)), FTemp, FLog, o);
   ASSERT_TRUE(out.has_value());
-  EXPECT_EQ(TCbz::GetImageType(*out), kFifWebp);
+  EXPECT_EQ(DetectImageFormat(*out), kFifWebp);
 }
 
 TEST_F(ConvertTest, UnsupportedAndBrokenInputGiveNothing) {

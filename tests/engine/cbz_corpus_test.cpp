@@ -2,6 +2,7 @@
 // their JPEG pages into a book of WebP pages.
 
 #include "engine/cbz.h"
+#include "engine/cbz_book_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,11 @@ QString Fixture(const char* name) { return QStringLiteral(SV_FIXTURES_DIR "/book
 
 TEST(CbzCorpus, KindsOfTheFixtureBooks) {
   if (!QFileInfo::exists(Fixture("test.cbz"))) GTEST_SKIP() << "fixtures folder absent: " << SV_FIXTURES_DIR;
-  EXPECT_EQ(TCbz::GetArcType(Fixture("test.cbz")), arcZip);
-  EXPECT_EQ(TCbz::GetArcType(Fixture("test.cbr")), arcRar);
-  EXPECT_EQ(TCbz::GetArcType(Fixture("test.cb7")), arc7Zip);
-  EXPECT_EQ(TCbz::GetArcType(Fixture("test.pdf")), arcPdf);
-  EXPECT_FALSE(TCbz::IsConvertedBook(Fixture("test.cbz")));
+  EXPECT_EQ(GetArcType(Fixture("test.cbz")), arcZip);
+  EXPECT_EQ(GetArcType(Fixture("test.cbr")), arcRar);
+  EXPECT_EQ(GetArcType(Fixture("test.cb7")), arc7Zip);
+  EXPECT_EQ(GetArcType(Fixture("test.pdf")), arcPdf);
+  EXPECT_FALSE(IsConvertedBook(Fixture("test.cbz")));
 }
 
 TEST(CbzCorpus, JpegPagesBecomeAWebpBook) {
@@ -27,18 +28,18 @@ TEST(CbzCorpus, JpegPagesBecomeAWebpBook) {
   auto log = std::make_shared<TMemoryLog>();
   TCbz source(log, QString(), -1, -1, nullptr);
   source.Open(Fixture("test.cbz"), zmRead);
-  ASSERT_EQ(source.FileCount(), 2);
+  ASSERT_EQ(source.Zip().FileCount(), 2);
   EXPECT_EQ(source.GetImage(0)->size(), QSize(1240, 1754));
   TScratch dir;
   const QString out = dir.Path(QStringLiteral("out.cbz"));
   {
     TCbz target(log, QString(), -1, -1, nullptr);
     target.Open(out, zmWrite, nullptr, 1);
-    target.CopyFrom(source, nullptr, {});
+    CopyPages(target, source, nullptr, {});
     target.Close();
   }
   EXPECT_EQ(EntryNames(out), (QStringList{QStringLiteral("1.webp"), QStringLiteral("2.webp")}));
-  EXPECT_TRUE(TCbz::IsConvertedBook(out));
+  EXPECT_TRUE(IsConvertedBook(out));
   if (HaveTool(QStringLiteral("unzip")) && HaveTool(QStringLiteral("dwebp"))) {
     EXPECT_EQ(CheckBookWithTools(out), QString());
   }

@@ -55,11 +55,11 @@ TEST(CbzArcType, FirstBytesDecide) {
   TScratch dir;
   for (const Case& c : cases) {
     dir.Write(QStringLiteral("f"), c.bytes);
-    EXPECT_EQ(TCbz::GetArcType(dir.Path(QStringLiteral("f"))), c.type) << c.bytes.toHex().constData();
-    EXPECT_EQ(TCbz::IsArcFile(dir.Path(QStringLiteral("f"))), c.type != arcUnknown);
+    EXPECT_EQ(GetArcType(dir.Path(QStringLiteral("f"))), c.type) << c.bytes.toHex().constData();
+    EXPECT_EQ(IsArcFile(dir.Path(QStringLiteral("f"))), c.type != arcUnknown);
   }
-  EXPECT_THROW(TCbz::GetArcType(dir.Path(QStringLiteral("missing"))), std::runtime_error);
-  EXPECT_FALSE(TCbz::IsArcFile(dir.Path(QStringLiteral("missing"))));
+  EXPECT_THROW(GetArcType(dir.Path(QStringLiteral("missing"))), std::runtime_error);
+  EXPECT_FALSE(IsArcFile(dir.Path(QStringLiteral("missing"))));
 }
 
 TEST(CbzConvertedBook, CommentAndFirstPageName) {
@@ -95,11 +95,11 @@ TEST(CbzConvertedBook, CommentAndFirstPageName) {
       }
       zip.SetComment(c.comment);
     }
-    EXPECT_EQ(TCbz::IsConvertedBook(file), c.converted) << c.pages << " " << c.comment.toStdString();
+    EXPECT_EQ(IsConvertedBook(file), c.converted) << c.pages << " " << c.comment.toStdString();
   }
   TScratch dir;
   dir.Write(QStringLiteral("junk.cbz"), "not a zip");
-  EXPECT_FALSE(TCbz::IsConvertedBook(dir.Path(QStringLiteral("junk.cbz"))));
+  EXPECT_FALSE(IsConvertedBook(dir.Path(QStringLiteral("junk.cbz"))));
 }
 
 TEST(CbzWrite, ClosingWritesTheComment) {
@@ -132,11 +132,11 @@ TEST(CbzAddFile, MasksAndWebpFiles) {
   book.Open(dir.Path(QStringLiteral("b.cbz")), zmWrite, nullptr, 2);
   EXPECT_EQ(book.AddFile(dir.Path(QStringLiteral("ComicInfo.xml"))), QString());
   EXPECT_EQ(book.AddFile(dir.Path(QStringLiteral("notes.txt"))), QString());
-  EXPECT_EQ(book.FileCount(), 0);
+  EXPECT_EQ(book.Zip().FileCount(), 0);
   EXPECT_EQ(book.AddFile(dir.Path(QStringLiteral("page.WEBP"))), QString());  // added from disk, no name returned
-  EXPECT_EQ(book.GetFileName(0), QStringLiteral("1.WEBP"));
+  EXPECT_EQ(book.Zip().GetFileName(0), QStringLiteral("1.WEBP"));
   EXPECT_EQ(book.AddFile(dir.Path(QStringLiteral("page.png"))), QStringLiteral("2.webp"));
-  EXPECT_EQ(book.FileCount(), 2);
+  EXPECT_EQ(book.Zip().FileCount(), 2);
   EXPECT_EQ(book.ImageCount(), 2);
   book.Close();
 }
@@ -174,13 +174,13 @@ TEST(CbzPages, DecodingAndBadIndexes) {
 }
 
 TEST(CbzTypes, FileTables) {
-  EXPECT_TRUE(TCbz::AllowedFile(QStringLiteral("a/B.JPEG")));
-  EXPECT_TRUE(TCbz::AllowedFile(QStringLiteral("ComicInfo.XML")));
-  EXPECT_FALSE(TCbz::AllowedFile(QStringLiteral("Thumbs.db")));
-  EXPECT_FALSE(TCbz::AllowedImg(QStringLiteral("x.xml")));
-  EXPECT_TRUE(TCbz::AllowedImg(QStringLiteral("x.GiF")));
-  EXPECT_TRUE(TCbz::IsMetaFile(QStringLiteral("dir.webp/info.xml")));
-  EXPECT_FALSE(TCbz::AllowedFile(QStringLiteral("dir.jpg/noext")));
+  EXPECT_TRUE(AllowedFile(QStringLiteral("a/B.JPEG")));
+  EXPECT_TRUE(AllowedFile(QStringLiteral("ComicInfo.XML")));
+  EXPECT_FALSE(AllowedFile(QStringLiteral("Thumbs.db")));
+  EXPECT_FALSE(AllowedImg(QStringLiteral("x.xml")));
+  EXPECT_TRUE(AllowedImg(QStringLiteral("x.GiF")));
+  EXPECT_TRUE(IsMetaFile(QStringLiteral("dir.webp/info.xml")));
+  EXPECT_FALSE(AllowedFile(QStringLiteral("dir.jpg/noext")));
 }
 
 TEST(CbzTempFolder, MadeWhenMissing) {
@@ -189,11 +189,11 @@ TEST(CbzTempFolder, MadeWhenMissing) {
   TCbz book(NewLog(), folder, -1, -1, nullptr);
   EXPECT_EQ(book.TempFolder(), folder);
   EXPECT_TRUE(QFileInfo(folder).isDir());
-  const QString name = book.cbzGetTempFileName(book.cbzGetTempPath());
+  const QString name = MakeTempBookName(book.TempFolder());
   EXPECT_TRUE(name.startsWith(folder + QStringLiteral("/Cbz")));
   EXPECT_TRUE(name.endsWith(QStringLiteral(".tmp.cbz")));
   TCbz plain(NewLog(), QString(), -1, -1, nullptr);
-  EXPECT_FALSE(plain.cbzGetTempPath().isEmpty());
+  EXPECT_FALSE(MakeTempBookName(plain.TempFolder()).isEmpty());
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ class ConversionKill : public ::testing::Test {
       ++converted;
       TZipFile zip;
       zip.Open(path, zmRead);
-      EXPECT_TRUE(TCbz::IsConvertedBook(zip)) << when << ": " << b.Name.toStdString();
+      EXPECT_TRUE(IsConvertedBook(zip)) << when << ": " << b.Name.toStdString();
       EXPECT_EQ(zip.FileCount(), b.Pages) << when << ": " << b.Name.toStdString();
       for (int i = 0; i < zip.FileCount(); ++i) {
         QByteArray page;

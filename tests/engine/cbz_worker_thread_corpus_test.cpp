@@ -31,7 +31,7 @@ TEST(PipelineCorpus, ConvertsTheFixtureBooks) {
     QDir().mkpath(folder);
     ASSERT_TRUE(QFile::copy(books + "/" + name, folder + "/" + name));
     QFile::setPermissions(folder + "/" + name, QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_EQ(TCbz::GetArcType(folder + "/" + name), kind);
+    EXPECT_EQ(GetArcType(folder + "/" + name), kind);
     p.Add(folder + "/" + name, kind);
     ++present;
   }
@@ -42,7 +42,7 @@ TEST(PipelineCorpus, ConvertsTheFixtureBooks) {
     if (!QDir(folder).exists()) continue;
     EXPECT_EQ(CheckBook(folder + "/test.cbz", {"1.webp", "2.webp"}), "OK") << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder + "/" + name + ".old")) << name.toStdString();
-    EXPECT_TRUE(TCbz::IsConvertedBook(folder + "/test.cbz"));
+    EXPECT_TRUE(IsConvertedBook(folder + "/test.cbz"));
   }
   EXPECT_EQ(p.Added().size(), present);
   EXPECT_EQ(QDir(scratch.Path("tmp")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
@@ -60,7 +60,7 @@ TEST(PipelineCorpus, ConvertsThePdfBookThroughLeafpress) {
   const QString book = scratch.Path("library") + "/test.pdf";
   ASSERT_TRUE(QFile::copy(source, book));
   QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
-  EXPECT_EQ(TCbz::GetArcType(book), arcPdf);
+  EXPECT_EQ(GetArcType(book), arcPdf);
   {
     TTestPipeline p(scratch.Path("tmp"));
     p.Add(book, arcPdf);
@@ -69,7 +69,7 @@ TEST(PipelineCorpus, ConvertsThePdfBookThroughLeafpress) {
   }
   const QString cbz = scratch.Path("library") + "/test.cbz";
   ASSERT_EQ(CheckBook(cbz, {"1.webp", "2.webp"}), "OK");
-  EXPECT_TRUE(TCbz::IsConvertedBook(cbz));
+  EXPECT_TRUE(IsConvertedBook(cbz));
   // The source is kept beside the new book, as for the other kinds.
   EXPECT_EQ(ReadAll(scratch.Path("library") + "/test.pdf.old"), ReadAll(source));
   TZipFile zip;

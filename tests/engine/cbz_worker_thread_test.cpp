@@ -148,7 +148,7 @@ TEST_F(Pipeline, ConvertsZip7zAndRefusesDamagedBook) {
   made.Close();
   EXPECT_EQ(CheckBook(Book("folders.cbz"), {"1.webp", "2.webp", "3.webp", "4.webp"}), "OK");
   EXPECT_EQ(Seeds(Book("folders.cbz")), (std::vector<int>{4, 5, 7, 6}));  // a/1, a/2, a/10, b/1
-  EXPECT_TRUE(TCbz::IsConvertedBook(Book("mixed.cbz")));
+  EXPECT_TRUE(IsConvertedBook(Book("mixed.cbz")));
 
   EXPECT_EQ(BookFiles(), QStringList({"bad.cbz", "folders.cb7.old", "folders.cbz", "mixed.cbz", "mixed.cbz.old"}));
   EXPECT_EQ(ReadAll(Book("bad.cbz")), badBytes);
@@ -175,7 +175,7 @@ TEST_F(Pipeline, NamesAndSetAsideRules) {
   ASSERT_TRUE(p.WaitIdle());
   EXPECT_EQ(BookFiles(), QStringList({"Comic (1) (2).cbz", "Comic (1).cbz", "Comic.cbr.old", "Comic.cbz", "Trash.cbz",
                                       "Twice.cbz", "Twice.cbz.old"}));
-  EXPECT_TRUE(TCbz::IsConvertedBook(Book("Trash.cbz")));
+  EXPECT_TRUE(IsConvertedBook(Book("Trash.cbz")));
   // Two metadata entries of one name: the first is kept, the book made.
   EXPECT_EQ(CheckBook(Book("Twice.cbz"), {"1.webp", "ComicInfo.xml"}), "OK");
   EXPECT_TRUE(p.log->Contains("ComicInfo.xml already added, copy skipped."));
@@ -559,7 +559,7 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
                                         "8.webp", "9.webp"}),
             "OK");
   EXPECT_EQ(Seeds(Book("ten.cbz")), (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 9, 10}));
-  EXPECT_TRUE(TCbz::IsConvertedBook(Book("ten.cbz")));
+  EXPECT_TRUE(IsConvertedBook(Book("ten.cbz")));
   EXPECT_EQ(TempFiles(), QStringList());
 }
 
@@ -642,7 +642,7 @@ TEST_F(Pipeline, ReportsReachTheMainThreadThroughItsEventLoop) {
   }
   EXPECT_GT(progressCalls.load(), 0);
   EXPECT_EQ(offThread.load(), 0);
-  EXPECT_TRUE(TCbz::IsConvertedBook(Book("queued.cbz")));
+  EXPECT_TRUE(IsConvertedBook(Book("queued.cbz")));
 }
 
 }  // namespace

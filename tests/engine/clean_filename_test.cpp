@@ -15,7 +15,7 @@ namespace {
 // Installs a rules file as the user's for the test's duration.
 class RulesFile {
  public:
-  explicit RulesFile(const QByteArray& xml) : FPath(TCbz::FilenameCleaningConfigFile()) {
+  explicit RulesFile(const QByteArray& xml) : FPath(TCleanFilename::UserRulesFile()) {
     QDir().mkpath(QFileInfo(FPath).path());
     QFile f(FPath);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -52,15 +52,15 @@ TEST(CleanFilename, Examples) {
       {"/books/(x).cbr", "/books/(x).cbz"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TCbz::CleanFilename(QString::fromUtf8(c.in), true), QString::fromUtf8(c.out)) << c.in;
+    EXPECT_EQ(CleanFilename(QString::fromUtf8(c.in), true), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(CleanFilename, OffAndForced) {
   RulesFile rules(kRules);
-  EXPECT_EQ(TCbz::CleanFilename(QStringLiteral("/x/Book_1.cbr"), false), QStringLiteral("/x/Book_1.cbz"));
-  EXPECT_EQ(TCbz::CleanFilename(QStringLiteral("/x/Book_1"), false), QStringLiteral("/x/Book_1.cbz"));
-  EXPECT_EQ(TCbz::CleanFilename(QStringLiteral("/x/Book_1.cbr"), true), QStringLiteral("/x/Book 1.cbz"));
-  EXPECT_EQ(TCbz::CleanFilename(QStringLiteral("/x/.cbr"), false), QStringLiteral("/x/cbr.cbz"));
+  EXPECT_EQ(CleanFilename(QStringLiteral("/x/Book_1.cbr"), false), QStringLiteral("/x/Book_1.cbz"));
+  EXPECT_EQ(CleanFilename(QStringLiteral("/x/Book_1"), false), QStringLiteral("/x/Book_1.cbz"));
+  EXPECT_EQ(CleanFilename(QStringLiteral("/x/Book_1.cbr"), true), QStringLiteral("/x/Book 1.cbz"));
+  EXPECT_EQ(CleanFilename(QStringLiteral("/x/.cbr"), false), QStringLiteral("/x/cbr.cbz"));
 }
 
 TEST(CleanFilename, MissingRulesStillRunTheFixedSteps) {

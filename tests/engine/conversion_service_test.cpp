@@ -17,7 +17,7 @@ void WriteConverted(const QString& file) {
   TZipFile zip;
   zip.Open(file, zmWrite);
   zip.Add(QByteArray("RIFF"), QStringLiteral("1.webp"), 0);
-  zip.SetComment(TCbz::BookComment());
+  zip.SetComment(BookComment());
   zip.Close();
 }
 
@@ -133,13 +133,13 @@ TEST_F(ConversionService, EachServiceEncodesWithItsOwnSettings) {
     // A job leaves the list when a worker takes it: wait for the books
     // themselves, so the change below cannot reach a book still encoding.
     EXPECT_TRUE(PumpUntil([&] {
-      return TCbz::IsConvertedBook(scratch.Path("a.cbz")) && TCbz::IsConvertedBook(scratch.Path("b.cbz"));
+      return IsConvertedBook(scratch.Path("a.cbz")) && IsConvertedBook(scratch.Path("b.cbz"));
     }));
     TEngineSettings changed = one.EngineSettings();
     changed.CwebpParams = QStringLiteral("-q 33");
     one.SetEngineSettings(changed);
     one.AddJob(scratch.Path("c.cbz"), arcZip, {opConvert});
-    EXPECT_TRUE(PumpUntil([&] { return TCbz::IsConvertedBook(scratch.Path("c.cbz")); }));
+    EXPECT_TRUE(PumpUntil([&] { return IsConvertedBook(scratch.Path("c.cbz")); }));
   }
   const QString calls = QString::fromUtf8(ReadAll(log));
   EXPECT_TRUE(calls.contains(QStringLiteral("-q 11 "))) << calls.toStdString();
@@ -147,7 +147,7 @@ TEST_F(ConversionService, EachServiceEncodesWithItsOwnSettings) {
   EXPECT_TRUE(calls.contains(QStringLiteral("-q 33 "))) << calls.toStdString();
   EXPECT_FALSE(calls.contains(QStringLiteral("-q 75"))) << calls.toStdString();
   for (const char* book : {"a.cbz", "b.cbz", "c.cbz"})
-    EXPECT_TRUE(TCbz::IsConvertedBook(scratch.Path(book))) << book;
+    EXPECT_TRUE(IsConvertedBook(scratch.Path(book))) << book;
 }
 
 }  // namespace

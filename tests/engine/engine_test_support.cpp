@@ -118,7 +118,7 @@ void MakeBook(const QString& file, int pages, const QStringList& extraNames, con
   }
   for (const QString& extra : extraNames)
     zip.Add(QByteArray("<ComicInfo/>"), extra, TZipFile::kDeflate);
-  zip.SetComment(comment == QLatin1String("<default>") ? TCbz::BookComment() : comment);
+  zip.SetComment(comment == QLatin1String("<default>") ? BookComment() : comment);
   zip.Close();
 }
 

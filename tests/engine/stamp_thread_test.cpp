@@ -26,7 +26,7 @@ TEST(StampSize, FitsTheBoxWithTiesToEven) {
   };
   for (const Case& c : cases) {
     int w = 0, h = 0;
-    TCbz::StampSize(c.w, c.h, c.boxW, c.boxH, w, h);
+    StampSize(c.w, c.h, c.boxW, c.boxH, w, h);
     EXPECT_EQ(w, c.outW) << c.w << "x" << c.h;
     EXPECT_EQ(h, c.outH) << c.w << "x" << c.h;
   }
@@ -54,10 +54,10 @@ TEST(StampThread, PassRunsInwardsFromBothEnds) {
   ASSERT_TRUE(PumpUntil([&] { return r.Ended(); }));
   EXPECT_EQ(r.Indexes, (std::vector<int32_t>{0, 4, 1, 3, 2, -1}));
   EXPECT_TRUE(std::all_of(r.Ids.begin(), r.Ids.end(), [&](int32_t id) { return id == r.Ids[0]; }));
-  EXPECT_EQ(book.StampCount(), 5);
-  EXPECT_EQ(book.GetStamp(0).size(), QSize(10, 15));  // 16 x 24 pages in a 10 x 20 box
+  EXPECT_EQ(book.Thumbnails().Count(), 5);
+  EXPECT_EQ(book.Thumbnails().Get(0).size(), QSize(10, 15));  // 16 x 24 pages in a 10 x 20 box
   book.Close();
-  EXPECT_EQ(book.StampCount(), 0);
+  EXPECT_EQ(book.Thumbnails().Count(), 0);
 }
 
 TEST(StampThread, EditsKeepAndRenumberStamps) {
@@ -69,20 +69,20 @@ TEST(StampThread, EditsKeepAndRenumberStamps) {
   book.Open(dir.Path(QStringLiteral("b.cbz")), zmRead);
   ASSERT_TRUE(PumpUntil([&] { return r.Ended(); }));
   std::vector<QImage> before;
-  for (int i = 0; i < 10; ++i) before.push_back(book.GetStamp(i));
+  for (int i = 0; i < 10; ++i) before.push_back(book.Thumbnails().Get(i));
   r.Indexes.clear();
-  book.Delete(std::vector<int32_t>{2, 8}, nullptr);
+  book.Edits().Delete(std::vector<int32_t>{2, 8}, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return r.Ended(); }));
   // Every kept stamp followed its page; nothing had to be made again.
   EXPECT_EQ(r.Indexes, std::vector<int32_t>{-1});
   const int from[] = {0, 1, 3, 4, 5, 6, 7, 9};
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(book.GetStamp(k), before[from[k]]) << k;
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(book.Thumbnails().Get(k), before[from[k]]) << k;
   // A replacement drops only the changed page's stamp.
   r.Indexes.clear();
-  book.SetImage(3, TestImage(30, 10, 77));
+  book.Edits().SetImage(3, TestImage(30, 10, 77));
   ASSERT_TRUE(PumpUntil([&] { return r.Ended(); }));
   EXPECT_EQ(r.Indexes, (std::vector<int32_t>{3, -1}));
-  EXPECT_EQ(book.GetStamp(3).size(), QSize(10, 3));
+  EXPECT_EQ(book.Thumbnails().Get(3).size(), QSize(10, 3));
 }
 
 TEST(StampThread, EmptyBookReportsTheEndOnlyWhenClosed) {
@@ -112,8 +112,8 @@ TEST(StampThread, UndecodablePageGetsAnEmptyStamp) {
   book.Open(dir.Path(QStringLiteral("b.cbz")), zmRead);
   ASSERT_TRUE(PumpUntil([&] { return r.Ended(); }));
   EXPECT_EQ(r.Indexes, (std::vector<int32_t>{0, 1, -1}));
-  EXPECT_EQ(book.StampCount(), 2);
-  EXPECT_TRUE(book.GetStamp(1).isNull());
+  EXPECT_EQ(book.Thumbnails().Count(), 2);
+  EXPECT_TRUE(book.Thumbnails().Get(1).isNull());
 }
 
 TEST(StampThread, StopInTheMiddleStillReportsTheEnd) {
@@ -142,8 +142,8 @@ TEST(StampThread, PauseAfterAStampDoesNotHoldTheLock) {
   // The thread is in its pause now; the viewer reads the cache at once.
   QElapsedTimer t;
   t.start();
-  EXPECT_GE(book.StampCount(), 1);
-  EXPECT_FALSE(book.GetStamp(0).isNull());
+  EXPECT_GE(book.Thumbnails().Count(), 1);
+  EXPECT_FALSE(book.Thumbnails().Get(0).isNull());
   EXPECT_LT(t.elapsed(), 5000);
   book.Close();  // wakes the thread from its pause
   GlobalTimings().StampMadeSleepMs = saved;
@@ -154,8 +154,8 @@ TEST(StampThread, NoThumbnailsWithoutABox) {
   MakeBook(dir.Path(QStringLiteral("b.cbz")), 3);
   TCbz book(std::make_shared<TMemoryLog>(), QString(), -1, -1, nullptr);
   book.Open(dir.Path(QStringLiteral("b.cbz")), zmRead);
-  EXPECT_TRUE(book.GetStamp(0).isNull());
-  EXPECT_EQ(book.StampCount(), 0);
+  EXPECT_TRUE(book.Thumbnails().Get(0).isNull());
+  EXPECT_EQ(book.Thumbnails().Count(), 0);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void MakeImageBook(const QString& file, int pages, int w, int h) {
   for (int i = 0; i < pages; ++i)
     zip.Add(WebpBytes(FramedPage(w, h, i)), QStringLiteral("%1.webp").arg(i + 1), TZipFile::kStored);
   zip.Add(QByteArray("<ComicInfo/>"), QStringLiteral("ComicInfo.xml"));
-  zip.SetComment(TCbz::BookComment());
+  zip.SetComment(BookComment());
 }
 
 class OperationsTest : public ::testing::Test {
@@ -89,8 +89,8 @@ TEST_F(OperationsTest, SplitAndCropTwoBooksKeepCopies) {
   // named with the digits of twice the page count; metadata gives no page.
   TCbz a(std::make_shared<TMemoryLog>(), QString(), -1, -1, nullptr);
   a.Open(FDir.Path(QStringLiteral("A.cbz")), zmRead);
-  ASSERT_EQ(a.FileCount(), 10);
-  EXPECT_EQ(a.GetFileName(0), QStringLiteral("01.webp"));
+  ASSERT_EQ(a.Zip().FileCount(), 10);
+  EXPECT_EQ(a.Zip().GetFileName(0), QStringLiteral("01.webp"));
   EXPECT_EQ(a.GetImage(0)->size(), QSize(20, 20));
   EXPECT_EQ(a.GetImage(1)->size(), QSize(20, 20));
   // The left half keeps the white margin on its left, the right half on its right.
@@ -100,7 +100,7 @@ TEST_F(OperationsTest, SplitAndCropTwoBooksKeepCopies) {
   // Crop: the white frame is gone.
   TCbz b(std::make_shared<TMemoryLog>(), QString(), -1, -1, nullptr);
   b.Open(FDir.Path(QStringLiteral("B.cbz")), zmRead);
-  ASSERT_EQ(b.FileCount(), 3);
+  ASSERT_EQ(b.Zip().FileCount(), 3);
   EXPECT_EQ(b.GetImage(0)->size(), QSize(20, 23));
   b.Close();
   if (HaveTool(QStringLiteral("unzip")) && HaveTool(QStringLiteral("dwebp"))) {

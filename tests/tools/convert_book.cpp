@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
   };
   TConversionService service(settings, log, events);
   for (const QString& book : books)
-    service.AddJob(book, TCbz::GetArcType(book),
+    service.AddJob(book, GetArcType(book),
                    trash ? TImgOperations{opConvert, opDeleteFile} : TImgOperations{opConvert});
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (service.Jobs().Count() > 0 && std::chrono::steady_clock::now() < until)

@@ -1,0 +1,36 @@
+#pragma once
+
+// Operations on a book as a whole: the CRC test, copying pages from another
+// book, the import of a folder, and the adding of a page taken from another
+// book. They work through the book's public face; errors propagate as the
+// book's (EZipException, std::runtime_error). Main thread, or the thread
+// that owns the book.
+
+#include <cstdint>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "foundation/types.h"
+
+class TCbz;
+
+// Adds Data, the content of entry Name of another book, as Target's next
+// page: a WebP page as it is, numbered under Target's page pattern; another
+// image re-encoded by Target (through a temporary file).
+void AddPage(TCbz& Target, const QByteArray& Data, const QString& Name);
+
+// Tests every entry's CRC; the first bad one adds "<book> Has errors." to
+// Results and ends the test. Returns the book's file name.
+QString TestBook(TCbz& Book, QStringList& Results, TProgressEvent CallBack, int32_t ProgressID);
+
+// Appends the pages and metadata of Source (only the entries Selection
+// lists, when it is not empty) to Target, which is open for writing.
+void CopyPages(TCbz& Target, TCbz& Source, TProgressEvent CallBack, const std::vector<int32_t>& Selection);
+
+// Adds the image files under Path (regular files only, at most
+// kMaxImportFiles) to Book as pages.
+void ImportFromPath(TCbz& Book, const QString& Path, const QString& MsgPrefix, int32_t ProgressID,
+                    TProgressEvent CallBack);
