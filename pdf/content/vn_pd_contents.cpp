@@ -100,6 +100,10 @@ std::unique_ptr<TvnPDContentStream> TvnPDContents::GetJoinedStream() {
     TvnPDBaseObject* e = a->Get(i);
     if (!e || !e->IsStream()) continue;
     try {
+      // Streams divide only between tokens: a line end keeps the last token
+      // of one from running into the first of the next ("cm" + "BT" is no
+      // "cmBT"), as every reader of such pages expects.
+      if (!joined.empty()) joined += '\n';
       joined += static_cast<TvnPDStream*>(e)->ReadAllData();
     } catch (const std::exception& e) {
       // A stream that cannot be decoded is left out; the others still draw.

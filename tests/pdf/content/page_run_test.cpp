@@ -9,12 +9,14 @@
 
 namespace {
 
+// Streams join with a line end between them: "10" at the end of one and
+// "20" at the start of the next are two operands.
 TEST(ContentPageRun, JoinsStreamsClipsAndEndsThePage) {
   TGraphicsTestPdf pdf({
       "[4 0 R 5 0 R 6 0 R 7 0 R]",                                    // 3
       TGraphicsTestPdf::Stream("", "q 1 0 0 1 0 0 cm 0 0 m 10"),      // 4
       "null",                                                          // 5
-      TGraphicsTestPdf::Stream("", "20 5 l S Q 1 2 m"),               // 6
+      TGraphicsTestPdf::Stream("", "20 l S Q 1 2 m"),                 // 6
       TGraphicsTestPdf::Stream("", " 3 4 l S"),                        // 7
       TGraphicsTestPdf::Stream("", "0 0 m 1 1 l S"),                   // 8
   });
@@ -30,7 +32,7 @@ TEST(ContentPageRun, JoinsStreamsClipsAndEndsThePage) {
   contents.Display(&dev, 72, 72, 3, 0, nullptr, &crop, nullptr);
   EXPECT_EQ(Joined(dev.Log),
             "StartPage 3; Clip [0,0 100,0 100,50 0,50 0,0 z]; SaveState; SaveState; UpdateCTM 1 0 0 1 0 0; "
-            "Stroke [0,0 1020,5]; RestoreState; Stroke [1,2 3,4]; RestoreState; EndPage");
+            "Stroke [0,0 10,20]; RestoreState; Stroke [1,2 3,4]; RestoreState; EndPage");
 
   // A single stream, no valid crop box: no clip.
   TvnPDContents single(&pdf.Doc(), nullptr, pdf.Obj(8));
