@@ -162,4 +162,13 @@ TEST(ContentWriterText, UnicodeRunsShareFontsPerFace) {
             "BT\r\n0.00000000 Tc\r\n0 Tw 100 Tz 20 TL\r\n/F 20 Tf\r\n0 80 Td\r\n<0024> Tj\r\nET\r\n");
 }
 
+TEST(ContentWriterText, UncoveredCharactersAreWrittenAsNotdef) {
+  TWriterTestDoc doc({TWriterPage{}});
+  // A private-use character no installed face has: its run is still
+  // written, with glyph 0, after the covered text.
+  doc.Writer(0).UniCodeTextOut(u"AB\uE123", vnFont::TvnFont("Arial", 10, 0, 0), 0, 100, wmHorizontal, 0);
+  const std::string text = doc.Text(0);
+  EXPECT_NE(text.find("0000> Tj"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -201,4 +201,29 @@ TEST(TextShaping, AdvancesAreScreenPixelsAtTheSize) {
   EXPECT_EQ(PixelsToPoints(advances[0]), 833);
 }
 
+TEST(WriterCompositeFont, WidthsMatchTheFaceAdvances) {
+  TWriterTestDoc doc({TWriterPage{}});
+  const vnFont::TvnFont arial("Arial", 12, 0, 0);
+  const std::u16string text = u"Hello, World! ()[]{} 0123456789 \u00E9\u00FC";
+  TvnPDCIDFont font(&doc.BaseDoc(), nullptr, arial);
+  TvnGlyphInfo::StringAnalyze(text, vnFont::TvnFont("Arial", 1000, 0, 0),
+                              [&](const std::u16string& t, int32_t, int32_t, bool, std::unique_ptr<TvnGlyphInfoList> g) {
+                                font.ProcessUniscribe(t, *g);
+                              });
+  // The face's advances, 1000 units per em, by character code.
+  const TvnSystemFontFile file = FindSystemFont("Arial");
+  uint8_t error = 0;
+  TvnFontProcessor face(file.Path, 12, 96, 96, error, file.FaceIndex);
+  ASSERT_EQ(error, 0);
+  TvnGlyphInfo::StringAnalyze(text, vnFont::TvnFont("Arial", 1000, 0, 0),
+                              [&](const std::u16string& t, int32_t, int32_t, bool, std::unique_ptr<TvnGlyphInfoList> g) {
+                                for (const auto& glyph : *g) {
+                                  const char16_t c = glyph->Text()[0];
+                                  ASSERT_LT(c, face.GetGlyphWidths().size());
+                                  EXPECT_NEAR(font.GetRecordedWidth(glyph->ID()), face.GetGlyphWidths()[c], 1)
+                                      << static_cast<int>(c);
+                                }
+                              });
+}
+
 }  // namespace
