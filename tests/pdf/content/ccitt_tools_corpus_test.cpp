@@ -61,19 +61,21 @@ std::vector<uint8_t> ReadPbm(const fs::path& APath, int& AWidth, int& AHeight) {
   return out;
 }
 
-TEST(CcittToolsCorpus, PdfimagesDecodesEveryWidthAndPattern) {
-  if (Shell("command -v pdfimages") != 0) GTEST_SKIP() << "pdfimages is not installed";
+// Every width and pattern, as black-and-white pixels (1 for black).
+struct TCcittCase {
+  int Width;
+  std::vector<uint8_t> Pixels;
+};
+
+std::vector<TCcittCase> Cases(int AHeight) {
   const int widths[] = {1, 7, 8, 63, 64, 65, 100, 1728, 2560, 2600, 5200};
   const char* patterns[] = {"white", "black", "random", "checker", "bars", "blocks"};
-  const int height = 9;
   std::mt19937 rng(7);
-  TWriterTestDoc doc({TWriterPage{}});
-  std::vector<std::vector<uint8_t>> expected;
-  std::vector<int> expectedWidths;
+  std::vector<TCcittCase> cases;
   for (int w : widths)
     for (const std::string p : patterns) {
-      std::vector<uint8_t> px(static_cast<size_t>(w) * height);
-      for (int y = 0; y < height; ++y)
+      std::vector<uint8_t> px(static_cast<size_t>(w) * AHeight);
+      for (int y = 0; y < AHeight; ++y)
         for (int x = 0; x < w; ++x) {
           uint8_t v = 0;
           if (p == "black") v = 1;
@@ -83,13 +85,63 @@ TEST(CcittToolsCorpus, PdfimagesDecodesEveryWidthAndPattern) {
           else if (p == "blocks") v = ((x / 70) + (y / 4)) & 1;
           px[static_cast<size_t>(y) * w + x] = v;
         }
-      auto stream = TvnMemoryStream::Create(Bmp(px, w, height));
-      for (TvnImageOutFormat f : {iofCCITT3, iofCCITT4}) {
-        doc.Writer(0).InsertImage(10, 700, stream.get(), ofBMP, false, 100, 10, 0, f);
-        expected.push_back(px);
-        expectedWidths.push_back(w);
-      }
+      cases.push_back({w, std::move(px)});
     }
+  return cases;
+}
+
+// Each image drawn at one point per pixel on a page of its own size, then
+// rendered by mutool at 72 dpi without anti-aliasing.
+TEST(CcittToolsCorpus, MutoolDrawsEveryWidthAndPattern) {
+  if (Shell("command -v mutool") != 0) GTEST_SKIP() << "mutool is not installed";
+  const int height = 9;
+  const auto cases = Cases(height);
+  std::vector<TWriterPage> pages;
+  for (const auto& c : cases)
+    for (int k = 0; k < 2; ++k) {
+      TWriterPage page;
+      page.MediaBox = "0 0 " + std::to_string(c.Width) + " " + std::to_string(height);
+      pages.push_back(page);
+    }
+  TWriterTestDoc doc(pages);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    auto stream = TvnMemoryStream::Create(Bmp(cases[i].Pixels, cases[i].Width, height));
+    doc.Writer(static_cast<int>(2 * i)).InsertImage(0, height, stream.get(), ofBMP, false, cases[i].Width, height, 0,
+                                                    iofCCITT3);
+    doc.Writer(static_cast<int>(2 * i + 1))
+        .InsertImage(0, height, stream.get(), ofBMP, false, cases[i].Width, height, 0, iofCCITT4);
+  }
+  const fs::path dir = fs::temp_directory_path() / ("sv_ccitt_m_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path pdf = dir / "ccitt.pdf";
+  std::ofstream(pdf, std::ios::binary) << doc.Save();
+  ASSERT_EQ(Shell("mutool draw -q -A 0 -r 72 -o " + (dir / "m-%d.pbm").string() + " " + pdf.string()), 0);
+  int matched = 0;
+  for (size_t i = 0; i < 2 * cases.size(); ++i) {
+    int w = 0, h = 0;
+    const auto bits = ReadPbm(dir / ("m-" + std::to_string(i + 1) + ".pbm"), w, h);
+    if (bits == cases[i / 2].Pixels) ++matched;
+    else ADD_FAILURE() << "page " << i + 1 << " (width " << cases[i / 2].Width << (i % 2 ? ", G4" : ", G3") << ")";
+  }
+  EXPECT_EQ(matched, 132);
+  fs::remove_all(dir);
+}
+
+TEST(CcittToolsCorpus, PdfimagesDecodesEveryWidthAndPattern) {
+  if (Shell("command -v pdfimages") != 0) GTEST_SKIP() << "pdfimages is not installed";
+  const int height = 9;
+  const auto cases = Cases(height);
+  TWriterTestDoc doc({TWriterPage{}});
+  std::vector<std::vector<uint8_t>> expected;
+  std::vector<int> expectedWidths;
+  for (const auto& c : cases) {
+    auto stream = TvnMemoryStream::Create(Bmp(c.Pixels, c.Width, height));
+    for (TvnImageOutFormat f : {iofCCITT3, iofCCITT4}) {
+      doc.Writer(0).InsertImage(10, 700, stream.get(), ofBMP, false, 100, 10, 0, f);
+      expected.push_back(c.Pixels);
+      expectedWidths.push_back(c.Width);
+    }
+  }
   const fs::path dir = fs::temp_directory_path() / ("sv_ccitt_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path pdf = dir / "ccitt.pdf";
