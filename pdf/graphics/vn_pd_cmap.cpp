@@ -110,6 +110,18 @@ std::unique_ptr<TvnPDCMap> TvnPDCMap::MakeCMapFromStream(TvnStream* AStream, std
   return cmap;
 }
 
+std::unique_ptr<TvnPDCMapParser> TvnPDCMap::LoadUnicodeMap(std::string_view ACollection) {
+  if (ACollection.empty()) return nullptr;
+  const std::vector<std::string> folders = vnCMapSearchPath::SearchFolders({});
+  std::string path = vnCMapSearchPath::FindCMapFile(folders, ACollection);
+  if (path.empty()) return nullptr;
+  try {
+    return LoadParser(path, ACollection, folders);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 uint16_t TvnPDCMap::GetCID(std::string_view ASource, size_t AIndex, int& AProcessed, bool AIsEmbeded) const {
   if (AIndex >= ASource.size()) {
     AProcessed = 1;
