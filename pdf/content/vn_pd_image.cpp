@@ -500,13 +500,15 @@ TvnPDImage::TJpxSamples& TvnPDImage::DecodeJpxSamples(int AOutW, int AOutH) {
   if (inData) NumberOf(inData, smaskInData);
   auto jpx = std::make_unique<TJpxSamples>();
   std::string error;
-  if (!pdf_filters::DecodeJpx(data.data(), data.size(), AOutW, AOutH, smaskInData != 0, jpx->Image, error))
+  // An Indexed space reads the samples as palette indexes, unscaled.
+  TvnPDColorSpace* cs = GetColorSpace();
+  const bool indexed = cs && cs->GetMode() == csIndexed;
+  if (!pdf_filters::DecodeJpx(data.data(), data.size(), AOutW, AOutH, smaskInData != 0, indexed, jpx->Image, error))
     throw ExImageError(error);
   if (jpx->Image.Comps < 1) throw ExImageError("JPEG 2000 image has no colour components");
   // The dictionary's colour space when its component count fits the data
   // (a palette the decoder has already expanded does not), else the
   // codestream's.
-  TvnPDColorSpace* cs = GetColorSpace();
   if (cs && cs->GetNoOfComps() == jpx->Image.Comps) {
     jpx->Space = cs;
   } else {

@@ -70,12 +70,47 @@ bool IsJP2(const uint8_t* AData, size_t ASize) {
   return ASize >= 12 && std::memcmp(AData, kSig, 12) == 0;
 }
 
+// The number of columns of the JP2 palette (the components the decoder
+// expands it to); 0 without a palette.
+int PaletteColumns(const uint8_t* AData, size_t ASize) {
+  auto be32 = [&](size_t AAt) {
+    return uint32_t(AData[AAt]) << 24 | uint32_t(AData[AAt + 1]) << 16 | uint32_t(AData[AAt + 2]) << 8 | AData[AAt + 3];
+  };
+  // Walks the boxes of [ABegin, AEnd) and calls AFound(type, body, end).
+  auto walk = [&](size_t ABegin, size_t AEnd, auto&& AFound) {
+    for (size_t at = ABegin; at + 8 <= AEnd;) {
+      uint64_t len = be32(at);
+      size_t body = at + 8;
+      if (len == 1) {
+        if (at + 16 > AEnd) return;
+        len = uint64_t(be32(at + 8)) << 32 | be32(at + 12);
+        body = at + 16;
+      } else if (len == 0) {
+        len = AEnd - at;
+      }
+      if (len < body - at || len > AEnd - at) return;
+      if (AFound(be32(at + 4), body, at + size_t(len))) return;
+      at += size_t(len);
+    }
+  };
+  int columns = 0;
+  walk(0, ASize, [&](uint32_t AType, size_t ABody, size_t AEnd) {
+    if (AType != 0x6A703268) return AType == 0x6A703263;  // 'jp2h'; stop at 'jp2c'
+    walk(ABody, AEnd, [&](uint32_t ASub, size_t ASubBody, size_t ASubEnd) {
+      if (ASub == 0x70636C72 && ASubBody + 3 <= ASubEnd) columns = AData[ASubBody + 2];  // 'pclr'
+      return false;
+    });
+    return true;
+  });
+  return columns;
+}
+
 uint8_t ClampByte(int AValue) { return static_cast<uint8_t>(std::clamp(AValue, 0, 255)); }
 
 }  // namespace
 
-bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool ASMaskInData, TvnJpxImage& AImage,
-               std::string& AError) {
+bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool ASMaskInData, bool AIndexValues,
+               TvnJpxImage& AImage, std::string& AError) {
   AImage = TvnJpxImage{};
   AError.clear();
   if (!AData || ASize < 12) {
@@ -118,8 +153,10 @@ bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool AS
   std::unique_ptr<opj_image_t, TImageFree> image(raw);
 
   // Everything that decides the allocation is checked before decoding.
-  const uint32_t nComps = image->numcomps;
-  if (nComps == 0 || nComps > uint32_t(kMaxJpxComponents)) {
+  // A palette becomes as many components as it has columns.
+  const uint32_t nCoded = image->numcomps;
+  const uint32_t nComps = std::max<uint32_t>(nCoded, uint32_t(PaletteColumns(AData, ASize)));
+  if (nCoded == 0 || nComps > uint32_t(kMaxJpxComponents)) {
     AError = "JPEG 2000 image has " + std::to_string(nComps) + " components";
     return false;
   }
@@ -128,7 +165,7 @@ bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool AS
     return false;
   }
   const uint64_t fullW = uint64_t(image->x1) - image->x0, fullH = uint64_t(image->y1) - image->y0;
-  for (uint32_t c = 0; c < nComps; ++c) {
+  for (uint32_t c = 0; c < nCoded; ++c) {
     const opj_image_comp_t& comp = image->comps[c];
     if (comp.dx == 0 || comp.dy == 0 || comp.prec == 0 || comp.prec > 31) {
       AError = "JPEG 2000 component is not usable";
@@ -138,7 +175,7 @@ bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool AS
   int maxReduce = 32;
   if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.get())) {
     if (info->m_default_tile_info.tccp_info) {
-      for (uint32_t c = 0; c < std::min(nComps, info->nbcomps); ++c)
+      for (uint32_t c = 0; c < std::min(nCoded, info->nbcomps); ++c)
         maxReduce = std::min<int>(maxReduce, int(info->m_default_tile_info.tccp_info[c].numresolutions) - 1);
     }
     opj_destroy_cstr_info(&info);
@@ -148,6 +185,9 @@ bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool AS
   // then lower again while the samples are over the cap.
   const uint64_t wantW = uint64_t(std::max(AMaxW, 1)), wantH = uint64_t(std::max(AMaxH, 1));
   auto sideAt = [](uint64_t ASide, int AReduce) { return (ASide + (uint64_t(1) << AReduce) - 1) >> AReduce; };
+  // Palette indexes do not survive a lower resolution level (it averages
+  // them): such images are decoded whole.
+  if (AIndexValues || nComps > nCoded) maxReduce = 0;
   int reduce = 0;
   while (reduce < maxReduce && sideAt(fullW, reduce + 1) >= wantW && sideAt(fullH, reduce + 1) >= wantH) ++reduce;
   while (reduce < maxReduce && sideAt(fullW, reduce) * sideAt(fullH, reduce) * nComps > kMaxJpxSamples) ++reduce;
@@ -164,9 +204,16 @@ bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool AS
     return false;
   }
 
+  // A JP2 palette is applied by the decoder: the components are counted
+  // again.
+  const uint32_t nOut = image->numcomps;
+  if (nOut == 0 || nOut > uint32_t(kMaxJpxComponents) || !image->comps) {
+    AError = "JPEG 2000 image has " + std::to_string(nOut) + " components";
+    return false;
+  }
   // The output grid: that of the largest component.
   uint32_t outW = 0, outH = 0;
-  for (uint32_t c = 0; c < nComps; ++c) {
+  for (uint32_t c = 0; c < nOut; ++c) {
     const opj_image_comp_t& comp = image->comps[c];
     if (!comp.data || comp.w == 0 || comp.h == 0) {
       AError = "JPEG 2000 component has no data";
@@ -175,7 +222,7 @@ bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool AS
     outW = std::max(outW, comp.w);
     outH = std::max(outH, comp.h);
   }
-  if (uint64_t(outW) * outH * nComps > kMaxJpxSamples) {
+  if (uint64_t(outW) * outH * nOut > kMaxJpxSamples) {
     AError = "JPEG 2000 image is too large";
     return false;
   }
@@ -202,10 +249,10 @@ bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool AS
       break;
   }
   int alpha = -1;
-  for (uint32_t c = 0; c < nComps && alpha < 0; ++c)
+  for (uint32_t c = 0; c < nOut && alpha < 0; ++c)
     if (image->comps[c].alpha) alpha = int(c);
   std::vector<uint32_t> colour;
-  for (uint32_t c = 0; c < nComps; ++c)
+  for (uint32_t c = 0; c < nOut; ++c)
     if (int(c) != alpha) colour.push_back(c);
   const size_t spaceComps = space == TvnJpxSpace::Gray ? 1 : space == TvnJpxSpace::RGB ? 3 : space == TvnJpxSpace::CMYK ? 4 : 0;
   if (alpha < 0 && ASMaskInData &&
@@ -216,7 +263,7 @@ bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool AS
   if (space == TvnJpxSpace::Unknown)
     space = colour.size() == 1 ? TvnJpxSpace::Gray : colour.size() == 3 ? TvnJpxSpace::RGB
                                                    : colour.size() == 4 ? TvnJpxSpace::CMYK : TvnJpxSpace::Unknown;
-  if (ycc && colour.size() < 3) ycc = false;
+  if ((ycc && colour.size() < 3) || (AIndexValues && nOut == nCoded)) ycc = false;
 
   AImage.Width = int(outW);
   AImage.Height = int(outH);
@@ -225,12 +272,23 @@ bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool AS
   AImage.Samples.assign(size_t(outW) * outH * colour.size(), 0);
   if (alpha >= 0) AImage.Alpha.assign(size_t(outW) * outH, 255);
 
+  // Whether the decoder expanded a palette into these components.
+  const bool expanded = nOut > nCoded;
   // One component into an 8-bit plane at the output grid (strided).
-  auto copy = [&](uint32_t AComp, uint8_t* ADst, size_t AStride) {
+  auto copy = [&](uint32_t AComp, uint8_t* ADst, size_t AStride, bool AKeep) {
     const opj_image_comp_t& comp = image->comps[AComp];
     const int prec = int(comp.prec);
     const int64_t offset = comp.sgnd ? (int64_t(1) << (prec - 1)) : 0;
-    const int64_t maxv = (int64_t(1) << prec) - 1;
+    int64_t maxv = (int64_t(1) << prec) - 1;
+    if (expanded && !comp.sgnd && prec < 8) {
+      // Palette entries wider than the depth the palette declares: read as
+      // bytes.
+      for (size_t i = 0, n = size_t(comp.w) * comp.h; i < n; ++i)
+        if (comp.data[i] > maxv) {
+          maxv = 255;
+          break;
+        }
+    }
     for (uint32_t y = 0; y < outH; ++y) {
       const uint32_t sy = uint32_t(uint64_t(y) * comp.h / outH);
       const OPJ_INT32* row = comp.data + size_t(sy) * comp.w;
@@ -238,12 +296,13 @@ bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool AS
       for (uint32_t x = 0; x < outW; ++x) {
         const uint32_t sx = uint32_t(uint64_t(x) * comp.w / outW);
         int64_t v = std::clamp<int64_t>(int64_t(row[sx]) + offset, 0, maxv);
-        out[size_t(x) * AStride] = uint8_t(prec == 8 ? v : (v * 255 + maxv / 2) / maxv);
+        out[size_t(x) * AStride] = uint8_t(AKeep ? std::min<int64_t>(v, 255) : prec == 8 ? v : (v * 255 + maxv / 2) / maxv);
       }
     }
   };
-  for (size_t i = 0; i < colour.size(); ++i) copy(colour[i], AImage.Samples.data() + i, colour.size());
-  if (alpha >= 0) copy(uint32_t(alpha), AImage.Alpha.data(), 1);
+  for (size_t i = 0; i < colour.size(); ++i)
+    copy(colour[i], AImage.Samples.data() + i, colour.size(), AIndexValues && !expanded);
+  if (alpha >= 0) copy(uint32_t(alpha), AImage.Alpha.data(), 1, false);
 
   if (ycc) {
     // sYCC (ITU-R BT.601 full range) to RGB.

@@ -43,7 +43,9 @@ struct TvnJpxImage {
 // component counts are checked before anything is allocated. False (AError
 // says why) for data OpenJPEG refuses or an image over the caps; never
 // throws for bad data.
-bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool ASMaskInData, TvnJpxImage& AImage,
-               std::string& AError);
+// With AIndexValues the colour samples keep their values (palette indexes
+// of an Indexed colour space) instead of being scaled to 8 bits.
+bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool ASMaskInData, bool AIndexValues,
+               TvnJpxImage& AImage, std::string& AError);
 
 }  // namespace pdf_filters
