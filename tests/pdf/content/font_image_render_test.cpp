@@ -6,7 +6,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
-#include <openjpeg.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/pdf/filters/jpx_encode.h"
 #include "tests/tools/render_fixtures.h"
 #include "tests/tools/render_harness.h"
 #include "tests/tools/render_page.h"
@@ -87,63 +87,6 @@ std::string DejaVuCodes(const std::string& AText) {
   std::string s;
   for (unsigned char c : AText) s += TwoBytes(GlyphOf(kDejaVu, c));
   return "<" + HexOf(s);
-}
-
-// A JPEG 2000 codestream (or JP2 file) of AW x AH pixels with AComps
-// 8-bit components, made with OpenJPEG's encoder.
-std::string EncodeJpx(int AW, int AH, int AComps, bool AJP2, const std::vector<uint8_t>& APlanes,
-                      OPJ_COLOR_SPACE ASpace) {
-  std::vector<opj_image_cmptparm_t> parms(static_cast<size_t>(AComps));
-  for (auto& p : parms) {
-    std::memset(&p, 0, sizeof p);
-    p.dx = p.dy = 1;
-    p.w = OPJ_UINT32(AW);
-    p.h = OPJ_UINT32(AH);
-    p.prec = 8;
-  }
-  opj_image_t* image = opj_image_create(OPJ_UINT32(AComps), parms.data(), ASpace);
-  image->x1 = OPJ_UINT32(AW);
-  image->y1 = OPJ_UINT32(AH);
-  for (int c = 0; c < AComps; ++c)
-    for (int i = 0; i < AW * AH; ++i) image->comps[c].data[i] = APlanes[size_t(c) * AW * AH + size_t(i)];
-  if (AComps == 4 && ASpace == OPJ_CLRSPC_SRGB) image->comps[3].alpha = 1;
-  opj_cparameters_t params;
-  opj_set_default_encoder_parameters(&params);
-  params.tcp_numlayers = 1;
-  params.tcp_rates[0] = 0;  // lossless
-  params.cp_disto_alloc = 1;
-  params.numresolution = 3;
-  opj_codec_t* codec = opj_create_compress(AJP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
-  opj_setup_encoder(codec, &params, image);
-  std::string out;
-  struct TSink {
-    std::string* Out;
-    size_t Pos = 0;
-  } sink{&out};
-  opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_FALSE);
-  opj_stream_set_user_data(stream, &sink, nullptr);
-  opj_stream_set_write_function(stream, [](void* b, OPJ_SIZE_T n, void* u) -> OPJ_SIZE_T {
-    auto* s = static_cast<TSink*>(u);
-    if (s->Out->size() < s->Pos + n) s->Out->resize(s->Pos + n);
-    std::memcpy(s->Out->data() + s->Pos, b, n);
-    s->Pos += n;
-    return n;
-  });
-  opj_stream_set_skip_function(stream, [](OPJ_OFF_T n, void* u) -> OPJ_OFF_T {
-    auto* s = static_cast<TSink*>(u);
-    s->Pos += size_t(n);
-    if (s->Out->size() < s->Pos) s->Out->resize(s->Pos);
-    return n;
-  });
-  opj_stream_set_seek_function(stream, [](OPJ_OFF_T n, void* u) -> OPJ_BOOL {
-    static_cast<TSink*>(u)->Pos = size_t(n);
-    return OPJ_TRUE;
-  });
-  bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) && opj_end_compress(codec, stream);
-  opj_stream_destroy(stream);
-  opj_destroy_codec(codec);
-  opj_image_destroy(image);
-  return ok ? out : std::string();
 }
 
 // Planes of a test picture: colour bands and a gradient.
@@ -231,9 +174,9 @@ std::vector<TPage> Pages() {
                                    "\x81\x42\x24\x18\x18\x24\x42\x81 EI Q")})});
   // JPEG 2000: an RGB codestream, a grey JP2 file and an RGB image with
   // its soft mask in the data.
-  const std::string rgb = EncodeJpx(64, 48, 3, false, Picture(64, 48, 3), OPJ_CLRSPC_SRGB);
-  const std::string gray = EncodeJpx(40, 40, 1, true, Picture(40, 40, 1), OPJ_CLRSPC_GRAY);
-  const std::string rgba = EncodeJpx(32, 32, 4, true, Picture(32, 32, 4), OPJ_CLRSPC_SRGB);
+  const std::string rgb = jpx_encode::EncodeJpx(64, 48, 3, false, Picture(64, 48, 3), OPJ_CLRSPC_SRGB);
+  const std::string gray = jpx_encode::EncodeJpx(40, 40, 1, true, Picture(40, 40, 1), OPJ_CLRSPC_GRAY);
+  const std::string rgba = jpx_encode::EncodeJpx(32, 32, 4, true, Picture(32, 32, 4), OPJ_CLRSPC_SRGB);
   v.push_back({"jpx_images",
                MakePdf("q 120 0 0 90 10 100 cm /Im1 Do Q q 80 0 0 80 150 110 cm /Im2 Do Q "
                        "0 0 1 rg 150 10 120 80 re f q 100 0 0 80 160 10 cm /Im3 Do Q",
