@@ -415,14 +415,16 @@ TvnBaseFontHandler* TvnPDImageDevice::SystemHandlerFor(TvnPDFont* AFont) {
   auto sit = FSystemHandlers.find(key);
   if (sit != FSystemHandlers.end()) return sit->second;
   TvnBaseFontHandler* h = nullptr;
-  std::ifstream in(f.Path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
     if (f.FaceIndex == 0) h = FFontEngine->CreateFontFromFile(f.Path);
   } catch (const std::exception&) {
     h = nullptr;
   }
   if (!h) {
+    // FreeType reads what our readers do not (a face of a collection):
+    // the file is read only then.
+    std::ifstream in(f.Path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes), f.FaceIndex)) {
       h = src.get();
       FOwnSources.push_back(std::move(src));
