@@ -70,29 +70,64 @@ bool IsJP2(const uint8_t* AData, size_t ASize) {
   return ASize >= 12 && std::memcmp(AData, kSig, 12) == 0;
 }
 
+uint32_t BE32(const uint8_t* AData, size_t AAt) {
+  return uint32_t(AData[AAt]) << 24 | uint32_t(AData[AAt + 1]) << 16 | uint32_t(AData[AAt + 2]) << 8 | AData[AAt + 3];
+}
+
+// Walks the JP2 boxes of [ABegin, AEnd) and calls AFound(type, body, end)
+// until it answers true.
+template <class Fn>
+void WalkBoxes(const uint8_t* AData, size_t ABegin, size_t AEnd, Fn&& AFound) {
+  auto be32 = [&](size_t AAt) { return BE32(AData, AAt); };
+  for (size_t at = ABegin; at + 8 <= AEnd;) {
+    uint64_t len = be32(at);
+    size_t body = at + 8;
+    if (len == 1) {
+      if (at + 16 > AEnd) return;
+      len = uint64_t(be32(at + 8)) << 32 | be32(at + 12);
+      body = at + 16;
+    } else if (len == 0) {
+      len = AEnd - at;
+    }
+    if (len < body - at || len > AEnd - at) return;
+    if (AFound(be32(at + 4), body, at + size_t(len))) return;
+    at += size_t(len);
+  }
+}
+
+// The tile and component counts of the codestream's SIZ segment, read
+// before OpenJPEG sets up anything per tile; false when there is no
+// readable SIZ (OpenJPEG then refuses the data itself).
+bool SizCounts(const uint8_t* AData, size_t ASize, bool AJP2, uint64_t& ATiles, uint32_t& AComps) {
+  size_t at = 0, end = ASize;
+  if (AJP2) {
+    bool found = false;
+    WalkBoxes(AData, 0, ASize, [&](uint32_t AType, size_t ABody, size_t AEnd) {
+      if (AType != 0x6A703263) return false;  // 'jp2c'
+      at = ABody;
+      end = AEnd;
+      found = true;
+      return true;
+    });
+    if (!found) return false;
+  }
+  // SOC, then SIZ: Lsiz Rsiz Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz Csiz.
+  if (end < at + 42 || AData[at] != 0xFF || AData[at + 1] != 0x4F || AData[at + 2] != 0xFF || AData[at + 3] != 0x51)
+    return false;
+  const size_t siz = at + 6;
+  const uint64_t x = BE32(AData, siz + 2), y = BE32(AData, siz + 6), xo = BE32(AData, siz + 10),
+                 yo = BE32(AData, siz + 14), xt = BE32(AData, siz + 18), yt = BE32(AData, siz + 22),
+                 xto = BE32(AData, siz + 26), yto = BE32(AData, siz + 30);
+  if (xt == 0 || yt == 0 || x <= xo || y <= yo || xto > xo || yto > yo) return false;
+  ATiles = ((x - xto + xt - 1) / xt) * ((y - yto + yt - 1) / yt);
+  AComps = uint32_t(AData[siz + 34]) << 8 | AData[siz + 35];
+  return true;
+}
+
 // The number of columns of the JP2 palette (the components the decoder
 // expands it to); 0 without a palette.
 int PaletteColumns(const uint8_t* AData, size_t ASize) {
-  auto be32 = [&](size_t AAt) {
-    return uint32_t(AData[AAt]) << 24 | uint32_t(AData[AAt + 1]) << 16 | uint32_t(AData[AAt + 2]) << 8 | AData[AAt + 3];
-  };
-  // Walks the boxes of [ABegin, AEnd) and calls AFound(type, body, end).
-  auto walk = [&](size_t ABegin, size_t AEnd, auto&& AFound) {
-    for (size_t at = ABegin; at + 8 <= AEnd;) {
-      uint64_t len = be32(at);
-      size_t body = at + 8;
-      if (len == 1) {
-        if (at + 16 > AEnd) return;
-        len = uint64_t(be32(at + 8)) << 32 | be32(at + 12);
-        body = at + 16;
-      } else if (len == 0) {
-        len = AEnd - at;
-      }
-      if (len < body - at || len > AEnd - at) return;
-      if (AFound(be32(at + 4), body, at + size_t(len))) return;
-      at += size_t(len);
-    }
-  };
+  auto walk = [&](size_t ABegin, size_t AEnd, auto&& AFound) { WalkBoxes(AData, ABegin, AEnd, AFound); };
   int columns = 0;
   walk(0, ASize, [&](uint32_t AType, size_t ABody, size_t AEnd) {
     if (AType != 0x6A703268) return AType == 0x6A703263;  // 'jp2h'; stop at 'jp2c'
@@ -117,7 +152,16 @@ bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool AS
     AError = "JPEG 2000 data is too short";
     return false;
   }
-  std::unique_ptr<opj_codec_t, TCodecFree> codec(opj_create_decompress(IsJP2(AData, ASize) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+  const bool jp2 = IsJP2(AData, ASize);
+  uint64_t sizTiles = 0;
+  uint32_t sizComps = 0;
+  if (SizCounts(AData, ASize, jp2, sizTiles, sizComps) &&
+      (sizTiles > kMaxJpxTiles || sizComps == 0 || sizComps > uint32_t(kMaxJpxComponents))) {
+    AError = "JPEG 2000 image has " + std::to_string(sizTiles) + " tiles of " + std::to_string(sizComps) +
+             " components";
+    return false;
+  }
+  std::unique_ptr<opj_codec_t, TCodecFree> codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
   if (!codec) {
     AError = "JPEG 2000 decoder could not be made";
     return false;
@@ -173,12 +217,18 @@ bool DecodeJpx(const uint8_t* AData, size_t ASize, int AMaxW, int AMaxH, bool AS
     }
   }
   int maxReduce = 32;
+  uint64_t tiles = 0;
   if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.get())) {
+    tiles = uint64_t(info->tw) * info->th;
     if (info->m_default_tile_info.tccp_info) {
       for (uint32_t c = 0; c < std::min(nCoded, info->nbcomps); ++c)
         maxReduce = std::min<int>(maxReduce, int(info->m_default_tile_info.tccp_info[c].numresolutions) - 1);
     }
     opj_destroy_cstr_info(&info);
+  }
+  if (tiles == 0 || tiles > kMaxJpxTiles) {
+    AError = "JPEG 2000 image has " + std::to_string(tiles) + " tiles";
+    return false;
   }
   maxReduce = std::max(0, std::min(maxReduce, 31));
   // The lowest resolution that still gives at least the size asked for,

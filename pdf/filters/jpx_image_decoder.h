@@ -13,6 +13,10 @@ namespace pdf_filters {
 // resolution level when the codestream has one, else refused.
 constexpr uint64_t kMaxJpxSamples = 1ull << 26;
 
+// Tiles of one JPEG 2000 image: the decoder's work grows with them, empty
+// or not (4096 tiles of 256 x 256 pixels cover 16384 x 16384).
+constexpr uint64_t kMaxJpxTiles = 4096;
+
 // Components of one JPEG 2000 image: colour (up to 4 for CMYK), an alpha
 // channel and a few spare ones that are dropped.
 constexpr int kMaxJpxComponents = 8;

@@ -121,6 +121,11 @@ TEST(JpxImageDecoder, DamagedAndOversizedDataIsRefused) {
   put32(28, 60000);  // YTsiz
   EXPECT_FALSE(Decode(big, 60000, 60000, false, img, error));
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
+  // The same in tiles of 64 x 64: refused before OpenJPEG sets them up.
+  put32(24, 64);
+  put32(28, 64);
+  EXPECT_FALSE(Decode(big, 100, 100, false, img, error));
+  EXPECT_NE(error.find("tiles"), std::string::npos) << error;
   // More components than any colour space and an alpha channel.
   std::string many = jpx_encode::EncodeJpx(8, 8, 9, false, Planes(8, 8, 9), OPJ_CLRSPC_UNSPECIFIED);
   ASSERT_FALSE(many.empty());
