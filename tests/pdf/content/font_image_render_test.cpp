@@ -82,6 +82,25 @@ std::vector<std::string> DejaVuType0(int AFirst, const std::string& AEncoding, c
           FontStream("", ReadFile(kDejaVu))};
 }
 
+// The /Widths of codes AFirst to ALast of an installed face through its
+// Unicode map (the ASCII range: WinAnsi codes are their characters).
+std::string WidthsOf(const std::string& AFile, int AFirst, int ALast) {
+  FT_Library lib;
+  std::string out = "[";
+  if (FT_Init_FreeType(&lib)) return out + "]";
+  FT_Face face;
+  if (!FT_New_Face(lib, AFile.c_str(), 0, &face)) {
+    for (int c = AFirst; c <= ALast; ++c) {
+      long w = 0;
+      if (!FT_Load_Char(face, FT_ULong(c), FT_LOAD_NO_SCALE)) w = face->glyph->advance.x * 1000 / face->units_per_EM;
+      out += std::to_string(w) + " ";
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(lib);
+  return out + "]";
+}
+
 // CIDs (glyph indexes of DejaVu Sans) of a text, as a hex string.
 std::string DejaVuCodes(const std::string& AText) {
   std::string s;
@@ -120,6 +139,21 @@ std::vector<TPage> Pages() {
                         "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
                         "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 7 0 R >>",
                         FontStream("", ReadFile(kDejaVu))})});
+  // A TrueType program without a character map: the glyphs of the
+  // encoding's names in its post table.
+  std::string noCmap = ReadFile(kDejaVu);
+  const size_t tables = (static_cast<uint8_t>(noCmap[4]) << 8) | static_cast<uint8_t>(noCmap[5]);
+  for (size_t t = 0; t < tables && 12 + 16 * t + 4 <= noCmap.size(); ++t)
+    if (noCmap.compare(12 + 16 * t, 4, "cmap") == 0) noCmap.replace(12 + 16 * t, 4, "xmap");
+  v.push_back({"truetype_without_cmap",
+               MakePdf("BT /F1 36 Tf 20 120 Td (Post names) Tj ET", "/Font << /F1 5 0 R >>",
+                       {"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
+                        "/Encoding /WinAnsiEncoding /FontDescriptor 6 0 R /Widths " +
+                            WidthsOf(kDejaVu, 32, 126) + " >>",
+                        "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                        "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /MissingWidth 600 "
+                        "/FontFile2 7 0 R >>",
+                        FontStream("", noCmap)})});
   // Codes that map to CID 0 (.notdef) still advance by their width.
   v.push_back({"cid_notdef_advance",
                MakePdf("BT /F1 30 Tf 20 120 Td " + DejaVuCodes("AB") + " Tj <0000> Tj " + DejaVuCodes("CD") +
