@@ -12,6 +12,7 @@ PACKAGES=(
   zlib1g-dev libarchive-dev libfreeimage-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev
   libssl-dev libjpeg62-turbo-dev libtiff-dev
+  libopenjp2-7-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # outside tools used by the programs and as references by the tests

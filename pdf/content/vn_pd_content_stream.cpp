@@ -169,6 +169,7 @@ void TvnPDContentStream::Run(TvnPDState* AState) {
   FNumArgs = 0;
   FFontChanged = false;
   FIsCapitalTJ = false;
+  FColourlessGlyph = false;
   FOperatorCount = 0;
   if (!FData) FData = std::make_shared<const std::string>();
   FLexer = std::make_unique<TvnContentLexer>(*FData);
@@ -215,6 +216,7 @@ void TvnPDContentStream::ExecuteOperator(int ANumArgs) {
   auto it = std::lower_bound(table.begin(), table.end(), code, [](const TOp& a, uint32_t b) { return a.Code < b; });
   if (it == table.end() || it->Code != code) return;
   const TOp& op = *it;
+  if (FColourlessGlyph && IsColourOperator(op.Code)) return;
   int n = ANumArgs;
   if (op.NumArgs >= 0) {
     if (n < op.NumArgs) return;
@@ -227,6 +229,20 @@ void TvnPDContentStream::ExecuteOperator(int ANumArgs) {
     if (!CheckOperand(FArgs[i], kind)) return;
   }
   (this->*op.Operation)(n);
+}
+
+bool TvnPDContentStream::IsColourOperator(uint32_t ACode) {
+  static const uint32_t kCodes[] = {PackOp("g"),  PackOp("G"),  PackOp("rg"), PackOp("RG"),  PackOp("k"),  PackOp("K"),
+                                    PackOp("cs"), PackOp("CS"), PackOp("sc"), PackOp("SC"),  PackOp("scn"),
+                                    PackOp("SCN")};
+  return std::find(std::begin(kCodes), std::end(kCodes), ACode) != std::end(kCodes);
+}
+
+void TvnPDContentStream::OpGlyphBox(int) {
+  // A Type 3 glyph that declares its box with d1 is a shape only: it
+  // paints in the colour of the text, so its own colour operators are
+  // ignored.
+  if (FIsNestedCall) FColourlessGlyph = true;
 }
 
 bool TvnPDContentStream::CheckOperand(const TvnContentToken& AOperand, char AKind) const {
@@ -347,7 +363,7 @@ const std::vector<TOp>& TvnPDContentStream::OpTable() {
         {"BDC", &C::OpNothing},        {"BI", &C::OpInlineImage},       {"BMC", &C::OpNothing},
         {"BT", &C::OpBeginText},       {"BX", &C::OpBeginCompat},       {"c", &C::OpCurveTo},
         {"cm", &C::OpConcat},          {"cs", &C::OpFillColorSpace},    {"CS", &C::OpStrokeColorSpace},
-        {"d", &C::OpDash},             {"d0", &C::OpNothing},           {"d1", &C::OpNothing},
+        {"d", &C::OpDash},             {"d0", &C::OpNothing},           {"d1", &C::OpGlyphBox},
         {"Do", &C::OpXObject},         {"DP", &C::OpNothing},           {"EI", &C::OpNothing},
         {"EMC", &C::OpNothing},        {"ET", &C::OpEndText},           {"EX", &C::OpEndCompat},
         {"f", &C::OpFill},             {"F", &C::OpFill},               {"f*", &C::OpEOFill},

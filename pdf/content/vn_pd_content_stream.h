@@ -185,6 +185,8 @@ class TvnPDContentStream : public TvnPDElement {
 
   // Graphics state, paths, painting, clipping, colour.
   void OpSave(int);
+  void OpGlyphBox(int);
+  static bool IsColourOperator(uint32_t ACode);
   void OpRestore(int);
   void OpConcat(int);
   void OpLineWidth(int);
@@ -279,6 +281,7 @@ class TvnPDContentStream : public TvnPDElement {
   bool FIsNestedCall = false;
   bool FIsPatternStream = false;
   bool FIsCapitalTJ = false;
+  bool FColourlessGlyph = false;  // a Type 3 glyph after d1
   bool FFontChanged = false;
   double LLDx = 0;
 

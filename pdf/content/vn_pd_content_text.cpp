@@ -71,8 +71,8 @@ void TvnPDContentStream::OpRise(int) {
 }
 
 void TvnPDContentStream::OpTextMove(int) {
-  const bool vertical = FState->Font() && FState->Font()->WritingMode() == wmVertical;
-  FState->TextMoveTo(FState->LineX() + Num(0), vertical ? FState->LineY() - Num(1) : FState->LineY() + Num(1));
+  // The same move in both writing modes: ty goes up the page.
+  FState->TextMoveTo(FState->LineX() + Num(0), FState->LineY() + Num(1));
   if (FExportDev) FExportDev->UpdateTextPos(FState);
 }
 
@@ -179,7 +179,7 @@ void TvnPDContentStream::ShowString(const std::string& ABytes) {
     while (p < ABytes.size()) {
       int processed = 1;
       int32_t code = 0;
-      double w0 = 0, w1 = 0;
+      double w0 = 0, w1 = 0, ox = 0, oy = 0;
       const std::string* glyphName = &name;
       if (simple) {
         const TGlyphInfo& g = SimpleGlyph(font, ABytes, p);
@@ -188,27 +188,34 @@ void TvnPDContentStream::ShowString(const std::string& ABytes) {
         w1 = g.W1;
         glyphName = &g.Name;
       } else {
-        double ox = 0, oy = 0;
         font->GetNextChar(ABytes, p, processed, code, name, w0, w1, ox, oy);
         if (processed < 1) processed = 1;
       }
       const auto b0 = static_cast<uint8_t>(ABytes[p]);
       if (rawCodes) code = (processed == 1 || p + 1 >= ABytes.size()) ? b0 : b0 * 256 + static_cast<uint8_t>(ABytes[p + 1]);
-      if (code == 0 && glyphName->empty()) code = b0;
+      // A simple font's code without a Unicode value is drawn by its byte,
+      // unless a Type 1 glyph name stands for it (a name the program lacks
+      // draws nothing).
+      if (simple && code == 0 && (glyphName->empty() || font->GetFontType() == TrueType)) code = b0;
+      // The single-byte code 32 takes the word spacing, whatever the font.
+      const bool space = processed == 1 && b0 == 32;
       p += static_cast<size_t>(processed);
-      if (code == 0 && glyphName->empty()) continue;
-      // The font answers advances per unit of font size.
+      // The font answers advances per unit of font size. Every code
+      // advances, also one that maps to .notdef (CID 0) or draws nothing.
       const double size = FState->FontSize();
-      const double extra = FState->CharSpace() + (code == 32 && processed == 1 ? FState->WordSpace() : 0);
+      const double extra = FState->CharSpace() + (space ? FState->WordSpace() : 0);
       double dx = 0, dy = 0;
       if (!vertical) {
         FState->SetCurCharW(w0 * size);
         dx = (w0 * size + extra) * FState->HorizScaling();
       } else {
+        // Vertical writing: the advance (negative, down the page) plus the
+        // spacing; the glyph hangs from its position vector.
         FState->SetCurCharW(w1 * size);
-        dy = -(w1 * size + extra);
+        dy = w1 * size + extra;
       }
-      FExportDev->DrawChar(FState, FState->CurX(), FState->CurY(), dx, dy, code, *glyphName);
+      FExportDev->DrawChar(FState, FState->CurX() + ox * size * FState->HorizScaling(), FState->CurY() + oy * size,
+                           dx, dy, code, *glyphName);
       FState->Shift(dx, dy);
     }
   } else {
@@ -258,11 +265,15 @@ void TvnPDContentStream::ShowType3String(const std::string& ABytes) {
   const TvnPDMatrix* fm = font->GetFontMatrix();
   const double toText = fm ? fm->M11() : 0.001;
   std::string name;
+  // Invisible text (render mode 3, or 7 with nothing to clip to) runs no
+  // glyph procedures; the glyphs still advance.
+  const int mode = int(FState->Render());
+  const bool invisible = mode == 3 || mode == 7;
   for (size_t p = 0; p < ABytes.size(); ++p) {
     const int code = static_cast<uint8_t>(ABytes[p]);
     // A code without a glyph procedure (often the space) draws nothing
     // but still advances by its width.
-    if (TvnPDContentStream* glyph = FindType3Glyph(font, code)) {
+    if (TvnPDContentStream* glyph = invisible ? nullptr : FindType3Glyph(font, code)) {
       SaveState();
       SetupGlyphSpace(font);
       std::unique_ptr<TvnPDState> copy = FState->Copy();

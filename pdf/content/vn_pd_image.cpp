@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "pdf/filters/dct_stream.h"
+#include "pdf/filters/jpx_image_decoder.h"
 #include "pdf/graphics/graphics_internal.h"
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_color_space.h"
@@ -419,16 +420,20 @@ void TvnPDImage::OutputSize(int64_t AW, int64_t AH, int AMaxWidth, int AMaxHeigh
 std::vector<uint8_t> TvnPDImage::DecodeAlphaPlane(int AW, int AH, bool AStencil) {
   int w = GetWidth(), h = GetHeight();
   if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) throw ExImageError("Mask image has no usable size");
-  if (GetImageType() == stJPX) throw ExImageError("JPEG 2000 images are not supported");
-  int bpc = GetBitsPerComponent();
-  TvnPDImageColorMap* map = GetColorMap();
+  TJpxSamples* jpx = GetImageType() == stJPX ? &DecodeJpxSamples(AW, AH) : nullptr;
+  int bpc = jpx ? 8 : GetBitsPerComponent();
+  TvnPDImageColorMap* map = jpx ? jpx->Map.get() : GetColorMap();
   if (bpc == 16) {
     if (!FColorMap8) FColorMap8 = std::make_unique<TvnPDImageColorMap>(8, LookUp2("Decode", "D"), GetColorSpace());
     map = FColorMap8.get();
   }
   if (!map->IsOk()) throw ExImageError("Mask image has an unusable colour map");
   int comps = map->GetNumberOfPixelComps();
-  TvnPDImageStream rows(DataStream(), w, comps, bpc);
+  if (jpx) {
+    w = jpx->Image.Width;
+    h = jpx->Image.Height;
+  }
+  TvnPDImageStream rows(jpx ? static_cast<TvnStream*>(jpx->Stream.get()) : DataStream(), w, comps, bpc);
   rows.Reset();
   std::vector<uint8_t> plane(size_t(AW) * AH, 0);
   const std::vector<uint8_t>* line = nullptr;
@@ -478,12 +483,64 @@ cairo_surface_t* TvnPDImage::DecodeJpeg(int AOutW, int AOutH) {
   return s;
 }
 
+TvnPDImage::TJpxSamples& TvnPDImage::DecodeJpxSamples(int AOutW, int AOutH) {
+  if (FJpx) return *FJpx;
+  TvnStream* src = DataStream();
+  if (!src) throw ExImageError("Image has no data");
+  src->Reset();
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  size_t got;
+  while ((got = src->Read(buf, sizeof buf)) > 0) {
+    if (int64_t(data.size() + got) > kMaxJpegBytes) throw ExImageError("JPEG 2000 data is too large");
+    data.insert(data.end(), buf, buf + got);
+  }
+  TvnPDBaseObject* inData = Dict() ? Dict()->LookUp("SMaskInData") : nullptr;
+  double smaskInData = 0;
+  if (inData) NumberOf(inData, smaskInData);
+  auto jpx = std::make_unique<TJpxSamples>();
+  std::string error;
+  // An Indexed space reads the samples as palette indexes, unscaled.
+  TvnPDColorSpace* cs = GetColorSpace();
+  const bool indexed = cs && cs->GetMode() == csIndexed;
+  if (!pdf_filters::DecodeJpx(data.data(), data.size(), AOutW, AOutH, smaskInData != 0, indexed, jpx->Image, error))
+    throw ExImageError(error);
+  if (jpx->Image.Comps < 1) throw ExImageError("JPEG 2000 image has no colour components");
+  // The dictionary's colour space when its component count fits the data
+  // (a palette the decoder has already expanded does not), else the
+  // codestream's.
+  if (cs && cs->GetNoOfComps() == jpx->Image.Comps) {
+    jpx->Space = cs;
+  } else {
+    switch (jpx->Image.Comps) {
+      case 1:
+        jpx->OwnSpace = std::make_unique<TvnPDDeviceGrayColorSpace>();
+        break;
+      case 3:
+        jpx->OwnSpace = std::make_unique<TvnPDDeviceRGBColorSpace>();
+        break;
+      case 4:
+        jpx->OwnSpace = std::make_unique<TvnPDDeviceCMYKColorSpace>();
+        break;
+      default:
+        throw ExImageError("JPEG 2000 image has " + std::to_string(jpx->Image.Comps) + " colour components");
+    }
+    jpx->Space = jpx->OwnSpace.get();
+  }
+  jpx->Map = std::make_unique<TvnPDImageColorMap>(8, nullptr, jpx->Space);
+  const std::vector<uint8_t>& samples = jpx->Image.Samples;
+  jpx->Stream = TvnMemoryStream::Create(std::string(samples.begin(), samples.end()));
+  jpx->Image.Samples.clear();
+  jpx->Image.Samples.shrink_to_fit();
+  FJpx = std::move(jpx);
+  return *FJpx;
+}
+
 cairo_surface_t* TvnPDImage::DecodeToSurface(int AMaxWidth, int AMaxHeight) {
   int w = GetWidth(), h = GetHeight();
   if (w <= 0 || h <= 0) throw ExImageError("Image has no size");
   if (w > kMaxImageSide || h > kMaxImageSide) throw ExImageError("Image is too large");
   if (!DataStream()) throw ExImageError("Image has no data");
-  if (GetImageType() == stJPX) throw ExImageError("JPEG 2000 images are not supported");
   bool stencil = GetImageMask();
   TvnPDImage* mask = stencil ? nullptr : GetMask();
   TvnPDImage* smask = stencil ? nullptr : GetSoftMask();
@@ -517,22 +574,39 @@ cairo_surface_t* TvnPDImage::DecodeToSurface(int AMaxWidth, int AMaxHeight) {
     }
   }
 
-  int bpc = GetBitsPerComponent();
+  // JPEG 2000 samples are read at 8 bits through their own map, at the
+  // size the decoder delivered.
+  TJpxSamples* jpx = GetImageType() == stJPX ? &DecodeJpxSamples(ow, oh) : nullptr;
+  if (jpx) {
+    w = jpx->Image.Width;
+    h = jpx->Image.Height;
+    stencil = false;
+  }
+  int bpc = jpx ? 8 : GetBitsPerComponent();
   if (stencil) bpc = 1;
-  TvnPDImageColorMap* map = GetColorMap();
+  TvnPDImageColorMap* map = jpx ? jpx->Map.get() : GetColorMap();
   if (bpc == 16) {
     if (!FColorMap8) FColorMap8 = std::make_unique<TvnPDImageColorMap>(8, LookUp2("Decode", "D"), GetColorSpace());
     map = FColorMap8.get();
   }
   if (!map->IsOk()) throw ExImageError("Image colour map is not usable");
   int comps = map->GetNumberOfPixelComps();
-  TvnPDColorSpace* cs = GetColorSpace();
+  TvnPDColorSpace* cs = jpx ? jpx->Space : GetColorSpace();
 
   std::vector<uint8_t> alpha;
   if (mask) alpha = mask->DecodeAlphaPlane(ow, oh, true);
   else if (smask) alpha = smask->DecodeAlphaPlane(ow, oh, false);
+  else if (jpx && !jpx->Image.Alpha.empty()) {
+    // The soft mask inside the data: sampled to the output grid.
+    const int jw = jpx->Image.Width, jh = jpx->Image.Height;
+    alpha.resize(size_t(ow) * oh);
+    for (int y = 0; y < oh; ++y)
+      for (int x = 0; x < ow; ++x)
+        alpha[size_t(y) * ow + x] =
+            jpx->Image.Alpha[size_t(int64_t(y) * jh / oh) * jw + size_t(int64_t(x) * jw / ow)];
+  }
 
-  TvnPDImageStream rows(DataStream(), w, comps, bpc);
+  TvnPDImageStream rows(jpx ? static_cast<TvnStream*>(jpx->Stream.get()) : DataStream(), w, comps, bpc);
   rows.Reset();
   cairo_surface_t* surface = NewSurface(ow, oh);
   cairo_surface_flush(surface);

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "pdf/filters/jpx_image_decoder.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/graphics/vn_pd_image_color_map.h"
 #include "pdf/graphics/vn_pd_xobject.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_stream.h"
+#include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_types.h"
 
 class TvnPDColorSpace;
@@ -152,6 +154,21 @@ class TvnPDImage : public TvnPDXObject {
   // One byte per output pixel: the mask or soft mask's alpha at AW x AH.
   std::vector<uint8_t> DecodeAlphaPlane(int AW, int AH, bool AStencil);
   cairo_surface_t* DecodeJpeg(int AOutW, int AOutH);
+
+  // JPEG 2000 data decoded once, for an output of at least AOutW x AOutH:
+  // its 8-bit samples as a stream of rows, read through the image
+  // dictionary's colour space when that fits the component count, else
+  // through the codestream's own. Raises ExImageError when OpenJPEG
+  // refuses the data.
+  struct TJpxSamples {
+    pdf_filters::TvnJpxImage Image;
+    RefPtr<TvnMemoryStream> Stream;
+    std::unique_ptr<TvnPDColorSpace> OwnSpace;
+    TvnPDColorSpace* Space = nullptr;
+    std::unique_ptr<TvnPDImageColorMap> Map;
+  };
+  TJpxSamples& DecodeJpxSamples(int AOutW, int AOutH);
+  std::unique_ptr<TJpxSamples> FJpx;
 
   int FWidth = -1;
   int FHeight = -1;

@@ -17,6 +17,8 @@
 #include "pdf/content/vn_pd_pattern.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/content/vn_shading_paint.h"
+#include "pdf/fonts/vn_glyph_names.h"
+#include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/fonts/vn_ttf_handler.h"
@@ -519,20 +521,25 @@ TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
 TvnBaseFontHandler* TvnPDImageDevice::SystemHandlerFor(TvnPDFont* AFont) {
   std::string name = AFont->GetName().empty() ? AFont->GetEmbeddedFontName() : AFont->GetName();
   if (name.empty()) name = AFont->GetBaseFont();
-  TvnSystemFontFile f = FindSystemFont(name, AFont->IsBold(), AFont->IsItalic(), CJKScriptOf(name));
+  // A CID font's collection names its script, whatever its name says.
+  auto* cid = dynamic_cast<TvnPDCIDFont*>(AFont);
+  TvnSystemFontFile f =
+      FindSystemFont(name, AFont->IsBold(), AFont->IsItalic(), CJKScriptOf(name, cid ? cid->GetOrdering() : ""));
   if (f.Path.empty()) return nullptr;
   std::string key = f.Path + "#" + std::to_string(f.FaceIndex);
   auto sit = FSystemHandlers.find(key);
   if (sit != FSystemHandlers.end()) return sit->second;
   TvnBaseFontHandler* h = nullptr;
-  std::ifstream in(f.Path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
     if (f.FaceIndex == 0) h = FFontEngine->CreateFontFromFile(f.Path);
   } catch (const std::exception&) {
     h = nullptr;
   }
   if (!h) {
+    // FreeType reads what our readers do not (a face of a collection):
+    // the file is read only then.
+    std::ifstream in(f.Path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes), f.FaceIndex)) {
       h = src.get();
       FOwnSources.push_back(std::move(src));
@@ -552,7 +559,7 @@ void TvnPDImageDevice::UpdateFont(TvnPDState* AState) {
   if (font->GetFontType() == TrueType) {
     if (font->IsSymbolic())
       FEncodingType = fe_None;
-    else if (enc == "WinAnsiEncoding")
+    else if (enc == "WinAnsiEncoding" || (enc == "CustomEncoding" && font->GetBaseEncoding() == L"WinAnsiEncoding"))
       FEncodingType = fe_Microsoft_Unicode_BMPonly;
     else
       FEncodingType = fe_Macintosh_Roman;
@@ -605,10 +612,25 @@ const cairo_path_t* TvnPDImageDevice::LookupGlyph(TvnPDFont* AFont, TvnBaseFontH
   TvnPDFontType type = AFont->GetFontType();
   bool embedded = AFont->GetEmbeddedFontStream() != nullptr;
   if (AFont->IsCIDFont()) {
-    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, code, "", kGlyphSize, fe_None);
+    // A font without program whose codes are Unicode values: the
+    // installed face's character map; else the code is a glyph index.
+    auto* cid = dynamic_cast<TvnPDCIDFont*>(AFont);
+    if (!embedded && cid && cid->HasUnicodeCodes())
+      p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, fe_Microsoft_Unicode_BMPonly);
+    if (!p) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, code, "", kGlyphSize, fe_None);
     if (!p && !embedded)
       p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, fe_Microsoft_Unicode_BMPonly);
     return p;
+  }
+  if (embedded && type == TrueType && !ACharName.empty() && GlyphNameToUnicode(ACharName, false) == 0) {
+    // A /Differences name that stands for a glyph index ("g3"): the glyph
+    // of that name in the program, else that index.
+    const int32_t index = GlyphIndexOfName(ACharName);
+    if (index >= 0) {
+      p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);
+      if (!p) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, uint32_t(index), "", kGlyphSize, fe_None);
+      if (p) return p;
+    }
   }
   if (!ACharName.empty() && (type == Type1 || type == Type1C || type == Type1COT || !embedded))
     p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);

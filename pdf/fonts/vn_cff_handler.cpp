@@ -186,8 +186,10 @@ std::unique_ptr<TvnCFFDataLayout> TvnType1CFFHandler::ParseFont(int32_t AIndex) 
   }
 
   if (isCID) {
-    // Font DICTs: the first one's FontMatrix, every one's Private DICT and
-    // local subroutines, and which glyph uses which (FDSelect).
+    // Font DICTs: the first one's FontMatrix (applied before the top
+    // DICT's when both are given), every one's Private DICT and local
+    // subroutines, and which glyph uses which (FDSelect).
+    const TvnCFFDictEntry* topMatrix = top->GetEntry("FontMatrix");
     int64_t fdArray = OffsetOperand(*top, "FDArray", -1);
     if (fdArray < 0) throw EFontFormatError("CID-keyed CFF font without FDArray");
     r.Seek(fdArray);
@@ -197,8 +199,17 @@ std::unique_ptr<TvnCFFDataLayout> TvnType1CFFHandler::ParseFont(int32_t AIndex) 
     for (int32_t i = 0; i < fonts->Count(); ++i) {
       auto fd = FCFFHeaderReader.ReadDictData(fonts->GetBytes(i));
       if (i == 0)
-        if (const TvnCFFDictEntry* m = fd->GetEntry("FontMatrix"); m && m->FOperands.size() >= 4)
-          layout->FTopDictOfObjects["FontMatrix"] = m->FOperands;
+        if (const TvnCFFDictEntry* m = fd->GetEntry("FontMatrix"); m && m->FOperands.size() >= 6) {
+          const std::vector<double>& a = m->FOperands;
+          if (topMatrix && topMatrix->FOperands.size() >= 6) {
+            const std::vector<double>& b = topMatrix->FOperands;
+            layout->FTopDictOfObjects["FontMatrix"] = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
+                                                       a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
+                                                       a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+          } else {
+            layout->FTopDictOfObjects["FontMatrix"] = a;
+          }
+        }
       const TvnCFFDictEntry* priv = fd->GetEntry("Private");
       layout->FFDLocalSubrs.push_back(priv ? ReadPrivate(*priv, i == 0 ? layout.get() : nullptr)
                                            : std::make_shared<TvnCFFIndex>());

@@ -57,6 +57,44 @@ const std::array<uint16_t, 65536>& SymbolMap() {
   }();
   return *map;
 }
+// The value of AText as AMinDigits to AMaxDigits upper-case hexadecimal
+// digits; -1 when it is not such a number.
+int32_t HexValue(std::string_view AText, size_t AMinDigits, size_t AMaxDigits) {
+  if (AText.size() < AMinDigits || AText.size() > AMaxDigits) return -1;
+  int32_t v = 0;
+  for (char c : AText) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+int32_t DecimalValue(std::string_view AText, size_t AMaxDigits, int32_t AMax) {
+  if (AText.empty() || AText.size() > AMaxDigits) return -1;
+  int32_t v = 0;
+  for (char c : AText) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v <= AMax ? v : -1;
+}
+
+int32_t NumericGlyphName(std::string_view AName) {
+  auto usable = [](int32_t AValue) {
+    return AValue > 0 && AValue <= 0x10FFFF && (AValue < 0xD800 || AValue > 0xDFFF) ? AValue : 0;
+  };
+  if (AName.size() >= 7 && AName.substr(0, 3) == "uni" && (AName.size() - 3) % 4 == 0) {
+    for (size_t i = 3; i < AName.size(); i += 4)
+      if (HexValue(AName.substr(i, 4), 4, 4) < 0) return 0;
+    return usable(HexValue(AName.substr(3, 4), 4, 4));
+  }
+  if (AName.size() >= 5 && AName.size() <= 7 && AName[0] == 'u') return usable(HexValue(AName.substr(1), 4, 6));
+  if (AName.size() >= 3 && AName.size() <= 4 && (AName[0] == 'c' || AName[0] == 'C'))
+    return usable(DecimalValue(AName.substr(1), 3, 255));
+  return 0;
+}
+
 }  // namespace
 
 int32_t GlyphNameToUnicode(std::string_view AName, bool ADingbats) {
@@ -68,7 +106,18 @@ int32_t GlyphNameToUnicode(std::string_view AName, bool ADingbats) {
     if (AName == "four") return 0x2714;
     if (AName == "l") return 0x25CF;
   }
-  return 0;
+  return NumericGlyphName(AName);
+}
+
+int32_t GlyphIndexOfName(std::string_view AName) {
+  std::string_view digits;
+  if (AName.size() >= 6 && AName.substr(0, 5) == "glyph")
+    digits = AName.substr(5);
+  else if (AName.size() >= 2 && AName[0] == 'g')
+    digits = AName.substr(1);
+  else if (AName.size() >= 6 && AName.substr(0, 5) == "index")
+    digits = AName.substr(5);
+  return DecimalValue(digits, 5, 65535);
 }
 
 uint16_t UnicodeToSymbolCode(uint32_t AValue) { return SymbolMap()[AValue & 0xFFFF]; }

@@ -23,8 +23,16 @@ int CompareGlyphNames(std::string_view A, std::string_view B);
 
 // The Unicode value of a glyph name in the Adobe Glyph List, or in the
 // Zapf Dingbats list when ADingbats; 0 when not there ("four" and "l" fall
-// back to U+2714 and U+25CF in the dingbats list).
+// back to U+2714 and U+25CF in the dingbats list). Names outside the lists
+// that carry their value: "uniXXXX" (the first of a "uniXXXXYYYY..."
+// sequence), "uXXXX" to "uXXXXXX" (upper-case hexadecimal, no surrogates)
+// and the character-code names "cNN"/"CNN" (two or three decimal digits,
+// a code below 256, read as that character).
 int32_t GlyphNameToUnicode(std::string_view AName, bool ADingbats);
+// The glyph index a name like "g3" or "glyph12" stands for (TrueType
+// /Differences written by generators that name glyphs by index); -1 for
+// any other name.
+int32_t GlyphIndexOfName(std::string_view AName);
 // The code of the Symbol font for a Unicode value (taken as 16 bits); 0
 // when none.
 uint16_t UnicodeToSymbolCode(uint32_t AValue);

@@ -47,10 +47,17 @@ TvnPDCIDFont::TvnPDCIDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElemen
   TvnPDDictionary* info = AsDict(desc->LookUp("CIDSystemInfo"));
   TvnPDBaseObject* reg = info ? info->LookUp("Registry") : nullptr;
   TvnPDBaseObject* ord = info ? info->LookUp("Ordering") : nullptr;
-  TvnPDBaseObject* sup = info ? info->LookUp("Supplement") : nullptr;
-  if (!reg || !reg->IsString() || !ord || !ord->IsString() || !sup || !sup->IsInteger()) return;
-  FOrdering = StringOf(ord);
-  std::string collection = StringOf(reg) + "-" + FOrdering + "-UCS2";
+  // Registry and Ordering as strings, or as names as some writers put
+  // them; the Supplement decides nothing here and may be missing.
+  auto text = [](TvnPDBaseObject* AObj, std::string& AOut) {
+    if (AObj && AObj->IsString()) AOut = StringOf(AObj);
+    else if (AObj && AObj->IsName()) AOut = static_cast<TvnPDName*>(AObj)->GetValue();
+    else return false;
+    return true;
+  };
+  std::string registry;
+  if (!text(reg, registry) || !text(ord, FOrdering)) return;
+  std::string collection = registry + "-" + FOrdering + "-UCS2";
 
   TvnPDBaseObject* enc = dict->LookUp("Encoding");
   if (enc && enc->IsStream()) {
@@ -64,40 +71,21 @@ TvnPDCIDFont::TvnPDCIDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElemen
   }
   if (!FCMap) return;
 
-  TvnPDBaseObject* dw = desc->LookUp("DW");
-  if (!dw) dw = desc->LookUp("DW2");
-  if (dw && dw->IsInteger()) FWidths.DefWidth = FWidths.DefHeight = static_cast<TvnPDInteger*>(dw)->GetValue() * 0.001;
-
-  TvnPDBaseObject* w = desc->LookUp("W");
-  if (!w) w = desc->LookUp("W2");
-  if (w && w->IsArray()) {
-    auto* arr = static_cast<TvnPDArray*>(w);
-    size_t n = arr->GetLength();
-    FWidths.Exceps.reserve(std::min<size_t>(n, 1024));
-    for (size_t p = 0; p + 1 < n && FWidths.Exceps.size() < kMaxWidthEntries;) {
-      TvnPDBaseObject* a = arr->Get(p);
-      TvnPDBaseObject* b = arr->Get(p + 1);
-      if (a && a->IsInteger() && b && b->IsInteger() && p + 2 < n) {
-        double v;
-        if (AsNumber(arr->Get(p + 2), v))
-          FWidths.Exceps.push_back({static_cast<uint16_t>(static_cast<TvnPDInteger*>(a)->GetValue()),
-                                    static_cast<uint16_t>(static_cast<TvnPDInteger*>(b)->GetValue()), v * 0.001});
-        p += 3;
-      } else if (a && a->IsInteger() && b && b->IsArray()) {
-        auto* inner = static_cast<TvnPDArray*>(b);
-        int64_t cid = static_cast<TvnPDInteger*>(a)->GetValue();
-        for (size_t k = 0; k < inner->GetLength() && FWidths.Exceps.size() < kMaxWidthEntries; ++k) {
-          double v;
-          if (!AsNumber(inner->Get(k), v)) continue;
-          FWidths.Exceps.push_back({static_cast<uint16_t>(cid), static_cast<uint16_t>(cid), v * 0.001});
-          ++cid;
-        }
-        p += 2;
-      } else {
-        p += 1;
-      }
+  double dw = 0;
+  if (AsNumber(desc->LookUp("DW"), dw)) FWidths.DefWidth = dw * 0.001;
+  // Vertical metrics: /DW2 [vy w1], default [880 -1000].
+  FWidths.DefVY = 0.88;
+  FWidths.DefHeight = -1.0;
+  if (TvnPDBaseObject* dw2 = desc->LookUp("DW2"); dw2 && dw2->IsArray()) {
+    auto* a = static_cast<TvnPDArray*>(dw2);
+    double vy = 0, w1 = 0;
+    if (a->GetLength() >= 2 && AsNumber(a->Get(0), vy) && AsNumber(a->Get(1), w1)) {
+      FWidths.DefVY = vy * 0.001;
+      FWidths.DefHeight = w1 * 0.001;
     }
   }
+  ReadWidths(desc->LookUp("W"));
+  ReadVerticalWidths(desc->LookUp("W2"));
 
   TvnPDBaseObject* map = desc->LookUp("CIDToGIDMap");
   if (map && map->IsStream()) {
@@ -109,6 +97,92 @@ TvnPDCIDFont::TvnPDCIDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElemen
   }
 
   ReadToUnicode(dict);
+}
+
+namespace {
+
+// A CID as the width arrays write it: an integer (or a whole real) from 0
+// to 65535.
+bool AsCID(TvnPDBaseObject* AObj, int64_t& ACID) {
+  double v = 0;
+  if (!AsNumber(AObj, v) || v < 0 || v > 65535 || v != std::floor(v)) return false;
+  ACID = static_cast<int64_t>(v);
+  return true;
+}
+
+}  // namespace
+
+void TvnPDCIDFont::ReadWidths(TvnPDBaseObject* AW) {
+  if (!AW || !AW->IsArray()) return;
+  auto* arr = static_cast<TvnPDArray*>(AW);
+  const size_t n = arr->GetLength();
+  FWidths.Exceps.reserve(std::min<size_t>(n, 1024));
+  // Entries are "c [w1 w2 ...]" or "cfirst clast w".
+  for (size_t p = 0; p + 1 < n && FWidths.Exceps.size() < kMaxWidthEntries;) {
+    int64_t first = 0, last = 0;
+    TvnPDBaseObject* b = arr->Get(p + 1);
+    if (!AsCID(arr->Get(p), first)) {
+      p += 1;
+    } else if (b && b->IsArray()) {
+      auto* inner = static_cast<TvnPDArray*>(b);
+      int64_t cid = first;
+      for (size_t k = 0; k < inner->GetLength() && cid <= 65535 && FWidths.Exceps.size() < kMaxWidthEntries; ++k) {
+        double v;
+        if (!AsNumber(inner->Get(k), v)) continue;
+        FWidths.Exceps.push_back({static_cast<uint16_t>(cid), static_cast<uint16_t>(cid), v * 0.001});
+        ++cid;
+      }
+      p += 2;
+    } else if (AsCID(b, last) && p + 2 < n) {
+      double v;
+      if (AsNumber(arr->Get(p + 2), v) && last >= first)
+        FWidths.Exceps.push_back({static_cast<uint16_t>(first), static_cast<uint16_t>(last), v * 0.001});
+      p += 3;
+    } else {
+      p += 1;
+    }
+  }
+}
+
+void TvnPDCIDFont::ReadVerticalWidths(TvnPDBaseObject* AW2) {
+  if (!AW2 || !AW2->IsArray()) return;
+  auto* arr = static_cast<TvnPDArray*>(AW2);
+  const size_t n = arr->GetLength();
+  // Entries are "c [w1 vx vy  w1 vx vy ...]" or "cfirst clast w1 vx vy".
+  for (size_t p = 0; p + 1 < n && FWidths.ExcepsV.size() < kMaxWidthEntries;) {
+    int64_t first = 0, last = 0;
+    TvnPDBaseObject* b = arr->Get(p + 1);
+    if (!AsCID(arr->Get(p), first)) {
+      p += 1;
+    } else if (b && b->IsArray()) {
+      auto* inner = static_cast<TvnPDArray*>(b);
+      int64_t cid = first;
+      for (size_t k = 0; k + 2 < inner->GetLength() && cid <= 65535 && FWidths.ExcepsV.size() < kMaxWidthEntries;
+           k += 3) {
+        double w1, vx, vy;
+        if (AsNumber(inner->Get(k), w1) && AsNumber(inner->Get(k + 1), vx) && AsNumber(inner->Get(k + 2), vy))
+          FWidths.ExcepsV.push_back({static_cast<uint16_t>(cid), static_cast<uint16_t>(cid), w1 * 0.001, vx * 0.001,
+                                     vy * 0.001});
+        ++cid;
+      }
+      p += 2;
+    } else if (AsCID(b, last) && p + 4 < n) {
+      double w1, vx, vy;
+      if (last >= first && AsNumber(arr->Get(p + 2), w1) && AsNumber(arr->Get(p + 3), vx) &&
+          AsNumber(arr->Get(p + 4), vy))
+        FWidths.ExcepsV.push_back({static_cast<uint16_t>(first), static_cast<uint16_t>(last), w1 * 0.001,
+                                   vx * 0.001, vy * 0.001});
+      p += 5;
+    } else {
+      p += 1;
+    }
+  }
+}
+
+const TCIDWidthExcepV* TvnPDCIDFont::VerticalOf(uint32_t ACID) const {
+  for (const auto& e : FWidths.ExcepsV)
+    if (ACID >= e.First && ACID <= e.Last) return &e;
+  return nullptr;
 }
 
 double TvnPDCIDFont::WidthOf(uint32_t ACID, double ADefault) const {
@@ -133,21 +207,61 @@ int TvnPDCIDFont::GetNextChar(std::string_view AStr, size_t AIndex, int& AProces
     return 0;
   }
   bool embedded = GetEmbeddedFontStream() != nullptr;
-  uint16_t cid = FCMap->GetCID(AStr, AIndex, AProcessed, embedded);
+  // The CID itself (not a Unicode value: that is chosen below).
+  uint16_t cid = FCMap->GetCID(AStr, AIndex, AProcessed, true);
+  if (AProcessed < 1) AProcessed = 1;
   ACode = cid;
   if (FCMap->WMode() == wmHorizontal) {
     ADx = WidthOf(cid, FWidths.DefWidth);
     ADy = 0;
   } else {
+    // Vertical: the advance goes down the page, and the glyph hangs from
+    // its position vector (vx, vy), by default half its width and the
+    // font's vy.
+    const TCIDWidthExcepV* v = VerticalOf(cid);
     ADx = 0;
-    ADy = WidthOf(cid, FWidths.DefHeight);
+    ADy = v ? v->Height : FWidths.DefHeight;
+    AOx = -(v ? v->Vx : WidthOf(cid, FWidths.DefWidth) / 2);
+    AOy = -(v ? v->Vy : FWidths.DefVY);
   }
   if ((FFontType == CIDType2 || FFontType == CIDType0COT) && FHasCIDToGID) {
     // CIDs past the map keep their own value as glyph id.
     ACode = cid < FCIDToGID.size() ? FCIDToGID[cid] : cid;
-  } else if (!embedded && FToUnicode) {
-    int64_t u = FToUnicode->GetCode(cid);
-    if (u >= 0) ACode = static_cast<int32_t>(u & 0xFFFF);
+  } else if (!embedded) {
+    // A font drawn with an installed face: the character's Unicode value,
+    // from the ToUnicode map of its code, else from the CID through the
+    // collection's Unicode map.
+    int32_t u = UnicodeOf(AStr, AIndex, AProcessed, cid);
+    if (u > 0) ACode = u;
   }
   return 1;
+}
+
+int32_t TvnPDCIDFont::UnicodeOf(std::string_view AStr, size_t AIndex, int AProcessed, uint16_t ACID) {
+  if (FToUnicode) {
+    int64_t code = 0;
+    for (int i = 0; i < AProcessed && AIndex + size_t(i) < AStr.size(); ++i)
+      code = code * 256 + static_cast<uint8_t>(AStr[AIndex + size_t(i)]);
+    int64_t u = FToUnicode->GetCode(code);
+    if (u > 0) return static_cast<int32_t>(u & 0xFFFF);
+  }
+  if (const TvnPDCMapParser* ucs = CollectionUnicodeMap()) {
+    int64_t u = ucs->GetCode(ACID);
+    if (u > 0) return static_cast<int32_t>(u & 0xFFFF);
+  }
+  return 0;
+}
+
+const TvnPDCMapParser* TvnPDCIDFont::CollectionUnicodeMap() {
+  if (FCMap && FCMap->UCSParser()) return FCMap->UCSParser();
+  if (!FUnicodeMapRead) {
+    FUnicodeMapRead = true;
+    if (FCMap) FUnicodeMap = TvnPDCMap::LoadUnicodeMap(FCMap->Collection());
+  }
+  return FUnicodeMap.get();
+}
+
+bool TvnPDCIDFont::HasUnicodeCodes() {
+  return FCMap && GetEmbeddedFontStream() == nullptr && !FHasCIDToGID &&
+         (FToUnicode || CollectionUnicodeMap() != nullptr);
 }

@@ -27,7 +27,7 @@ struct TCIDWidths {
   double DefHeight = -1.0;
   double DefVY = 0;
   std::vector<TCIDWidthExcep> Exceps;
-  std::vector<TCIDWidthExcepV> ExcepsV;  // not filled
+  std::vector<TCIDWidthExcepV> ExcepsV;  // from /W2
 };
 
 // The composite (Type 0) PDF font: one descendant CIDFont, an encoding
@@ -38,7 +38,9 @@ class TvnPDCIDFont : public TvnPDFont {
                std::string_view ATag, std::string_view AName);
 
   bool IsCIDFont() const override { return true; }
+  // The CMap's writing mode (its /WMode, or Identity-V).
   TvnWritingMode WritingMode() const override {
+    if (FCMap) return FCMap->WMode();
     return FEncodingName == "Identity-V" ? wmVertical : wmHorizontal;
   }
   int GetNextChar(std::string_view AStr, size_t AIndex, int& AProcessed, int32_t& ACode, std::string& ACharName,
@@ -52,6 +54,10 @@ class TvnPDCIDFont : public TvnPDFont {
   const TCIDWidths& GetWidths() const { return FWidths; }
   // The ordering of /CIDSystemInfo ("Japan1", ...); empty when none.
   const std::string& GetOrdering() const { return FOrdering; }
+  // Whether GetNextChar answers Unicode values (a font without program
+  // whose codes have a ToUnicode or collection map): they are drawn
+  // through an installed face's character map.
+  bool HasUnicodeCodes();
 
   // Writer side (vn_pd_cid_font_writer.cpp): a font for shaped text, its
   // codes the glyph ids of one installed face (AFontFile, AFaceIndex; the
@@ -83,12 +89,23 @@ class TvnPDCIDFont : public TvnPDFont {
 
  private:
   double WidthOf(uint32_t ACID, double ADefault) const;
+  const TCIDWidthExcepV* VerticalOf(uint32_t ACID) const;
+  void ReadWidths(TvnPDBaseObject* AW);
+  void ReadVerticalWidths(TvnPDBaseObject* AW2);
+  // The Unicode value of the character: ToUnicode of its code (the
+  // AProcessed bytes at AIndex), else the collection map of its CID; 0
+  // when neither has one.
+  int32_t UnicodeOf(std::string_view AStr, size_t AIndex, int AProcessed, uint16_t ACID);
+  // The CID-to-Unicode map of the font's collection, read on first use.
+  const TvnPDCMapParser* CollectionUnicodeMap();
 
   std::unique_ptr<TvnPDCMap> FCMap;
   TCIDWidths FWidths;
   std::vector<uint16_t> FCIDToGID;
   bool FHasCIDToGID = false;
   std::string FOrdering;
+  std::unique_ptr<TvnPDCMapParser> FUnicodeMap;
+  bool FUnicodeMapRead = false;
 
   // Writer side.
   struct TRecordedGlyph {

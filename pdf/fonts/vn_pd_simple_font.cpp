@@ -303,6 +303,10 @@ int TvnPD8bitFont::GetNextChar(std::string_view AStr, size_t AIndex, int& AProce
       }
       break;
     default:
+      // A TrueType font's glyph name goes with the code, for a program
+      // whose character map does not have it or that has no character map
+      // (the name in its post table, or a glyph-index name such as "g3").
+      if (FFontType == TrueType) ACharName = FEncoding[b];
       if (FFontType == TrueType && FHasEncoding && FHasDifferences && !IsSymbolic())
         ACode = GlyphNameToUnicode(FEncoding[b], dingbats);
       else if (FHasEncoding && !IsSymbolic() && !symbolName && FEmbeddingType == TvnPDFFontEmbeddingType::etNone)

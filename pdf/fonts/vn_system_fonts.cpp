@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <map>
 #include <mutex>
 
 namespace {
@@ -133,7 +134,9 @@ TvnCJKScript CJKScriptOf(std::string_view AName, std::string_view AOrdering) {
   return cjkNone;
 }
 
-TvnSystemFontFile FindSystemFont(std::string_view AName, bool ABold, bool AItalic, TvnCJKScript AScript) {
+namespace {
+
+TvnSystemFontFile FindSystemFontUncached(std::string_view AName, bool ABold, bool AItalic, TvnCJKScript AScript) {
   std::string family;
   bool bold = ABold, italic = AItalic;
   std::string_view bare = AName.size() > 7 && AName[6] == '+' ? AName.substr(7) : AName;
@@ -203,4 +206,24 @@ TvnSystemFontFile FindSystemFont(std::string_view AName, bool ABold, bool AItali
   }
   FcPatternDestroy(pat);
   return result;
+}
+
+// Answers found so far, per process: the installed fonts do not change
+// while it runs. Names come from documents, so the table is bounded.
+constexpr size_t kMaxCachedFontQueries = 4096;
+
+}  // namespace
+
+TvnSystemFontFile FindSystemFont(std::string_view AName, bool ABold, bool AItalic, TvnCJKScript AScript) {
+  static std::mutex mutex;
+  static std::map<std::string, TvnSystemFontFile> cache;
+  std::string key = std::string(AName) + '\0' + char('0' + ABold) + char('0' + AItalic) + char('0' + int(AScript));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+  }
+  TvnSystemFontFile found = FindSystemFontUncached(AName, ABold, AItalic, AScript);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (cache.size() < kMaxCachedFontQueries) cache.emplace(std::move(key), found);
+  return found;
 }

@@ -110,6 +110,18 @@ std::unique_ptr<TvnPDCMap> TvnPDCMap::MakeCMapFromStream(TvnStream* AStream, std
   return cmap;
 }
 
+std::unique_ptr<TvnPDCMapParser> TvnPDCMap::LoadUnicodeMap(std::string_view ACollection) {
+  if (ACollection.empty()) return nullptr;
+  const std::vector<std::string> folders = vnCMapSearchPath::SearchFolders({});
+  std::string path = vnCMapSearchPath::FindCMapFile(folders, ACollection);
+  if (path.empty()) return nullptr;
+  try {
+    return LoadParser(path, ACollection, folders);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 uint16_t TvnPDCMap::GetCID(std::string_view ASource, size_t AIndex, int& AProcessed, bool AIsEmbeded) const {
   if (AIndex >= ASource.size()) {
     AProcessed = 1;
@@ -119,6 +131,8 @@ uint16_t TvnPDCMap::GetCID(std::string_view ASource, size_t AIndex, int& AProces
   const uint8_t b1 = static_cast<uint8_t>(ASource[AIndex]);
   const uint8_t b2 = remaining >= 2 ? static_cast<uint8_t>(ASource[AIndex + 1]) : 0;
   int64_t code;
+  // Codes go through the single-code (cidchar) entries first, then the
+  // ranges.
   if (!FCMapParser) {
     AProcessed = 2;
     code = remaining < 2 ? b1 : b1 * 256 + b2;
@@ -129,20 +143,20 @@ uint16_t TvnPDCMap::GetCID(std::string_view ASource, size_t AIndex, int& AProces
     int n = FCMapParser->MatchCodeSpace(ASource, AIndex, value);
     if (n > 0) {
       AProcessed = n;
-      code = FCMapParser->GetCID(value);
+      code = FCMapParser->GetCode(value);
     } else {
       AProcessed = static_cast<int>(std::min<size_t>(FCMapParser->UnmatchedCodeLength(b1), remaining));
       code = -1;
     }
   } else if (FCMapParser->IsSingleByteCodeRange(b1)) {
     AProcessed = 1;
-    code = FCMapParser->GetCID(b1);
+    code = FCMapParser->GetCode(b1);
   } else if (remaining >= 2) {
     AProcessed = 2;
-    code = FCMapParser->GetCID(b1 * 256 + b2);
+    code = FCMapParser->GetCode(b1 * 256 + b2);
   } else {
     AProcessed = 1;
-    code = FCMapParser->GetCID(b1);
+    code = FCMapParser->GetCode(b1);
   }
   if (!AIsEmbeded && FUCSParser) code = FUCSParser->GetCode(code);
   return static_cast<uint16_t>(code & 0xFFFF);

@@ -38,6 +38,10 @@ class TvnPDCMap {
                                                        std::string_view ACMapName,
                                                        std::string_view ACMapPath = {});
 
+  // The CID-to-Unicode map of a collection ("<Registry>-<Ordering>-UCS2")
+  // from the system CMap tree; none when no file has it or it is damaged.
+  static std::unique_ptr<TvnPDCMapParser> LoadUnicodeMap(std::string_view ACollection);
+
   // Decodes the character that starts at byte AIndex (0-based) of the
   // shown string ASource: answers its CID (or, with a Unicode map and
   // AIsEmbeded false, its Unicode value), 65535 when unmapped, and sets

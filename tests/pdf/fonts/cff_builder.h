@@ -58,6 +58,7 @@ struct Font {
   std::vector<std::vector<std::string>> FDSubrs;  // CID-keyed: local subrs per Font DICT
   std::vector<uint8_t> FDSelect;                   // CID-keyed: Font DICT per glyph (format 0)
   std::string FontMatrix;                          // extra Top DICT bytes (e.g. a FontMatrix entry)
+  std::string FDExtra;                             // CID-keyed: extra bytes of every Font DICT
   std::string Charset;                             // raw charset bytes (default: format 0 from the names)
   std::string Encoding;                            // raw encoding bytes (default: none, Standard)
 
@@ -109,7 +110,7 @@ struct Font {
         at += int(block.size());
       }
       std::vector<std::string> fds;
-      for (const auto& [size, off] : privs) fds.push_back(DictInt(size) + DictInt(off) + Op(18));
+      for (const auto& [size, off] : privs) fds.push_back(FDExtra + DictInt(size) + DictInt(off) + Op(18));
       fdArrayAt = at;
       std::string fdArray = Index(fds);
       tail += fdArray;

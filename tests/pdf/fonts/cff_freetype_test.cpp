@@ -1,6 +1,7 @@
 // Type 1, OpenType-CFF and CID-keyed OpenType-CFF outlines against FreeType
 // (installed URW base35 and Noto CJK fonts; skipped when absent).
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -185,3 +186,24 @@ TEST(OTFFreeType, NotoSansCJKCIDKeyedMatchesFreeType) {
 }
 
 }  // namespace
+
+TEST(Type1FreeType, EveryInstalledType1ProgramMatchesFreeType) {
+  const std::filesystem::path dir = "/usr/share/fonts/type1/urw-base35";
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << dir << " is not installed";
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".t1") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    FTFace ft(f);
+    ASSERT_NE(ft.Face, nullptr);
+    TvnFontEngine engine;
+    auto stream = TvnMemoryStream::Create(ft.Data);
+    auto* h = dynamic_cast<TvnType1PFBHandler*>(engine.CreateFontFromStream(stream.get()));
+    ASSERT_NE(h, nullptr);
+    CompareFace(ft.Face, 1, [&](uint32_t, const std::string& AName) {
+      return h->GetOutlineForGlyphName(AName, float(h->Units_per_em()), 72, fe_None);
+    });
+  }
+}

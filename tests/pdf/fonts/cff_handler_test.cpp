@@ -259,7 +259,7 @@ TEST(CFFHandler, PlainFontByNameCodeAndId) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->GetFontName(), "Test");
   EXPECT_EQ(h->NumGlyphs(), 3);
-  EXPECT_EQ(h->Units_per_em(), 1000);
+  EXPECT_EQ(h->GetUnits_per_em(), 1000);
   TvnGlyphDrawingData* alpha = h->GetOutlineForGlyphName("alpha", 1000, 72, fe_None);
   ASSERT_NE(alpha, nullptr);
   EXPECT_EQ(alpha, h->GetOutlineForGlyphID(1, 1000, 72, fe_None));
@@ -323,6 +323,24 @@ TEST(CFFHandler, CIDKeyedFontUsesFDSelectAndEachFontDictsSubrs) {
   EXPECT_DOUBLE_EQ(g500->Get(1).Arguments[2], 22);
   EXPECT_DOUBLE_EQ(g7->Get(1).Arguments[2], 11);
   EXPECT_EQ(h->GetOutlineForGlyphID(8, 1000, 72, fe_None), nullptr);  // no such CID
+  EXPECT_EQ(h->GetUnits_per_em(), 1000);
+
+  // A Font DICT matrix applies before the Top DICT's: [1 0 0 1 0 0] under
+  // the usual [0.001 0 0 0.001 0 0] keeps 1000 units per em (the glyphs
+  // keep their size); alone it is the font's matrix.
+  const std::string milli("\x1e\x0a\x00\x1f", 4);  // 0.001
+  f.FontMatrix = milli + N(0) + N(0) + milli + N(0) + N(0) + Op(1207);
+  f.FDExtra = N(1) + N(0) + N(0) + N(1) + N(0) + N(0) + Op(1207);
+  auto both = TvnMemoryStream::Create(f.Build());
+  auto* hb = dynamic_cast<TvnCIDFontHandler*>(engine.CreateFontFromStream(both.get()));
+  ASSERT_NE(hb, nullptr);
+  EXPECT_EQ(hb->GetUnits_per_em(), 1000);
+  f.FontMatrix.clear();
+  f.FDExtra = milli + N(0) + N(0) + milli + N(0) + N(0) + Op(1207);
+  auto fdOnly = TvnMemoryStream::Create(f.Build());
+  auto* hf = dynamic_cast<TvnCIDFontHandler*>(engine.CreateFontFromStream(fdOnly.get()));
+  ASSERT_NE(hf, nullptr);
+  EXPECT_EQ(hf->GetUnits_per_em(), 1000);
   EXPECT_EQ(h->GetOutlineForGlyphID(0, 1000, 72, fe_None), nullptr);  // charset has no CID 0
   EXPECT_EQ(h->GetAllProperties().size(), 3u);
   EXPECT_TRUE(h->IsCharCodeAvailable(500, fe_None));

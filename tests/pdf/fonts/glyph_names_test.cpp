@@ -22,6 +22,34 @@ TEST(GlyphNames, UnicodeLookupsInBothLists) {
   EXPECT_EQ(font_tables::kDingbatsListCount, 201u);
 }
 
+TEST(GlyphNames, NamesThatCarryTheirValue) {
+  const struct {
+    const char* Name;
+    int32_t Unicode;
+  } cases[] = {
+      {"uni0041", 0x41},     {"uni20AC", 0x20AC},  {"uni00410042", 0x41}, {"uni20ac", 0},   {"uni004", 0},
+      {"uni00410", 0},       {"uniD800", 0},       {"u0041", 0x41},       {"u1F600", 0x1F600},
+      {"u10FFFF", 0x10FFFF}, {"u110000", 0},       {"u004", 0},           {"u0041a", 0},   {"c65", 0x41},
+      {"C101", 0x65},        {"c256", 0},          {"c6", 0},             {"c6x", 0},      {"g3", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GlyphNameToUnicode(c.Name, false), c.Unicode) << c.Name;
+  // A name of the list keeps its value.
+  EXPECT_EQ(GlyphNameToUnicode("uni", false), 0);
+  EXPECT_EQ(GlyphNameToUnicode("uni0041", true), 0x41);
+}
+
+TEST(GlyphNames, GlyphIndexNames) {
+  EXPECT_EQ(GlyphIndexOfName("g3"), 3);
+  EXPECT_EQ(GlyphIndexOfName("g65535"), 65535);
+  EXPECT_EQ(GlyphIndexOfName("glyph12"), 12);
+  EXPECT_EQ(GlyphIndexOfName("index7"), 7);
+  EXPECT_EQ(GlyphIndexOfName("g"), -1);
+  EXPECT_EQ(GlyphIndexOfName("g65536"), -1);
+  EXPECT_EQ(GlyphIndexOfName("gx"), -1);
+  EXPECT_EQ(GlyphIndexOfName("germandbls"), -1);
+  EXPECT_EQ(GlyphIndexOfName("A"), -1);
+}
+
 TEST(GlyphNames, TablesAreInLookupOrder) {
   for (size_t i = 1; i < font_tables::kGlyphListCount; ++i)
     ASSERT_LT(CompareGlyphNames(font_tables::kGlyphList[i - 1].Name, font_tables::kGlyphList[i].Name), 0) << i;

@@ -186,7 +186,8 @@ TEST(PDCIDFont, WidthsCMapAndGlyphMap) {
   EXPECT_EQ(v.Font->WritingMode(), wmVertical);
   Char vc = Next(*v.Font, std::string("\x00\x05", 2));
   EXPECT_DOUBLE_EQ(vc.Dx, 0);
-  EXPECT_DOUBLE_EQ(vc.Dy, 1.0);
+  // Without /DW2 the vertical advance is -1000 units: down the page.
+  EXPECT_DOUBLE_EQ(vc.Dy, -1.0);
 
   auto noInfo = Make("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 >>] >>");
   EXPECT_EQ(static_cast<TvnPDCIDFont&>(*noInfo.Font).GetCMap(), nullptr);
@@ -201,6 +202,70 @@ TEST(PDCIDFont, WidthsCMapAndGlyphMap) {
                       Stream("", std::string("\x00\x00\x00\x07", 4))});
   EXPECT_EQ(Next(*mapped.Font, std::string("\x00\x01", 2)).Code, 7);
   EXPECT_EQ(Next(*mapped.Font, std::string("\x00\x09", 2)).Code, 9);
+}
+
+TEST(PDCIDFont, WidthsWrittenAsRealsAndVerticalMetrics) {
+  auto f = Make("<< /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H /DescendantFonts [4 0 R] >>",
+                {"<< /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                 "/DW 500.0 /W [1.0 3.0 450 7 [300.5 5 0 R]] >>",
+                 "400"});
+  auto& cid = static_cast<TvnPDCIDFont&>(*f.Font);
+  EXPECT_DOUBLE_EQ(cid.GetCharWidth(2), 0.45);
+  EXPECT_DOUBLE_EQ(cid.GetCharWidth(7), 0.3005);
+  EXPECT_DOUBLE_EQ(cid.GetCharWidth(8), 0.4);  // an indirect width
+  EXPECT_DOUBLE_EQ(cid.GetCharWidth(9), 0.5);
+
+  // /W2 and /DW2: advance w1 and position vector (vx, vy) per CID; the
+  // glyph origin moves by minus the position vector.
+  auto v = Make("<< /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-V /DescendantFonts [4 0 R] >>",
+                {"<< /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                 "/W [20 [600]] /DW2 [900 -1100] /W2 [5 [-800 250 850] 10 12 -700 300 880] >>"});
+  struct {
+    uint16_t Cid;
+    double Dy, Ox, Oy;
+  } cases[] = {{5, -0.8, -0.25, -0.85}, {11, -0.7, -0.3, -0.88}, {20, -1.1, -0.3, -0.9}, {30, -1.1, -0.5, -0.9}};
+  for (const auto& c : cases) {
+    std::string code{char(c.Cid >> 8), char(c.Cid & 0xFF)};
+    int processed = 0;
+    int32_t glyph = 0;
+    std::string name;
+    double dx = 1, dy = 0, ox = 0, oy = 0;
+    v.Font->GetNextChar(code, 0, processed, glyph, name, dx, dy, ox, oy);
+    EXPECT_DOUBLE_EQ(dx, 0) << c.Cid;
+    EXPECT_DOUBLE_EQ(dy, c.Dy) << c.Cid;
+    EXPECT_DOUBLE_EQ(ox, c.Ox) << c.Cid;
+    EXPECT_DOUBLE_EQ(oy, c.Oy) << c.Cid;
+  }
+
+  // A CMap stream with /WMode 1 writes vertically whatever its name.
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Custom-V def /WMode 1 def "
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0000> <FFFF> 0 endcidrange "
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  auto w = Make("<< /Subtype /Type0 /BaseFont /Foo /Encoding 5 0 R /DescendantFonts [4 0 R] >>",
+                {"<< /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 "
+                 ">> >>",
+                 Stream("/Type /CMap", cmap)});
+  EXPECT_EQ(w.Font->WritingMode(), wmVertical);
+}
+
+TEST(PDCIDFont, FontWithoutProgramAnswersUnicode) {
+  // ToUnicode maps the code; the collection's map (Adobe-Japan1-UCS2 of the
+  // system CMap tree) the CID when ToUnicode has nothing.
+  const std::string toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                "1 beginbfchar <0003> <0042> endbfchar endcmap end end";
+  auto f = Make("<< /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H /DescendantFonts [4 0 R] /ToUnicode 5 0 R >>",
+                {"<< /Subtype /CIDFontType0 /BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+                 "/Supplement 6 >> >>",
+                 Stream("", toUnicode)});
+  auto& cid = static_cast<TvnPDCIDFont&>(*f.Font);
+  EXPECT_TRUE(cid.HasUnicodeCodes());
+  EXPECT_EQ(Next(cid, std::string("\x00\x03", 2)).Code, 0x42);
+  if (!std::filesystem::exists("/usr/share/poppler/cMap/Adobe-Japan1/Adobe-Japan1-UCS2"))
+    GTEST_SKIP() << "poppler-data is not installed";
+  EXPECT_EQ(Next(cid, std::string("\x00\x22", 2)).Code, 0x41);     // CID 34
+  EXPECT_EQ(Next(cid, std::string("\x03\x4B", 2)).Code, 0x3042);   // CID 843
 }
 
 TEST(PDFont, DamagedProgramLosesGlyphsNotThePage) {

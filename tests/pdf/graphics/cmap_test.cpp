@@ -192,6 +192,25 @@ TEST(CMap, CodeSpacesOfOneToFourBytes) {
   EXPECT_EQ(processed, 4);
 }
 
+TEST(CMap, SingleCodesMapBesideRanges) {
+  // cidchar entries (the predefined Unicode CMaps use them for most
+  // characters) map codes as ranges do, and win inside a range.
+  auto cmap = FromText(
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+      "2 begincidchar\n<76ee> 2850\n<0042> 7\nendcidchar\n"
+      "1 begincidrange\n<0040> <0045> 100\nendcidrange\n");
+  ASSERT_NE(cmap, nullptr);
+  const struct {
+    const char* Code;
+    uint16_t CID;
+  } kCases[] = {{"\x76\xee", 2850}, {"\x00\x42", 7}, {"\x00\x41", 101}, {"\x76\xef", 0xFFFF}};
+  for (const auto& c : kCases) {
+    int processed = 0;
+    EXPECT_EQ(cmap->GetCID(std::string(c.Code, 2), 0, processed, true), c.CID);
+    EXPECT_EQ(processed, 2);
+  }
+}
+
 TEST(CMap, WithoutCodeSpacesAlwaysProgresses) {
   auto cmap = FromText("1 begincidrange\n<0000> <FFFF> 0\nendcidrange\n1 begincidrange\n<20> <7E> 1\nendcidrange\n");
   int processed = 0;
