@@ -100,17 +100,24 @@ void TvnPDWriter::SaveDocument(RefPtr<TvnBaseStream> AStream) {
   if (FIncremental) PrepareIncremental();
   else if (options.Full) WriteHeader();
 
-  doc.GetDocRoot()->SaveToStream(FStream.get(), FIncremental, FXRef.get());
-  if (TvnPDDictionary* info = doc.GetDocInfo()) info->SaveToStream(FStream.get(), FIncremental, FXRef.get());
+  TvnPDDictionary* root = doc.GetDocRoot();
+  doc.NoteSaving(root);
+  root->SaveToStream(FStream.get(), FIncremental, FXRef.get());
+  if (TvnPDDictionary* info = doc.GetDocInfo()) {
+    doc.NoteSaving(info);
+    info->SaveToStream(FStream.get(), FIncremental, FXRef.get());
+  }
 
   if (TvnPDDictionary* encrypt = PrepareEncryptDictionary()) {
     // The trailer points at the dictionary's present number; writing it
     // renumbers it, and the trailer written below follows.
     doc.GetTrailer()->SetKeyValue("Encrypt",
                                   std::make_unique<TvnPDIndirectRef>(encrypt->GetObjNumber(), encrypt->GetGenNumber()));
+    doc.NoteSaving(encrypt);
     encrypt->SaveToStream(FStream.get(), FIncremental, FXRef.get());
     encrypt->SetIsWritten(true);
   } else if (TvnPDBaseObject* encrypt = doc.GetEncrypt()) {
+    doc.NoteSaving(encrypt);
     encrypt->SaveToStream(FStream.get(), FIncremental, FXRef.get());
   }
 
@@ -394,7 +401,21 @@ std::string TvnPDBaseDoc::EncryptForSave(std::string_view ABytes, uint32_t AObjN
   return out;
 }
 
+void TvnPDBaseDoc::NoteSaving(TvnPDBaseObject* AObject) {
+  // An error object may be replaced in the cache by a later fetch: it is
+  // never written, so it is not noted either.
+  if (!AObject || AObject->IsError()) return;
+  FSaving.push_back({AObject, AObject->GetObjNumber(), AObject->GetGenNumber(), AObject->GetIsWritten()});
+}
+
 void TvnPDBaseDoc::EndSave() {
+  // In reverse order: an object noted twice ends with what it had first.
+  for (auto it = FSaving.rbegin(); it != FSaving.rend(); ++it) {
+    it->Object->SetObjNumber(it->ObjNumber);
+    it->Object->SetGenNumber(it->GenNumber);
+    it->Object->SetIsWritten(it->Written);
+  }
+  FSaving.clear();
   FSaveEncrypt.reset();
   FSaveKeepsFileKey = false;
   FSaved = true;

@@ -238,6 +238,17 @@ uint32_t TvnPDIndirectRef::SaveToStream(TvnStream* Stream, bool OnlyChanged, Tvn
   return Put(Stream, vnMethods::IntToText(FObjNumber) + " 0 R");
 }
 
+uint32_t TvnPDBaseObject::WriteReference(TvnStream* Stream, const TvnPDBaseObject& ARef, TvnPDBaseDoc* Doc) {
+  uint32_t number = ARef.GetObjNumber(), generation = ARef.GetGenNumber();
+  if (Doc && Doc->IsObjectWritten(number)) {
+    if (const TvnPDBaseObject* target = Doc->GetObject(number)) {
+      number = target->GetObjNumber();
+      generation = target->GetGenNumber();
+    }
+  }
+  return Put(Stream, vnMethods::IntToText(number) + " " + vnMethods::IntToText(generation) + " R");
+}
+
 bool TvnPDBaseObject::WriteReferencedObjects(TvnPDBaseDoc* Doc, const std::vector<TvnPDIndirectRef*>& Refs,
                                              TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
                                              uint32_t AValidNumber, bool ASetValidNumbers, bool ASkipNull) {
@@ -258,6 +269,9 @@ bool TvnPDBaseObject::WriteReferencedObjects(TvnPDBaseDoc* Doc, const std::vecto
     if (Doc->IsObjectWritten(r->GetObjNumber())) continue;
     TvnPDBaseObject* o = Doc->GetObject(r->GetObjNumber());
     if (!o || (ASkipNull && o->IsNull())) continue;
+    // The save gives the object a number of the new file; the document
+    // gives it back its own when the save ends.
+    Doc->NoteSaving(o);
     if (ASetValidNumbers) o->SetValidObjNumber(AValidNumber);
     if (o->IsString() && Doc->GetEncryptOnSave()) {
       if (!OnlyChanged || o->GetIsChanged())

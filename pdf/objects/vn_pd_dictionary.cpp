@@ -215,11 +215,10 @@ uint32_t TvnPDDictionary::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnP
   for (auto& [key, value] : FDict->GetEntries()) {
     total += Stream->Write("/" + TvnPDName::Escape(key) + " ");
     if (!value) continue;
-    if (value->IsIndirectRef() && doc && doc->IsObjectWritten(value->GetObjNumber())) {
-      if (TvnPDBaseObject* target = doc->GetObject(value->GetObjNumber())) value->SetObjNumber(target->GetObjNumber());
-    }
     if (FIsChanged) value->SetIsChanged(true);
-    if (value->IsString() && encrypting) {
+    if (value->IsIndirectRef()) {
+      total += WriteReference(Stream, *value, doc);
+    } else if (value->IsString() && encrypting) {
       total += static_cast<TvnPDString&>(*value).SaveEncrypted(Stream, XRef, *doc, validNumber,
                                                                indirect ? FGenNumber : 0);
     } else if (value->IsArray() && key == "ID") {

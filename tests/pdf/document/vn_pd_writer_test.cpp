@@ -105,6 +105,36 @@ TEST(DocumentWriter, FullSaveLayoutAndReload) {
   EXPECT_EQ("hello", contents->ReadAllData());
 }
 
+// A save leaves the document as it found it: saving it again, plain or
+// enciphered, gives the same sound file with its pages and their data
+// (objects renumbered, references and stream dictionaries rewritten by the
+// first save would otherwise point the second one elsewhere).
+TEST(DocumentWriter, SavingTwiceGivesTheSameSoundFile) {
+  for (int level : {-1, int(elRC4_128Bit), int(elAES_128Bit)}) {
+    SCOPED_TRACE(level);
+    auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
+    const std::string password = level < 0 ? "" : "user";
+    if (level >= 0) doc->SetUserEncryptionSettings(Encryption(static_cast<TvnPDFEncryptionLevel>(level)));
+    const std::string first = Save(*doc, false), second = Save(*doc, false);
+    if (level < 0) {
+      EXPECT_EQ(first, second);
+    }
+    for (const std::string* out : {&first, &second}) {
+      auto again = Load(*out, password);
+      auto* pages = static_cast<TvnPDDictionary*>(again->GetDocRoot()->LookUp("Pages"));
+      ASSERT_TRUE(pages && pages->IsDict("Pages"));
+      auto* kids = static_cast<TvnPDArray*>(pages->LookUp("Kids"));
+      ASSERT_TRUE(kids && kids->IsArray());
+      auto* page = static_cast<TvnPDDictionary*>(kids->Get(0));
+      ASSERT_TRUE(page && page->IsDict("Page"));
+      auto* contents = static_cast<TvnPDStream*>(page->LookUp("Contents"));
+      ASSERT_TRUE(contents && contents->IsStream());
+      EXPECT_EQ("hello", contents->ReadAllData());
+      EXPECT_EQ("A title", StringOf(again->GetDocInfo()->LookUp("Title")));
+    }
+  }
+}
+
 TEST(DocumentWriter, IncrementalSaveAppendsAfterTheLoadedBytes) {
   for (const char* ending : {"\r\n", "\n", ""}) {
     std::string source = pdftest::BuildPdf(kBasic, kInfo);
