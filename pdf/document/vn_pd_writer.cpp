@@ -317,8 +317,10 @@ void TvnPDWriter::WriteSignature() {
   if (sig.DateTime != 0) text += " /M (" + vnMethods::FormatPDFDate(DateOf(sig.DateTime)) + ")";
   text += " /Contents<";
 
+  // A save asked to sign that finds nowhere to put the signature raises:
+  // an unsigned file must not pass for a signed one.
   const uint32_t a = FindSignatureOffset();
-  if (a == 0) return;
+  if (a == 0) throw PDBaseExceptions::ExInvalidObject("No signature placeholder found");
   // The placeholder's own text must be where the table says.
   const std::string expected = std::string("/") + kPlaceholderKey + " /";
   std::string seen(expected.size(), '\0');
@@ -356,7 +358,13 @@ void TvnPDWriter::SignByteRanges(uint32_t AStart1, uint32_t AEnd1, uint32_t ASta
   TvnCertificatePtr cert = pkcs7.GetPFXCertWithPvtKey(sig.PFXFileName, sig.PFXPassWord);
   const std::string digest = pkcs7.ComputeHash(buffer);
   buffer = std::string();
-  std::string signature = cert ? pkcs7.SignMessage(*cert, digest, false) : std::string();
+  // Without a certificate that has its private key, or when signing fails
+  // (a certificate that does not match the key), the save raises rather
+  // than write a signature nobody can verify.
+  if (!cert || !cert->Cert || !cert->Key)
+    throw PDBaseExceptions::ExInvalidObject("The certificate file holds no certificate with its private key");
+  std::string signature = digest.empty() ? std::string() : pkcs7.SignMessage(*cert, digest, false);
+  if (signature.empty()) throw PDBaseExceptions::ExInvalidObject("The signature could not be made");
   std::string hex = vnMethods::TextToHex(signature);
   if (hex.size() > kContentsDigits)
     throw PDBaseExceptions::ExInvalidObject("The signature does not fit the placeholder");

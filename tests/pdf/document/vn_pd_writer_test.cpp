@@ -337,16 +337,18 @@ TEST_F(SaveToFile, OverTheLoadedFileAndFailures) {
   EXPECT_GT(saved.size(), source.size());
   EXPECT_EQ(1u, FilesIn());  // no temporary file left
 
-  // A document flagged for signing without a placeholder is saved unsigned.
-  {
-    TvnPDBaseDoc doc;
-    doc.LoadDocument(file, "");
-    doc.SetSignDoc(true);
-    doc.GetSignature().PFXFileName = (FDir / "missing.pfx").string();
-    doc.SaveDocument(FDir / "copy.pdf");
-  }
-  EXPECT_EQ(std::string::npos, Read(FDir / "copy.pdf").find("/ByteRange"));
-  // Failed saves leave the files as they were and no temporary file.
+  // Failed saves leave the files as they were and no temporary file: a
+  // document flagged for signing without a placeholder is not saved.
+  EXPECT_THROW(
+      {
+        TvnPDBaseDoc doc;
+        doc.LoadDocument(file, "");
+        doc.SetSignDoc(true);
+        doc.GetSignature().PFXFileName = (FDir / "missing.pfx").string();
+        doc.SaveDocument(FDir / "copy.pdf");
+      },
+      PDBaseExceptions::ExInvalidObject);
+  EXPECT_FALSE(std::filesystem::exists(FDir / "copy.pdf"));
   EXPECT_THROW(
       {
         TvnPDBaseDoc doc;
@@ -361,7 +363,7 @@ TEST_F(SaveToFile, OverTheLoadedFileAndFailures) {
       },
       PDBaseExceptions::ExInvalidFileName);
   EXPECT_EQ(saved, Read(file));
-  EXPECT_EQ(2u, FilesIn());
+  EXPECT_EQ(1u, FilesIn());
 }
 
 }  // namespace
