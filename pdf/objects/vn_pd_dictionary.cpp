@@ -78,17 +78,10 @@ TvnPDBaseObject* TvnDict::LookupRefObj(std::string_view Key) const {
 void TvnDict::Remove(std::string_view Key) {
   if (FEntries.empty()) return;
   std::stable_sort(FEntries.begin(), FEntries.end(), [&](const TEntry& a, const TEntry& b) { return Less(a.first, b.first); });
-  std::string key(Key);
-  auto it = std::lower_bound(FEntries.begin(), FEntries.end(), key,
-                             [&](const TEntry& a, const std::string& k) { return Less(a.first, k); });
-  // Among entries equal under the comparison, the exact key is preferred.
-  for (auto j = it; j != FEntries.end() && !Less(key, j->first); ++j) {
-    if (j->first == key) {
-      FEntries.erase(j);
-      return;
-    }
-  }
-  if (it != FEntries.end() && !Less(key, it->first)) FEntries.erase(it);
+  // Every entry the lookup rule could answer for Key goes: each repeat of
+  // the key, and the entries that differ from it only in case, so that the
+  // key no longer reads as present afterwards.
+  std::erase_if(FEntries, [&](const TEntry& e) { return EqualNoCase(e.first, Key); });
 }
 
 void TvnDict::SetKey(size_t AIndex, std::string_view AKey) {

@@ -109,6 +109,23 @@ TEST(Dictionaries, LookupRuleOrderAndWriting) {
   EXPECT_FALSE(k.IsDict("pages"));
   EXPECT_EQ("<</A 2 /C 1 /Type /Pages >>", Written(k));
 
+  // A key that stands more than once (or in another case) is gone after
+  // Remove, and SetKeyValue leaves only the new value.
+  TvnPDDictionary twice(nullptr);
+  twice.Add("F", std::make_unique<TvnPDInteger>(1));
+  twice.Add("T", std::make_unique<TvnPDInteger>(2));
+  twice.Add("F", std::make_unique<TvnPDInteger>(3));
+  twice.Add("f", std::make_unique<TvnPDInteger>(4));
+  twice.Remove("F");
+  EXPECT_EQ(nullptr, twice.LookUp("F"));
+  EXPECT_EQ(nullptr, twice.LookUp("f"));
+  EXPECT_EQ("<</T 2 >>", Written(twice));
+  twice.Add("CA", std::make_unique<TvnPDInteger>(5));
+  twice.Add("CA", std::make_unique<TvnPDInteger>(6));
+  twice.SetKeyValue("CA", std::make_unique<TvnPDInteger>(7));
+  EXPECT_EQ(7, twice.LookUpInt("CA", 0));
+  EXPECT_EQ("<</T 2 /CA 7 >>", Written(twice));
+
   TvnPDDictionary key(nullptr);
   key.Add("A B#", std::make_unique<TvnPDInteger>(1));
   EXPECT_EQ("<</A#20B#23 1 >>", Written(key));
