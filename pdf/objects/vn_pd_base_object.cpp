@@ -14,12 +14,14 @@ namespace {
 const char* const kTypeNames[] = {"boolean", "integer", "real",  "AnsiString",   "name",   "command", "null",
                                   "eof",     "error",   "array", "dict",         "indirect ref", "stream", "none"};
 
-// Bytes a name writes as "#xx": bell, tab, LF, FF, CR, space and the
-// delimiters # % ( ) / < > [ ] { }.
+// Bytes a name writes as "#xx": every byte outside "!" .. "~" (the
+// controls, space and bytes above 127, which a reader would otherwise take
+// for white space or for another name), "#" and the delimiters
+// % ( ) / < > [ ] { }.
 bool IsNameEscaped(unsigned char c) {
+  if (c < 0x21 || c > 0x7E) return true;
   switch (c) {
-    case 7: case 9: case 10: case 12: case 13: case 32: case '#': case '%': case '(': case ')': case '/':
-    case '<': case '>': case '[': case ']': case '{': case '}':
+    case '#': case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}':
       return true;
     default:
       return false;
@@ -190,10 +192,9 @@ std::string TvnPDName::Decode(std::string_view AText) {
 }
 
 std::string TvnPDName::Escape(std::string_view AName) {
-  size_t b = 0, e = AName.size();
-  while (b < e && static_cast<unsigned char>(AName[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(AName[e - 1]) <= 32) --e;
-  if (b == e) return std::string(AName);
+  // A name of spaces only is written as it stands: the signature
+  // placeholder is such a name, and the signature is written over it.
+  if (AName.find_first_not_of(' ') == std::string_view::npos) return std::string(AName);
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(AName.size() + 8);

@@ -135,6 +135,34 @@ TEST(DocumentWriter, SavingTwiceGivesTheSameSoundFile) {
   }
 }
 
+// Names holding bytes outside "!" .. "~" are written with "#xx" escapes,
+// so that qpdf and the toolkit itself read back the very same name.
+TEST(DocumentWriter, NamesWithControlAndHighBytesReadBack) {
+  const std::string name("A\x0B" "B\x80" "C", 5);
+  auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
+  static_cast<TvnPDDictionary*>(doc->GetObject(3))->SetKeyValue("Tag", std::make_unique<TvnPDName>(name));
+  const std::string out = Save(*doc, false);
+  auto again = Load(out);
+  auto* pages = static_cast<TvnPDDictionary*>(again->GetDocRoot()->LookUp("Pages"));
+  auto* page = static_cast<TvnPDDictionary*>(static_cast<TvnPDArray*>(pages->LookUp("Kids"))->Get(0));
+  TvnPDBaseObject* tag = page->LookUp("Tag");
+  ASSERT_TRUE(tag && tag->IsName());
+  EXPECT_EQ(name, static_cast<TvnPDName*>(tag)->GetValue());
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  TempDir tmp;
+  WriteFileBytes(tmp.Path() / "names.pdf", out);
+  int rc = 0;
+  const std::string shown = RunCommand(
+      "qpdf --show-object=3 " + ShellQuote((tmp.Path() / "names.pdf").string()) + " 2>&1", &rc);
+  EXPECT_EQ(0, rc) << shown;
+  EXPECT_NE(std::string::npos, shown.find("/Tag /A#0bB#80C ")) << shown;
+  const std::string json =
+      RunCommand("qpdf --json --json-key=qpdf " + ShellQuote((tmp.Path() / "names.pdf").string()) + " 2>&1", &rc);
+  EXPECT_EQ(0, rc);
+  // qpdf's JSON gives a name's bytes as they are, controls as \u escapes.
+  EXPECT_NE(std::string::npos, json.find("\"/Tag\": \"/A\\u000bB\x80" "C\"")) << json;
+}
+
 TEST(DocumentWriter, IncrementalSaveAppendsAfterTheLoadedBytes) {
   for (const char* ending : {"\r\n", "\n", ""}) {
     std::string source = pdftest::BuildPdf(kBasic, kInfo);

@@ -29,6 +29,10 @@ TEST(ObjectWriters, GoldenBytes) {
   EXPECT_EQ("/", Written(e));
   EXPECT_EQ("/   ", Written(sp));
   EXPECT_EQ("/A#23B", Written(hash));
+  TvnPDName controls(std::string("\x0B" "A\x7F" "B\x80\xFF~!", 8));
+  EXPECT_EQ("/#0BA#7FB#80#FF~!", Written(controls));
+  TvnPDName tab(std::string_view("\t"));
+  EXPECT_EQ("/#09", Written(tab));
   TvnPDIndirectRef ref(7, 2);
   EXPECT_EQ("7 0 R", Written(ref));
   EXPECT_EQ(0u, ref.GetGenNumber());
