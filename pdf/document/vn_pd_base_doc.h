@@ -109,8 +109,8 @@ class TvnPDBaseDoc : public TvnObject {
   // number becomes it.
   uint32_t NewObjectNumber();
   // Notes an object that the save under way writes, and so renumbers for
-  // the new file: its numbers and written flag go back to what they were
-  // when the save ends, so that the document reads, and saves again, as it
+  // the new file: its numbers and its written and changed flags go back to
+  // what they were when the save ends, so that the document reads, and saves again, as it
   // did before.
   void NoteSaving(TvnPDBaseObject* AObject);
   // Drops what a save kept (the cipher of the save) and gives the objects
@@ -178,7 +178,7 @@ class TvnPDBaseDoc : public TvnObject {
   struct TSavedObject {
     TvnPDBaseObject* Object;
     uint32_t ObjNumber, GenNumber;
-    bool Written;
+    bool Written, Changed;
   };
   std::vector<TSavedObject> FSaving;
 };

@@ -413,7 +413,8 @@ void TvnPDBaseDoc::NoteSaving(TvnPDBaseObject* AObject) {
   // An error object may be replaced in the cache by a later fetch: it is
   // never written, so it is not noted either.
   if (!AObject || AObject->IsError()) return;
-  FSaving.push_back({AObject, AObject->GetObjNumber(), AObject->GetGenNumber(), AObject->GetIsWritten()});
+  FSaving.push_back({AObject, AObject->GetObjNumber(), AObject->GetGenNumber(), AObject->GetIsWritten(),
+                     AObject->GetIsChanged()});
 }
 
 void TvnPDBaseDoc::EndSave() {
@@ -422,6 +423,9 @@ void TvnPDBaseDoc::EndSave() {
     it->Object->SetObjNumber(it->ObjNumber);
     it->Object->SetGenNumber(it->GenNumber);
     it->Object->SetIsWritten(it->Written);
+    // The loaded file still lacks the changes: a later update writes them
+    // again.
+    it->Object->SetIsChanged(it->Changed);
   }
   FSaving.clear();
   FSaveEncrypt.reset();

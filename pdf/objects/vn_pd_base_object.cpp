@@ -200,6 +200,9 @@ std::string TvnPDName::Escape(std::string_view AName) {
   out.reserve(AName.size() + 8);
   for (char ch : AName) {
     unsigned char c = static_cast<unsigned char>(ch);
+    // No name may hold a NUL byte, not even as "#00" (readers refuse it):
+    // it is left out, as reading drops it.
+    if (c == 0) continue;
     if (IsNameEscaped(c)) {
       out.push_back('#');
       out.push_back(kHex[c >> 4]);

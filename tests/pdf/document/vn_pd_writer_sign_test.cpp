@@ -250,6 +250,19 @@ TEST_F(Signing, SigningThatCannotFinishRaisesAndLeavesTheTarget) {
   }
 }
 
+// One loaded document signed twice, into two files: both verify.
+TEST_F(Signing, SigningOneDocumentTwiceGivesTwoValidFiles) {
+  if (!Have("pdfsig")) GTEST_SKIP() << "pdfsig is not installed";
+  TvnPDBaseDoc doc;
+  doc.LoadDocument(MakeSource(), "");
+  Flag(doc, "secret");
+  for (const char* name : {"first.pdf", "second.pdf"}) {
+    doc.SaveDocument(FDir / name);
+    const std::string report = Shell("pdfsig " + (FDir / name).string());
+    EXPECT_NE(std::string::npos, report.find("Signature is Valid")) << name << "\n" << report;
+  }
+}
+
 TEST_F(Signing, SecondSigningIsAnUpdate) {
   const fs::path once = FDir / "once.pdf", twice = FDir / "twice.pdf";
   {

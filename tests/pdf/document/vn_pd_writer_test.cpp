@@ -118,6 +118,10 @@ TEST(DocumentWriter, SavingTwiceGivesTheSameSoundFile) {
     const std::string first = Save(*doc, false), second = Save(*doc, false);
     if (level < 0) {
       EXPECT_EQ(first, second);
+      // An update after a full save writes what an update of the freshly
+      // loaded document writes.
+      auto fresh = Load(pdftest::BuildPdf(kBasic, kInfo));
+      EXPECT_EQ(Save(*fresh, true), Save(*doc, true));
     }
     for (const std::string* out : {&first, &second}) {
       auto again = Load(*out, password);

@@ -33,6 +33,8 @@ TEST(ObjectWriters, GoldenBytes) {
   EXPECT_EQ("/#0BA#7FB#80#FF~!", Written(controls));
   TvnPDName tab(std::string_view("\t"));
   EXPECT_EQ("/#09", Written(tab));
+  TvnPDName nul(std::string_view("A\0B", 3));
+  EXPECT_EQ("/AB", Written(nul));
   TvnPDIndirectRef ref(7, 2);
   EXPECT_EQ("7 0 R", Written(ref));
   EXPECT_EQ(0u, ref.GetGenNumber());
