@@ -16,6 +16,8 @@
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/pd_base_exceptions.h"
+#include "pdf/objects/vn_crypt_primitives.h"
+#include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_store.h"
 
 TvnCustomPDFDocument::TvnCustomPDFDocument() = default;
@@ -24,6 +26,18 @@ TvnCustomPDFDocument::~TvnCustomPDFDocument() {
   // The model reads the stream: it goes first.
   FPDDoc.reset();
   FStream = nullptr;
+  WipeSecrets();
+}
+
+void TvnCustomPDFDocument::WipeSecrets() {
+  SecureWipe(FPassword);
+  // The strings keep their (wiped) buffers; the other fields start again.
+  SecureWipe(FPermissions.OwnerPassword);
+  SecureWipe(FPermissions.UserPassword);
+  FPermissions.Print = FPermissions.PrintHighQuality = FPermissions.ModifyContents = FPermissions.CopyText = false;
+  FPermissions.ModifyTextAnnots = FPermissions.FillForms = FPermissions.AssmbleDoc = false;
+  FPermissions.PrintToDigitalCopy = FPermissions.Enable = false;
+  FPermissions.Level = TvnEncryptionLevel::elRC4_128Bit;
 }
 
 bool TvnCustomPDFDocument::LoadFromFile(const std::filesystem::path& FileName, const std::string& Password) {
@@ -46,7 +60,10 @@ bool TvnCustomPDFDocument::LoadFromStream(const std::string& ABytes, const std::
 }
 
 bool TvnCustomPDFDocument::LoadFromStore(RefPtr<TvnStore> AStore, const std::string& APassword) {
-  FPassword = APassword;
+  if (&APassword != &FPassword) {
+    SecureWipe(FPassword);
+    FPassword = APassword;
+  }
   RenewModelAlive();
   for (;;) {
     if (!FPDDoc) FPDDoc = std::make_unique<TvnPDDocument>();
@@ -74,9 +91,11 @@ bool TvnCustomPDFDocument::LoadFromStore(RefPtr<TvnStore> AStore, const std::str
     }
   }
   FIsEncrypted = FPDDoc->GetIsEncrypted();
-  FEncryption.Enabled = FIsEncrypted;
-  const TvnPDPermissions granted = FPDDoc->GetPermission();
-  TvnUserPermissions& p = FEncryption.UserPermissions;
+  FEncryption.SetEnabled(FIsEncrypted);
+  TvnPDPermissions granted = FPDDoc->GetPermission();
+  SecureWipe(granted.OwnerPassword);
+  SecureWipe(granted.UserPassword);
+  TvnUserPermissions p = FEncryption.GetUserPermissions();
   if (granted.CopyText) p.Include(AllowCopy);
   if (granted.ModifyContents) p.Include(AllowModify);
   if (granted.Print) p.Include(AllowPrint);
@@ -85,6 +104,7 @@ bool TvnCustomPDFDocument::LoadFromStore(RefPtr<TvnStore> AStore, const std::str
   if (granted.PrintToDigitalCopy) p.Include(AllowAccessibility);
   if (granted.AssmbleDoc) p.Include(AllowDocAssembly);
   if (granted.PrintHighQuality) p.Include(AllowHighResPrint);
+  FEncryption.SetUserPermissions(p);
   if (FIsEncrypted) DoPassword(false);
   FIsLoaded = true;
   FContinue = true;
@@ -94,15 +114,18 @@ bool TvnCustomPDFDocument::LoadFromStore(RefPtr<TvnStore> AStore, const std::str
 }
 
 void TvnCustomPDFDocument::DoPassword(bool AAsk) {
-  if (!OnPassword && !FEncryption.Enabled) return;
+  if (!OnPassword && !FEncryption.GetEnabled()) return;
   if (AAsk && OnPassword) OnPassword(this, FPassword, FContinue, FTries);
   ++FTries;
-  if (!FContinue && !FEncryption.Enabled) return;
-  FPermissions.OwnerPassword = FEncryption.OwnerPassword;
-  FPermissions.UserPassword = FEncryption.UserPassword;
-  FPermissions.Level = FEncryption.Level == TvnPDFEncryptionSettings::el40bit ? TvnEncryptionLevel::elRC4_40Bit
-                                                                                : TvnEncryptionLevel::elRC4_128Bit;
-  const TvnUserPermissions p = FEncryption.UserPermissions;
+  if (!FContinue && !FEncryption.GetEnabled()) return;
+  // The passwords as 8-bit texts; what the record held before is wiped.
+  SecureWipe(FPermissions.OwnerPassword);
+  SecureWipe(FPermissions.UserPassword);
+  FPermissions.OwnerPassword = vnMethods::WideToAnsi(FEncryption.GetOwnerPassword());
+  FPermissions.UserPassword = vnMethods::WideToAnsi(FEncryption.GetUserPassword());
+  FPermissions.Level =
+      FEncryption.GetLevel() == vnCrypt::el40bit ? TvnEncryptionLevel::elRC4_40Bit : TvnEncryptionLevel::elRC4_128Bit;
+  const TvnUserPermissions p = FEncryption.GetUserPermissions();
   if (p.Has(AllowCopy)) FPermissions.CopyText = true;
   if (p.Has(AllowModify)) FPermissions.ModifyContents = true;
   if (p.Has(AllowPrint)) FPermissions.Print = true;
@@ -111,7 +134,7 @@ void TvnCustomPDFDocument::DoPassword(bool AAsk) {
   if (p.Has(AllowAccessibility)) FPermissions.PrintToDigitalCopy = true;
   if (p.Has(AllowDocAssembly)) FPermissions.AssmbleDoc = true;
   if (p.Has(AllowHighResPrint)) FPermissions.PrintHighQuality = true;
-  FPermissions.Enable = FEncryption.Enabled;
+  FPermissions.Enable = FEncryption.GetEnabled();
 }
 
 void TvnCustomPDFDocument::RenewModelAlive() {
@@ -157,11 +180,9 @@ void TvnCustomPDFDocument::Reset() {
   FStream = nullptr;
   FIsLoaded = false;
   FTries = 0;
-  FPassword.clear();
   FFilename.clear();
   FWorkFilename.clear();
-  FPermissions = TvnPDPermissions{};
-  FPermissions.Level = TvnEncryptionLevel::elRC4_128Bit;
+  WipeSecrets();
 }
 
 void TvnCustomPDFDocument::SetFileName(const std::filesystem::path& AValue) {

@@ -10,6 +10,7 @@
 #include "pdf/component/vn_measurement_unit.h"
 #include "pdf/graphics/pd_types.h"
 #include "pdf/objects/ref_ptr.h"
+#include "pdf/objects/vn_crypt.h"
 #include "pdf/objects/vn_encryption_settings.h"
 #include "pdf/objects/vn_pdf_utils.h"
 #include "pdf/objects/vn_types.h"
@@ -70,15 +71,9 @@ enum TvnPageLayout { plNone, plSinglePage, plOneColumn, plTwoColumnLeft, plTwoCo
 enum TvnPageMode { pmNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments, pmUseOC };
 enum TvnPDFVersion { pvPDF10, pvPDF11, pvPDF12, pvPDF13, pvPDF14, pvPDF15, pvPDF16, pvPDF17 };
 
-// The component's view of a document's protection.
-struct TvnPDFEncryptionSettings {
-  enum TLevel { el40bit, el128bit };
-  bool Enabled = false;
-  TLevel Level = el40bit;
-  std::string OwnerPassword;
-  std::string UserPassword;
-  TvnUserPermissions UserPermissions;
-};
+// The component's view of a document's protection: the encryption settings
+// record, which wipes its passwords.
+using TvnPDFEncryptionSettings = vnCrypt::TvnPDFEncryptionSettings;
 
 // The public document component: owns one document model, loads a PDF file
 // or a caller's bytes into it (asking a password handler when the file
@@ -104,6 +99,8 @@ class TvnCustomPDFDocument : public TvnObject {
   bool LoadFromFile(const std::filesystem::path& FileName, const std::string& Password);
   // Loads a copy of ABytes.
   bool LoadFromStream(const std::string& ABytes, const std::string& Password);
+  // Drops the loaded document; the password of the load and the passwords
+  // of the permission record are wiped (the encryption settings stay).
   void Reset();
 
   int32_t GetPageCount();
@@ -159,6 +156,9 @@ class TvnCustomPDFDocument : public TvnObject {
  private:
   bool LoadFromStore(RefPtr<TvnStore> AStore, const std::string& APassword);
   void DoPassword(bool AAsk);
+  // Wipes the password of the load and the permission record's passwords,
+  // and empties the record.
+  void WipeSecrets();
 
   // A new model token; the old one's holders turn inert.
   void RenewModelAlive();

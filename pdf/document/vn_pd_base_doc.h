@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/document/vn_pd_collection.h"
 #include "pdf/objects/ref_ptr.h"
@@ -107,7 +108,13 @@ class TvnPDBaseDoc : public TvnObject {
   // table and of the objects the document holds; the table's last object
   // number becomes it.
   uint32_t NewObjectNumber();
-  // Drops what a save kept (the cipher of the save, the new objects).
+  // Notes an object that the save under way writes, and so renumbers for
+  // the new file: its numbers and its written and changed flags go back to
+  // what they were when the save ends, so that the document reads, and saves again, as it
+  // did before.
+  void NoteSaving(TvnPDBaseObject* AObject);
+  // Drops what a save kept (the cipher of the save) and gives the objects
+  // it wrote their own numbers back.
   void EndSave();
 
   // The bytes of the trailer's ID strings; unchanged without "ID".
@@ -167,4 +174,11 @@ class TvnPDBaseDoc : public TvnObject {
   // The cipher of the save under way, made on first use (every instance
   // made from the same settings derives the same keys).
   std::unique_ptr<TvnEncrypt> FSaveEncrypt;
+  // The objects the save under way has written, with what they were before.
+  struct TSavedObject {
+    TvnPDBaseObject* Object;
+    uint32_t ObjNumber, GenNumber;
+    bool Written, Changed;
+  };
+  std::vector<TSavedObject> FSaving;
 };

@@ -100,17 +100,24 @@ void TvnPDWriter::SaveDocument(RefPtr<TvnBaseStream> AStream) {
   if (FIncremental) PrepareIncremental();
   else if (options.Full) WriteHeader();
 
-  doc.GetDocRoot()->SaveToStream(FStream.get(), FIncremental, FXRef.get());
-  if (TvnPDDictionary* info = doc.GetDocInfo()) info->SaveToStream(FStream.get(), FIncremental, FXRef.get());
+  TvnPDDictionary* root = doc.GetDocRoot();
+  doc.NoteSaving(root);
+  root->SaveToStream(FStream.get(), FIncremental, FXRef.get());
+  if (TvnPDDictionary* info = doc.GetDocInfo()) {
+    doc.NoteSaving(info);
+    info->SaveToStream(FStream.get(), FIncremental, FXRef.get());
+  }
 
   if (TvnPDDictionary* encrypt = PrepareEncryptDictionary()) {
     // The trailer points at the dictionary's present number; writing it
     // renumbers it, and the trailer written below follows.
     doc.GetTrailer()->SetKeyValue("Encrypt",
                                   std::make_unique<TvnPDIndirectRef>(encrypt->GetObjNumber(), encrypt->GetGenNumber()));
+    doc.NoteSaving(encrypt);
     encrypt->SaveToStream(FStream.get(), FIncremental, FXRef.get());
     encrypt->SetIsWritten(true);
   } else if (TvnPDBaseObject* encrypt = doc.GetEncrypt()) {
+    doc.NoteSaving(encrypt);
     encrypt->SaveToStream(FStream.get(), FIncremental, FXRef.get());
   }
 
@@ -310,8 +317,10 @@ void TvnPDWriter::WriteSignature() {
   if (sig.DateTime != 0) text += " /M (" + vnMethods::FormatPDFDate(DateOf(sig.DateTime)) + ")";
   text += " /Contents<";
 
+  // A save asked to sign that finds nowhere to put the signature raises:
+  // an unsigned file must not pass for a signed one.
   const uint32_t a = FindSignatureOffset();
-  if (a == 0) return;
+  if (a == 0) throw PDBaseExceptions::ExInvalidObject("No signature placeholder found");
   // The placeholder's own text must be where the table says.
   const std::string expected = std::string("/") + kPlaceholderKey + " /";
   std::string seen(expected.size(), '\0');
@@ -349,7 +358,13 @@ void TvnPDWriter::SignByteRanges(uint32_t AStart1, uint32_t AEnd1, uint32_t ASta
   TvnCertificatePtr cert = pkcs7.GetPFXCertWithPvtKey(sig.PFXFileName, sig.PFXPassWord);
   const std::string digest = pkcs7.ComputeHash(buffer);
   buffer = std::string();
-  std::string signature = cert ? pkcs7.SignMessage(*cert, digest, false) : std::string();
+  // Without a certificate that has its private key, or when signing fails
+  // (a certificate that does not match the key), the save raises rather
+  // than write a signature nobody can verify.
+  if (!cert || !cert->Cert || !cert->Key)
+    throw PDBaseExceptions::ExInvalidObject("The certificate file holds no certificate with its private key");
+  std::string signature = digest.empty() ? std::string() : pkcs7.SignMessage(*cert, digest, false);
+  if (signature.empty()) throw PDBaseExceptions::ExInvalidObject("The signature could not be made");
   std::string hex = vnMethods::TextToHex(signature);
   if (hex.size() > kContentsDigits)
     throw PDBaseExceptions::ExInvalidObject("The signature does not fit the placeholder");
@@ -394,7 +409,25 @@ std::string TvnPDBaseDoc::EncryptForSave(std::string_view ABytes, uint32_t AObjN
   return out;
 }
 
+void TvnPDBaseDoc::NoteSaving(TvnPDBaseObject* AObject) {
+  // An error object may be replaced in the cache by a later fetch: it is
+  // never written, so it is not noted either.
+  if (!AObject || AObject->IsError()) return;
+  FSaving.push_back({AObject, AObject->GetObjNumber(), AObject->GetGenNumber(), AObject->GetIsWritten(),
+                     AObject->GetIsChanged()});
+}
+
 void TvnPDBaseDoc::EndSave() {
+  // In reverse order: an object noted twice ends with what it had first.
+  for (auto it = FSaving.rbegin(); it != FSaving.rend(); ++it) {
+    it->Object->SetObjNumber(it->ObjNumber);
+    it->Object->SetGenNumber(it->GenNumber);
+    it->Object->SetIsWritten(it->Written);
+    // The loaded file still lacks the changes: a later update writes them
+    // again.
+    it->Object->SetIsChanged(it->Changed);
+  }
+  FSaving.clear();
   FSaveEncrypt.reset();
   FSaveKeepsFileKey = false;
   FSaved = true;

@@ -30,7 +30,9 @@ class TvnPDWriter : public TvnObject {
 
   // Writes the whole output through AStream from its position 0. Raises
   // PDBaseExceptions::ExInvalidStream without a stream; errors of the object
-  // writers and of signing pass through.
+  // writers and of signing pass through. A signed save that cannot sign
+  // (no placeholder, no certificate matching its key, a signature that
+  // cannot be made) raises PDBaseExceptions::ExInvalidObject.
   void SaveDocument(RefPtr<TvnBaseStream> AStream);
   TvnPDXRef* GetXRef() const { return FXRef.get(); }
   TvnBaseStream* GetFileStream() const { return FStream.get(); }

@@ -18,17 +18,29 @@ TvnPageDisplayOptions DisplayOptionOfName(std::string_view AName) {
   return O::None;
 }
 
-TvnPDDestination::TvnPDDestination() : FRect(std::make_unique<TvnPDRect>(nullptr)) {}
+namespace {
+
+// A new destination's rectangle: -1 in all four slots, the value the
+// document component reads as "not set" (0 is a real coordinate).
+std::unique_ptr<TvnPDRect> UnsetRect() {
+  auto r = std::make_unique<TvnPDRect>(nullptr);
+  r->SetValues(-1, -1, -1, -1);
+  return r;
+}
+
+}  // namespace
+
+TvnPDDestination::TvnPDDestination() : FRect(UnsetRect()) {}
 
 TvnPDDestination::TvnPDDestination(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
-    : TvnPDElement(AParentDoc, AParentElement, ABaseObject), FRect(std::make_unique<TvnPDRect>(nullptr)) {}
+    : TvnPDElement(AParentDoc, AParentElement, ABaseObject), FRect(UnsetRect()) {}
 
 TvnPDDestination::TvnPDDestination(TvnObject* AParentDoc, TvnObject* APage, TvnPageDisplayOptions ADisplayOption,
                                    const TvnPDRect* ARect)
     : TvnPDElement(AParentDoc, nullptr, nullptr),
       FPage(APage),
       FDisplayOption(ADisplayOption),
-      FRect(std::make_unique<TvnPDRect>(nullptr)) {
+      FRect(UnsetRect()) {
   if (ARect) {
     FRect->SetValues(ARect->Left(), ARect->Top(), ARect->Right(), ARect->Bottom());
     FIsRectSet = true;

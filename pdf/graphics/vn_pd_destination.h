@@ -12,7 +12,7 @@
 // rectangle (never bound to an array); the page belongs to the document.
 class TvnPDDestination : public TvnPDElement {
  public:
-  // Empty: no page, view None, rectangle all 0.
+  // Empty: no page, view None, rectangle -1 in all four slots (unset).
   TvnPDDestination();
   // Over a destination array of the document.
   TvnPDDestination(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject);

@@ -138,11 +138,10 @@ uint32_t TvnPDArray::Write(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
   total += Stream->Write(std::string_view("[ "));
   for (auto& e : FArray->Elements()) {
     if (e) {
-      if (e->IsIndirectRef() && doc && doc->IsObjectWritten(e->GetObjNumber())) {
-        if (TvnPDBaseObject* target = doc->GetObject(e->GetObjNumber())) e->SetObjNumber(target->GetObjNumber());
-      }
       if (FIsChanged) e->SetIsChanged(true);
-      if (e->IsString() && ASetValidNumbers && doc && doc->GetEncryptOnSave()) {
+      if (e->IsIndirectRef()) {
+        total += WriteReference(Stream, *e, doc);
+      } else if (e->IsString() && ASetValidNumbers && doc && doc->GetEncryptOnSave()) {
         // Enciphered under the numbers of the object that holds the array.
         total += static_cast<TvnPDString&>(*e).SaveEncrypted(Stream, XRef, *doc, validNumber, indirect ? FGenNumber : 0);
       } else {

@@ -14,12 +14,14 @@ namespace {
 const char* const kTypeNames[] = {"boolean", "integer", "real",  "AnsiString",   "name",   "command", "null",
                                   "eof",     "error",   "array", "dict",         "indirect ref", "stream", "none"};
 
-// Bytes a name writes as "#xx": bell, tab, LF, FF, CR, space and the
-// delimiters # % ( ) / < > [ ] { }.
+// Bytes a name writes as "#xx": every byte outside "!" .. "~" (the
+// controls, space and bytes above 127, which a reader would otherwise take
+// for white space or for another name), "#" and the delimiters
+// % ( ) / < > [ ] { }.
 bool IsNameEscaped(unsigned char c) {
+  if (c < 0x21 || c > 0x7E) return true;
   switch (c) {
-    case 7: case 9: case 10: case 12: case 13: case 32: case '#': case '%': case '(': case ')': case '/':
-    case '<': case '>': case '[': case ']': case '{': case '}':
+    case '#': case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}':
       return true;
     default:
       return false;
@@ -190,15 +192,17 @@ std::string TvnPDName::Decode(std::string_view AText) {
 }
 
 std::string TvnPDName::Escape(std::string_view AName) {
-  size_t b = 0, e = AName.size();
-  while (b < e && static_cast<unsigned char>(AName[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(AName[e - 1]) <= 32) --e;
-  if (b == e) return std::string(AName);
+  // A name of spaces only is written as it stands: the signature
+  // placeholder is such a name, and the signature is written over it.
+  if (AName.find_first_not_of(' ') == std::string_view::npos) return std::string(AName);
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(AName.size() + 8);
   for (char ch : AName) {
     unsigned char c = static_cast<unsigned char>(ch);
+    // No name may hold a NUL byte, not even as "#00" (readers refuse it):
+    // it is left out, as reading drops it.
+    if (c == 0) continue;
     if (IsNameEscaped(c)) {
       out.push_back('#');
       out.push_back(kHex[c >> 4]);
@@ -238,6 +242,17 @@ uint32_t TvnPDIndirectRef::SaveToStream(TvnStream* Stream, bool OnlyChanged, Tvn
   return Put(Stream, vnMethods::IntToText(FObjNumber) + " 0 R");
 }
 
+uint32_t TvnPDBaseObject::WriteReference(TvnStream* Stream, const TvnPDBaseObject& ARef, TvnPDBaseDoc* Doc) {
+  uint32_t number = ARef.GetObjNumber(), generation = ARef.GetGenNumber();
+  if (Doc && Doc->IsObjectWritten(number)) {
+    if (const TvnPDBaseObject* target = Doc->GetObject(number)) {
+      number = target->GetObjNumber();
+      generation = target->GetGenNumber();
+    }
+  }
+  return Put(Stream, vnMethods::IntToText(number) + " " + vnMethods::IntToText(generation) + " R");
+}
+
 bool TvnPDBaseObject::WriteReferencedObjects(TvnPDBaseDoc* Doc, const std::vector<TvnPDIndirectRef*>& Refs,
                                              TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
                                              uint32_t AValidNumber, bool ASetValidNumbers, bool ASkipNull) {
@@ -258,6 +273,9 @@ bool TvnPDBaseObject::WriteReferencedObjects(TvnPDBaseDoc* Doc, const std::vecto
     if (Doc->IsObjectWritten(r->GetObjNumber())) continue;
     TvnPDBaseObject* o = Doc->GetObject(r->GetObjNumber());
     if (!o || (ASkipNull && o->IsNull())) continue;
+    // The save gives the object a number of the new file; the document
+    // gives it back its own when the save ends.
+    Doc->NoteSaving(o);
     if (ASetValidNumbers) o->SetValidObjNumber(AValidNumber);
     if (o->IsString() && Doc->GetEncryptOnSave()) {
       if (!OnlyChanged || o->GetIsChanged())

@@ -108,6 +108,11 @@ class TvnPDBaseObject : public TvnObject {
   // written yet, so that the object written next can point back to them;
   // each gets AValidNumber when ASetValidNumbers. Answers whether any of
   // them had changed. Objects that fetch as null are skipped when ASkipNull.
+  // Writes the reference ARef as "n g R": with the numbers its target has in
+  // the file being written once the document has written it, else with its
+  // own. The reference itself is left as it is, so that it still finds its
+  // target in the document after the save.
+  static uint32_t WriteReference(TvnStream* Stream, const TvnPDBaseObject& ARef, TvnPDBaseDoc* Doc);
   static bool WriteReferencedObjects(TvnPDBaseDoc* Doc, const std::vector<TvnPDIndirectRef*>& Refs,
                                      TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
                                      uint32_t AValidNumber, bool ASetValidNumbers, bool ASkipNull);

@@ -78,17 +78,10 @@ TvnPDBaseObject* TvnDict::LookupRefObj(std::string_view Key) const {
 void TvnDict::Remove(std::string_view Key) {
   if (FEntries.empty()) return;
   std::stable_sort(FEntries.begin(), FEntries.end(), [&](const TEntry& a, const TEntry& b) { return Less(a.first, b.first); });
-  std::string key(Key);
-  auto it = std::lower_bound(FEntries.begin(), FEntries.end(), key,
-                             [&](const TEntry& a, const std::string& k) { return Less(a.first, k); });
-  // Among entries equal under the comparison, the exact key is preferred.
-  for (auto j = it; j != FEntries.end() && !Less(key, j->first); ++j) {
-    if (j->first == key) {
-      FEntries.erase(j);
-      return;
-    }
-  }
-  if (it != FEntries.end() && !Less(key, it->first)) FEntries.erase(it);
+  // Every entry the lookup rule could answer for Key goes: each repeat of
+  // the key, and the entries that differ from it only in case, so that the
+  // key no longer reads as present afterwards.
+  std::erase_if(FEntries, [&](const TEntry& e) { return EqualNoCase(e.first, Key); });
 }
 
 void TvnDict::SetKey(size_t AIndex, std::string_view AKey) {
@@ -215,11 +208,10 @@ uint32_t TvnPDDictionary::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnP
   for (auto& [key, value] : FDict->GetEntries()) {
     total += Stream->Write("/" + TvnPDName::Escape(key) + " ");
     if (!value) continue;
-    if (value->IsIndirectRef() && doc && doc->IsObjectWritten(value->GetObjNumber())) {
-      if (TvnPDBaseObject* target = doc->GetObject(value->GetObjNumber())) value->SetObjNumber(target->GetObjNumber());
-    }
     if (FIsChanged) value->SetIsChanged(true);
-    if (value->IsString() && encrypting) {
+    if (value->IsIndirectRef()) {
+      total += WriteReference(Stream, *value, doc);
+    } else if (value->IsString() && encrypting) {
       total += static_cast<TvnPDString&>(*value).SaveEncrypted(Stream, XRef, *doc, validNumber,
                                                                indirect ? FGenNumber : 0);
     } else if (value->IsArray() && key == "ID") {

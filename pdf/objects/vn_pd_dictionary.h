@@ -41,7 +41,8 @@ class TvnDict : public TvnRefCounted {
   bool Isof(std::string_view AType) const;
   TvnPDBaseObject* LookUp(std::string_view Key) const;
   TvnPDBaseObject* LookupRefObj(std::string_view Key) const;
-  // Sorts the entries by key, then removes (and frees) the entry of Key.
+  // Sorts the entries by key, then removes (and frees) every entry that a
+  // look-up of Key would find: its repeats and its other-case forms.
   void Remove(std::string_view Key);
   void SetKey(size_t AIndex, std::string_view AKey);
   // Replaces the value at AIndex; answers the old one (which the caller

@@ -119,11 +119,22 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
   if (indirect) WriteIndirectHeader(Stream, XRef, total);
 
   // New data for a changed stream or one without a filter: the decoded data,
-  // compressed with Flate unless the filter is one that must stay.
+  // compressed with Flate unless the filter is one that must stay. The
+  // entries that change with the data (Filter, DecodeParms, Length) are
+  // written from a copy of the dictionary: the stream keeps its own, which
+  // still describes the data it reads, and saves again the same way.
   std::string prepared;
+  std::unique_ptr<TvnPDDictionary> written;
   const bool hasFilter = FDict && FDict->LookUp("Filter");
   const bool encrypted = doc && doc->GetEncryptOnSave();
   if (FIsChanged || !hasFilter || encrypted) {
+    if (FDict) {
+      written = std::make_unique<TvnPDDictionary>(FDict->GetParentDoc());
+      for (size_t i = 0; i < FDict->GetLength(); ++i) {
+        const TvnPDBaseObject* v = FDict->GetValueRefObj(i);
+        written->Add(FDict->GetKey(i), v ? v->Clone() : std::make_unique<TvnPDNull>());
+      }
+    }
     if (length > 0 && FStream) {
       TvnPDBaseObject* f = FDict->LookUp("Filter");
       auto keepName = [](const TvnPDBaseObject* n) {
@@ -152,27 +163,28 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
         prepared = ReadAllData();
         if (FDict->IsDict("Metadata")) {
           // Metadata goes out decoded, so its filters no longer apply.
-          FDict->Remove("Filter");
-          FDict->Remove("DecodeParms");
+          written->Remove("Filter");
+          written->Remove("DecodeParms");
         } else if (!passThrough) {
           prepared = CompressFlate(prepared);
-          FDict->Remove("Filter");
-          FDict->Add("Filter", std::make_unique<TvnPDName>("FlateDecode"));
+          written->Remove("Filter");
+          written->Remove("DecodeParms");
+          written->Add("Filter", std::make_unique<TvnPDName>("FlateDecode"));
         }
-        FDict->SetKeyValue("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(prepared.size())));
+        written->SetKeyValue("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(prepared.size())));
       }
     }
-    if (encrypted && FDict) {
+    if (encrypted && written) {
       // The stored length is that of the enciphered data (AES adds an
       // initialisation vector and padding).
       prepared = doc->EncryptForSave(prepared, FObjNumber, FGenNumber);
-      FDict->SetKeyValue("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(prepared.size())));
+      written->SetKeyValue("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(prepared.size())));
     }
     FIsChanged = true;
   }
-  if (FDict) {
-    FDict->SetValidObjNumber(validNumber);
-    total += FDict->SaveToStream(Stream, OnlyChanged, XRef);
+  if (TvnPDDictionary* dict = written ? written.get() : FDict.get()) {
+    dict->SetValidObjNumber(validNumber);
+    total += dict->SaveToStream(Stream, OnlyChanged, XRef);
   }
   total += Stream->Write(std::string_view("\r\nstream\r\n"));
   if (FIsChanged) {

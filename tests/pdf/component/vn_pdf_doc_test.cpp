@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -249,9 +251,44 @@ TEST_F(EncryptedComponent, EmptyUserPasswordLoadsWithoutAsking) {
   EXPECT_TRUE(doc.LoadFromFile(file, ""));
   EXPECT_EQ(asked, 0);
   EXPECT_TRUE(doc.IsEncrypted());
-  EXPECT_TRUE(doc.Encryption().Enabled);
+  EXPECT_TRUE(doc.Encryption().GetEnabled());
   EXPECT_EQ(doc.Tries(), 1);
   EXPECT_EQ(doc.GetPageCount(), 2);
+}
+
+// The component publishes the settings record that wipes its passwords;
+// Reset wipes the passwords the component copied from it and empties the
+// permission record, the settings themselves stay for the next load.
+TEST_F(EncryptedComponent, ResetWipesThePasswordsItHolds) {
+  static_assert(std::is_same_v<decltype(std::declval<TvnPDFDocument&>().Encryption()),
+                               vnCrypt::TvnPDFEncryptionSettings&>);
+  const fs::path file = Encrypt("secret", "owner");
+  TvnPDFDocument doc;
+  const std::u16string owner = u"an owner password long enough for the heap";
+  const std::u16string user = u"a user password long enough for the heap too";
+  doc.Encryption().SetOwnerPassword(owner);
+  doc.Encryption().SetUserPassword(user);
+  doc.Encryption().SetLevel(vnCrypt::el128bit);
+  ASSERT_TRUE(doc.LoadFromFile(file, "secret"));
+  const TvnPDPermissions& p = doc.Permissions();
+  ASSERT_EQ(p.OwnerPassword, "an owner password long enough for the heap");
+  ASSERT_EQ(p.UserPassword, "a user password long enough for the heap too");
+  EXPECT_TRUE(p.Enable);
+  const char* ownerBytes = p.OwnerPassword.data();
+  const char* userBytes = p.UserPassword.data();
+  const size_t ownerSize = p.OwnerPassword.size(), userSize = p.UserPassword.size();
+  doc.Reset();
+  EXPECT_TRUE(p.OwnerPassword.empty());
+  EXPECT_TRUE(p.UserPassword.empty());
+  EXPECT_FALSE(p.Enable);
+  EXPECT_FALSE(p.Print);
+  // The strings keep their buffers, which hold zeros only now.
+  ASSERT_EQ(ownerBytes, p.OwnerPassword.data());
+  ASSERT_EQ(userBytes, p.UserPassword.data());
+  EXPECT_EQ(std::string(ownerSize, '\0'), std::string(ownerBytes, ownerSize));
+  EXPECT_EQ(std::string(userSize, '\0'), std::string(userBytes, userSize));
+  EXPECT_EQ(owner, doc.Encryption().GetOwnerPassword());
+  EXPECT_EQ(user, doc.Encryption().GetUserPassword());
 }
 
 TEST_F(EncryptedComponent, HandlerIsAskedUntilTheRightPassword) {

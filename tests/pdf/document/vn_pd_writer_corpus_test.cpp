@@ -190,4 +190,42 @@ TEST(DocumentWriterCorpus, SavesCheckRenderAndReopen) {
   for (size_t m = 0; m < kModeCount; ++m) EXPECT_LE(counts[m].NearRender.load(), 3) << kModes[m].Name;
 }
 
+// One loaded document saved several times, in every mode, to a new file and
+// over the file it saved before: every output is a sound file with all the
+// pages (a save must leave the document as it found it).
+TEST(DocumentWriterCorpus, SavingOneDocumentTwiceGivesTwoSoundFiles) {
+  const fs::path file = fs::path(SV_FIXTURES_DIR) / "pdf" / "corpus" / "page_with_number.pdf";
+  if (!fs::is_regular_file(file)) GTEST_SKIP() << "no fixture " << file;
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  TempDir tmp;
+  const std::string pages = PageCount(file, "");
+  ASSERT_FALSE(pages.empty());
+  for (const TMode& mode : kModes) {
+    SCOPED_TRACE(mode.Name);
+    TvnPDBaseDoc doc;
+    doc.LoadDocument(file, "");
+    if (mode.Level >= 0) {
+      auto s = std::make_unique<TvnEncryptionSettings>();
+      s->SetEnabled(true);
+      s->SetLevel(static_cast<TvnPDFEncryptionLevel>(mode.Level));
+      s->SetAlgorithm(mode.Level == elAES_128Bit ? cryptAES : cryptRC4);
+      s->SetUserPassword("reader");
+      s->SetOwnerPassword("keeper");
+      doc.SetUserEncryptionSettings(std::move(s));
+    }
+    doc.SetSaveOptions("%PDF-1.6\r\n", mode.Incremental, !mode.Incremental, false, false, false, false, false, false);
+    const std::string password = mode.Level >= 0 ? "reader" : "";
+    const fs::path first = tmp.Path() / (std::string(mode.Name) + "-1.pdf");
+    const fs::path second = tmp.Path() / (std::string(mode.Name) + "-2.pdf");
+    for (const fs::path& out : {first, second, first}) {
+      doc.SaveDocument(out);
+      EXPECT_TRUE(CheckedClean(out, password)) << out.filename();
+      EXPECT_EQ(pages, PageCount(out, password)) << out.filename();
+    }
+    if (mode.Level < 0 && !mode.Incremental) {
+      EXPECT_EQ(ReadFileBytes(first), ReadFileBytes(second));
+    }
+  }
+}
+
 }  // namespace

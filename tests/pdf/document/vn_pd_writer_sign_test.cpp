@@ -108,6 +108,32 @@ class Signing : public ::testing::Test {
     return name;
   }
 
+  // A new signature field whose value is the placeholder, appended to the
+  // form's fields (the form and its field list are made when absent).
+  static void AddSignatureField(TvnPDBaseDoc& ADoc, const std::string& AName) {
+    TvnPDXRef* xref = ADoc.GetReader()->GetXRef();
+    const uint32_t field = xref->GetLastObjectNumber() + 1, value = field + 1;
+    xref->SetLastObjectNumber(value);
+    auto v = std::make_unique<TvnPDDictionary>(value, 0, &ADoc);
+    v->Add(TvnPDWriter::kPlaceholderKey, Placeholder());
+    auto f = std::make_unique<TvnPDDictionary>(field, 0, &ADoc);
+    f->Add("FT", std::make_unique<TvnPDName>("Sig"));
+    f->Add("T", std::make_unique<TvnPDString>(AName, false));
+    f->Add("V", std::make_unique<TvnPDIndirectRef>(value, 0));
+    ADoc.AddToCollection(std::move(v));
+    ADoc.AddToCollection(std::move(f));
+    TvnPDDictionary* root = ADoc.GetDocRoot();
+    auto* form = static_cast<TvnPDDictionary*>(root->LookUp("AcroForm"));
+    if (!form) {
+      root->Add("AcroForm", std::make_unique<TvnPDDictionary>(&ADoc));
+      form = static_cast<TvnPDDictionary*>(root->LookUp("AcroForm"));
+    }
+    if (!form->LookUp("Fields")) form->Add("Fields", std::make_unique<TvnPDArray>(&ADoc));
+    static_cast<TvnPDArray*>(form->LookUp("Fields"))->Add(std::make_unique<TvnPDIndirectRef>(field, 0));
+    form->SetIsChanged(true);
+    root->SetIsChanged(true);
+  }
+
   void Flag(TvnPDBaseDoc& ADoc, const std::string& APassword, bool AAddPlaceholder = true) {
     if (AAddPlaceholder)
       static_cast<TvnPDDictionary*>(ADoc.GetObject(5))->Add(TvnPDWriter::kPlaceholderKey, Placeholder());
@@ -185,6 +211,58 @@ TEST_F(Signing, SignedFileVerifies) {
   EXPECT_EQ(out, Read(signedFile));
 }
 
+// A signed save that cannot make its signature raises, and the target
+// keeps its bytes: a certificate that does not match the key beside it, a
+// key that cannot sign with SHA-1 (PKCS #7 signing fails), a document
+// without a signature placeholder.
+TEST_F(Signing, SigningThatCannotFinishRaisesAndLeavesTheTarget) {
+  const std::string d = FDir.string();
+  int status = 0;
+  // The key of one pair with the certificate of another.
+  Shell("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + d + "/other.pem -out " + d +
+            "/other-cert.pem -days 2 -subj '/CN=Other' && openssl pkcs12 -export -inkey " + d +
+            "/key.pem -nocerts -certfile " + d + "/other-cert.pem -out " + d +
+            "/mismatched.pfx -passout pass:secret",
+        &status);
+  ASSERT_EQ(0, status);
+  Shell("openssl req -x509 -newkey ed25519 -nodes -keyout " + d + "/ed.pem -out " + d +
+            "/ed-cert.pem -days 2 -subj '/CN=Edwards' && openssl pkcs12 -export -inkey " + d + "/ed.pem -in " + d +
+            "/ed-cert.pem -out " + d + "/ed25519.pfx -passout pass:secret",
+        &status);
+  ASSERT_EQ(0, status);
+  const struct {
+    const char* Pfx;
+    bool Placeholder;
+  } kCases[] = {{"mismatched.pfx", true}, {"ed25519.pfx", true}, {"signer.pfx", false}};
+  const fs::path source = MakeSource();
+  const fs::path target = FDir / "target.pdf";
+  Write(target, "the file as it was");
+  const size_t files = std::distance(fs::directory_iterator(FDir), fs::directory_iterator());
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Pfx);
+    TvnPDBaseDoc doc;
+    doc.LoadDocument(source, "");
+    Flag(doc, "secret", c.Placeholder);
+    doc.GetSignature().PFXFileName = (FDir / c.Pfx).string();
+    EXPECT_THROW(doc.SaveDocument(target), PDBaseExceptions::ExInvalidObject);
+    EXPECT_EQ("the file as it was", Read(target));
+    EXPECT_EQ(files, size_t(std::distance(fs::directory_iterator(FDir), fs::directory_iterator())));
+  }
+}
+
+// One loaded document signed twice, into two files: both verify.
+TEST_F(Signing, SigningOneDocumentTwiceGivesTwoValidFiles) {
+  if (!Have("pdfsig")) GTEST_SKIP() << "pdfsig is not installed";
+  TvnPDBaseDoc doc;
+  doc.LoadDocument(MakeSource(), "");
+  Flag(doc, "secret");
+  for (const char* name : {"first.pdf", "second.pdf"}) {
+    doc.SaveDocument(FDir / name);
+    const std::string report = Shell("pdfsig " + (FDir / name).string());
+    EXPECT_NE(std::string::npos, report.find("Signature is Valid")) << name << "\n" << report;
+  }
+}
+
 TEST_F(Signing, SecondSigningIsAnUpdate) {
   const fs::path once = FDir / "once.pdf", twice = FDir / "twice.pdf";
   {
@@ -197,22 +275,7 @@ TEST_F(Signing, SecondSigningIsAnUpdate) {
     TvnPDBaseDoc doc;
     doc.LoadDocument(once, "");
     // A second signature field with its placeholder, after the first.
-    TvnPDXRef* xref = doc.GetReader()->GetXRef();
-    const uint32_t field = xref->GetLastObjectNumber() + 1, value = field + 1;
-    xref->SetLastObjectNumber(value);
-    auto v = std::make_unique<TvnPDDictionary>(value, 0, &doc);
-    v->Add(TvnPDWriter::kPlaceholderKey, Placeholder());
-    auto f = std::make_unique<TvnPDDictionary>(field, 0, &doc);
-    f->Add("FT", std::make_unique<TvnPDName>("Sig"));
-    f->Add("T", std::make_unique<TvnPDString>("Signature2", false));
-    f->Add("V", std::make_unique<TvnPDIndirectRef>(value, 0));
-    doc.AddToCollection(std::move(v));
-    doc.AddToCollection(std::move(f));
-    TvnPDDictionary* root = doc.GetDocRoot();
-    auto* form = static_cast<TvnPDDictionary*>(root->LookUp("AcroForm"));
-    static_cast<TvnPDArray*>(form->LookUp("Fields"))->Add(std::make_unique<TvnPDIndirectRef>(field, 0));
-    form->SetIsChanged(true);
-    root->SetIsChanged(true);
+    AddSignatureField(doc, "Signature2");
     doc.SetIsSigned(true);
     Flag(doc, "secret", false);
     doc.SaveDocument(twice);
@@ -233,12 +296,11 @@ TEST_F(Signing, SecondSigningIsAnUpdate) {
   }
 }
 
-TEST(SignedUpdate, CrossReferenceStreamSourceGetsAStreamSection) {
+TEST_F(Signing, SignedUpdateOfACrossReferenceStreamSourceGetsAStreamSection) {
   int status = 0;
   Shell("qpdf --version", &status);
   if (status != 0) GTEST_SKIP() << "qpdf is not installed";
-  const fs::path dir = fs::temp_directory_path() / ("xref_stream_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const fs::path dir = FDir;
   Write(dir / "plain.pdf", pdftest::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
                                               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"}));
@@ -255,8 +317,9 @@ TEST(SignedUpdate, CrossReferenceStreamSourceGetsAStreamSection) {
   TvnPDDictionary* page = firstPage(doc);
   ASSERT_TRUE(page && page->IsDict("Page"));
   page->SetKeyValue("Rotate", std::make_unique<TvnPDInteger>(90));
-  doc.SetSignDoc(true);
+  AddSignatureField(doc, "Signature1");
   doc.SetIsSigned(true);
+  Flag(doc, "secret", false);
   doc.SaveDocument(dir / "update.pdf");
   const std::string out = Read(dir / "update.pdf");
   EXPECT_EQ(0, out.compare(0, source.size(), source));
@@ -269,7 +332,10 @@ TEST(SignedUpdate, CrossReferenceStreamSourceGetsAStreamSection) {
   TvnPDBaseDoc again;
   again.LoadDocument(dir / "update.pdf", "");
   EXPECT_EQ(90, firstPage(again)->LookUpInt("Rotate", 0));
-  fs::remove_all(dir);
+  if (Have("pdfsig")) {
+    const std::string report = Shell("pdfsig " + (dir / "update.pdf").string());
+    EXPECT_NE(std::string::npos, report.find("Signature is Valid")) << report;
+  }
 }
 
 TEST(PKCS7, HashAndPfxErrors) {

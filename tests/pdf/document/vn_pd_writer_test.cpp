@@ -105,6 +105,68 @@ TEST(DocumentWriter, FullSaveLayoutAndReload) {
   EXPECT_EQ("hello", contents->ReadAllData());
 }
 
+// A save leaves the document as it found it: saving it again, plain or
+// enciphered, gives the same sound file with its pages and their data
+// (objects renumbered, references and stream dictionaries rewritten by the
+// first save would otherwise point the second one elsewhere).
+TEST(DocumentWriter, SavingTwiceGivesTheSameSoundFile) {
+  for (int level : {-1, int(elRC4_128Bit), int(elAES_128Bit)}) {
+    SCOPED_TRACE(level);
+    auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
+    const std::string password = level < 0 ? "" : "user";
+    if (level >= 0) doc->SetUserEncryptionSettings(Encryption(static_cast<TvnPDFEncryptionLevel>(level)));
+    const std::string first = Save(*doc, false), second = Save(*doc, false);
+    if (level < 0) {
+      EXPECT_EQ(first, second);
+      // An update after a full save writes what an update of the freshly
+      // loaded document writes.
+      auto fresh = Load(pdftest::BuildPdf(kBasic, kInfo));
+      EXPECT_EQ(Save(*fresh, true), Save(*doc, true));
+    }
+    for (const std::string* out : {&first, &second}) {
+      auto again = Load(*out, password);
+      auto* pages = static_cast<TvnPDDictionary*>(again->GetDocRoot()->LookUp("Pages"));
+      ASSERT_TRUE(pages && pages->IsDict("Pages"));
+      auto* kids = static_cast<TvnPDArray*>(pages->LookUp("Kids"));
+      ASSERT_TRUE(kids && kids->IsArray());
+      auto* page = static_cast<TvnPDDictionary*>(kids->Get(0));
+      ASSERT_TRUE(page && page->IsDict("Page"));
+      auto* contents = static_cast<TvnPDStream*>(page->LookUp("Contents"));
+      ASSERT_TRUE(contents && contents->IsStream());
+      EXPECT_EQ("hello", contents->ReadAllData());
+      EXPECT_EQ("A title", StringOf(again->GetDocInfo()->LookUp("Title")));
+    }
+  }
+}
+
+// Names holding bytes outside "!" .. "~" are written with "#xx" escapes,
+// so that qpdf and the toolkit itself read back the very same name.
+TEST(DocumentWriter, NamesWithControlAndHighBytesReadBack) {
+  const std::string name("A\x0B" "B\x80" "C", 5);
+  auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
+  static_cast<TvnPDDictionary*>(doc->GetObject(3))->SetKeyValue("Tag", std::make_unique<TvnPDName>(name));
+  const std::string out = Save(*doc, false);
+  auto again = Load(out);
+  auto* pages = static_cast<TvnPDDictionary*>(again->GetDocRoot()->LookUp("Pages"));
+  auto* page = static_cast<TvnPDDictionary*>(static_cast<TvnPDArray*>(pages->LookUp("Kids"))->Get(0));
+  TvnPDBaseObject* tag = page->LookUp("Tag");
+  ASSERT_TRUE(tag && tag->IsName());
+  EXPECT_EQ(name, static_cast<TvnPDName*>(tag)->GetValue());
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  TempDir tmp;
+  WriteFileBytes(tmp.Path() / "names.pdf", out);
+  int rc = 0;
+  const std::string shown = RunCommand(
+      "qpdf --show-object=3 " + ShellQuote((tmp.Path() / "names.pdf").string()) + " 2>&1", &rc);
+  EXPECT_EQ(0, rc) << shown;
+  EXPECT_NE(std::string::npos, shown.find("/Tag /A#0bB#80C ")) << shown;
+  const std::string json =
+      RunCommand("qpdf --json --json-key=qpdf " + ShellQuote((tmp.Path() / "names.pdf").string()) + " 2>&1", &rc);
+  EXPECT_EQ(0, rc);
+  // qpdf's JSON gives a name's bytes as they are, controls as \u escapes.
+  EXPECT_NE(std::string::npos, json.find("\"/Tag\": \"/A\\u000bB\x80" "C\"")) << json;
+}
+
 TEST(DocumentWriter, IncrementalSaveAppendsAfterTheLoadedBytes) {
   for (const char* ending : {"\r\n", "\n", ""}) {
     std::string source = pdftest::BuildPdf(kBasic, kInfo);
@@ -307,16 +369,18 @@ TEST_F(SaveToFile, OverTheLoadedFileAndFailures) {
   EXPECT_GT(saved.size(), source.size());
   EXPECT_EQ(1u, FilesIn());  // no temporary file left
 
-  // A document flagged for signing without a placeholder is saved unsigned.
-  {
-    TvnPDBaseDoc doc;
-    doc.LoadDocument(file, "");
-    doc.SetSignDoc(true);
-    doc.GetSignature().PFXFileName = (FDir / "missing.pfx").string();
-    doc.SaveDocument(FDir / "copy.pdf");
-  }
-  EXPECT_EQ(std::string::npos, Read(FDir / "copy.pdf").find("/ByteRange"));
-  // Failed saves leave the files as they were and no temporary file.
+  // Failed saves leave the files as they were and no temporary file: a
+  // document flagged for signing without a placeholder is not saved.
+  EXPECT_THROW(
+      {
+        TvnPDBaseDoc doc;
+        doc.LoadDocument(file, "");
+        doc.SetSignDoc(true);
+        doc.GetSignature().PFXFileName = (FDir / "missing.pfx").string();
+        doc.SaveDocument(FDir / "copy.pdf");
+      },
+      PDBaseExceptions::ExInvalidObject);
+  EXPECT_FALSE(std::filesystem::exists(FDir / "copy.pdf"));
   EXPECT_THROW(
       {
         TvnPDBaseDoc doc;
@@ -331,7 +395,7 @@ TEST_F(SaveToFile, OverTheLoadedFileAndFailures) {
       },
       PDBaseExceptions::ExInvalidFileName);
   EXPECT_EQ(saved, Read(file));
-  EXPECT_EQ(2u, FilesIn());
+  EXPECT_EQ(1u, FilesIn());
 }
 
 }  // namespace

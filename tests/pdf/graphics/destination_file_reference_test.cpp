@@ -47,9 +47,10 @@ TEST(PDDestination, ViewsFromArrays) {
       {"[7 0 R /FitB]", TvnPageDisplayOptions::FitBoundingBox, 0, 0, 0, 0},
       {"[7 0 R /FitBH 9]", TvnPageDisplayOptions::FitBoundingBoxHeight, 0, 9, 0, 0},
       {"[7 0 R /FitBV 8]", TvnPageDisplayOptions::FitBoundingBoxWidth, 8, 0, 0, 0},
-      {"[7 0 R /Zoom 1 2 3]", TvnPageDisplayOptions::None, 0, 0, 0, 0},
-      {"[7 0 R (XYZ) 1 2 3]", TvnPageDisplayOptions::None, 0, 0, 0, 0},
-      {"[]", TvnPageDisplayOptions::None, 0, 0, 0, 0},
+      // No view known: the rectangle stays unset.
+      {"[7 0 R /Zoom 1 2 3]", TvnPageDisplayOptions::None, -1, -1, -1, -1},
+      {"[7 0 R (XYZ) 1 2 3]", TvnPageDisplayOptions::None, -1, -1, -1, -1},
+      {"[]", TvnPageDisplayOptions::None, -1, -1, -1, -1},
   };
   TFakeDoc doc;
   for (const auto& c : kCases) {
@@ -87,14 +88,14 @@ TEST(PDDestination, PagesAndKeptValues) {
   TvnObject page;
   TvnPDDestination made(nullptr, &page, TvnPageDisplayOptions::FitAll, nullptr);
   EXPECT_EQ(made.GetPage(), &page);
-  ExpectRect(*made.GetRect(), 0, 0, 0, 0);
+  ExpectRect(*made.GetRect(), -1, -1, -1, -1);
   TvnPDRect r(1, 2, 3, 4);
   TvnPDDestination withRect(nullptr, &page, TvnPageDisplayOptions::FitRect, &r);
   ExpectRect(*withRect.GetRect(), 1, 2, 3, 4);
   TvnPDDestination blank;
   EXPECT_EQ(blank.GetPage(), nullptr);
   EXPECT_EQ(blank.GetDisplayOptions(), TvnPageDisplayOptions::None);
-  ExpectRect(*blank.GetRect(), 0, 0, 0, 0);
+  ExpectRect(*blank.GetRect(), -1, -1, -1, -1);
 }
 
 TEST(PDFileSpec, StringsDictionariesAndEmbeddedFiles) {

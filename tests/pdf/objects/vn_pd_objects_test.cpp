@@ -29,6 +29,12 @@ TEST(ObjectWriters, GoldenBytes) {
   EXPECT_EQ("/", Written(e));
   EXPECT_EQ("/   ", Written(sp));
   EXPECT_EQ("/A#23B", Written(hash));
+  TvnPDName controls(std::string("\x0B" "A\x7F" "B\x80\xFF~!", 8));
+  EXPECT_EQ("/#0BA#7FB#80#FF~!", Written(controls));
+  TvnPDName tab(std::string_view("\t"));
+  EXPECT_EQ("/#09", Written(tab));
+  TvnPDName nul(std::string_view("A\0B", 3));
+  EXPECT_EQ("/AB", Written(nul));
   TvnPDIndirectRef ref(7, 2);
   EXPECT_EQ("7 0 R", Written(ref));
   EXPECT_EQ(0u, ref.GetGenNumber());
@@ -108,6 +114,23 @@ TEST(Dictionaries, LookupRuleOrderAndWriting) {
   EXPECT_TRUE(k.IsDict("Pages"));
   EXPECT_FALSE(k.IsDict("pages"));
   EXPECT_EQ("<</A 2 /C 1 /Type /Pages >>", Written(k));
+
+  // A key that stands more than once (or in another case) is gone after
+  // Remove, and SetKeyValue leaves only the new value.
+  TvnPDDictionary twice(nullptr);
+  twice.Add("F", std::make_unique<TvnPDInteger>(1));
+  twice.Add("T", std::make_unique<TvnPDInteger>(2));
+  twice.Add("F", std::make_unique<TvnPDInteger>(3));
+  twice.Add("f", std::make_unique<TvnPDInteger>(4));
+  twice.Remove("F");
+  EXPECT_EQ(nullptr, twice.LookUp("F"));
+  EXPECT_EQ(nullptr, twice.LookUp("f"));
+  EXPECT_EQ("<</T 2 >>", Written(twice));
+  twice.Add("CA", std::make_unique<TvnPDInteger>(5));
+  twice.Add("CA", std::make_unique<TvnPDInteger>(6));
+  twice.SetKeyValue("CA", std::make_unique<TvnPDInteger>(7));
+  EXPECT_EQ(7, twice.LookUpInt("CA", 0));
+  EXPECT_EQ("<</T 2 /CA 7 >>", Written(twice));
 
   TvnPDDictionary key(nullptr);
   key.Add("A B#", std::make_unique<TvnPDInteger>(1));
