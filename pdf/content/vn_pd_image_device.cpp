@@ -466,8 +466,15 @@ void TvnPDImageDevice::DoPathShade(TvnPDState* AState) {
 // ---------------------------------------------------------------------------
 // Text
 
+TvnPDImageDevice::TFontKey TvnPDImageDevice::FontKey(TvnPDFont* AFont) {
+  if (AFont->BaseObject()) return {AFont->BaseObject(), std::string()};
+  return {nullptr, AFont->GetName() + "|" + AFont->GetBaseFont() + "|" + std::to_string(int(AFont->GetFontType())) +
+                       (AFont->IsBold() ? "|b" : "|") + (AFont->IsItalic() ? "i" : "")};
+}
+
 TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
-  auto it = FHandlers.find(AFont);
+  const TFontKey key = FontKey(AFont);
+  auto it = FHandlers.find(key);
   if (it != FHandlers.end()) return it->second;
   TvnBaseFontHandler* h = nullptr;
   try {
@@ -487,7 +494,7 @@ TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
     h = nullptr;
   }
   if (!h && AFont->GetFontType() != Type3) h = SystemHandlerFor(AFont);
-  FHandlers[AFont] = h;
+  FHandlers[key] = h;
   return h;
 }
 
@@ -538,7 +545,8 @@ void TvnPDImageDevice::UpdateFont(TvnPDState* AState) {
 
 TvnBaseFontHandler* TvnPDImageDevice::FallbackFor(TvnPDFont* AFont, TvnBaseFontHandler* AHandler) {
   if (dynamic_cast<TvnFreeTypeGlyphSource*>(AHandler)) return nullptr;
-  auto it = FFallbacks.find(AFont);
+  const TFontKey key = FontKey(AFont);
+  auto it = FFallbacks.find(key);
   if (it != FFallbacks.end()) return it->second;
   TvnBaseFontHandler* h = nullptr;
   try {
@@ -546,7 +554,7 @@ TvnBaseFontHandler* TvnPDImageDevice::FallbackFor(TvnPDFont* AFont, TvnBaseFontH
   } catch (const std::exception&) {
     h = nullptr;
   }
-  FFallbacks[AFont] = h;
+  FFallbacks[key] = h;
   return h;
 }
 
@@ -1057,7 +1065,8 @@ cairo_pattern_t* TvnPDImageDevice::TilePattern(TvnPDState* AState, TvnPDTilingPa
     rgb.G = col.Comps[1];
     rgb.B = col.Comps[2];
   }
-  auto key = std::make_tuple(APattern, uncoloured ? rgb.R : -1, uncoloured ? rgb.G : -1, uncoloured ? rgb.B : -1);
+  const void* id = APattern->BaseObject() ? static_cast<const void*>(APattern->BaseObject()) : APattern;
+  auto key = std::make_tuple(id, uncoloured ? rgb.R : -1, uncoloured ? rgb.G : -1, uncoloured ? rgb.B : -1);
   auto it = FTiles.find(key);
   if (it != FTiles.end()) return it->second;
   FTiles[key] = nullptr;

@@ -150,8 +150,16 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   double FPageWidth = 0;
   std::unique_ptr<TvnPDMatrix> FPageCTM;  // the state's CTM at StartPage
   std::unique_ptr<TvnFontEngine> FFontEngine;
-  std::map<TvnPDFont*, TvnBaseFontHandler*> FHandlers;   // per font object
-  std::map<TvnPDFont*, TvnBaseFontHandler*> FFallbacks;  // FreeType, per font object
+  // Fonts and patterns are known by their PDF object, never by the address
+  // of the wrapper: a form's or an annotation's resources (and the fonts
+  // and patterns in them) go when it is drawn, and a later wrapper may get
+  // the same address, which then depended on the allocator (and on the
+  // threads drawing beside it). A font without an object of its own is
+  // known by its name and style.
+  using TFontKey = std::pair<const void*, std::string>;
+  static TFontKey FontKey(TvnPDFont* AFont);
+  std::map<TFontKey, TvnBaseFontHandler*> FHandlers;   // per font
+  std::map<TFontKey, TvnBaseFontHandler*> FFallbacks;  // FreeType, per font
   std::map<std::string, TvnBaseFontHandler*> FSystemHandlers;  // per font file
   TvnBaseFontHandler* FFontHandler = nullptr;
   std::vector<std::unique_ptr<TvnBaseFontHandler>> FOwnSources;  // FreeType sources
@@ -181,7 +189,7 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   };
   std::vector<TSoftMask> FSoftMasks;
   // Tiles per pattern and, for uncoloured patterns, colour.
-  std::map<std::tuple<TvnPDTilingPattern*, int64_t, int64_t, int64_t>, cairo_pattern_t*> FTiles;
+  std::map<std::tuple<const void*, int64_t, int64_t, int64_t>, cairo_pattern_t*> FTiles;
   int FNesting = 0;  // forms, masks and cells being drawn
   cairo_surface_t* FPendingMask = nullptr;
   TvnSoftMaskParams FPendingMaskParams;
