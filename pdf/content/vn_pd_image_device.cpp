@@ -189,12 +189,18 @@ void TvnPDImageDevice::BudgetSpent(const std::string& AWhat) {
   throw ExCanvasError("Page drawing stopped: " + AWhat);
 }
 
-void TvnPDImageDevice::ChargePathWork(uint64_t ASegments, double ALength) {
+void TvnPDImageDevice::ChargePathWork(bool AStroke, double AExtraSegments) {
   if (FBudgetSpent) BudgetSpent("work budget spent");
-  if (ASegments > kMaxPathSegments)
-    BudgetSpent("a path of " + std::to_string(ASegments) + " segments (at most " + std::to_string(kMaxPathSegments) +
-                ")");
-  FPathWork += 8 * ASegments + uint64_t(std::clamp(ALength, 0.0, 1e15));
+  const double segments = double(FPathSegments) + std::max(AExtraSegments, 0.0);
+  if (segments > double(kMaxPathSegments))
+    BudgetSpent("a path of " + std::to_string(uint64_t(std::min(segments, 1e18))) + " segments (at most " +
+                std::to_string(kMaxPathSegments) + ")");
+  // Edges crossing a pixel row, per row of the path's height: what the
+  // scan converter sorts on every row.
+  const double active = FPathEdgeRows / std::max(1.0, FPathBox[3] - FPathBox[1]);
+  const double work = segments * double(AStroke ? kStrokeSegmentWork : kFillSegmentWork) +
+                      FPathEdgeRows * active * (AStroke ? kStrokeCrossingWork : kFillCrossingWork);
+  FPathWork += uint64_t(std::clamp(work, 0.0, 1e18));
   if (FPathWork > kMaxPagePathWork) BudgetSpent("path work above " + std::to_string(kMaxPagePathWork));
 }
 
@@ -215,17 +221,19 @@ void TvnPDImageDevice::ChargeCanvasPixels() {
 
 void TvnPDImageDevice::AddStatePath(TvnPDState* AState) {
   const TvnPDPath& path = AState->Path();
-  // The work is charged before cairo sees the path: segments first (a
-  // path too long is refused unbuilt), then the device length inside the
-  // surface.
+  // The path is measured before cairo sees it (a path too long is refused
+  // unbuilt): its segments, the pixel rows its edges cross inside the
+  // surface, its device box.
   uint64_t segments = 0;
   for (int s = 0; s < path.GetSubPathCount(); ++s)
     if (const TvnPDSubPath* sp = path.GetSubPath(s)) segments += uint64_t(std::max(sp->NumPoints(), 0)) + 1;
-  if (segments > kMaxPathSegments) ChargePathWork(segments, 0);
+  FPathSegments = segments;
+  FPathEdgeRows = 0;
+  if (segments > kMaxPathSegments) ChargePathWork(false, 0);
   {
     const cairo_matrix_t m = FCanvas->GetMatrix();
     const double w = FCanvas->Width(), h = FCanvas->Height();
-    double length = 0, px = 0, py = 0;
+    double rows = 0, py = 0;
     double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
     for (int s = 0; s < path.GetSubPathCount(); ++s) {
       const TvnPDSubPath* sp = path.GetSubPath(s);
@@ -235,13 +243,13 @@ void TvnPDImageDevice::AddStatePath(TvnPDState* AState) {
         cairo_matrix_transform_point(&m, &x, &y);
         x = std::isnan(x) ? 0.0 : std::clamp(x, 0.0, w);
         y = std::isnan(y) ? 0.0 : std::clamp(y, 0.0, h);
-        if (i > 0) length += std::fabs(x - px) + std::fabs(y - py);
-        px = x, py = y;
+        if (i > 0) rows += std::fabs(y - py) + 1;
+        py = y;
         bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
       }
     }
     FPathBox[0] = bx0, FPathBox[1] = by0, FPathBox[2] = bx1, FPathBox[3] = by1;
-    ChargePathWork(segments, length);
+    FPathEdgeRows = rows;
   }
   FCanvas->NewPath();
   for (int s = 0; s < path.GetSubPathCount(); ++s) {
@@ -373,12 +381,26 @@ void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, 
   if (!FCanvas || !ApplyCTM(AState->CTM())) return;
   AddStatePath(AState);
   {
-    // A stroke covers its path's box grown by the line width.
+    if (AFill) ChargePathWork(false, 0);
+    // A stroke covers its path's box grown by the line width; a dashed one
+    // has a segment per dash.
     double grow = 1;
     if (AStroke) {
       const cairo_matrix_t m = FCanvas->GetMatrix();
+      const double scale = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
       const double lw = std::fabs(AState->LineWidth());
-      grow += std::isfinite(lw) ? lw * std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy)) : 0.0;
+      grow += std::isfinite(lw) ? lw * scale : 0.0;
+      TvnDashArray dash;
+      int len = 0;
+      double phase = 0, period = 0;
+      AState->GetLineDash(dash, len, phase);
+      for (int i = 0; i < len && i < int(dash.size()); ++i)
+        period += std::isfinite(dash[size_t(i)]) ? std::fabs(dash[size_t(i)]) : 0.0;
+      double dashes = 0;
+      if (period * scale > 0)
+        dashes = (std::fabs(FPathBox[2] - FPathBox[0]) + std::fabs(FPathBox[3] - FPathBox[1]) + FPathEdgeRows) /
+                 (period * scale) * std::max(len, 1);
+      ChargePathWork(true, dashes);
     }
     const double times = (AFill && AStroke) ? 2 : 1;
     for (int t = 0; t < int(times); ++t)
@@ -423,6 +445,7 @@ void TvnPDImageDevice::Clip(TvnPDState* AState) {
     return;
   }
   AddStatePath(AState);
+  ChargePathWork(false, 0);
   FCanvas->Clip(false);
 }
 
@@ -433,6 +456,7 @@ void TvnPDImageDevice::EvenOddClip(TvnPDState* AState) {
     return;
   }
   AddStatePath(AState);
+  ChargePathWork(false, 0);
   FCanvas->Clip(true);
 }
 

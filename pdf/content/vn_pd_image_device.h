@@ -95,12 +95,14 @@ class TvnPDImageDevice : public TvnPDExportDevice {
 
  private:
   void PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke);
-  // Builds the state's path on the canvas and charges its segments and
-  // device length to the page's path work; FPathBox becomes its device box.
+  // Builds the state's path on the canvas and measures it (FPathSegments,
+  // FPathEdgeRows, FPathBox); a path of too many segments is refused.
   void AddStatePath(TvnPDState* AState);
   // The page's work budget: once a charge passes a cap the page stops
   // drawing (ExCanvasError, raised again by every later charge of the page).
-  void ChargePathWork(uint64_t ASegments, double ALength);
+  // Charges the path last built as a stroke or as a fill (or clip), with
+  // AExtraSegments (dashes) on top of its own.
+  void ChargePathWork(bool AStroke, double AExtraSegments);
   // Pixels composited: the area of the device box (x0, y0, x1, y1) inside
   // the canvas.
   void ChargePixels(double AX0, double AY0, double AX1, double AY1);
@@ -200,6 +202,8 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   uint64_t FPixelWork = 0;
   bool FBudgetSpent = false;
   double FPathBox[4] = {0, 0, 0, 0};
+  uint64_t FPathSegments = 0;
+  double FPathEdgeRows = 0;  // pixel rows crossed by its edges, summed
   TvnPDShadingPattern* FShading = nullptr;  // set for sh, lent
   std::unique_ptr<TvnPDMatrix> FShadingCTM;
 };

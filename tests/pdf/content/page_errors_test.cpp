@@ -146,13 +146,17 @@ TEST_F(PageErrors, CanvasFailingInsideAFormEndsThePageOnce) {
 }
 
 TEST_F(PageErrors, WorkBudgetStopsThePage) {
-  // A stroked path of 2 x 10^5 segments across the page: its device length
-  // alone passes the path work of a page; cairo never sees it.
+  // A stroked path of 2 x 10^5 random segments across the page: the edges
+  // crossing each row pass the path work of a page; cairo never sees it.
   std::string random = "1 0 0 rg 20 20 60 60 re f 0 0 m ";
   uint32_t seed = 12345;
   auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
   for (int i = 0; i < 200000; ++i) random += std::to_string(next() % 300) + " " + std::to_string(next() % 200) + " l ";
   random += "S 0 g 200 20 60 60 re f";
+  // One path of more segments than a path may have, however short.
+  std::string longPath = "1 0 0 rg 20 20 60 60 re f 150 100 m ";
+  for (uint64_t i = 0; i <= kMaxPathSegments; ++i) longPath += (i % 2 ? "150 101 l " : "151 100 l ");
+  longPath += "f 0 g 200 20 60 60 re f";
   // Shadings painted over the whole page (clipped to one pixel, so cairo
   // has little to do), past the pixels a page may composite.
   std::string layers = "1 0 0 rg 20 20 60 60 re f q 290 190 1 1 re W n ";
@@ -169,6 +173,7 @@ TEST_F(PageErrors, WorkBudgetStopsThePage) {
     bool RedStays;
   } cases[] = {
       {"path work", random, "path work above", true},
+      {"segments", longPath, "segments (at most", true},
       {"pixels", layers, "pixels composited above", false},
   };
   for (const auto& c : cases) {
