@@ -207,9 +207,16 @@ void TvnPDImageDevice::ChargePathWork(bool AStroke, double AExtraSegments) {
 void TvnPDImageDevice::ChargePixels(double AX0, double AY0, double AX1, double AY1) {
   if (FBudgetSpent) BudgetSpent("work budget spent");
   if (!FCanvas) return;
-  const double w = FCanvas->Width(), h = FCanvas->Height();
-  const double x0 = std::clamp(std::min(AX0, AX1), 0.0, w), x1 = std::clamp(std::max(AX0, AX1), 0.0, w);
-  const double y0 = std::clamp(std::min(AY0, AY1), 0.0, h), y1 = std::clamp(std::max(AY0, AY1), 0.0, h);
+  // Only what the clip lets through is composited: its device box.
+  cairo_t* cr = FCanvas->Context();
+  cairo_matrix_t keep;
+  cairo_get_matrix(cr, &keep);
+  cairo_identity_matrix(cr);
+  double cx0 = 0, cy0 = 0, cx1 = FCanvas->Width(), cy1 = FCanvas->Height();
+  cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+  cairo_set_matrix(cr, &keep);
+  const double x0 = std::clamp(std::min(AX0, AX1), cx0, cx1), x1 = std::clamp(std::max(AX0, AX1), cx0, cx1);
+  const double y0 = std::clamp(std::min(AY0, AY1), cy0, cy1), y1 = std::clamp(std::max(AY0, AY1), cy0, cy1);
   if (!(x1 > x0) || !(y1 > y0)) return;
   FPixelWork += uint64_t((x1 - x0 + 1) * (y1 - y0 + 1));
   if (FPixelWork > kMaxPagePixelWork) BudgetSpent("pixels composited above " + std::to_string(kMaxPagePixelWork));
@@ -893,7 +900,17 @@ void TvnPDImageDevice::EndSoftMask() {
   // The mask goes however the group ends.
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> keepMask(m.Mask, cairo_surface_destroy);
   cairo_pattern_t* group = FCanvas ? FCanvas->PopGroup() : nullptr;
-  if (group && !FBudgetSpent) FPixelWork += uint64_t(FCanvas->Width()) * uint64_t(FCanvas->Height());
+  if (group && !FBudgetSpent) {
+    // Counted, never raised here: ending a mask is part of unwinding.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_t* cr = FCanvas->Context();
+    cairo_matrix_t keep;
+    cairo_get_matrix(cr, &keep);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_set_matrix(cr, &keep);
+    if (x1 > x0 && y1 > y0) FPixelWork += uint64_t((x1 - x0) * (y1 - y0));
+  }
   if (group) {
     cairo_t* cr = FCanvas->Context();
     cairo_matrix_t keep = FCanvas->GetMatrix();

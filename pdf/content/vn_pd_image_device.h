@@ -104,8 +104,9 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // AExtraSegments (dashes) on top of its own.
   void ChargePathWork(bool AStroke, double AExtraSegments);
   // Pixels composited: the area of the device box (x0, y0, x1, y1) inside
-  // the canvas.
+  // the clip's device box.
   void ChargePixels(double AX0, double AY0, double AX1, double AY1);
+  // The clip's device box (what a paint covers).
   void ChargeCanvasPixels();
   void BudgetSpent(const std::string& AWhat);
   void SetFillSource(TvnPDState* AState);

@@ -157,15 +157,11 @@ TEST_F(PageErrors, WorkBudgetStopsThePage) {
   std::string longPath = "1 0 0 rg 20 20 60 60 re f 150 100 m ";
   for (uint64_t i = 0; i <= kMaxPathSegments; ++i) longPath += (i % 2 ? "150 101 l " : "151 100 l ");
   longPath += "f 0 g 200 20 60 60 re f";
-  // Shadings painted over the whole page (clipped to one pixel, so cairo
-  // has little to do), past the pixels a page may composite.
-  std::string layers = "1 0 0 rg 20 20 60 60 re f q 290 190 1 1 re W n ";
-  const uint64_t paints = kMaxPagePixelWork / (301 * 201) + 10;
-  for (uint64_t i = 0; i < paints; ++i) layers += "/Sh1 sh ";
-  layers += "Q 0 g 200 20 60 60 re f";
-  const std::string shading =
-      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] "
-      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >> >>";
+  // Fills of the whole page past the pixels a page may composite.
+  std::string layers = "1 0 0 rg 20 20 60 60 re f 0 0 1 rg ";
+  const uint64_t fills = kMaxPagePixelWork / (301 * 201) + 10;
+  for (uint64_t i = 0; i < fills; ++i) layers += "0 0 300 200 re f ";
+  layers += "0 g 200 20 60 60 re f";
   const struct {
     const char* Name;
     std::string Content;
@@ -177,7 +173,7 @@ TEST_F(PageErrors, WorkBudgetStopsThePage) {
       {"pixels", layers, "pixels composited above", false},
   };
   for (const auto& c : cases) {
-    TvnPDDocument& doc = Load(render_fixtures::MakePdf(c.Content, "/Shading << /Sh1 5 0 R >>", {shading}));
+    TvnPDDocument& doc = Load(render_fixtures::MakePdf(c.Content));
     TvnPageDrawErrors errors;
     std::unique_ptr<TvnCanvas> page = RenderPage(doc, 1, 72, 72, false, true, &errors);
     ASSERT_TRUE(page) << c.Name;
