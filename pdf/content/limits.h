@@ -35,13 +35,20 @@ constexpr uint64_t kMaxOperatorsPerPage = 20'000'000;
 constexpr uint64_t kMaxLineMergeTests = 5'000'000;
 // Drawing work the image device takes on for one page before it stops
 // drawing it (the page then ends with an error; what was drawn stays).
-// Segments of one painted path or clip.
-constexpr uint64_t kMaxPathSegments = uint64_t(1) << 20;
-// Path work of a page: every painted segment counts 8 plus its length in
-// device pixels (inside the surface), the measure of what the stroker and
-// the scan converter do. A dense map at 150 dpi costs a few million; a
-// stroked path of 10^5 random segments across an A4 page costs 10^8.
-constexpr uint64_t kMaxPagePathWork = uint64_t(1) << 25;
+// Segments of one painted path or clip (cairo keeps about 500 bytes per
+// stroked segment while it strokes).
+constexpr uint64_t kMaxPathSegments = uint64_t(1) << 18;
+// Path work of a page, in units of about a nanosecond of cairo's time:
+// each segment costs the stroker or the filler so much, and the scan
+// converter sorts the edges crossing each pixel row, so a path's edge rows
+// times its edges per row (n^2 for n long segments crossing each other).
+// A stroked path of 10^4 random segments across an A4 page at 150 dpi
+// costs about 4e9; a dense map of 10^5 short segments about 4e8.
+constexpr uint64_t kMaxPagePathWork = uint64_t(1) << 32;
+constexpr uint64_t kStrokeSegmentWork = 4000;
+constexpr uint64_t kFillSegmentWork = 1000;
+constexpr double kStrokeCrossingWork = 0.2;
+constexpr double kFillCrossingWork = 0.05;
 // Pixels composited on a page: the device area of every fill, stroke,
 // image, shading, group and soft mask laid down (about a thousand
 // page-sized layers of a 150 dpi A4 page).

@@ -189,21 +189,34 @@ void TvnPDImageDevice::BudgetSpent(const std::string& AWhat) {
   throw ExCanvasError("Page drawing stopped: " + AWhat);
 }
 
-void TvnPDImageDevice::ChargePathWork(uint64_t ASegments, double ALength) {
+void TvnPDImageDevice::ChargePathWork(bool AStroke, double AExtraSegments) {
   if (FBudgetSpent) BudgetSpent("work budget spent");
-  if (ASegments > kMaxPathSegments)
-    BudgetSpent("a path of " + std::to_string(ASegments) + " segments (at most " + std::to_string(kMaxPathSegments) +
-                ")");
-  FPathWork += 8 * ASegments + uint64_t(std::clamp(ALength, 0.0, 1e15));
+  const double segments = double(FPathSegments) + std::max(AExtraSegments, 0.0);
+  if (segments > double(kMaxPathSegments))
+    BudgetSpent("a path of " + std::to_string(uint64_t(std::min(segments, 1e18))) + " segments (at most " +
+                std::to_string(kMaxPathSegments) + ")");
+  // Edges crossing a pixel row, per row of the path's height: what the
+  // scan converter sorts on every row.
+  const double active = FPathEdgeRows / std::max(1.0, FPathBox[3] - FPathBox[1]);
+  const double work = segments * double(AStroke ? kStrokeSegmentWork : kFillSegmentWork) +
+                      FPathEdgeRows * active * (AStroke ? kStrokeCrossingWork : kFillCrossingWork);
+  FPathWork += uint64_t(std::clamp(work, 0.0, 1e18));
   if (FPathWork > kMaxPagePathWork) BudgetSpent("path work above " + std::to_string(kMaxPagePathWork));
 }
 
 void TvnPDImageDevice::ChargePixels(double AX0, double AY0, double AX1, double AY1) {
   if (FBudgetSpent) BudgetSpent("work budget spent");
   if (!FCanvas) return;
-  const double w = FCanvas->Width(), h = FCanvas->Height();
-  const double x0 = std::clamp(std::min(AX0, AX1), 0.0, w), x1 = std::clamp(std::max(AX0, AX1), 0.0, w);
-  const double y0 = std::clamp(std::min(AY0, AY1), 0.0, h), y1 = std::clamp(std::max(AY0, AY1), 0.0, h);
+  // Only what the clip lets through is composited: its device box.
+  cairo_t* cr = FCanvas->Context();
+  cairo_matrix_t keep;
+  cairo_get_matrix(cr, &keep);
+  cairo_identity_matrix(cr);
+  double cx0 = 0, cy0 = 0, cx1 = FCanvas->Width(), cy1 = FCanvas->Height();
+  cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+  cairo_set_matrix(cr, &keep);
+  const double x0 = std::clamp(std::min(AX0, AX1), cx0, cx1), x1 = std::clamp(std::max(AX0, AX1), cx0, cx1);
+  const double y0 = std::clamp(std::min(AY0, AY1), cy0, cy1), y1 = std::clamp(std::max(AY0, AY1), cy0, cy1);
   if (!(x1 > x0) || !(y1 > y0)) return;
   FPixelWork += uint64_t((x1 - x0 + 1) * (y1 - y0 + 1));
   if (FPixelWork > kMaxPagePixelWork) BudgetSpent("pixels composited above " + std::to_string(kMaxPagePixelWork));
@@ -215,17 +228,19 @@ void TvnPDImageDevice::ChargeCanvasPixels() {
 
 void TvnPDImageDevice::AddStatePath(TvnPDState* AState) {
   const TvnPDPath& path = AState->Path();
-  // The work is charged before cairo sees the path: segments first (a
-  // path too long is refused unbuilt), then the device length inside the
-  // surface.
+  // The path is measured before cairo sees it (a path too long is refused
+  // unbuilt): its segments, the pixel rows its edges cross inside the
+  // surface, its device box.
   uint64_t segments = 0;
   for (int s = 0; s < path.GetSubPathCount(); ++s)
     if (const TvnPDSubPath* sp = path.GetSubPath(s)) segments += uint64_t(std::max(sp->NumPoints(), 0)) + 1;
-  if (segments > kMaxPathSegments) ChargePathWork(segments, 0);
+  FPathSegments = segments;
+  FPathEdgeRows = 0;
+  if (segments > kMaxPathSegments) ChargePathWork(false, 0);
   {
     const cairo_matrix_t m = FCanvas->GetMatrix();
     const double w = FCanvas->Width(), h = FCanvas->Height();
-    double length = 0, px = 0, py = 0;
+    double rows = 0, py = 0;
     double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
     for (int s = 0; s < path.GetSubPathCount(); ++s) {
       const TvnPDSubPath* sp = path.GetSubPath(s);
@@ -235,13 +250,13 @@ void TvnPDImageDevice::AddStatePath(TvnPDState* AState) {
         cairo_matrix_transform_point(&m, &x, &y);
         x = std::isnan(x) ? 0.0 : std::clamp(x, 0.0, w);
         y = std::isnan(y) ? 0.0 : std::clamp(y, 0.0, h);
-        if (i > 0) length += std::fabs(x - px) + std::fabs(y - py);
-        px = x, py = y;
+        if (i > 0) rows += std::fabs(y - py) + 1;
+        py = y;
         bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
       }
     }
     FPathBox[0] = bx0, FPathBox[1] = by0, FPathBox[2] = bx1, FPathBox[3] = by1;
-    ChargePathWork(segments, length);
+    FPathEdgeRows = rows;
   }
   FCanvas->NewPath();
   for (int s = 0; s < path.GetSubPathCount(); ++s) {
@@ -391,12 +406,26 @@ void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, 
   if (!FCanvas || !ApplyCTM(AState->CTM())) return;
   AddStatePath(AState);
   {
-    // A stroke covers its path's box grown by the line width.
+    if (AFill) ChargePathWork(false, 0);
+    // A stroke covers its path's box grown by the line width; a dashed one
+    // has a segment per dash.
     double grow = 1;
     if (AStroke) {
       const cairo_matrix_t m = FCanvas->GetMatrix();
+      const double scale = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
       const double lw = std::fabs(AState->LineWidth());
-      grow += std::isfinite(lw) ? lw * std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy)) : 0.0;
+      grow += std::isfinite(lw) ? lw * scale : 0.0;
+      TvnDashArray dash;
+      int len = 0;
+      double phase = 0, period = 0;
+      AState->GetLineDash(dash, len, phase);
+      for (int i = 0; i < len && i < int(dash.size()); ++i)
+        period += std::isfinite(dash[size_t(i)]) ? std::fabs(dash[size_t(i)]) : 0.0;
+      double dashes = 0;
+      if (period * scale > 0)
+        dashes = (std::fabs(FPathBox[2] - FPathBox[0]) + std::fabs(FPathBox[3] - FPathBox[1]) + FPathEdgeRows) /
+                 (period * scale) * std::max(len, 1);
+      ChargePathWork(true, dashes);
     }
     const double times = (AFill && AStroke) ? 2 : 1;
     for (int t = 0; t < int(times); ++t)
@@ -441,6 +470,7 @@ void TvnPDImageDevice::Clip(TvnPDState* AState) {
     return;
   }
   AddStatePath(AState);
+  ChargePathWork(false, 0);
   FCanvas->Clip(false);
 }
 
@@ -451,6 +481,7 @@ void TvnPDImageDevice::EvenOddClip(TvnPDState* AState) {
     return;
   }
   AddStatePath(AState);
+  ChargePathWork(false, 0);
   FCanvas->Clip(true);
 }
 
@@ -493,8 +524,15 @@ void TvnPDImageDevice::DoPathShade(TvnPDState* AState) {
 // ---------------------------------------------------------------------------
 // Text
 
+TvnPDImageDevice::TFontKey TvnPDImageDevice::FontKey(TvnPDFont* AFont) {
+  if (AFont->BaseObject()) return {AFont->BaseObject(), std::string()};
+  return {nullptr, AFont->GetName() + "|" + AFont->GetBaseFont() + "|" + std::to_string(int(AFont->GetFontType())) +
+                       (AFont->IsBold() ? "|b" : "|") + (AFont->IsItalic() ? "i" : "")};
+}
+
 TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
-  auto it = FHandlers.find(AFont);
+  const TFontKey key = FontKey(AFont);
+  auto it = FHandlers.find(key);
   if (it != FHandlers.end()) return it->second;
   TvnBaseFontHandler* h = nullptr;
   try {
@@ -514,7 +552,7 @@ TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
     h = nullptr;
   }
   if (!h && AFont->GetFontType() != Type3) h = SystemHandlerFor(AFont);
-  FHandlers[AFont] = h;
+  FHandlers[key] = h;
   return h;
 }
 
@@ -570,7 +608,8 @@ void TvnPDImageDevice::UpdateFont(TvnPDState* AState) {
 
 TvnBaseFontHandler* TvnPDImageDevice::FallbackFor(TvnPDFont* AFont, TvnBaseFontHandler* AHandler) {
   if (dynamic_cast<TvnFreeTypeGlyphSource*>(AHandler)) return nullptr;
-  auto it = FFallbacks.find(AFont);
+  const TFontKey key = FontKey(AFont);
+  auto it = FFallbacks.find(key);
   if (it != FFallbacks.end()) return it->second;
   TvnBaseFontHandler* h = nullptr;
   try {
@@ -578,7 +617,7 @@ TvnBaseFontHandler* TvnPDImageDevice::FallbackFor(TvnPDFont* AFont, TvnBaseFontH
   } catch (const std::exception&) {
     h = nullptr;
   }
-  FFallbacks[AFont] = h;
+  FFallbacks[key] = h;
   return h;
 }
 
@@ -916,7 +955,17 @@ void TvnPDImageDevice::EndSoftMask() {
   // The mask goes however the group ends.
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> keepMask(m.Mask, cairo_surface_destroy);
   cairo_pattern_t* group = FCanvas ? FCanvas->PopGroup() : nullptr;
-  if (group && !FBudgetSpent) FPixelWork += uint64_t(FCanvas->Width()) * uint64_t(FCanvas->Height());
+  if (group && !FBudgetSpent) {
+    // Counted, never raised here: ending a mask is part of unwinding.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_t* cr = FCanvas->Context();
+    cairo_matrix_t keep;
+    cairo_get_matrix(cr, &keep);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_set_matrix(cr, &keep);
+    if (x1 > x0 && y1 > y0) FPixelWork += uint64_t((x1 - x0) * (y1 - y0));
+  }
   if (group) {
     cairo_t* cr = FCanvas->Context();
     cairo_matrix_t keep = FCanvas->GetMatrix();
@@ -1112,7 +1161,8 @@ cairo_pattern_t* TvnPDImageDevice::TilePattern(TvnPDState* AState, TvnPDTilingPa
     rgb.G = col.Comps[1];
     rgb.B = col.Comps[2];
   }
-  auto key = std::make_tuple(APattern, uncoloured ? rgb.R : -1, uncoloured ? rgb.G : -1, uncoloured ? rgb.B : -1);
+  const void* id = APattern->BaseObject() ? static_cast<const void*>(APattern->BaseObject()) : APattern;
+  auto key = std::make_tuple(id, uncoloured ? rgb.R : -1, uncoloured ? rgb.G : -1, uncoloured ? rgb.B : -1);
   auto it = FTiles.find(key);
   if (it != FTiles.end()) return it->second;
   FTiles[key] = nullptr;

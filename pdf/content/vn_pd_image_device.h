@@ -95,15 +95,18 @@ class TvnPDImageDevice : public TvnPDExportDevice {
 
  private:
   void PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke);
-  // Builds the state's path on the canvas and charges its segments and
-  // device length to the page's path work; FPathBox becomes its device box.
+  // Builds the state's path on the canvas and measures it (FPathSegments,
+  // FPathEdgeRows, FPathBox); a path of too many segments is refused.
   void AddStatePath(TvnPDState* AState);
   // The page's work budget: once a charge passes a cap the page stops
   // drawing (ExCanvasError, raised again by every later charge of the page).
-  void ChargePathWork(uint64_t ASegments, double ALength);
+  // Charges the path last built as a stroke or as a fill (or clip), with
+  // AExtraSegments (dashes) on top of its own.
+  void ChargePathWork(bool AStroke, double AExtraSegments);
   // Pixels composited: the area of the device box (x0, y0, x1, y1) inside
-  // the canvas.
+  // the clip's device box.
   void ChargePixels(double AX0, double AY0, double AX1, double AY1);
+  // The clip's device box (what a paint covers).
   void ChargeCanvasPixels();
   void BudgetSpent(const std::string& AWhat);
   void SetFillSource(TvnPDState* AState);
@@ -157,8 +160,16 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   double FPageWidth = 0;
   std::unique_ptr<TvnPDMatrix> FPageCTM;  // the state's CTM at StartPage
   std::unique_ptr<TvnFontEngine> FFontEngine;
-  std::map<TvnPDFont*, TvnBaseFontHandler*> FHandlers;   // per font object
-  std::map<TvnPDFont*, TvnBaseFontHandler*> FFallbacks;  // FreeType, per font object
+  // Fonts and patterns are known by their PDF object, never by the address
+  // of the wrapper: a form's or an annotation's resources (and the fonts
+  // and patterns in them) go when it is drawn, and a later wrapper may get
+  // the same address, which then depended on the allocator (and on the
+  // threads drawing beside it). A font without an object of its own is
+  // known by its name and style.
+  using TFontKey = std::pair<const void*, std::string>;
+  static TFontKey FontKey(TvnPDFont* AFont);
+  std::map<TFontKey, TvnBaseFontHandler*> FHandlers;   // per font
+  std::map<TFontKey, TvnBaseFontHandler*> FFallbacks;  // FreeType, per font
   std::map<std::string, TvnBaseFontHandler*> FSystemHandlers;  // per font file
   TvnBaseFontHandler* FFontHandler = nullptr;
   std::vector<std::unique_ptr<TvnBaseFontHandler>> FOwnSources;  // FreeType sources
@@ -188,7 +199,7 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   };
   std::vector<TSoftMask> FSoftMasks;
   // Tiles per pattern and, for uncoloured patterns, colour.
-  std::map<std::tuple<TvnPDTilingPattern*, int64_t, int64_t, int64_t>, cairo_pattern_t*> FTiles;
+  std::map<std::tuple<const void*, int64_t, int64_t, int64_t>, cairo_pattern_t*> FTiles;
   int FNesting = 0;  // forms, masks and cells being drawn
   cairo_surface_t* FPendingMask = nullptr;
   TvnSoftMaskParams FPendingMaskParams;
@@ -199,6 +210,8 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   uint64_t FPixelWork = 0;
   bool FBudgetSpent = false;
   double FPathBox[4] = {0, 0, 0, 0};
+  uint64_t FPathSegments = 0;
+  double FPathEdgeRows = 0;  // pixel rows crossed by its edges, summed
   TvnPDShadingPattern* FShading = nullptr;  // set for sh, lent
   std::unique_ptr<TvnPDMatrix> FShadingCTM;
 };

@@ -1,5 +1,5 @@
 // libFuzzer harness: loads a PDF into the document component, reads every
-// page's geometry and renders the first pages into small bitmaps, with a
+// page's geometry and renders the first pages into bitmaps at 36 dpi, with a
 // password handler that answers wrong passwords.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,9 @@ namespace {
 constexpr size_t kMaxInput = 1 << 20;
 constexpr int32_t kMaxPagesRendered = 4;
 constexpr int32_t kMaxPagesMeasured = 2000;
+// A letter page is 306 x 396 pixels: enough for the image device to draw
+// shapes, glyphs, images and masks at their size.
+constexpr int32_t kRenderDpi = 36;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         doc.GetPageSize(n, muPoints);
         doc.GetPageCropBox(n, muMM);
         doc.GetPageMediaBox(n);
-        if (n <= kMaxPagesRendered) doc.GetBitmap(n, 9, 9, 0)->SaveToString();
+        if (n <= kMaxPagesRendered) doc.GetBitmap(n, kRenderDpi, kRenderDpi, 0)->SaveToString();
       } catch (const EQuillwork&) {
       }
     }

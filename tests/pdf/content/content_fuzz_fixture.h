@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "pdf/content/vn_pd_content_stream.h"
+#include "pdf/content/vn_pd_image_device.h"
 #include "pdf/content/vn_pd_pattern.h"
 #include "pdf/content/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/graphics/vn_pd_export_device.h"
 #include "pdf/graphics/vn_pd_form.h"
+#include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_store.h"
 
 class TContentFuzzFixture {
@@ -77,6 +79,26 @@ class TContentFuzzFixture {
     TvnPDContentStream cs(&FDoc, nullptr, nullptr);
     cs.SetContentData(AContent);
     cs.Display(&dev, 72, 72, 0, 0, nullptr, nullptr, FResources.get());
+    return cs.OperatorCount();
+  }
+
+  // Runs AContent as a 200 x 200 point page drawn by the image device at
+  // ADpi, as a page run does (start, crop clip, content, end); answers the
+  // operators handled.
+  uint64_t RunOnImageDevice(const std::string& AContent, double ADpi) {
+    TvnPDImageDevice dev(true);
+    TvnPDRect crop(0, 0, 200, 200);
+    TvnPDContentStream cs(&FDoc, nullptr, nullptr);
+    cs.SetContentData(AContent);
+    cs.SetState(std::make_unique<TvnPDState>(ADpi, ADpi, 0, &crop));
+    dev.StartPage(0, cs.State());
+    try {
+      cs.Display(&dev, ADpi, ADpi, 0, 0, nullptr, &crop, FResources.get());
+      dev.RestoreState(cs.State());
+    } catch (const EQuillwork&) {
+      // A device error after the content: the page still ends.
+    }
+    dev.EndPage();
     return cs.OperatorCount();
   }
 

@@ -146,22 +146,22 @@ TEST_F(PageErrors, CanvasFailingInsideAFormEndsThePageOnce) {
 }
 
 TEST_F(PageErrors, WorkBudgetStopsThePage) {
-  // A stroked path of 2 x 10^5 segments across the page: its device length
-  // alone passes the path work of a page; cairo never sees it.
+  // A stroked path of 2 x 10^5 random segments across the page: the edges
+  // crossing each row pass the path work of a page; cairo never sees it.
   std::string random = "1 0 0 rg 20 20 60 60 re f 0 0 m ";
   uint32_t seed = 12345;
   auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
   for (int i = 0; i < 200000; ++i) random += std::to_string(next() % 300) + " " + std::to_string(next() % 200) + " l ";
   random += "S 0 g 200 20 60 60 re f";
-  // Shadings painted over the whole page (clipped to one pixel, so cairo
-  // has little to do), past the pixels a page may composite.
-  std::string layers = "1 0 0 rg 20 20 60 60 re f q 290 190 1 1 re W n ";
-  const uint64_t paints = kMaxPagePixelWork / (301 * 201) + 10;
-  for (uint64_t i = 0; i < paints; ++i) layers += "/Sh1 sh ";
-  layers += "Q 0 g 200 20 60 60 re f";
-  const std::string shading =
-      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] "
-      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >> >>";
+  // One path of more segments than a path may have, however short.
+  std::string longPath = "1 0 0 rg 20 20 60 60 re f 150 100 m ";
+  for (uint64_t i = 0; i <= kMaxPathSegments; ++i) longPath += (i % 2 ? "150 101 l " : "151 100 l ");
+  longPath += "f 0 g 200 20 60 60 re f";
+  // Fills of the whole page past the pixels a page may composite.
+  std::string layers = "1 0 0 rg 20 20 60 60 re f 0 0 1 rg ";
+  const uint64_t fills = kMaxPagePixelWork / (301 * 201) + 10;
+  for (uint64_t i = 0; i < fills; ++i) layers += "0 0 300 200 re f ";
+  layers += "0 g 200 20 60 60 re f";
   const struct {
     const char* Name;
     std::string Content;
@@ -169,10 +169,11 @@ TEST_F(PageErrors, WorkBudgetStopsThePage) {
     bool RedStays;
   } cases[] = {
       {"path work", random, "path work above", true},
+      {"segments", longPath, "segments (at most", true},
       {"pixels", layers, "pixels composited above", false},
   };
   for (const auto& c : cases) {
-    TvnPDDocument& doc = Load(render_fixtures::MakePdf(c.Content, "/Shading << /Sh1 5 0 R >>", {shading}));
+    TvnPDDocument& doc = Load(render_fixtures::MakePdf(c.Content));
     TvnPageDrawErrors errors;
     std::unique_ptr<TvnCanvas> page = RenderPage(doc, 1, 72, 72, false, true, &errors);
     ASSERT_TRUE(page) << c.Name;

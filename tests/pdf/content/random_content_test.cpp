@@ -56,8 +56,15 @@ TEST(ContentRandom, CorruptedAndRandomStreamsRunClean) {
       }
     }
     fixture.Run(s);
+    // The image device draws every fourth one, as the fuzz harness does.
+    if (round % 4 == round / 4 % 4) fixture.RunOnImageDevice(s, 72);
   }
   SUCCEED();
+}
+
+TEST(ContentRandom, SeedPageRunsOnTheImageDevice) {
+  TContentFuzzFixture fixture;
+  EXPECT_GT(fixture.RunOnImageDevice(kSeed, 72), 40u);
 }
 
 TEST(ContentRandom, DeepNestingAndHugeInputsAreBounded) {
