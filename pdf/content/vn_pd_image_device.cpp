@@ -97,7 +97,9 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
   FGlyphRun.Clear();
   FPageWidth = std::fabs(AState->PageWidth());
   FPageHeight = std::fabs(AState->PageHeight());
-  int w = int(std::ceil(FPageWidth - 1e-6)), h = int(std::ceil(FPageHeight - 1e-6));
+  // Rounded as the component rounds its bitmaps (to the nearest, halves to
+  // even), so the page is drawn at the bitmap's size and never rescaled.
+  int w = int(std::min(std::nearbyint(FPageWidth), 1e9)), h = int(std::min(std::nearbyint(FPageHeight), 1e9));
   // The page is drawn as a group over nothing and laid on white paper when
   // it ends, so blend modes of the page's objects meet a transparent
   // backdrop, as the usual viewers draw them.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,9 +56,9 @@ inline std::string HexOf(const std::string& ABytes) {
   return o + ">";
 }
 
-// Pages of shadings, patterns and calculator functions (mesh data is
-// written as hex).
-inline std::vector<std::pair<std::string, std::string>> ShadingPages() {
+// Pages of shadings, patterns, calculator functions, soft masks and page
+// geometry (mesh data is written as hex).
+inline std::vector<std::pair<std::string, std::string>> FidelityPages() {
   std::vector<std::pair<std::string, std::string>> v;
   auto byte = [](double AValue, double AMax) { return char(int(AValue / AMax * 255 + 0.5)); };
   auto word = [](double AValue, double AMax) {
@@ -163,6 +164,23 @@ inline std::vector<std::pair<std::string, std::string>> ShadingPages() {
                         Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /Decode [1 0] "
                                "/Filter /ASCIIHexDecode",
                                "3c 7e ff ff ff ff 7e 3c>")})});
+  // Page boxes: a crop box reaching past the media box shows the media box
+  // only; a page whose media box is empty is a US-letter sheet (the box is
+  // emptied in place, so the cross-reference stays right).
+  v.push_back({"cropbox_past_mediabox", MakePdf("0 0 1 rg 0 0 300 200 re f 1 0 0 rg 100 50 100 100 re f", "", {},
+                                                "/CropBox [-100 -60 400 150] ")});
+  {
+    std::string pdf = MakePdf("0 0 1 rg 0 0 300 200 re f 1 0 0 rg 400 600 100 100 re f");
+    const std::string_view box = "/MediaBox [0 0 000 000]";
+    pdf.replace(pdf.find("/MediaBox [0 0 300 200]"), box.size(), box);
+    v.push_back({"mediabox_empty", pdf});
+  }
+  v.push_back({"smask_kept_by_later_gs",
+               MakePdf("/M1 gs /G2 gs 0.1 0.3 0.8 rg 0 0 300 200 re f", "/ExtGState << /M1 5 0 R /G2 7 0 R >>",
+                       {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>",
+                        Stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency >>",
+                               "1 g 40 40 100 120 re f 0.5 g 160 40 100 120 re f"),
+                        "<< /Type /ExtGState /LW 3 >>"})});
   return v;
 }
 
@@ -270,7 +288,7 @@ inline std::vector<std::pair<std::string, std::string>> OneFeaturePages() {
                         "/TR << /FunctionType 2 /Domain [0 1] /C0 [0.2] /C1 [0.9] /N 1 >> >> >>",
                         Stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency >>",
                                "0 g 50 40 100 60 re f 0.5 g 150 40 100 60 re f")})});
-  for (auto& page : ShadingPages()) v.push_back(std::move(page));
+  for (auto& page : FidelityPages()) v.push_back(std::move(page));
   return v;
 }
 
