@@ -4,6 +4,7 @@
 // one drawing feature, so a failing page names what is wrong.
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,7 +12,40 @@
 #include <utility>
 #include <vector>
 
+#include <jpeglib.h>
+
 namespace render_fixtures {
+
+// A baseline CMYK JPEG of AW x AH pixels from CMYK bytes (0 = no ink), with
+// the Adobe marker libjpeg writes for CMYK.
+inline std::string CmykJpeg(int AW, int AH, const std::string& ACmyk) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buf, &size);
+  c.image_width = JDIMENSION(AW);
+  c.image_height = JDIMENSION(AH);
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, JCS_CMYK);
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::string row(size_t(AW) * 4, '\0');
+  for (int y = 0; y < AH; ++y) {
+    row.assign(ACmyk, size_t(y) * row.size(), row.size());
+    JSAMPROW r = reinterpret_cast<JSAMPROW>(row.data());
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string out(reinterpret_cast<char*>(buf), size);
+  std::free(buf);
+  return out;
+}
 
 // A one-page PDF from a content stream, extra resources and extra objects
 // (numbered from 5 on: 1 catalog, 2 pages, 3 page, 4 contents).
@@ -175,6 +209,20 @@ inline std::vector<std::pair<std::string, std::string>> FidelityPages() {
     pdf.replace(pdf.find("/MediaBox [0 0 300 200]"), box.size(), box);
     v.push_back({"mediabox_empty", pdf});
   }
+  {
+    // Four inks and a dark mix in bands of a CMYK JPEG.
+    const unsigned char kInks[5][4] = {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 128}, {40, 200, 160, 30}};
+    std::string px;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 80; ++x) px.append(reinterpret_cast<const char*>(kInks[x / 16]), 4);
+    v.push_back({"image_cmyk_jpeg", MakePdf("q 260 0 0 130 20 35 cm /Im1 Do Q", "/XObject << /Im1 5 0 R >>",
+                                            {Stream("/Type /XObject /Subtype /Image /Width 80 /Height 40 "
+                                                    "/BitsPerComponent 8 /ColorSpace /DeviceCMYK /Filter /DCTDecode",
+                                                    CmykJpeg(80, 40, px))})});
+  }
+  v.push_back({"inline_image_cs_and_colorspace",
+               MakePdf("q 200 0 0 150 50 25 cm BI /W 2 /H 2 /BPC 8 /ColorSpace /RGB /CS /G /F /AHx ID "
+                       "ff0000 00ff00 0000ff ffff00> EI Q")});
   v.push_back({"smask_kept_by_later_gs",
                MakePdf("/M1 gs /G2 gs 0.1 0.3 0.8 rg 0 0 300 200 re f", "/ExtGState << /M1 5 0 R /G2 7 0 R >>",
                        {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>",
