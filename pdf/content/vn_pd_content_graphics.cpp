@@ -212,7 +212,7 @@ void TvnPDContentStream::OpCurveTo(int) {
 
 void TvnPDContentStream::OpCurveToV(int) {
   if (FState->IsCurrentPoint())
-    FState->CurveTo(FState->CurX(), FState->CurY(), Num(0), Num(1), Num(2), Num(3));
+    FState->CurveTo(FState->PathX(), FState->PathY(), Num(0), Num(1), Num(2), Num(3));
 }
 
 void TvnPDContentStream::OpCurveToY(int) {
