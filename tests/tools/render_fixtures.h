@@ -223,6 +223,12 @@ inline std::vector<std::pair<std::string, std::string>> FidelityPages() {
   v.push_back({"inline_image_cs_and_colorspace",
                MakePdf("q 200 0 0 150 50 25 cm BI /W 2 /H 2 /BPC 8 /ColorSpace /RGB /CS /G /F /AHx ID "
                        "ff0000 00ff00 0000ff ffff00> EI Q")});
+  {
+    // A trailer whose /Encrypt is no dictionary: the file is not encrypted.
+    std::string pdf = MakePdf("1 0 0 rg 20 20 120 80 re f 0 0 1 rg 160 100 100 80 re f");
+    pdf.replace(pdf.find("/Root 1 0 R >>"), 14, "/Root 1 0 R /Encrypt 42 >>");
+    v.push_back({"encrypt_not_a_dictionary", pdf});
+  }
   v.push_back({"smask_kept_by_later_gs",
                MakePdf("/M1 gs /G2 gs 0.1 0.3 0.8 rg 0 0 300 200 re f", "/ExtGState << /M1 5 0 R /G2 7 0 R >>",
                        {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>",
