@@ -744,11 +744,10 @@ cairo_surface_t* TvnPDImageDevice::MaskOf(cairo_surface_t* ASurface, const TvnSo
     for (int x = 0; x < w; ++x) {
       uint32_t p = row[x];
       uint8_t v;
-      if (y < ARegion.y || y >= ARegion.y + ARegion.height || x < ARegion.x || x >= ARegion.x + ARegion.width) {
-        // Outside the mask group's box the drawing stays as it is.
-        dst[size_t(y) * ds + x] = 255;
-        continue;
-      }
+      // Outside the mask group's box the group is transparent: the mask
+      // canvas holds the backdrop there (a luminosity mask takes its
+      // luminosity, black without /BC, which hides the drawing) or nothing
+      // (an alpha mask hides it).
       if (AParams.Alpha) {
         v = uint8_t(p >> 24);
       } else {

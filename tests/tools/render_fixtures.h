@@ -229,6 +229,13 @@ inline std::vector<std::pair<std::string, std::string>> FidelityPages() {
     pdf.replace(pdf.find("/Root 1 0 R >>"), 14, "/Root 1 0 R /Encrypt 42 >>");
     v.push_back({"encrypt_not_a_dictionary", pdf});
   }
+  // A luminosity mask whose group box is smaller than what it masks: outside
+  // the box the mask is the backdrop (black: nothing shows).
+  v.push_back({"smask_outside_group_box",
+               MakePdf("/M1 gs 0.8 0.1 0.1 rg 0 0 300 200 re f", "/ExtGState << /M1 5 0 R >>",
+                       {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>",
+                        Stream("/Type /XObject /Subtype /Form /BBox [50 40 250 160] /Group << /S /Transparency >>",
+                               "1 g 60 50 80 100 re f 0.5 g 160 50 80 100 re f")})});
   v.push_back({"smask_kept_by_later_gs",
                MakePdf("/M1 gs /G2 gs 0.1 0.3 0.8 rg 0 0 300 200 re f", "/ExtGState << /M1 5 0 R /G2 7 0 R >>",
                        {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>",

@@ -361,11 +361,15 @@ TEST(ImageDeviceTest, SoftMaskKindsRegionAndTransfer) {
   std::tie(in, out) = MaskedRed(HalfMask(1, 1), inverted);
   EXPECT_EQ(in, 0);
   EXPECT_EQ(out, 255);
-  // Outside the mask group's box the drawing is not masked.
+  // Outside the mask group's box the mask is what its drawing holds there
+  // (the backdrop; here nothing): the drawing is masked out too.
   const cairo_rectangle_int_t left{0, 0, 50, 100};
   std::tie(in, out) = MaskedRed(HalfMask(0, 1), TvnSoftMaskParams{}, &left);
   EXPECT_EQ(in, 0);
-  EXPECT_EQ(out, 255);
+  EXPECT_EQ(out, 0);
+  std::tie(in, out) = MaskedRed(HalfMask(1, 1), TvnSoftMaskParams{}, &left);
+  EXPECT_EQ(in, 255);
+  EXPECT_EQ(out, 0);
 }
 
 }  // namespace
