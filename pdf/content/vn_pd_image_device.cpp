@@ -739,15 +739,21 @@ cairo_surface_t* TvnPDImageDevice::MaskOf(cairo_surface_t* ASurface, const TvnSo
   int ss = cairo_image_surface_get_stride(ASurface);
   uint8_t* dst = cairo_image_surface_get_data(a8);
   int ds = cairo_image_surface_get_stride(a8);
+  const double bl = 255 * (0.2126 * AParams.Backdrop[0] + 0.7152 * AParams.Backdrop[1] + 0.0722 * AParams.Backdrop[2]);
+  const uint8_t outside = uint8_t(std::clamp(std::lround(bl), 0L, 255L));
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = reinterpret_cast<const uint32_t*>(src + size_t(y) * ss);
     for (int x = 0; x < w; ++x) {
       uint32_t p = row[x];
       uint8_t v;
-      // Outside the mask group's box the group is transparent: the mask
-      // canvas holds the backdrop there (a luminosity mask takes its
-      // luminosity, black without /BC, which hides the drawing) or nothing
-      // (an alpha mask hides it).
+      if (y < ARegion.y || y >= ARegion.y + ARegion.height || x < ARegion.x || x >= ARegion.x + ARegion.width) {
+        // Outside the mask group's box the mask is the backdrop: its
+        // luminosity, black without /BC (which hides the drawing), taken
+        // without the transfer function as the reference renderers do; an
+        // alpha mask is empty there.
+        dst[size_t(y) * ds + x] = AParams.Alpha ? 0 : outside;
+        continue;
+      }
       if (AParams.Alpha) {
         v = uint8_t(p >> 24);
       } else {

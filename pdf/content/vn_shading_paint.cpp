@@ -253,6 +253,29 @@ class TMeshReader {
   const TShadingColours& C;
 };
 
+// The device area of the boxes of the patches added so far; false once
+// the mesh has used up kMaxMeshPaintArea.
+class TAreaBudget {
+ public:
+  explicit TAreaBudget(const cairo_matrix_t& AToDevice) : FM(AToDevice) {}
+  bool Take(const double* AXY, int ACount) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int i = 0; i < ACount; ++i) {
+      double x = AXY[2 * i], y = AXY[2 * i + 1];
+      cairo_matrix_transform_point(&FM, &x, &y);
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    const double area = (x1 - x0 + 1) * (y1 - y0 + 1);
+    if (!std::isfinite(area)) return false;
+    FUsed += area;
+    return FUsed <= kMaxMeshPaintArea;
+  }
+
+ private:
+  cairo_matrix_t FM;
+  double FUsed = 0;
+};
+
 void AddTriangle(cairo_pattern_t* AP, const TVertex& AA, const TVertex& AB, const TVertex& AC) {
   cairo_mesh_pattern_begin_patch(AP);
   cairo_mesh_pattern_move_to(AP, AA.X, AA.Y);
@@ -300,7 +323,12 @@ std::string MeshData(TvnPDShadingPattern* AShading) {
   return data;
 }
 
-cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice) {
+cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice, const cairo_matrix_t& AToDevice) {
+  TAreaBudget budget(AToDevice);
+  auto within = [&](const TVertex& AA, const TVertex& AB, const TVertex& AC) {
+    const double xy[6] = {AA.X, AA.Y, AB.X, AB.Y, AC.X, AC.Y};
+    return budget.Take(xy, 3);
+  };
   TShadingColours colours(AShading);
   TMeshFormat fmt;
   if (!ReadFormat(AShading, colours, !ALattice, fmt)) return nullptr;
@@ -340,6 +368,7 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice) {
       }
       have = 0;
       any = true;
+      if (!within(tri[0], tri[1], tri[2])) break;
       AddTriangle(p, tri[0], tri[1], tri[2]);
       ++patches;
     }
@@ -347,7 +376,8 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice) {
     // Lattice: rows of VerticesPerRow vertices, each pair of rows a strip
     // of quads split into two triangles.
     std::vector<TVertex> prev, row;
-    while (!in.AtEnd() && patches < kMaxMeshPatches) {
+    bool full = false;  // the area budget is used up
+    while (!full && !in.AtEnd() && patches < kMaxMeshPatches) {
       row.clear();
       for (int64_t i = 0; i < perRow; ++i) {
         TVertex v;
@@ -355,12 +385,14 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice) {
         row.push_back(v);
       }
       if (row.size() != size_t(perRow)) break;
-      if (!prev.empty()) {
-        for (size_t i = 0; i + 1 < row.size() && patches < kMaxMeshPatches; ++i) {
-          AddTriangle(p, prev[i], prev[i + 1], row[i]);
-          AddTriangle(p, prev[i + 1], row[i + 1], row[i]);
-          patches += 2;
+      for (size_t i = 0; !prev.empty() && i + 1 < row.size() && patches < kMaxMeshPatches; ++i) {
+        if (!within(prev[i], prev[i + 1], row[i]) || !within(prev[i + 1], row[i + 1], row[i])) {
+          full = true;
+          break;
         }
+        AddTriangle(p, prev[i], prev[i + 1], row[i]);
+        AddTriangle(p, prev[i + 1], row[i + 1], row[i]);
+        patches += 2;
       }
       prev.swap(row);
     }
@@ -372,7 +404,8 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice) {
   return p;
 }
 
-cairo_pattern_t* PatchMesh(TvnPDShadingPattern* AShading, bool ATensor) {
+cairo_pattern_t* PatchMesh(TvnPDShadingPattern* AShading, bool ATensor, const cairo_matrix_t& AToDevice) {
+  TAreaBudget budget(AToDevice);
   TShadingColours colours(AShading);
   TMeshFormat fmt;
   if (!ReadFormat(AShading, colours, true, fmt)) return nullptr;
@@ -406,6 +439,9 @@ cairo_pattern_t* PatchMesh(TvnPDShadingPattern* AShading, bool ATensor) {
     for (int k = firstCol; k < 4 && ok; ++k) ok = in.Colour(col[size_t(k)].data());
     if (!ok) break;
     in.Align();
+    double xy[24];
+    for (int k = 0; k < 12; ++k) xy[2 * k] = pts[size_t(k)][0], xy[2 * k + 1] = pts[size_t(k)][1];
+    if (!budget.Take(xy, 12)) break;
     cairo_mesh_pattern_begin_patch(p);
     cairo_mesh_pattern_move_to(p, pts[0][0], pts[0][1]);
     for (int k = 0; k < 4; ++k) {
@@ -439,10 +475,14 @@ cairo_pattern_t* MakeShadingPaint(TvnPDShadingPattern* AShading, const cairo_mat
     case ptSHADING_TYPE_1_FUNCTION_BASED: p = FunctionBased(AShading, AShadingToDevice); break;
     case ptSHADING_TYPE_2_AXIAL:
     case ptSHADING_TYPE_3_RADIAL: p = Gradient(AShading); break;
-    case ptSHADING_TYPE_4_FREE_FORM_GOURAUD_SHADED_TRIANGLE_MESH: p = TriangleMesh(AShading, false); break;
-    case ptSHADING_TYPE_5_LATTICE_FORM_GOURAUD_SHADED_TRIANGLE_MESH: p = TriangleMesh(AShading, true); break;
-    case ptSHADING_TYPE_6_COONS_PATCH_MESH: p = PatchMesh(AShading, false); break;
-    case ptSHADING_TYPE_7_TENSOR_PRODUCT_PATCH_MESH: p = PatchMesh(AShading, true); break;
+    case ptSHADING_TYPE_4_FREE_FORM_GOURAUD_SHADED_TRIANGLE_MESH:
+      p = TriangleMesh(AShading, false, AShadingToDevice);
+      break;
+    case ptSHADING_TYPE_5_LATTICE_FORM_GOURAUD_SHADED_TRIANGLE_MESH:
+      p = TriangleMesh(AShading, true, AShadingToDevice);
+      break;
+    case ptSHADING_TYPE_6_COONS_PATCH_MESH: p = PatchMesh(AShading, false, AShadingToDevice); break;
+    case ptSHADING_TYPE_7_TENSOR_PRODUCT_PATCH_MESH: p = PatchMesh(AShading, true, AShadingToDevice); break;
   }
   if (p && cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) {
     cairo_pattern_destroy(p);

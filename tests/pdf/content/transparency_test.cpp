@@ -93,7 +93,8 @@ TEST(Transparency, SoftMaskBackdropTransferAndExtent) {
   // space): the group's black square hides the red fill, the rest of the
   // box shows it. The box covers the left half only: outside it the mask
   // is the backdrop (white: the fill shows). Second mask: the same with a
-  // transfer function taking every value to 0.5, outside the box too.
+  // transfer function taking every value to 0.5, which the backdrop outside
+  // the box does not go through.
   auto r = Render("/M1 gs 1 0 0 rg 0 50 100 50 re f /M2 gs 1 0 0 rg 0 0 100 50 re f",
                   "/ExtGState << /M1 5 0 R /M2 6 0 R >>",
                   {"<< /SMask << /S /Luminosity /BC [1] /G 7 0 R >> >>",
@@ -105,8 +106,8 @@ TEST(Transparency, SoftMaskBackdropTransferAndExtent) {
   EXPECT_EQ(0xFFFFFFu, r->At(20, 70));  // under the black square: hidden
   EXPECT_EQ(0xFF0000u, r->At(40, 90));  // the white backdrop: shown
   EXPECT_EQ(0xFF0000u, r->At(75, 75));  // outside the mask's box
-  // The transfer function: half of the red everywhere.
+  // The transfer function: half of the red everywhere inside the box.
   EXPECT_NEAR(127, G(r->At(20, 20)), 2);
   EXPECT_NEAR(127, G(r->At(40, 40)), 2);
-  EXPECT_NEAR(127, G(r->At(75, 25)), 2);
+  EXPECT_EQ(0xFF0000u, r->At(75, 25));
 }
