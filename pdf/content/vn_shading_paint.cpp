@@ -209,6 +209,7 @@ class TBitReader {
 struct TVertex {
   double X = 0, Y = 0;
   double Rgb[3] = {0, 0, 0};
+  double T = 0;  // the function's parameter, for a shading with a function
 };
 
 struct TMeshFormat {
@@ -231,7 +232,7 @@ class TMeshReader {
     AY = F.Decode[2] + y * (F.Decode[3] - F.Decode[2]) / maxC;
     return Finite(AX) && Finite(AY);
   }
-  bool Colour(double ARgb[3]) {
+  bool Colour(double ARgb[3], double* AT = nullptr) {
     double comps[32];
     const double maxV = std::ldexp(1.0, F.BitsComp) - 1;
     for (int i = 0; i < F.NComps; ++i) {
@@ -241,9 +242,10 @@ class TMeshReader {
       comps[i] = lo + v * (hi - lo) / maxV;
     }
     C.ToRGB(comps, F.NComps, ARgb);
+    if (AT) *AT = comps[0];
     return true;
   }
-  bool Vertex(TVertex& AV) { return Point(AV.X, AV.Y) && Colour(AV.Rgb); }
+  bool Vertex(TVertex& AV) { return Point(AV.X, AV.Y) && Colour(AV.Rgb, &AV.T); }
   void Align() { R.Align(); }
   bool AtEnd() const { return R.AtEnd(); }
 
@@ -276,6 +278,13 @@ class TAreaBudget {
   double FUsed = 0;
 };
 
+// A triangle whose colours come from a function of the parameter: cairo
+// blends the corner colours linearly, so a triangle over which the
+// parameter changes by more than a sixteenth of the Decode range is cut into
+// four (to a depth of 3) and the new corners take the function's colour.
+void AddFunctionTriangle(cairo_pattern_t* AP, const TVertex& AA, const TVertex& AB, const TVertex& AC,
+                         const TShadingColours& AColours, double ASpan, int ADepth, size_t& APatches);
+
 void AddTriangle(cairo_pattern_t* AP, const TVertex& AA, const TVertex& AB, const TVertex& AC) {
   cairo_mesh_pattern_begin_patch(AP);
   cairo_mesh_pattern_move_to(AP, AA.X, AA.Y);
@@ -285,6 +294,27 @@ void AddTriangle(cairo_pattern_t* AP, const TVertex& AA, const TVertex& AB, cons
   for (unsigned i = 0; i < 3; ++i)
     cairo_mesh_pattern_set_corner_color_rgb(AP, i, v[i]->Rgb[0], v[i]->Rgb[1], v[i]->Rgb[2]);
   cairo_mesh_pattern_end_patch(AP);
+}
+
+void AddFunctionTriangle(cairo_pattern_t* AP, const TVertex& AA, const TVertex& AB, const TVertex& AC,
+                         const TShadingColours& AColours, double ASpan, int ADepth, size_t& APatches) {
+  const double lo = std::min({AA.T, AB.T, AC.T}), hi = std::max({AA.T, AB.T, AC.T});
+  if (ADepth >= 3 || !(hi - lo > ASpan / 16)) {
+    AddTriangle(AP, AA, AB, AC);
+    ++APatches;
+    return;
+  }
+  auto mid = [&](const TVertex& AP1, const TVertex& AP2) {
+    TVertex m;
+    m.X = (AP1.X + AP2.X) / 2, m.Y = (AP1.Y + AP2.Y) / 2, m.T = (AP1.T + AP2.T) / 2;
+    AColours.ToRGB(&m.T, 1, m.Rgb);
+    return m;
+  };
+  const TVertex ab = mid(AA, AB), bc = mid(AB, AC), ca = mid(AC, AA);
+  AddFunctionTriangle(AP, AA, ab, ca, AColours, ASpan, ADepth + 1, APatches);
+  AddFunctionTriangle(AP, ab, AB, bc, AColours, ASpan, ADepth + 1, APatches);
+  AddFunctionTriangle(AP, ca, bc, AC, AColours, ASpan, ADepth + 1, APatches);
+  AddFunctionTriangle(AP, ab, bc, ca, AColours, ASpan, ADepth + 1, APatches);
 }
 
 bool ReadFormat(TvnPDShadingPattern* AShading, const TShadingColours& AColours, bool AFlags, TMeshFormat& AOut) {
@@ -341,6 +371,13 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice, cons
   TMeshReader in(bits, fmt, colours);
   cairo_pattern_t* p = cairo_pattern_create_mesh();
   size_t patches = 0;
+  const double span = std::fabs(fmt.Decode[5] - fmt.Decode[4]);
+  auto add = [&](const TVertex& AA, const TVertex& AB, const TVertex& AC) {
+    if (colours.Function())
+      AddFunctionTriangle(p, AA, AB, AC, colours, span, 0, patches);
+    else
+      AddTriangle(p, AA, AB, AC), ++patches;
+  };
   if (!ALattice) {
     // Free-form: each vertex starts on a byte; flag 0 begins a triangle,
     // 1 and 2 add one vertex to the last triangle's (b, c) or (a, c).
@@ -369,8 +406,7 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice, cons
       have = 0;
       any = true;
       if (!within(tri[0], tri[1], tri[2])) break;
-      AddTriangle(p, tri[0], tri[1], tri[2]);
-      ++patches;
+      add(tri[0], tri[1], tri[2]);
     }
   } else {
     // Lattice: rows of VerticesPerRow vertices, each pair of rows a strip
@@ -390,9 +426,8 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice, cons
           full = true;
           break;
         }
-        AddTriangle(p, prev[i], prev[i + 1], row[i]);
-        AddTriangle(p, prev[i + 1], row[i + 1], row[i]);
-        patches += 2;
+        add(prev[i], prev[i + 1], row[i]);
+        add(prev[i + 1], row[i + 1], row[i]);
       }
       prev.swap(row);
     }

@@ -120,6 +120,25 @@ TEST(ShadingPaint, FreeFormTrianglesAndSharedEdges) {
   EXPECT_EQ(Alpha(p.At(95, 60)), 0);  // covered by neither
 }
 
+TEST(ShadingPaint, TrianglesFollowTheirFunctionInside) {
+  // The parameter runs 0 .. 1 across the triangle and the colour is t^4:
+  // halfway along, the grey is about 1/16, not the corners' average.
+  std::string d;
+  auto vert = [&](int AX, int AY, int AT) { d += {char(0), char(AX), char(AY), char(AT)}; };
+  vert(0, 0, 0), vert(0, 100, 0), vert(100, 50, 255);
+  TGraphicsTestPdf pdf({TGraphicsTestPdf::Stream(
+      "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+      "/Decode [0 255 0 255 0 1] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 4 >> "
+      "/Filter /ASCIIHexDecode",
+      Hex(d))});
+  auto sh = Shading(pdf);
+  ASSERT_NE(sh, nullptr);
+  TPainted p(sh.get());
+  ASSERT_TRUE(p.Painted);
+  EXPECT_LT(Red(p.At(50, 50)), 40);
+  EXPECT_GT(Red(p.At(95, 50)), 180);
+}
+
 TEST(ShadingPaint, HostileMeshDataEndsSafely) {
   // Random bytes as the data of every mesh kind, with every format the
   // readers accept: whatever reads, nothing crashes or runs away.
