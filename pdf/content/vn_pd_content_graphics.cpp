@@ -92,9 +92,12 @@ void TvnPDContentStream::OpFlatness(int) {
 }
 
 void TvnPDContentStream::OpExtGState(int) {
-  if (FExportDev) FExportDev->EndExGState(FState);
-  if (!FPageResource) return;
-  TvnPDGState* gs = FPageResource->LookUpGState(FArgs[0].Text);
+  TvnPDGState* gs = FPageResource ? FPageResource->LookUpGState(FArgs[0].Text) : nullptr;
+  // The soft mask in force ends only at a graphics state that sets one
+  // (a mask or /None); a state of opacity or line width alone keeps it.
+  const TvnPDBaseObject* gsObj = gs ? gs->BaseObject() : nullptr;
+  if (FExportDev && gsObj && gsObj->IsDict() && static_cast<const TvnPDDictionary*>(gsObj)->LookUp("SMask"))
+    FExportDev->EndExGState(FState);
   if (!gs) return;
   const double ca = gs->GetStrokeAlpha();
   if (ca != -1) FState->SetStrokeOpacity(ca);
@@ -209,7 +212,7 @@ void TvnPDContentStream::OpCurveTo(int) {
 
 void TvnPDContentStream::OpCurveToV(int) {
   if (FState->IsCurrentPoint())
-    FState->CurveTo(FState->CurX(), FState->CurY(), Num(0), Num(1), Num(2), Num(3));
+    FState->CurveTo(FState->PathX(), FState->PathY(), Num(0), Num(1), Num(2), Num(3));
 }
 
 void TvnPDContentStream::OpCurveToY(int) {

@@ -177,12 +177,10 @@ void RunPageContents(TvnPDPage& APage, TvnPDExportDevice* AExportDev, double AhD
   // A page without contents whose annotations carry everything it shows
   // (forms filled in, stamped pages) still draws them on a blank page.
   if (!contentsObj && (ARenderAnnots ? APage.GetAnnotsToRender() : APage.GetSignaturesToRender()).empty()) return;
-  TvnPDRect* pageRect = APage.GetCropbox();
-  if (!pageRect) pageRect = APage.GetMediabox();
-  // A valid copy: the crop clip of the run is taken from it. A page
-  // without either box is a US-letter sheet, as its page size says.
-  std::unique_ptr<TvnPDRect> clipRect =
-      pageRect ? pageRect->Clone() : std::make_unique<TvnPDRect>(0, 0, 612, 792);
+  // The crop clip of the run: the CropBox clipped to the MediaBox (a page
+  // without a usable MediaBox is a US-letter sheet, as its page size says).
+  auto clipRect = std::make_unique<TvnPDRect>();
+  APage.GetVisibleBox(false, *clipRect);
   TvnPDResource resources(APage.ParentDoc(), &APage, APage.GetResourceDict());
   TvnPDContents contents(APage.ParentDoc(), &APage, contentsObj);
   contents.Display(AExportDev, AhDPI, AvDPI, APage.GetPageNum(), ARotation, &ABox, clipRect.get(), &resources,

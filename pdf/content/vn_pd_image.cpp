@@ -137,7 +137,6 @@ bool RunJpeg(const std::vector<uint8_t>& AData, cairo_surface_t* ASurface, int A
 #endif
   jpeg_start_decompress(&cinfo);
   int w = int(cinfo.output_width), h = int(cinfo.output_height), nc = cinfo.output_components;
-  bool adobe = cinfo.saw_Adobe_marker;
   row = static_cast<uint8_t*>(std::malloc(size_t(w) * nc));
   if (!row) std::longjmp(err.Jump, 1);
   cairo_surface_flush(ASurface);
@@ -157,11 +156,17 @@ bool RunJpeg(const std::vector<uint8_t>& AData, cairo_surface_t* ASurface, int A
         } else if (nc == 3) {
           r = p[0], g = p[1], b = p[2];
         } else {
-          int c = p[0], m = p[1], yy = p[2], k = p[3];
-          if (adobe) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
-          r = uint8_t((255 - c) * (255 - k) / 255);
-          g = uint8_t((255 - m) * (255 - k) / 255);
-          b = uint8_t((255 - yy) * (255 - k) / 255);
+          // The samples are the inks as they stand, Adobe marker or not (a
+          // file whose JPEG holds inverted inks says so with /Decode, and
+          // does not come here); converted as every other DeviceCMYK colour
+          // of the page.
+          const int c = p[0], m = p[1], yy = p[2], k = p[3];
+          TvnRGB rgb;
+          auto fixed = [](int AByte) { return int64_t(AByte) * 65536 / 255; };
+          vnColorConvert::CMYKToRGB(fixed(c), fixed(m), fixed(yy), fixed(k), rgb);
+          r = uint8_t(std::clamp<int64_t>((rgb.R * 255 + 32768) / 65536, 0, 255));
+          g = uint8_t(std::clamp<int64_t>((rgb.G * 255 + 32768) / 65536, 0, 255));
+          b = uint8_t(std::clamp<int64_t>((rgb.B * 255 + 32768) / 65536, 0, 255));
         }
         line[x] = Pack(r, g, b, 255);
       }

@@ -100,7 +100,9 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
   FGlyphRun.Clear();
   FPageWidth = std::fabs(AState->PageWidth());
   FPageHeight = std::fabs(AState->PageHeight());
-  int w = int(std::ceil(FPageWidth - 1e-6)), h = int(std::ceil(FPageHeight - 1e-6));
+  // Rounded as the component rounds its bitmaps (to the nearest, halves to
+  // even), so the page is drawn at the bitmap's size and never rescaled.
+  int w = int(std::min(std::nearbyint(FPageWidth), 1e9)), h = int(std::min(std::nearbyint(FPageHeight), 1e9));
   // The page is drawn as a group over nothing and laid on white paper when
   // it ends, so blend modes of the page's objects meet a transparent
   // backdrop, as the usual viewers draw them.
@@ -905,14 +907,19 @@ cairo_surface_t* TvnPDImageDevice::MaskOf(cairo_surface_t* ASurface, const TvnSo
   int ss = cairo_image_surface_get_stride(ASurface);
   uint8_t* dst = cairo_image_surface_get_data(a8);
   int ds = cairo_image_surface_get_stride(a8);
+  const double bl = 255 * (0.2126 * AParams.Backdrop[0] + 0.7152 * AParams.Backdrop[1] + 0.0722 * AParams.Backdrop[2]);
+  const uint8_t outside = uint8_t(std::clamp(std::lround(bl), 0L, 255L));
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = reinterpret_cast<const uint32_t*>(src + size_t(y) * ss);
     for (int x = 0; x < w; ++x) {
       uint32_t p = row[x];
       uint8_t v;
       if (y < ARegion.y || y >= ARegion.y + ARegion.height || x < ARegion.x || x >= ARegion.x + ARegion.width) {
-        // Outside the mask group's box the drawing stays as it is.
-        dst[size_t(y) * ds + x] = 255;
+        // Outside the mask group's box the mask is the backdrop: its
+        // luminosity, black without /BC (which hides the drawing), taken
+        // without the transfer function as the reference renderers do; an
+        // alpha mask is empty there.
+        dst[size_t(y) * ds + x] = AParams.Alpha ? 0 : outside;
         continue;
       }
       if (AParams.Alpha) {

@@ -81,8 +81,9 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   void UpdateBlendMode(TvnPDState* AState) override;
   // Takes over ASurface (the page-sized ARGB32 drawing of a mask group) as
   // the mask the next UpdateExGStateforGroup applies, made as AParams say.
-  // ARegion: the pixels the mask group covers (its box on the page); the
-  // mask leaves the drawing outside it as it is. None: the whole page.
+  // ARegion: the pixels the mask group covers (its box on the page; none:
+  // the whole page). Outside it the mask is what ASurface holds there (the
+  // backdrop of a luminosity mask, nothing for an alpha mask).
   void SetPendingSoftMask(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams,
                           const cairo_rectangle_int_t* ARegion = nullptr);
 

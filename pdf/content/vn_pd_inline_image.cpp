@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf/content/limits.h"
 #include "pdf/content/vn_pd_content_lexer.h"
@@ -150,6 +151,7 @@ namespace vnInlineImage {
 std::unique_ptr<TvnPDImage> Read(TvnContentLexer& ALexer, TvnObject* AParentDoc, TvnPDResource* AResources) {
   auto dict = std::make_unique<TvnPDDictionary>(TvnPDResource::BaseDocOf(AParentDoc));
   bool sawID = false;
+  std::vector<std::string> fullKeys;  // keys written in full so far
   for (size_t entries = 0;; ++entries) {
     TvnPDObjectPtr key = ALexer.NextObject();
     if (!key) break;
@@ -168,7 +170,19 @@ std::unique_ptr<TvnPDImage> Read(TvnContentLexer& ALexer, TvnObject* AParentDoc,
     }
     if (entries >= kMaxInlineDictEntries) continue;
     ExpandNames(value.get());
-    dict->Add(ExpandKey(static_cast<TvnPDName*>(key.get())->GetValue()), std::move(value));
+    // A key given both in full and abbreviated (/ColorSpace and /CS) takes
+    // the full one's value, as the reference readers do: the lookup takes
+    // the last entry, so an abbreviation after its full key is dropped.
+    const std::string_view written = static_cast<TvnPDName*>(key.get())->GetValue();
+    const std::string_view full = ExpandKey(written);
+    if (full != written) {
+      bool hasFull = false;
+      for (const std::string& k : fullKeys) hasFull = hasFull || k == full;
+      if (hasFull) continue;
+    } else {
+      fullKeys.emplace_back(full);
+    }
+    dict->Add(full, std::move(value));
   }
   if (!sawID) return nullptr;
   const std::string_view data = ALexer.Data();

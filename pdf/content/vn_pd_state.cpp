@@ -86,6 +86,8 @@ std::unique_ptr<TvnPDState> TvnPDState::Copy() const {
   s->FLineY = FLineY;
   s->FCurX = FCurX;
   s->FCurY = FCurY;
+  s->FPathX = FPathX;
+  s->FPathY = FPathY;
   s->FHorizScaling = FHorizScaling;
   s->FFillOverprint = FFillOverprint;
   s->FStrokeOverPrint = FStrokeOverPrint;
@@ -128,6 +130,8 @@ TvnPDState* TvnPDState::Restore() {
   FPath = std::make_unique<TvnPDPath>();
   s->FCurX = FCurX;
   s->FCurY = FCurY;
+  s->FPathX = FPathX;
+  s->FPathY = FPathY;
   s->FLineX = FLineX;
   s->FLineY = FLineY;
   FSaved = nullptr;
@@ -145,15 +149,15 @@ void TvnPDState::ConcatCTM(const TvnPDMatrix& m) {
 void TvnPDState::MoveTo(double AX, double AY) {
   AY = ShiftY(AY);
   FPath->MoveTo(AX, AY);
-  FCurX = AX;
-  FCurY = AY;
+  FPathX = AX;
+  FPathY = AY;
 }
 
 void TvnPDState::LineTo(double AX, double AY) {
   AY = ShiftY(AY);
   FPath->LineTo(AX, AY);
-  FCurX = AX;
-  FCurY = AY;
+  FPathX = AX;
+  FPathY = AY;
 }
 
 void TvnPDState::CurveTo(double AX1, double AY1, double AX2, double AY2, double AX3, double AY3) {
@@ -163,14 +167,14 @@ void TvnPDState::CurveTo(double AX1, double AY1, double AX2, double AY2, double 
   AY2 = ShiftY(AY2);
   AY3 = ShiftY(AY3);
   FPath->CurveTo(AX1, AY1, AX2, AY2, AX3, AY3);
-  FCurX = AX3;
-  FCurY = AY3;
+  FPathX = AX3;
+  FPathY = AY3;
 }
 
 void TvnPDState::ClosePath() {
   FPath->Close();
-  FCurX = FPath->LastX();
-  FCurY = FPath->LastY();
+  FPathX = FPath->LastX();
+  FPathY = FPath->LastY();
 }
 
 void TvnPDState::ClearPath() { FPath = std::make_unique<TvnPDPath>(); }

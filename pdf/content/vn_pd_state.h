@@ -187,8 +187,12 @@ class TvnPDState : public TvnObject {
   void SetRise(double AValue) { FRise = AValue; }
   double Render() const { return FRender; }
   void SetRender(double AValue) { FRender = AValue; }
+  // The text position; path operators inside a text object leave it
+  // alone (they move PathX/PathY, the path's current point).
   double CurX() const { return FCurX; }
   double CurY() const { return FCurY; }
+  double PathX() const { return FPathX; }
+  double PathY() const { return FPathY; }
   void SetCurX(double AValue) { FCurX = AValue; }
   void SetCurY(double AValue) { FCurY = AValue; }
   double LineX() const { return FLineX; }
@@ -226,6 +230,8 @@ class TvnPDState : public TvnObject {
   double FY2 = 0;
   double FLineX = 0;
   double FLineY = 0;
+  double FPathX = 0;
+  double FPathY = 0;
   double FCurX = 0;
   double FCurY = 0;
   std::unique_ptr<TvnPDMatrix> FCTM;

@@ -209,6 +209,7 @@ class TBitReader {
 struct TVertex {
   double X = 0, Y = 0;
   double Rgb[3] = {0, 0, 0};
+  double T = 0;  // the function's parameter, for a shading with a function
 };
 
 struct TMeshFormat {
@@ -231,7 +232,7 @@ class TMeshReader {
     AY = F.Decode[2] + y * (F.Decode[3] - F.Decode[2]) / maxC;
     return Finite(AX) && Finite(AY);
   }
-  bool Colour(double ARgb[3]) {
+  bool Colour(double ARgb[3], double* AT = nullptr) {
     double comps[32];
     const double maxV = std::ldexp(1.0, F.BitsComp) - 1;
     for (int i = 0; i < F.NComps; ++i) {
@@ -241,9 +242,10 @@ class TMeshReader {
       comps[i] = lo + v * (hi - lo) / maxV;
     }
     C.ToRGB(comps, F.NComps, ARgb);
+    if (AT) *AT = comps[0];
     return true;
   }
-  bool Vertex(TVertex& AV) { return Point(AV.X, AV.Y) && Colour(AV.Rgb); }
+  bool Vertex(TVertex& AV) { return Point(AV.X, AV.Y) && Colour(AV.Rgb, &AV.T); }
   void Align() { R.Align(); }
   bool AtEnd() const { return R.AtEnd(); }
 
@@ -252,6 +254,36 @@ class TMeshReader {
   const TMeshFormat& F;
   const TShadingColours& C;
 };
+
+// The device area of the boxes of the patches added so far; false once
+// the mesh has used up kMaxMeshPaintArea.
+class TAreaBudget {
+ public:
+  explicit TAreaBudget(const cairo_matrix_t& AToDevice) : FM(AToDevice) {}
+  bool Take(const double* AXY, int ACount) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int i = 0; i < ACount; ++i) {
+      double x = AXY[2 * i], y = AXY[2 * i + 1];
+      cairo_matrix_transform_point(&FM, &x, &y);
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    const double area = (x1 - x0 + 1) * (y1 - y0 + 1);
+    if (!std::isfinite(area)) return false;
+    FUsed += area;
+    return FUsed <= kMaxMeshPaintArea;
+  }
+
+ private:
+  cairo_matrix_t FM;
+  double FUsed = 0;
+};
+
+// A triangle whose colours come from a function of the parameter: cairo
+// blends the corner colours linearly, so a triangle over which the
+// parameter changes by more than a sixteenth of the Decode range is cut into
+// four (to a depth of 3) and the new corners take the function's colour.
+void AddFunctionTriangle(cairo_pattern_t* AP, const TVertex& AA, const TVertex& AB, const TVertex& AC,
+                         const TShadingColours& AColours, double ASpan, int ADepth, size_t& APatches);
 
 void AddTriangle(cairo_pattern_t* AP, const TVertex& AA, const TVertex& AB, const TVertex& AC) {
   cairo_mesh_pattern_begin_patch(AP);
@@ -262,6 +294,27 @@ void AddTriangle(cairo_pattern_t* AP, const TVertex& AA, const TVertex& AB, cons
   for (unsigned i = 0; i < 3; ++i)
     cairo_mesh_pattern_set_corner_color_rgb(AP, i, v[i]->Rgb[0], v[i]->Rgb[1], v[i]->Rgb[2]);
   cairo_mesh_pattern_end_patch(AP);
+}
+
+void AddFunctionTriangle(cairo_pattern_t* AP, const TVertex& AA, const TVertex& AB, const TVertex& AC,
+                         const TShadingColours& AColours, double ASpan, int ADepth, size_t& APatches) {
+  const double lo = std::min({AA.T, AB.T, AC.T}), hi = std::max({AA.T, AB.T, AC.T});
+  if (ADepth >= 3 || !(hi - lo > ASpan / 16)) {
+    AddTriangle(AP, AA, AB, AC);
+    ++APatches;
+    return;
+  }
+  auto mid = [&](const TVertex& AP1, const TVertex& AP2) {
+    TVertex m;
+    m.X = (AP1.X + AP2.X) / 2, m.Y = (AP1.Y + AP2.Y) / 2, m.T = (AP1.T + AP2.T) / 2;
+    AColours.ToRGB(&m.T, 1, m.Rgb);
+    return m;
+  };
+  const TVertex ab = mid(AA, AB), bc = mid(AB, AC), ca = mid(AC, AA);
+  AddFunctionTriangle(AP, AA, ab, ca, AColours, ASpan, ADepth + 1, APatches);
+  AddFunctionTriangle(AP, ab, AB, bc, AColours, ASpan, ADepth + 1, APatches);
+  AddFunctionTriangle(AP, ca, bc, AC, AColours, ASpan, ADepth + 1, APatches);
+  AddFunctionTriangle(AP, ab, bc, ca, AColours, ASpan, ADepth + 1, APatches);
 }
 
 bool ReadFormat(TvnPDShadingPattern* AShading, const TShadingColours& AColours, bool AFlags, TMeshFormat& AOut) {
@@ -300,7 +353,12 @@ std::string MeshData(TvnPDShadingPattern* AShading) {
   return data;
 }
 
-cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice) {
+cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice, const cairo_matrix_t& AToDevice) {
+  TAreaBudget budget(AToDevice);
+  auto within = [&](const TVertex& AA, const TVertex& AB, const TVertex& AC) {
+    const double xy[6] = {AA.X, AA.Y, AB.X, AB.Y, AC.X, AC.Y};
+    return budget.Take(xy, 3);
+  };
   TShadingColours colours(AShading);
   TMeshFormat fmt;
   if (!ReadFormat(AShading, colours, !ALattice, fmt)) return nullptr;
@@ -313,6 +371,13 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice) {
   TMeshReader in(bits, fmt, colours);
   cairo_pattern_t* p = cairo_pattern_create_mesh();
   size_t patches = 0;
+  const double span = std::fabs(fmt.Decode[5] - fmt.Decode[4]);
+  auto add = [&](const TVertex& AA, const TVertex& AB, const TVertex& AC) {
+    if (colours.Function())
+      AddFunctionTriangle(p, AA, AB, AC, colours, span, 0, patches);
+    else
+      AddTriangle(p, AA, AB, AC), ++patches;
+  };
   if (!ALattice) {
     // Free-form: each vertex starts on a byte; flag 0 begins a triangle,
     // 1 and 2 add one vertex to the last triangle's (b, c) or (a, c).
@@ -340,14 +405,15 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice) {
       }
       have = 0;
       any = true;
-      AddTriangle(p, tri[0], tri[1], tri[2]);
-      ++patches;
+      if (!within(tri[0], tri[1], tri[2])) break;
+      add(tri[0], tri[1], tri[2]);
     }
   } else {
     // Lattice: rows of VerticesPerRow vertices, each pair of rows a strip
     // of quads split into two triangles.
     std::vector<TVertex> prev, row;
-    while (!in.AtEnd() && patches < kMaxMeshPatches) {
+    bool full = false;  // the area budget is used up
+    while (!full && !in.AtEnd() && patches < kMaxMeshPatches) {
       row.clear();
       for (int64_t i = 0; i < perRow; ++i) {
         TVertex v;
@@ -355,12 +421,13 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice) {
         row.push_back(v);
       }
       if (row.size() != size_t(perRow)) break;
-      if (!prev.empty()) {
-        for (size_t i = 0; i + 1 < row.size() && patches < kMaxMeshPatches; ++i) {
-          AddTriangle(p, prev[i], prev[i + 1], row[i]);
-          AddTriangle(p, prev[i + 1], row[i + 1], row[i]);
-          patches += 2;
+      for (size_t i = 0; !prev.empty() && i + 1 < row.size() && patches < kMaxMeshPatches; ++i) {
+        if (!within(prev[i], prev[i + 1], row[i]) || !within(prev[i + 1], row[i + 1], row[i])) {
+          full = true;
+          break;
         }
+        add(prev[i], prev[i + 1], row[i]);
+        add(prev[i + 1], row[i + 1], row[i]);
       }
       prev.swap(row);
     }
@@ -372,7 +439,8 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice) {
   return p;
 }
 
-cairo_pattern_t* PatchMesh(TvnPDShadingPattern* AShading, bool ATensor) {
+cairo_pattern_t* PatchMesh(TvnPDShadingPattern* AShading, bool ATensor, const cairo_matrix_t& AToDevice) {
+  TAreaBudget budget(AToDevice);
   TShadingColours colours(AShading);
   TMeshFormat fmt;
   if (!ReadFormat(AShading, colours, true, fmt)) return nullptr;
@@ -406,6 +474,9 @@ cairo_pattern_t* PatchMesh(TvnPDShadingPattern* AShading, bool ATensor) {
     for (int k = firstCol; k < 4 && ok; ++k) ok = in.Colour(col[size_t(k)].data());
     if (!ok) break;
     in.Align();
+    double xy[24];
+    for (int k = 0; k < 12; ++k) xy[2 * k] = pts[size_t(k)][0], xy[2 * k + 1] = pts[size_t(k)][1];
+    if (!budget.Take(xy, 12)) break;
     cairo_mesh_pattern_begin_patch(p);
     cairo_mesh_pattern_move_to(p, pts[0][0], pts[0][1]);
     for (int k = 0; k < 4; ++k) {
@@ -439,10 +510,14 @@ cairo_pattern_t* MakeShadingPaint(TvnPDShadingPattern* AShading, const cairo_mat
     case ptSHADING_TYPE_1_FUNCTION_BASED: p = FunctionBased(AShading, AShadingToDevice); break;
     case ptSHADING_TYPE_2_AXIAL:
     case ptSHADING_TYPE_3_RADIAL: p = Gradient(AShading); break;
-    case ptSHADING_TYPE_4_FREE_FORM_GOURAUD_SHADED_TRIANGLE_MESH: p = TriangleMesh(AShading, false); break;
-    case ptSHADING_TYPE_5_LATTICE_FORM_GOURAUD_SHADED_TRIANGLE_MESH: p = TriangleMesh(AShading, true); break;
-    case ptSHADING_TYPE_6_COONS_PATCH_MESH: p = PatchMesh(AShading, false); break;
-    case ptSHADING_TYPE_7_TENSOR_PRODUCT_PATCH_MESH: p = PatchMesh(AShading, true); break;
+    case ptSHADING_TYPE_4_FREE_FORM_GOURAUD_SHADED_TRIANGLE_MESH:
+      p = TriangleMesh(AShading, false, AShadingToDevice);
+      break;
+    case ptSHADING_TYPE_5_LATTICE_FORM_GOURAUD_SHADED_TRIANGLE_MESH:
+      p = TriangleMesh(AShading, true, AShadingToDevice);
+      break;
+    case ptSHADING_TYPE_6_COONS_PATCH_MESH: p = PatchMesh(AShading, false, AShadingToDevice); break;
+    case ptSHADING_TYPE_7_TENSOR_PRODUCT_PATCH_MESH: p = PatchMesh(AShading, true, AShadingToDevice); break;
   }
   if (p && cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) {
     cairo_pattern_destroy(p);

@@ -11,10 +11,14 @@ class TvnPDShadingPattern;
 constexpr size_t kMaxMeshDataBytes = size_t(64) << 20;
 // Triangles or patches of one mesh shading.
 constexpr size_t kMaxMeshPatches = 250000;
+// Device pixels all patches of one mesh shading may cover together (each
+// counted by its box): cairo's cost grows with it, so a mesh of many
+// page-sized patches stops there.
+constexpr double kMaxMeshPaintArea = double(1 << 26);
 // Vertices per row of a lattice mesh.
 constexpr int kMaxLatticeRow = 1 << 16;
 // Samples along each side of a function-based shading's grid.
-constexpr int kMaxFunctionShadingSamples = 1024;
+constexpr int kMaxFunctionShadingSamples = 512;
 
 // A cairo pattern painting AShading in the shading's own space (the
 // space the caller paints it through: user space for sh, pattern space for

@@ -42,7 +42,13 @@ std::optional<int64_t> IntegerOf(const TvnPDDictionary* ADict, std::string_view 
 bool TvnPDBaseDoc::LoadEncryptSettings() {
   const TvnPDDictionary* encrypt = AsDict(FEncrypt.get());
   if (!FEncrypt) return false;
-  if (!encrypt) throw ExUnsupportedEncryption("Unsupported encryption: Encrypt entry is not a dictionary");
+  if (!encrypt) {
+    // An /Encrypt that is no dictionary cannot describe any encryption:
+    // the file is read as not encrypted, as the reference readers do.
+    FEncrypt.reset();
+    FEncryptNum = 0;
+    return false;
+  }
 
   TvnEncryptDictValues v;
   v.Filter = NameOf(encrypt, "Filter");

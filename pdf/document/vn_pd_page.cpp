@@ -1,5 +1,6 @@
 #include "pdf/document/vn_pd_page.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/content/vn_pd_contents.h"
@@ -163,11 +164,43 @@ void TvnPDPage::SetDuration(int32_t Value) {
   if (FDuration) FDuration->SetValue(Value);
 }
 
+void TvnPDPage::GetVisibleBox(bool AUseMediaBox, TvnPDRect& ABox) {
+  struct TBox {
+    double L, T, R, B;
+    bool Usable() const { return std::isfinite(L) && std::isfinite(T) && std::isfinite(R) && std::isfinite(B) && R > L && B > T; }
+  };
+  auto read = [](TvnPDRect* ARect) {
+    if (!ARect) return TBox{0, 0, 0, 0};
+    return TBox{std::min(ARect->Left(), ARect->Right()), std::min(ARect->Top(), ARect->Bottom()),
+                std::max(ARect->Left(), ARect->Right()), std::max(ARect->Top(), ARect->Bottom())};
+  };
+  // A page without a usable MediaBox is a US-letter sheet.
+  TBox media{0, 0, 0, 0};
+  try {
+    media = read(GetMediabox());
+  } catch (const PDDocExceptions::ExBadPage&) {
+    // A MediaBox that is no array counts as missing.
+  }
+  if (!media.Usable()) media = {0, 0, 612, 792};
+  TBox shown = media;
+  if (!AUseMediaBox) {
+    TBox crop{0, 0, 0, 0};
+    try {
+      crop = read(GetCropbox());
+    } catch (const PDDocExceptions::ExBadPage&) {
+      // A CropBox that is no array counts as missing.
+    }
+    const TBox cut{std::max(crop.L, media.L), std::max(crop.T, media.T), std::min(crop.R, media.R),
+                   std::min(crop.B, media.B)};
+    if (crop.Usable() && cut.Usable()) shown = cut;
+  }
+  ABox.SetValues(shown.L, shown.T, shown.R, shown.B);
+}
+
 TvnPageSize TvnPDPage::GetPageSize() {
-  TvnPDRect* box = GetCropbox();
-  if (!box) box = GetMediabox();
-  if (!box) return {612, 792};
-  return {std::fabs(box->Right() - box->Left()), std::fabs(box->Bottom() - box->Top())};
+  TvnPDRect box;
+  GetVisibleBox(false, box);
+  return {box.Right() - box.Left(), box.Bottom() - box.Top()};
 }
 
 TvnPDDictionary* TvnPDPage::GetResourceDict() {

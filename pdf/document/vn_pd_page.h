@@ -68,8 +68,12 @@ class TvnPDPage : public TvnPDElement {
   int32_t GetDuration();
   void SetDuration(int32_t Value);
 
-  // |Right - Left| by |Bottom - Top| of the CropBox, else of the MediaBox,
-  // else 612 x 792; rotation not applied.
+  // The part of the page shown, in page units, normalised (Left < Right,
+  // Top < Bottom): the MediaBox, or 0 0 612 792 when it is missing, empty
+  // or not finite; with AUseMediaBox false the CropBox clipped to it (the
+  // MediaBox when the CropBox is missing or lies outside it).
+  void GetVisibleBox(bool AUseMediaBox, TvnPDRect& ABox);
+  // The size of the visible CropBox (GetVisibleBox); rotation not applied.
   TvnPageSize GetPageSize();
   double GetPageWidth() { return GetPageSize().Width; }
   double GetPageHeight() { return GetPageSize().Height; }

@@ -54,13 +54,15 @@ void TvnPDPage::DisplaySlice(TvnPDExportDevice* OutDev, double hDPI, double vDPI
 void TvnPDPage::MakeBox(double hDPI, double vDPI, int32_t ARotate, bool UseMediaBox, bool UpsideDown,
                         int32_t SliceX, int32_t SliceY, int32_t SliceW, int32_t SliceH, TvnPDRect& ABox,
                         bool& ACrop) {
-  TvnPDRect* source = UseMediaBox ? GetMediabox() : GetCropbox();
+  TvnPDRect visible;
+  GetVisibleBox(UseMediaBox, visible);
+  TvnPDRect* source = &visible;
   if (SliceW < 0 || SliceH < 0) {
-    if (source) ABox.SetValues(source->Left(), source->Top(), source->Right(), source->Bottom());
+    ABox.SetValues(source->Left(), source->Top(), source->Right(), source->Bottom());
     ACrop = true;
     return;
   }
-  if (!source || hDPI <= 0 || vDPI <= 0) return;
+  if (hDPI <= 0 || vDPI <= 0) return;
   const double a = 72.0 / hDPI, b = 72.0 / vDPI;
   const double SL = source->Left(), ST = source->Top(), SR = source->Right(), SB = source->Bottom();
   // Sums in 64 bits: the slice values are the caller's, any 32-bit value.

@@ -20,11 +20,12 @@ constexpr int kMaxStitchedFunctions = 1024;
 // 32 MB of doubles, far above any real table (a 256-step RGB cube of a
 // three-input function is 50 K).
 constexpr uint64_t kMaxFunctionSamples = uint64_t(1) << 22;
-// Calculator (type 4) functions: bytes of program text, compiled steps,
-// nesting of { } blocks and operand stack entries (the stack limit real
-// programs are written for is 100).
+// Calculator (type 4) functions: bytes of program text, compiled steps
+// (real programs have tens; each evaluation may run them all, and an image
+// or a shading evaluates many times), nesting of { } blocks and operand
+// stack entries (the stack limit real programs are written for is 100).
 constexpr size_t kMaxCalculatorText = 1 << 20;
-constexpr int kMaxCalculatorSteps = 65536;
+constexpr int kMaxCalculatorSteps = 4096;
 constexpr int kMaxCalculatorDepth = 64;
 constexpr int kMaxCalculatorStack = 100;
 // Colour components of one colour space (the size of TvnColor).

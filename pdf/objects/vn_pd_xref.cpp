@@ -49,10 +49,13 @@ TvnPDXRef::TvnPDXRef(TvnPDBaseDoc* AParentDoc, TvnBaseStream* AStream)
 TvnPDXRef::~TvnPDXRef() = default;
 
 size_t TvnPDXRef::MaxEntries() const {
-  // A file cannot define more objects than it has bytes (with room for
-  // small files); object numbers above kMaxObjectNumber are damage.
+  // A file cannot define more objects than it has bytes, but a compressed
+  // cross-reference stream describes many (free) entries in few bytes: a
+  // small file may still define kMinEntryAllowance of them (about 12 MB of
+  // table at most). Object numbers above kMaxObjectNumber are damage.
+  constexpr int64_t kMinEntryAllowance = int64_t(1) << 20;
   int64_t size = FStream ? FStream->GetTStream()->Size() : 0;
-  return static_cast<size_t>(std::min<int64_t>(kMaxObjectNumber, std::max<int64_t>(size, 65536)));
+  return static_cast<size_t>(std::min<int64_t>(kMaxObjectNumber, std::max<int64_t>(size, kMinEntryAllowance)));
 }
 
 TvnPDXRefEntry& TvnPDXRef::Slot(size_t AIndex) {

@@ -4,13 +4,48 @@
 // one drawing feature, so a failing page names what is wrong.
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <jpeglib.h>
+
 namespace render_fixtures {
+
+// A baseline CMYK JPEG of AW x AH pixels from CMYK bytes (0 = no ink), with
+// the Adobe marker libjpeg writes for CMYK.
+inline std::string CmykJpeg(int AW, int AH, const std::string& ACmyk) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buf, &size);
+  c.image_width = JDIMENSION(AW);
+  c.image_height = JDIMENSION(AH);
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, JCS_CMYK);
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::string row(size_t(AW) * 4, '\0');
+  for (int y = 0; y < AH; ++y) {
+    row.assign(ACmyk, size_t(y) * row.size(), row.size());
+    JSAMPROW r = reinterpret_cast<JSAMPROW>(row.data());
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string out(reinterpret_cast<char*>(buf), size);
+  std::free(buf);
+  return out;
+}
 
 // A one-page PDF from a content stream, extra resources and extra objects
 // (numbered from 5 on: 1 catalog, 2 pages, 3 page, 4 contents).
@@ -55,9 +90,9 @@ inline std::string HexOf(const std::string& ABytes) {
   return o + ">";
 }
 
-// Pages of shadings, patterns and calculator functions (mesh data is
-// written as hex).
-inline std::vector<std::pair<std::string, std::string>> ShadingPages() {
+// Pages of shadings, patterns, calculator functions, soft masks and page
+// geometry (mesh data is written as hex).
+inline std::vector<std::pair<std::string, std::string>> FidelityPages() {
   std::vector<std::pair<std::string, std::string>> v;
   auto byte = [](double AValue, double AMax) { return char(int(AValue / AMax * 255 + 0.5)); };
   auto word = [](double AValue, double AMax) {
@@ -163,6 +198,50 @@ inline std::vector<std::pair<std::string, std::string>> ShadingPages() {
                         Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /Decode [1 0] "
                                "/Filter /ASCIIHexDecode",
                                "3c 7e ff ff ff ff 7e 3c>")})});
+  // Page boxes: a crop box reaching past the media box shows the media box
+  // only; a page whose media box is empty is a US-letter sheet (the box is
+  // emptied in place, so the cross-reference stays right).
+  v.push_back({"cropbox_past_mediabox", MakePdf("0 0 1 rg 0 0 300 200 re f 1 0 0 rg 100 50 100 100 re f", "", {},
+                                                "/CropBox [-100 -60 400 150] ")});
+  {
+    std::string pdf = MakePdf("0 0 1 rg 0 0 300 200 re f 1 0 0 rg 400 600 100 100 re f");
+    const std::string_view box = "/MediaBox [0 0 000 000]";
+    pdf.replace(pdf.find("/MediaBox [0 0 300 200]"), box.size(), box);
+    v.push_back({"mediabox_empty", pdf});
+  }
+  {
+    // Four inks and a dark mix in bands of a CMYK JPEG.
+    const unsigned char kInks[5][4] = {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 128}, {40, 200, 160, 30}};
+    std::string px;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 80; ++x) px.append(reinterpret_cast<const char*>(kInks[x / 16]), 4);
+    v.push_back({"image_cmyk_jpeg", MakePdf("q 260 0 0 130 20 35 cm /Im1 Do Q", "/XObject << /Im1 5 0 R >>",
+                                            {Stream("/Type /XObject /Subtype /Image /Width 80 /Height 40 "
+                                                    "/BitsPerComponent 8 /ColorSpace /DeviceCMYK /Filter /DCTDecode",
+                                                    CmykJpeg(80, 40, px))})});
+  }
+  v.push_back({"inline_image_cs_and_colorspace",
+               MakePdf("q 200 0 0 150 50 25 cm BI /W 2 /H 2 /BPC 8 /ColorSpace /RGB /CS /G /F /AHx ID "
+                       "ff0000 00ff00 0000ff ffff00> EI Q")});
+  {
+    // A trailer whose /Encrypt is no dictionary: the file is not encrypted.
+    std::string pdf = MakePdf("1 0 0 rg 20 20 120 80 re f 0 0 1 rg 160 100 100 80 re f");
+    pdf.replace(pdf.find("/Root 1 0 R >>"), 14, "/Root 1 0 R /Encrypt 42 >>");
+    v.push_back({"encrypt_not_a_dictionary", pdf});
+  }
+  // A luminosity mask whose group box is smaller than what it masks: outside
+  // the box the mask is the backdrop (black: nothing shows).
+  v.push_back({"smask_outside_group_box",
+               MakePdf("/M1 gs 0.8 0.1 0.1 rg 0 0 300 200 re f", "/ExtGState << /M1 5 0 R >>",
+                       {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>",
+                        Stream("/Type /XObject /Subtype /Form /BBox [50 40 250 160] /Group << /S /Transparency >>",
+                               "1 g 60 50 80 100 re f 0.5 g 160 50 80 100 re f")})});
+  v.push_back({"smask_kept_by_later_gs",
+               MakePdf("/M1 gs /G2 gs 0.1 0.3 0.8 rg 0 0 300 200 re f", "/ExtGState << /M1 5 0 R /G2 7 0 R >>",
+                       {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>",
+                        Stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency >>",
+                               "1 g 40 40 100 120 re f 0.5 g 160 40 100 120 re f"),
+                        "<< /Type /ExtGState /LW 3 >>"})});
   return v;
 }
 
@@ -270,7 +349,7 @@ inline std::vector<std::pair<std::string, std::string>> OneFeaturePages() {
                         "/TR << /FunctionType 2 /Domain [0 1] /C0 [0.2] /C1 [0.9] /N 1 >> >> >>",
                         Stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency >>",
                                "0 g 50 40 100 60 re f 0.5 g 150 40 100 60 re f")})});
-  for (auto& page : ShadingPages()) v.push_back(std::move(page));
+  for (auto& page : FidelityPages()) v.push_back(std::move(page));
   return v;
 }
 

@@ -70,7 +70,7 @@ inline bool Render(const std::string& AFile, int APage, double ADpi, const std::
       TvnPageSize size = page->GetPageSize();
       bool turned = (page->DisplayRotation(0) / 90) % 2 != 0;
       double w = turned ? size.Height : size.Width, h = turned ? size.Width : size.Height;
-      TvnCanvas blank(std::max(1, int(std::ceil(w * ADpi / 72 - 1e-6))), std::max(1, int(std::ceil(h * ADpi / 72 - 1e-6))));
+      TvnCanvas blank(std::max(1, int(std::nearbyint(w * ADpi / 72))), std::max(1, int(std::nearbyint(h * ADpi / 72))));
       CanvasToRgb(blank, AOut);
       return true;
     }

@@ -88,6 +88,12 @@ TEST(PDFDocument, PageSizesBitmapSizesAndRotation) {
       {"rotate -90 is 270", "/MediaBox [0 0 612 792] /Rotate -90", "", 792, 612, 1650, 1275, 270},
       {"rotate 180 keeps", "/MediaBox [0 0 612 792] /Rotate 180", "", 612, 792, 1275, 1650, 180},
       {"reversed corners", "/MediaBox [612 792 0 0]", "", 612, 792, 1275, 1650, 0},
+      {"empty media box is US letter", "/MediaBox [0 0 0 0]", "", 612, 792, 1275, 1650, 0},
+      {"media box of no numbers is US letter", "/MediaBox []", "", 612, 792, 1275, 1650, 0},
+      {"crop box clipped to the media box", "/MediaBox [0 0 300 200] /CropBox [-50 -50 400 150]", "", 300, 150, 625,
+       312, 0},  // 312.5 rounds to even
+      {"crop box outside the media box", "/MediaBox [0 0 300 200] /CropBox [400 400 500 500]", "", 300, 200, 625,
+       417, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -102,6 +108,24 @@ TEST(PDFDocument, PageSizesBitmapSizesAndRotation) {
     EXPECT_EQ(bitmap->Width(), c.BW);
     EXPECT_EQ(bitmap->Height(), c.BH);
   }
+}
+
+TEST(PDFDocument, BitmapIsDrawnAtItsOwnSize) {
+  // An A4 page is 1240.16 x 1753.94 pixels at 150 dpi: the bitmap and the
+  // picture drawn for it round alike, so an edge on a pixel boundary stays
+  // sharp (a picture one pixel wider, scaled down, blurs it).
+  const std::string content = "0 g 0 0 72 841.89 re f";
+  TvnPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(
+      BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Contents 4 0 R >>",
+                "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"}),
+      ""));
+  auto bitmap = doc.GetBitmap(1, 150, 150, 0);
+  ASSERT_EQ(bitmap->Width(), 1240);
+  EXPECT_EQ(bitmap->Pixel(149, 800), 0u);
+  EXPECT_EQ(bitmap->Pixel(150, 800), 0xFFFFFFu);
+  EXPECT_EQ(bitmap->Pixel(0, 1752), 0u);
 }
 
 TEST(PDFDocument, UnitsOfPageSize) {

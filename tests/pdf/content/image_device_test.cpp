@@ -361,11 +361,21 @@ TEST(ImageDeviceTest, SoftMaskKindsRegionAndTransfer) {
   std::tie(in, out) = MaskedRed(HalfMask(1, 1), inverted);
   EXPECT_EQ(in, 0);
   EXPECT_EQ(out, 255);
-  // Outside the mask group's box the drawing is not masked.
+  // Outside the mask group's box the mask is the backdrop: black (hidden)
+  // without /BC, white (shown) with a white one, the transfer function
+  // left out.
   const cairo_rectangle_int_t left{0, 0, 50, 100};
-  std::tie(in, out) = MaskedRed(HalfMask(0, 1), TvnSoftMaskParams{}, &left);
+  std::tie(in, out) = MaskedRed(HalfMask(1, 1), TvnSoftMaskParams{}, &left);
+  EXPECT_EQ(in, 255);
+  EXPECT_EQ(out, 0);
+  TvnSoftMaskParams white = inverted;
+  white.Backdrop = {1, 1, 1};
+  std::tie(in, out) = MaskedRed(HalfMask(1, 1), white, &left);
   EXPECT_EQ(in, 0);
   EXPECT_EQ(out, 255);
+  std::tie(in, out) = MaskedRed(HalfMask(1, 1), alpha, &left);
+  EXPECT_EQ(in, 255);
+  EXPECT_EQ(out, 0);
 }
 
 }  // namespace

@@ -115,8 +115,10 @@ TEST(ContentInterpreter, ResourcesFormsGuards) {
   // A form that paints itself runs once; the inner Do finds it in progress.
   EXPECT_EQ(RunContent("/Self Do", &res), "DrawForm Self; Stroke [0,0 2,2]; EndForm Self");
   EXPECT_EQ(RunContent("/Ps Do /Im Do /Missing Do", &res), "DrawImage Im");
-  EXPECT_EQ(RunContent("/G1 gs", &res, true), "EndExGState; StrokeOpacity 0.25; FillOpacity 0.5");
-  EXPECT_EQ(RunContent("/Nope gs", &res, true), "EndExGState");
+  // Only a graphics state that sets a soft mask ends the one in force.
+  EXPECT_EQ(RunContent("/G1 gs", &res, true), "StrokeOpacity 0.25; FillOpacity 0.5");
+  EXPECT_EQ(RunContent("/Nope gs", &res, true), "");
+  EXPECT_EQ(RunContent("/Loop gs", &res, true).rfind("EndExGState; ", 0), 0u);
   // A soft mask that applies its own graphics state ends.
   EXPECT_EQ(RunContent("/Loop gs", &res),
             "DrawForm Tag; Stroke [0,0 3,3]; EndForm Tag; ExGStateforGroup");

@@ -55,14 +55,15 @@ TEST(PDState, PageBoxShiftAndClamp) {
   TvnPDRect below(0, -300, 100, -100);
   TvnPDState s(72, 72, 0, &below);
   s.MoveTo(10, -50);
-  EXPECT_EQ(s.CurY(), -150);
+  EXPECT_EQ(s.PathY(), -150);
   s.MoveTo(10, 50);
-  EXPECT_EQ(s.CurY(), 50);
+  EXPECT_EQ(s.PathY(), 50);
   s.LineTo(20, -10);
-  EXPECT_EQ(s.CurY(), -110);
+  EXPECT_EQ(s.PathY(), -110);
   // Curves take the same shift so that they stay joined to the lines.
   s.CurveTo(0, -1, 0, -2, 0, -3);
-  EXPECT_EQ(s.CurY(), -103);
+  EXPECT_EQ(s.PathY(), -103);
+  EXPECT_EQ(s.CurY(), 0);  // the text position is no path's
   s.TextMoveTo(1, -1);
   EXPECT_EQ(s.LineY(), -101);
 

@@ -66,6 +66,10 @@ TEST(ContentText, PositioningAndShowing) {
       {"Tr wants an integer", "BT /F1 10 Tf 1.5 Tr 2 Tr ET", "EndTextObject"},
       {"unknown font keeps the old one", "BT /F1 10 Tf /Nope 20 Tf (A) Tj ET",
        "UpdateFont 10; BeginStringOp; DrawChar 65 at 0,0 adv 5,0; EndStringOp; EndTextObject"},
+      {"a path inside the text object leaves the text position", "BT /F1 10 Tf 10 20 Td (A) Tj 50 60 m 70 80 l n "
+       "30 30 5 5 re n (A) Tj ET",
+       "UpdateFont 10; BeginStringOp; DrawChar 65 at 10,20 adv 5,0; EndStringOp; BeginStringOp; "
+       "DrawChar 65 at 15,20 adv 5,0; EndStringOp; EndTextObject"},
   };
   for (const TCase& c : cases) EXPECT_EQ(RunText(res, c.Content), c.Expected) << c.Name;
   EXPECT_EQ(RunText(res, "BT /F1 10 Tf (AB) Tj ET", false),

@@ -91,9 +91,10 @@ TEST(Transparency, GroupIsLaidDownWhereItWasDrawn) {
 TEST(Transparency, SoftMaskBackdropTransferAndExtent) {
   // A luminosity mask over a white backdrop (/BC in the group's grey
   // space): the group's black square hides the red fill, the rest of the
-  // box shows it. The box covers the left half only: outside it the fill
-  // is not masked. Second mask: the same with a transfer function taking
-  // every value to 0.5.
+  // box shows it. The box covers the left half only: outside it the mask
+  // is the backdrop (white: the fill shows). Second mask: the same with a
+  // transfer function taking every value to 0.5, which the backdrop outside
+  // the box does not go through.
   auto r = Render("/M1 gs 1 0 0 rg 0 50 100 50 re f /M2 gs 1 0 0 rg 0 0 100 50 re f",
                   "/ExtGState << /M1 5 0 R /M2 6 0 R >>",
                   {"<< /SMask << /S /Luminosity /BC [1] /G 7 0 R >> >>",

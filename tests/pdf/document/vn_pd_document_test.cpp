@@ -189,8 +189,8 @@ TEST(PageTree, InheritedBoxesRotationAndResources) {
   };
   const Want want[] = {
       {300, 290, 0, true, 280, 380},  // from the intermediate node; its Rotate 0 wins over the root's 90
-      {100, 290, 90, false, 280, 380},
-      {300, 0, 270, true, 612, 792},   // own crop box written upper-right first
+      {100, 290, 90, false, 90, 90},   // the inherited crop box clipped to the page's own media box
+      {300, 0, 270, true, 300, 400},   // own crop box written upper-right first, clipped to the media box
       {595, -1, 90, true, 595, 842},   // a real Rotate on the node is no rotation: the root's 90 holds
       {595, -1, 90, true, 595, 842},   // the same for the page's own real Rotate
       {595, -1, 0, true, 595, 842},
@@ -267,11 +267,12 @@ TEST(PageDisplay, RotationBoxesAndResolutionCap) {
   EXPECT_EQ(0, p->DisplayRotation(270));
   EXPECT_EQ(270, p->DisplayRotation(-180));
 
-  // No crop box: the whole-page box of the crop box stays unset.
+  // No crop box: the whole-page box of the crop box is the media box.
   TvnPDRect box;
   bool crop = false;
   p->MakeBox(150, 150, 0, false, true, -1, -1, -1, -1, box, crop);
-  EXPECT_FALSE(box.IsValid());
+  EXPECT_EQ(612, box.Right());
+  EXPECT_EQ(792, box.Bottom());
   EXPECT_TRUE(crop);
   TvnPDRect media;
   p->MakeBox(150, 150, 0, true, true, -1, -1, -1, -1, media, crop);

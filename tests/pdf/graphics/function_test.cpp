@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -281,6 +282,31 @@ TEST_F(CalculatorFunction, BadProgramsAreRefused) {
   auto f = Make("/Domain [0 1] /Range [0 1]", many + "}");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(Eval(*f, 0.7)[0], 0);  // overflowed: the Range minimum
+}
+
+TEST_F(CalculatorFunction, RandomProgramsEndSafely) {
+  // Random mixes of every operator, numbers and blocks: each program
+  // either compiles and runs to an answer within its Range, or is refused.
+  const char* kWords[] = {"abs", "add", "atan", "ceiling", "cos", "cvi", "cvr", "div", "exp", "floor", "idiv",
+                          "ln", "log", "mod", "mul", "neg", "round", "sin", "sqrt", "sub", "truncate", "and",
+                          "bitshift", "eq", "false", "ge", "gt", "le", "lt", "ne", "not", "or", "true", "xor",
+                          "copy", "dup", "exch", "index", "pop", "roll", "0", "1", "-3", "2.5", "1e3", "{", "}",
+                          "if", "ifelse", "7"};
+  std::mt19937 rng(7);
+  int compiled = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::string program = "{ ";
+    const int n = int(rng() % 40);
+    for (int i = 0; i < n; ++i) program += std::string(kWords[rng() % std::size(kWords)]) + " ";
+    program += "}";
+    auto f = Make("/Domain [-10 10 -10 10] /Range [-5 5 0 1]", program);
+    if (!f) continue;
+    ++compiled;
+    auto y = Eval(*f, double(int(rng() % 21) - 10) / 3, double(int(rng() % 21) - 10));
+    EXPECT_TRUE(y[0] >= -5 && y[0] <= 5) << program;
+    EXPECT_TRUE(y[1] >= 0 && y[1] <= 1) << program;
+  }
+  EXPECT_GT(compiled, 100);
 }
 
 TEST(PDFunction, DeepNestingEnds) {

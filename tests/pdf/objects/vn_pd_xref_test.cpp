@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_reader.h"
@@ -134,6 +135,40 @@ TEST(XRef, StreamSectionWithIndex) {
   EXPECT_TRUE(xref->IsEntryFree(5));
   EXPECT_EQ(42, IntOf(*r, 10));
   EXPECT_EQ(nullptr, r->Fetch(0));
+}
+
+TEST(XRef, CompressedStreamOfManyEntriesInASmallFile) {
+  // 65,563 entries (most of them free) in a Flate stream of a file of a
+  // few kilobytes: all are read, none refused for the file's size, and the
+  // catalog at the top number is found without a rebuild.
+  constexpr size_t kEntries = 65563;
+  std::string pdf = "%PDF-1.5\n";
+  const size_t oCat = pdf.size();
+  pdf += "65562 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";
+  const size_t x = pdf.size();
+  std::string rows;
+  for (size_t n = 0; n < kEntries; ++n) {
+    const size_t off = n == 65562 ? oCat : n == 1 ? x : 0;
+    const int type = off ? 1 : 0;
+    rows += {char(type), char(off >> 16), char(off >> 8 & 255), char(off & 255), char(n == 0 ? 255 : 0)};
+  }
+  uLongf packedSize = compressBound(uLong(rows.size()));
+  std::string packed(packedSize, '\0');
+  ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                            reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size()), 9));
+  packed.resize(packedSize);
+  pdf += "1 0 obj << /Type /XRef /Size " + std::to_string(kEntries) +
+         " /W [1 3 1] /Root 65562 0 R /Filter /FlateDecode /Length " + std::to_string(packed.size()) +
+         " >>\nstream\n" + packed + "\nendstream endobj\nstartxref\n" + std::to_string(x) + "\n%%EOF\n";
+  ASSERT_LT(pdf.size(), 65536u);
+  auto r = Read(pdf);
+  TvnPDXRef* xref = r->GetXRef();
+  EXPECT_EQ(xkStream, xref->GetKind());
+  EXPECT_FALSE(xref->IsRebuilt());
+  EXPECT_EQ(xeUnCompressed, xref->GetEntry(65562).GetEntryType());
+  TvnPDObjectPtr cat = r->Fetch(65562);
+  ASSERT_NE(nullptr, cat);
+  EXPECT_TRUE(cat->IsDict("Catalog"));
 }
 
 TEST(XRef, StartXrefWithTooManyDigits) {
