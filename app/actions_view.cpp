@@ -20,6 +20,12 @@ void TActionsView::Build() {
   BuildPopupMenus();
   BuildViewerActions();
   BuildViewerMenus();
+  // A window-wide shortcut acts only through a widget of the window that
+  // holds its action; a popup menu that was never opened is none. Every
+  // such action is held by the window itself (shortcuts bound to one widget,
+  // like the grid's and the tree's Ctrl+J, stay with that widget).
+  for (QAction* a : H.Window->findChildren<QAction*>())
+    if (!a->shortcut().isEmpty() && a->shortcutContext() == Qt::WindowShortcut) H.Window->addAction(a);
 }
 
 QAction* TActionsView::NewAction(const char* Name, const QString& Caption) {

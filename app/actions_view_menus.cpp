@@ -130,10 +130,6 @@ void TActionsView::BuildViewerMenus() {
     A.Book.Tools1->insertSeparator(first);
     connect(A.Book.Tools1, &QMenu::aboutToShow, this, [this] { emit StatesWanted(); });
   }
-  // Actions that live in no visible menu still need the window to see their
-  // shortcuts.
-  H.Window->addAction(A.Book.ActionNormal);
-  H.Window->addAction(A.Book.ActionReader);
 
   // The tree's popup menu.
   AddItems(A.Window.PopupMenuTreeView, {nullptr, A.Book.ActionRewrite, A.Book.ActionRewriteManga, A.Book.ActionRename,

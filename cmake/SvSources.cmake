@@ -38,6 +38,18 @@ function(sv_add_gtest name)
       list(APPEND helpers ${f})
     endif()
   endforeach()
+  # The helpers are compiled once and linked into each kind's executable.
+  set(support)
+  if(helpers)
+    set(support ${name}_support)
+    add_library(${support} OBJECT ${helpers})
+    target_link_libraries(${support} PUBLIC ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+    target_include_directories(${support} PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+    target_compile_definitions(${support} PUBLIC
+      SV_FIXTURES_DIR="${SV_FIXTURES_DIR}"
+      SV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      SV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  endif()
   foreach(kind unit corpus gui slow)
     if(NOT ${kind})
       continue()
@@ -47,8 +59,8 @@ function(sv_add_gtest name)
     else()
       set(exe ${name}_${kind})
     endif()
-    add_executable(${exe} ${${kind}} ${helpers})
-    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    add_executable(${exe} ${${kind}})
+    target_link_libraries(${exe} PRIVATE ${support} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
     target_compile_definitions(${exe} PRIVATE
       SV_FIXTURES_DIR="${SV_FIXTURES_DIR}"

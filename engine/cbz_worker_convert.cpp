@@ -20,12 +20,57 @@
 #include "foundation/timings.h"
 #include "foundation/ui_strings.h"
 
+namespace {
+
+QString Two(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+// "ETA 01:02" once 5 % of the items are written; before, the estimate
+// would be noise.
+QString RemainingText(int32_t n, int32_t total, qint64 ElapsedMs) {
+  const int64_t done = int64_t(n) + 1;
+  if (total > 0 && double(done) * 100.0 / double(total) >= 5.0) {
+    const int32_t ms = int32_t(ElapsedMs);
+    int64_t secs = (int64_t(ms) / done) * (int64_t(total) - done) / 1000;
+    if (secs < 0) secs = 0;
+    if (secs >= 3600) return SETA + QLatin1Char(' ') + Two(secs / 3600) + QLatin1Char(':') + Two(secs / 60 % 60) +
+                             QLatin1Char(':') + Two(secs % 60);
+    if (secs >= 60) return SETA + QLatin1Char(' ') + Two(secs / 60) + QLatin1Char(':') + Two(secs % 60);
+    return SETA + QLatin1Char(' ') + Two(secs) + QStringLiteral(" sec");
+  }
+  return SETA + SCalculating;
+}
+
+QString ElapsedText(qint64 Ms) {
+  const qint64 secs = (Ms / 1000) % 65536;  // held in 16 bits
+  if (secs >= 3600) return Two(secs / 3600) + QLatin1Char(':') + Two(secs / 60 % 60) + QLatin1Char(':') + Two(secs % 60);
+  return Two(secs / 60) + QLatin1Char(':') + Two(secs % 60);
+}
+
+// False when the source is gone (nothing to write); throws EBookError when
+// the book has no page to write.
+bool HasPages(const QString& aFilename, int Pages, int Failed, ILog* Log) {
+  if (Log) Log->Log(QStringLiteral("TCbzWorkerThread Done."));
+  if (Pages > 0) return true;
+  // A book without pages is no book: the source stays. A book that held
+  // only other books has been emptied by its reader, which told the user;
+  // pages that all failed are not an empty book.
+  if (!QFileInfo::exists(aFilename) && !QFileInfo(aFilename).isSymLink()) {
+    if (Log) Log->Log(QStringLiteral("TCbzWorkerThread ") + aFilename + QStringLiteral(" is gone: nothing to write."));
+    return false;
+  }
+  if (Failed > 0)
+    Fail(QStringLiteral("No page of ") + aFilename + QStringLiteral(" could be decoded; the book is left as it is."));
+  Fail(QStringLiteral("File ") + aFilename + QStringLiteral(" is empty."));
+}
+
+}  // namespace
+
 QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TImgOperations Operations) {
   const TEngineSettings settings = EngineSettings();
   QElapsedTimer started;
   started.start();
   Progress(0, 1, QStringLiteral("(") + SConvertingFile + QStringLiteral(" : ") + QFileInfo(aFilename).fileName(), 0);
-  FFilename = aFilename;
+  FBook.Filename = aFilename;
   FPoolData->ClearLists();
 
   QString result;
@@ -34,11 +79,11 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
     reader = StartReader(aFilename, arcType, Operations);
     if (reader) {
       const QString target = CleanFilename(aFilename, settings.CleanFilenames);
-      FFilesToProcess = reader->NbFiles();
-      TBookAssembly book(aFilename, FTempPath, FLog, FFilesToProcess);
-      FStartDate.start();
+      FBook.Items = reader->NbFiles();
+      TBookAssembly book(aFilename, FTempPath, FLog, FBook.Items);
+      FBook.Writing.start();
       const TPageTally tally = CollectPages(*reader, book, target);
-      if (!tally.Abandoned && HasPages(aFilename, book.PageCount(), tally)) {
+      if (!tally.Abandoned && HasPages(aFilename, book.PageCount(), tally.Failed, FLog.get())) {
         // The new book enters the source's folder, complete and synced,
         // before the source is set aside: a kill at any moment leaves the
         // source or the new book under a name (see TBookSwap).
@@ -86,13 +131,13 @@ TCbzWorkerThread::TPageTally TCbzWorkerThread::CollectPages(TThreadExtract& Read
     if (next != TNextResult::Ready) break;
     if (!rec.Note.isEmpty() && !encoderNoted) {
       encoderNoted = true;
-      Log(QStringLiteral("TCbzWorkerThread cwebp failed on ") + FFilename + QStringLiteral(" (") + rec.Note +
+      Log(QStringLiteral("TCbzWorkerThread cwebp failed on ") + FBook.Filename + QStringLiteral(" (") + rec.Note +
           QStringLiteral("); the fallback encoder converts its pages."));
     }
     if (!rec.Stream && !rec.Error.isEmpty()) {
       // Not the page's fault: the temporary files could not be written
       // or read. A book is never written with pages missing for that.
-      Fail(FFilename + QStringLiteral(" was not converted: ") + rec.Error);
+      Fail(FBook.Filename + QStringLiteral(" was not converted: ") + rec.Error);
     }
     if (!rec.Stream) {
       Log(QStringLiteral("TCbzWorkerThread ConvertImage ") + QString::number(n) + QStringLiteral(" failed."));
@@ -110,9 +155,9 @@ TCbzWorkerThread::TPageTally TCbzWorkerThread::CollectPages(TThreadExtract& Read
     } else if (!Book.AddMeta(rec.Filename, std::move(*rec.Stream)))
       Log(QStringLiteral("TCbzWorkerThread ") + rec.Filename + QStringLiteral(" already added, copy skipped."));
     ++n;
-    Progress(n, FFilesToProcess - 1,
+    Progress(n, FBook.Items - 1,
              QStringLiteral("(") + SWritingFile + QFileInfo(Target).fileName() + QStringLiteral(") ") + SAdding +
-                 lastPage + QStringLiteral(" (") + RemainingText(n, FFilesToProcess) + QStringLiteral(")"),
+                 lastPage + QStringLiteral(" (") + RemainingText(n, FBook.Items, FBook.Writing.elapsed()) + QStringLiteral(")"),
              GlobalTimings().WorkerPageSleepMs);
   }
   return tally;
@@ -133,7 +178,7 @@ TCbzWorkerThread::TNextResult TCbzWorkerThread::WaitForResult(TThreadExtract& Re
     if (!readerWorking && !FPoolData->HasItem(n)) {
       // The reader is done and item n is nowhere: it will never come.
       if (FPoolData->Empty()) return TNextResult::AllIn;
-      Fail(QStringLiteral("Item ") + QString::number(n) + QStringLiteral(" of ") + FFilename +
+      Fail(QStringLiteral("Item ") + QString::number(n) + QStringLiteral(" of ") + FBook.Filename +
            QStringLiteral(" was lost."));
     }
     // Wakes on a result, a cancel, or the reader ending (then item n may
@@ -142,21 +187,6 @@ TCbzWorkerThread::TNextResult TCbzWorkerThread::WaitForResult(TThreadExtract& Re
       return Terminated() || FCanceled.load() || (readerWorking && !Reader.Working());
     });
   }
-}
-
-bool TCbzWorkerThread::HasPages(const QString& aFilename, int Pages, const TPageTally& Tally) {
-  Log(QStringLiteral("TCbzWorkerThread Done."));
-  if (Pages > 0) return true;
-  // A book without pages is no book: the source stays. A book that held
-  // only other books has been emptied by its reader, which told the user;
-  // pages that all failed are not an empty book.
-  if (!QFileInfo::exists(aFilename) && !QFileInfo(aFilename).isSymLink()) {
-    Log(QStringLiteral("TCbzWorkerThread ") + aFilename + QStringLiteral(" is gone: nothing to write."));
-    return false;
-  }
-  if (Tally.Failed > 0)
-    Fail(QStringLiteral("No page of ") + aFilename + QStringLiteral(" could be decoded; the book is left as it is."));
-  Fail(QStringLiteral("File ") + aFilename + QStringLiteral(" is empty."));
 }
 
 void TCbzWorkerThread::ReportConverted(const QString& aFilename, const QString& Target, const TPageTally& Tally,

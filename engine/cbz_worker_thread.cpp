@@ -18,12 +18,6 @@
 #include "foundation/timings.h"
 #include "foundation/ui_strings.h"
 
-namespace {
-
-QString Two(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
-}  // namespace
-
 TCbzWorkerThread::TCbzWorkerThread(TJobPool* Jobpool, TThreadDataItem* PoolData, const QString& TempPath,
                                    TProgressEvent Progress, TAddFileProc AddFile, std::shared_ptr<ILog> Log,
                                    TResultsProc Results, TNotifyEvent OnBadFile,
@@ -139,24 +133,4 @@ void TCbzWorkerThread::Execute(std::stop_token Stop) {
     }
   }
   ClearProgress();
-}
-
-QString TCbzWorkerThread::RemainingText(int32_t n, int32_t total) const {
-  const int64_t done = int64_t(n) + 1;
-  if (total > 0 && double(done) * 100.0 / double(total) >= 5.0) {
-    const int32_t ms = int32_t(FStartDate.elapsed());
-    int64_t secs = (int64_t(ms) / done) * (int64_t(total) - done) / 1000;
-    if (secs < 0) secs = 0;
-    if (secs >= 3600) return SETA + QLatin1Char(' ') + Two(secs / 3600) + QLatin1Char(':') + Two(secs / 60 % 60) +
-                             QLatin1Char(':') + Two(secs % 60);
-    if (secs >= 60) return SETA + QLatin1Char(' ') + Two(secs / 60) + QLatin1Char(':') + Two(secs % 60);
-    return SETA + QLatin1Char(' ') + Two(secs) + QStringLiteral(" sec");
-  }
-  return SETA + SCalculating;
-}
-
-QString TCbzWorkerThread::ElapsedText(qint64 Ms) {
-  const qint64 secs = (Ms / 1000) % 65536;  // held in 16 bits
-  if (secs >= 3600) return Two(secs / 3600) + QLatin1Char(':') + Two(secs / 60 % 60) + QLatin1Char(':') + Two(secs % 60);
-  return Two(secs / 60) + QLatin1Char(':') + Two(secs % 60);
 }

@@ -61,8 +61,6 @@ class TCbzWorkerThread : public QObject {
   TEngineSettings EngineSettings() const { return FSettings ? FSettings->Get() : TEngineSettings{}; }
   // How this worker and its readers reach the main thread.
   const TMainThreadPoster& Poster() const { return FPoster; }
-  // The thread's identifier (0 until it runs).
-  uint32_t ThreadID() const { return FThreadID.load(); }
 
  private:
   void Execute(std::stop_token Stop);
@@ -84,14 +82,9 @@ class TCbzWorkerThread : public QObject {
   TPageTally CollectPages(TThreadExtract& Reader, TBookAssembly& Book, const QString& Target);
   // Waits for result n of the encoding queue.
   TNextResult WaitForResult(TThreadExtract& Reader, int32_t n, TDataRec& Rec);
-  // False when the source is gone; throws EBookError when nothing could
-  // be written.
-  bool HasPages(const QString& aFilename, int Pages, const TPageTally& Tally);
   void ReportConverted(const QString& aFilename, const QString& Target, const TPageTally& Tally, qint64 ElapsedMs);
   void ReportFailure(const QString& Message);
   void StopReader(std::unique_ptr<TThreadExtract> Reader);
-  QString RemainingText(int32_t n, int32_t total) const;
-  static QString ElapsedText(qint64 Ms);
 
   std::atomic<bool> FCanceled{false};  // written under the job pool's lock
   TProgressEvent FProgress;
@@ -102,14 +95,17 @@ class TCbzWorkerThread : public QObject {
   TJobPool* FJobpool;           // not owned
   TThreadDataItem* FPoolData;   // not owned
   TResultsProc FResults;
-  int32_t FFilesToProcess = 0;
   TNotifyEvent FOnBadFile;
   std::shared_ptr<const TSharedEngineSettings> FSettings;
   TMainThreadPoster FPoster;
   mutable std::mutex FCurJobLock;
   TJobPoolRec FCurJob;          // guarded by FCurJobLock
-  QElapsedTimer FStartDate;     // when the writing of the current book began
-  QString FFilename;
+  // The book being converted.
+  struct TBookAtWork {
+    QString Filename;
+    int32_t Items = 0;       // the reader's count of items
+    QElapsedTimer Writing;   // since the writing of the new book began
+  } FBook;
   std::atomic<uint32_t> FThreadID{0};
   std::stop_token FStop;        // the thread's own token, set when it starts
   std::jthread FThread;

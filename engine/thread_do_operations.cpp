@@ -166,10 +166,7 @@ void TThreadDoOperations::Execute(std::stop_token Stop) {
 }
 
 void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID, bool& Removed) {
-  QElapsedTimer clock;
-  clock.start();
   const bool split = Rec.Operations.Contains(opSplit);
-  const bool crop = Rec.Operations.Contains(opCropBorders);
 
   auto source = std::make_unique<TCbz>(FLog, QString(), -1, -1, nullptr);
   source->Open(Rec.Filename, zmRead);
@@ -185,30 +182,8 @@ void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID, 
   auto target = std::make_unique<TCbz>(FLog, FTempFolder, -1, -1, nullptr);
   if (FSettings) target->SetEngineSettings(FSettings->Get());
   target->Open(tempName, zmWrite, nullptr, DigitCount(split ? 2 * int64_t(n) : n));
-  const QString shortName = QFileInfo(Rec.Filename).fileName();
 
-  for (int i = 0; i < n; ++i) {
-    if (Stopped()) break;
-    if (crop) {
-      std::optional<QImage> page = source->GetImage(i);
-      if (page && !page->isNull()) {
-        CropBorders(*page);
-        Pause(GlobalTimings().OperationsPageSleepMs);
-        target->AddFile(QImageToPng(*page));
-      }
-    }
-    if (split) {
-      std::optional<QImage> page = source->GetImage(i);
-      if (page && !page->isNull()) {
-        auto [left, right] = SplitImage(*page);
-        target->AddFile(QImageToPng(left));
-        target->AddFile(QImageToPng(right));
-        Pause(GlobalTimings().OperationsPageSleepMs);
-      }
-    }
-    Report(ProgressID, i + 1, n,
-           SProcessingFile + shortName + QStringLiteral(" (") + EtaText(clock.elapsed(), i, n) + QLatin1Char(')'));
-  }
+  WritePages(Rec, *source, *target, ProgressID);
   Report(ProgressID, 0, 0, QString());
   const bool stopped = Stopped();
   const bool canceled = IsCanceled();
@@ -219,36 +194,72 @@ void TThreadDoOperations::Process(const TOperationRec& Rec, int32_t ProgressID, 
 
   QString finished = Rec.Filename;
   if (!stopped) {
-    // The new book enters the book's folder, complete and synced, before
-    // the source is set aside: a kill at any moment leaves one of them
-    // under a name (see TBookSwap).
-    TBookSwap swap(Rec.Filename, Rec.Filename, FLog, FSettings ? FSettings->Get().BookSwap : TBookSwapOptions{});
-    swap.Stage(tempName);
-    QString backup;
-    if (Rec.Operations.Contains(opDeleteFile)) {
-      if (!SendToRecycleBin(Rec.Filename))
-        throw std::runtime_error(
-            QStringLiteral("Cannot move \"%1\" to the trash; the book was not changed.").arg(Rec.Filename).toStdString());
-    } else {
-      backup = CopyFilename(Rec.Filename);
-      while (QFileInfo::exists(backup)) backup = CopyFilename(backup);
-      MoveFileNoReplace(Rec.Filename, backup);
-    }
-    swap.SourceSetAside();
-    try {
-      finished = swap.Place();
-    } catch (...) {
-      // Put the source back under its name when it was only renamed; a
-      // trashed source stays in the trash and the new book beside it (it
-      // takes its name at the next start).
-      if (!backup.isEmpty()) {
-        MoveFileNoReplace(backup, Rec.Filename);
-      } else {
-        swap.Keep();
-      }
-      throw;
-    }
+    finished = PutInPlace(Rec, tempName);
     temp.Keep = true;
   }
   if (FCallBack) Post([cb = FCallBack, file = finished, ok = !canceled] { cb(file, ok); });
+}
+
+void TThreadDoOperations::WritePages(const TOperationRec& Rec, TCbz& Source, TCbz& Target, int32_t ProgressID) {
+  QElapsedTimer clock;
+  clock.start();
+  const bool split = Rec.Operations.Contains(opSplit);
+  const bool crop = Rec.Operations.Contains(opCropBorders);
+  const QString shortName = QFileInfo(Rec.Filename).fileName();
+  const int n = Source.Zip().FileCount();
+  for (int i = 0; i < n; ++i) {
+    if (Stopped()) break;
+    if (crop) {
+      std::optional<QImage> page = Source.GetImage(i);
+      if (page && !page->isNull()) {
+        CropBorders(*page);
+        Pause(GlobalTimings().OperationsPageSleepMs);
+        Target.AddFile(QImageToPng(*page));
+      }
+    }
+    if (split) {
+      std::optional<QImage> page = Source.GetImage(i);
+      if (page && !page->isNull()) {
+        auto [left, right] = SplitImage(*page);
+        Target.AddFile(QImageToPng(left));
+        Target.AddFile(QImageToPng(right));
+        Pause(GlobalTimings().OperationsPageSleepMs);
+      }
+    }
+    Report(ProgressID, i + 1, n,
+           SProcessingFile + shortName + QStringLiteral(" (") + EtaText(clock.elapsed(), i, n) + QLatin1Char(')'));
+  }
+}
+
+// Puts the new book TempName in the place of the book; returns its name.
+QString TThreadDoOperations::PutInPlace(const TOperationRec& Rec, const QString& TempName) {
+  // The new book enters the book's folder, complete and synced, before
+  // the source is set aside: a kill at any moment leaves one of them
+  // under a name (see TBookSwap).
+  TBookSwap swap(Rec.Filename, Rec.Filename, FLog, FSettings ? FSettings->Get().BookSwap : TBookSwapOptions{});
+  swap.Stage(TempName);
+  QString backup;
+  if (Rec.Operations.Contains(opDeleteFile)) {
+    if (!SendToRecycleBin(Rec.Filename))
+      throw std::runtime_error(
+          QStringLiteral("Cannot move \"%1\" to the trash; the book was not changed.").arg(Rec.Filename).toStdString());
+  } else {
+    backup = CopyFilename(Rec.Filename);
+    while (QFileInfo::exists(backup)) backup = CopyFilename(backup);
+    MoveFileNoReplace(Rec.Filename, backup);
+  }
+  swap.SourceSetAside();
+  try {
+    return swap.Place();
+  } catch (...) {
+    // Put the source back under its name when it was only renamed; a
+    // trashed source stays in the trash and the new book beside it (it
+    // takes its name at the next start).
+    if (!backup.isEmpty()) {
+      MoveFileNoReplace(backup, Rec.Filename);
+    } else {
+      swap.Keep();
+    }
+    throw;
+  }
 }

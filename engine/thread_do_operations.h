@@ -32,6 +32,8 @@
 #include "foundation/thread_search_files.h"
 #include "foundation/types.h"
 
+class TCbz;
+
 // One request: a book and what to do to it ({opCropBorders} or {opSplit},
 // with opDeleteFile to send the source to the trash instead of keeping it).
 struct TOperationRec {
@@ -85,6 +87,8 @@ class TThreadDoOperations : public QObject {
   void Execute(std::stop_token Stop);
   // Removed: set once the request has left the list.
   void Process(const TOperationRec& Rec, int32_t ProgressID, bool& Removed);
+  void WritePages(const TOperationRec& Rec, TCbz& Source, TCbz& Target, int32_t ProgressID);
+  QString PutInPlace(const TOperationRec& Rec, const QString& TempName);
   bool IsCanceled();
   void SetCanceled(bool Value);
   bool Stopped();  // terminated or canceled

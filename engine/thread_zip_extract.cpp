@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "engine/book_error.h"
 #include "engine/cbz.h"
 #include "engine/pipeline_limits.h"
 #include "engine/thread_data_item.h"
@@ -49,50 +50,73 @@ void TThreadZipExtract::Abandon() {
 }
 
 void TThreadZipExtract::Execute() {
-  TCbz& zip = *Cbz;
-  const int count = zip.Zip().FileCount();
+  RefuseUnsupported();
+  if (!TestCrcs()) return Abandon();
+  QStringList extracted;
+  const TEntries entries = Sort(extracted);
+  ReportProgress(0, std::max(NbFiles() - 1, 0), QStringLiteral("(") + SWritingFile + CleanName() + QStringLiteral(")"),
+                 false);
+  // One item per page, then per metadata entry.
+  for (const auto& page : entries.Pages) {
+    if (Terminated()) return Abandon();
+    Queue(page, dtImage);
+  }
+  for (const auto& meta : entries.Metas) {
+    if (Terminated()) return Abandon();
+    Queue(meta, dtMeta);
+  }
+  Cbz->Close();
+  if (NbFiles() == 0 && !extracted.isEmpty()) TrashEmptiedBook(extracted);
+}
 
-  // 0. What cannot be converted is told before any work: ZIP64 entries
-  // (their sizes and offsets live in records this container does not read)
-  // and pages or metadata entries larger than a page may be.
-  for (int i = 0; i < count; ++i) {
-    const TZipHeader info = zip.Zip().GetFileInfo(i);
-    const QString name = zip.Zip().GetFileName(i);
+// What cannot be converted is told before any work: ZIP64 entries (their
+// sizes and offsets live in records this container does not read) and pages
+// or metadata entries larger than a page may be.
+void TThreadZipExtract::RefuseUnsupported() {
+  const TZipFile& zip = Cbz->Zip();
+  for (int i = 0; i < zip.FileCount(); ++i) {
+    const TZipHeader info = zip.GetFileInfo(i);
+    const QString name = zip.GetFileName(i);
     if (info.CompressedSize == 0xFFFFFFFFu || info.UncompressedSize == 0xFFFFFFFFu ||
         info.LocalHeaderOffset == 0xFFFFFFFFu)
-      throw std::runtime_error((TimeText() + QStringLiteral(" Cannot process ") + FFilename +
-                                QStringLiteral(": the entry ") + name +
-                                QStringLiteral(" is stored as ZIP64, which is not supported."))
-                                   .toStdString());
+      throw EBookError(TimeText() + QStringLiteral(" Cannot process ") + FFilename + QStringLiteral(": the entry ") +
+                       name + QStringLiteral(" is stored as ZIP64, which is not supported."));
     const QString last = LastPart(name);
     if ((IsMetaFile(last) || AllowedFile(last)) && int64_t(info.UncompressedSize) > kMaxEntryBytes)
-      throw std::runtime_error(TooLargeText(name, int64_t(info.UncompressedSize)).toStdString());
+      throw EBookError(TooLargeText(name, int64_t(info.UncompressedSize)));
   }
+}
 
-  // 1. Every entry's CRC, pages or not: a damaged book is not converted.
+// Every entry's CRC, pages or not: a damaged book is not converted. False
+// when the reader was stopped.
+bool TThreadZipExtract::TestCrcs() {
+  const TZipFile& zip = Cbz->Zip();
+  const int count = zip.FileCount();
   for (int i = 0; i < count; ++i) {
-    ReportProgress(i, count - 1, STestingFile + BookName() + QStringLiteral(" (") + LastPart(zip.Zip().GetFileName(i)) +
-                                     QStringLiteral(")"),
+    ReportProgress(i, count - 1,
+                   STestingFile + BookName() + QStringLiteral(" (") + LastPart(zip.GetFileName(i)) + QStringLiteral(")"),
                    true);
-    if (!zip.Zip().TestFile(i))
-      throw std::runtime_error((TimeText() + QStringLiteral(" Cannot process ") + FFilename +
-                                QStringLiteral(" because it has errors."))
-                                   .toStdString());
-    if (Terminated()) return Abandon();
+    if (!Cbz->TestPage(i))
+      throw EBookError(TimeText() + QStringLiteral(" Cannot process ") + FFilename +
+                       QStringLiteral(" because it has errors."));
+    if (Terminated()) return false;
   }
+  return true;
+}
 
-  // 2. Pages (natural order of the full names), metadata (archive order),
-  // nested archives (extracted beside the book).
-  std::vector<std::pair<QString, int>> pages, metas;
+// Pages (natural order of the full names), metadata (archive order); nested
+// archives are extracted beside the book and listed in Extracted.
+TThreadZipExtract::TEntries TThreadZipExtract::Sort(QStringList& Extracted) {
+  TZipFile& zip = Cbz->Zip();
+  TEntries entries;
   const QString folder = QFileInfo(FFilename).absolutePath();
-  QStringList extracted;
-  for (int i = 0; i < count; ++i) {
-    const QString name = zip.Zip().GetFileName(i);
+  for (int i = 0; i < zip.FileCount(); ++i) {
+    const QString name = zip.GetFileName(i);
     const QString last = LastPart(name);
     if (IsMetaFile(last)) {
-      metas.emplace_back(name, i);
+      entries.Metas.emplace_back(name, i);
     } else if (AllowedFile(last)) {
-      pages.emplace_back(name, i);
+      entries.Pages.emplace_back(name, i);
     } else if (IsNestedArchive(name)) {
       const QString target = QDir::cleanPath(folder + QLatin1Char('/') + QString(name).replace('\\', '/'));
       if (QFileInfo::exists(target)) {
@@ -101,51 +125,39 @@ void TThreadZipExtract::Execute() {
         continue;
       }
       // The container refuses names that would leave the folder.
-      zip.Zip().Extract(i, folder, true);
-      extracted << name;
+      zip.Extract(i, folder, true);
+      Extracted << name;
     }
   }
-  std::stable_sort(pages.begin(), pages.end(),
+  std::stable_sort(entries.Pages.begin(), entries.Pages.end(),
                    [](const auto& a, const auto& b) { return CompareLogical(a.first, b.first) < 0; });
+  return entries;
+}
 
-  ReportProgress(0, std::max(NbFiles() - 1, 0), QStringLiteral("(") + SWritingFile + CleanName() + QStringLiteral(")"),
-                 false);
+void TThreadZipExtract::Queue(const std::pair<QString, int>& Entry, TDataType Type) {
+  const TZipHeader info = Cbz->Zip().GetFileInfo(Entry.second);
+  if (int64_t(info.UncompressedSize) > kMaxEntryBytes)
+    throw EBookError(TooLargeText(Entry.first, int64_t(info.UncompressedSize)));
+  WaitForRoom(int64_t(info.UncompressedSize));
+  if (Terminated()) return;
+  QByteArray bytes;
+  Cbz->Zip().Read(Entry.second, bytes);
+  FPoolData->AddItem(std::move(bytes), {}, FOperations, Type, -1, LastPart(Entry.first));
+  PaceAdd();
+}
 
-  // 3. One item per page, then per metadata entry.
-  auto add = [&](const std::pair<QString, int>& entry, TDataType type) {
-    const TZipHeader info = zip.Zip().GetFileInfo(entry.second);
-    if (int64_t(info.UncompressedSize) > kMaxEntryBytes)
-      throw std::runtime_error(TooLargeText(entry.first, int64_t(info.UncompressedSize)).toStdString());
-    WaitForRoom(int64_t(info.UncompressedSize));
-    if (Terminated()) return;
-    QByteArray bytes;
-    zip.Zip().Read(entry.second, bytes);
-    FPoolData->AddItem(std::move(bytes), {}, FOperations, type, -1, LastPart(entry.first));
-    PaceAdd();
-  };
-  for (const auto& page : pages) {
-    if (Terminated()) return Abandon();
-    add(page, dtImage);
+// A book that held nothing but nested archives has given them up: it goes
+// to the trash. One that held nothing at all stays, and the worker reports
+// it empty.
+void TThreadZipExtract::TrashEmptiedBook(const QStringList& Extracted) {
+  QString line = TimeText() + QLatin1Char(' ') + FFilename + QStringLiteral(" holds only other books (") +
+                 Extracted.join(QStringLiteral(", ")) + QStringLiteral("): they were extracted beside it");
+  if (SendToRecycleBin(FFilename)) {
+    line += QStringLiteral(" and it was moved to the trash.");
+  } else {
+    Log(QStringLiteral("TThreadZipExtract ") + FFilename + QStringLiteral(" could not be sent to the trash."));
+    line += QStringLiteral("; it could not be moved to the trash.");
   }
-  for (const auto& meta : metas) {
-    if (Terminated()) return Abandon();
-    add(meta, dtMeta);
-  }
-  zip.Close();
-
-  // A book that held nothing but nested archives has given them up: it
-  // goes to the trash. One that held nothing at all stays, and the worker
-  // reports it empty.
-  if (NbFiles() == 0 && !extracted.isEmpty()) {
-    QString line = TimeText() + QLatin1Char(' ') + FFilename + QStringLiteral(" holds only other books (") +
-                   extracted.join(QStringLiteral(", ")) + QStringLiteral("): they were extracted beside it");
-    if (SendToRecycleBin(FFilename)) {
-      line += QStringLiteral(" and it was moved to the trash.");
-    } else {
-      Log(QStringLiteral("TThreadZipExtract ") + FFilename + QStringLiteral(" could not be sent to the trash."));
-      line += QStringLiteral("; it could not be moved to the trash.");
-    }
-    Log(QStringLiteral("TThreadZipExtract ") + line);
-    if (FResults) RunOnMainThread([results = FResults, line] { results(line); });
-  }
+  Log(QStringLiteral("TThreadZipExtract ") + line);
+  if (FResults) RunOnMainThread([results = FResults, line] { results(line); });
 }

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+#include <utility>
+#include <vector>
+
 #include "engine/thread_extract.h"
 
 class TCbz;
@@ -25,6 +28,15 @@ class TThreadZipExtract : public TThreadExtract {
   QString LogName() const override { return QStringLiteral("TThreadZipExtract"); }
 
  private:
+  struct TEntries {
+    std::vector<std::pair<QString, int>> Pages;  // (full name, index), in natural order
+    std::vector<std::pair<QString, int>> Metas;  // in archive order
+  };
   void Abandon();
+  void RefuseUnsupported();
+  bool TestCrcs();
+  TEntries Sort(QStringList& Extracted);
+  void Queue(const std::pair<QString, int>& Entry, TDataType Type);
+  void TrashEmptiedBook(const QStringList& Extracted);
   std::unique_ptr<TCbz> Cbz;
 };

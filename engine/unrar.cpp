@@ -47,6 +47,51 @@ QString DataError(archive* a) {
   return QStringLiteral("Read error");
 }
 
+// The headers first: they tell encrypted and multi-volume books, and give
+// each entry's CRC32 for the test pass.
+TRarArchiveInfo ReadCheckedHeaders(const QString& File) {
+  TRarArchiveInfo info;
+  try {
+    info = ReadRarHeaders(File);
+  } catch (const std::exception&) {
+    Fail(File + QStringLiteral(": archive header broken"));
+  }
+  if (info.CannotOpen) Fail(QStringLiteral("Cannot open ") + File);
+  if (info.Version == 0) Fail(File + QStringLiteral(" is not RAR archive"));
+  if (info.EncryptedHeaders) Fail(File + QStringLiteral(": encrypted archives are not supported"));
+  if (info.MultiVolume) Fail(File + QStringLiteral(": multi-volume archives are not supported"));
+  for (const TRarFileHeader& h : info.Files) {
+    if (h.Encrypted) Fail(File + QStringLiteral(": encrypted archives are not supported"));
+    if (h.Split) Fail(File + QStringLiteral(": multi-volume archives are not supported"));
+  }
+  return info;
+}
+
+ArchivePtr OpenRar(const QString& File) {
+  ArchivePtr a(archive_read_new());
+  if (!a) Fail(QStringLiteral("Not enough memory"));
+  archive_read_support_format_rar(a.get());
+  archive_read_support_format_rar5(a.get());
+  if (archive_read_open_filename(a.get(), QFile::encodeName(File).constData(), 64 * 1024) != ARCHIVE_OK)
+    Fail(QStringLiteral("Cannot open ") + File);
+  return a;
+}
+
+// Unpacks the current entry into memory (into Data only when Keep) and
+// returns the CRC32 of what came out.
+uint32_t Unpack(archive* a, std::vector<char>& Buffer, const QString& Name, bool Keep, QByteArray& Data) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a, Buffer.data(), Buffer.size());
+    if (n == 0) break;
+    if (n < 0) Fail(DataError(a));
+    if (Data.size() + n > kMaxEntryBytes) Fail(Name + QStringLiteral(" is too large"));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(Buffer.data()), uInt(n));
+    if (Keep) Data.append(Buffer.data(), n);
+  }
+  return uint32_t(crc);
+}
+
 }  // namespace
 
 TUnrar::TUnrar(TUnrarExtract OnExtract, TUnrarTest OnTest)
@@ -87,29 +132,8 @@ int32_t TUnrar::IndexOfEntry(const QString& Name, std::vector<bool>& Delivered) 
 }
 
 void TUnrar::Walk(TWalkMode Mode, const QString& Path) {
-  // The headers first: they tell encrypted and multi-volume books, and
-  // give each entry's CRC32 for the test pass.
-  TRarArchiveInfo info;
-  try {
-    info = ReadRarHeaders(FFilename);
-  } catch (const std::exception&) {
-    Fail(FFilename + QStringLiteral(": archive header broken"));
-  }
-  if (info.CannotOpen) Fail(QStringLiteral("Cannot open ") + FFilename);
-  if (info.Version == 0) Fail(FFilename + QStringLiteral(" is not RAR archive"));
-  if (info.EncryptedHeaders) Fail(FFilename + QStringLiteral(": encrypted archives are not supported"));
-  if (info.MultiVolume) Fail(FFilename + QStringLiteral(": multi-volume archives are not supported"));
-  for (const TRarFileHeader& h : info.Files) {
-    if (h.Encrypted) Fail(FFilename + QStringLiteral(": encrypted archives are not supported"));
-    if (h.Split) Fail(FFilename + QStringLiteral(": multi-volume archives are not supported"));
-  }
-
-  ArchivePtr a(archive_read_new());
-  if (!a) Fail(QStringLiteral("Not enough memory"));
-  archive_read_support_format_rar(a.get());
-  archive_read_support_format_rar5(a.get());
-  if (archive_read_open_filename(a.get(), QFile::encodeName(FFilename).constData(), 64 * 1024) != ARCHIVE_OK)
-    Fail(QStringLiteral("Cannot open ") + FFilename);
+  const TRarArchiveInfo info = ReadCheckedHeaders(FFilename);
+  ArchivePtr a = OpenRar(FFilename);
 
   if (Mode == TWalkMode::List) {
     FFilenames.clear();
@@ -142,23 +166,14 @@ void TUnrar::Walk(TWalkMode Mode, const QString& Path) {
     }
     if (!Path.isEmpty() && name != Path) continue;
 
-    // Unpack into memory, with the CRC32 of what came out.
     QByteArray data;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (;;) {
-      const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
-      if (n == 0) break;
-      if (n < 0) Fail(DataError(a.get()));
-      if (data.size() + n > kMaxEntryBytes) Fail(name + QStringLiteral(" is too large"));
-      crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
-      if (Mode == TWalkMode::Extract) data.append(buffer.data(), n);
-    }
+    const uint32_t crc = Unpack(a.get(), buffer, name, Mode == TWalkMode::Extract, data);
     // The file header's CRC is trusted only when the header matches the
     // entry libarchive read (same size), so that a header list out of step
     // never condemns a good book.
     if (Mode == TWalkMode::Test && header && header->HasCrc && !header->IsDir &&
         (!archive_entry_size_is_set(entry) || uint64_t(archive_entry_size(entry)) == header->UnpackedSize) &&
-        uint32_t(crc) != header->Crc)
+        crc != header->Crc)
       Fail(QStringLiteral("CRC error"));
 
     if (Mode == TWalkMode::Test) {

@@ -5,12 +5,14 @@
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "app/draw_grid.h"
@@ -220,6 +222,22 @@ TEST_F(BookActionsGuiTest, JoinWritesOneBookWithThreeDigitNamesAndRefusesAnExist
   EXPECT_EQ(NodeOf(form.get(), Lib(QStringLiteral("A part.cbz"))), nullptr);
   ASSERT_NE(NodeOf(form.get(), whole), nullptr);
   EXPECT_EQ(Part<TFolderTree>(form, "TreeView1")->currentItem(), NodeOf(form.get(), whole));
+}
+
+// A shortcut works before its menu was ever opened: Ctrl+J in the tree
+// joins the selected books.
+TEST_F(BookActionsGuiTest, CtrlJJoinsTheSelectedBooksBeforeAnyMenuWasOpened) {
+  WriteWebpBook(Lib(QStringLiteral("B part.cbz")), 2);
+  WriteWebpBook(Lib(QStringLiteral("A part.cbz")), 3);
+  Start();
+  QApplication::setActiveWindow(form.get());
+  auto* tree = Part<TFolderTree>(form, "TreeView1");
+  tree->setFocus();
+  SelectNodes({Lib(QStringLiteral("B part.cbz")), Lib(QStringLiteral("A part.cbz"))});
+  prompts.InputAnswers = {QStringLiteral("Whole.cbz")};
+  QTest::keyClick(tree, Qt::Key_J, Qt::ControlModifier);
+  ASSERT_EQ(prompts.InputCaptions, QStringList{SJoinComics});
+  EXPECT_EQ(EntryNames(Lib(QStringLiteral("Whole.cbz"))).size(), 5);
 }
 
 TEST_F(BookActionsGuiTest, TestOfAFolderListsTheBadBookAndGoesOn) {

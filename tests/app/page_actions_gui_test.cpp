@@ -3,6 +3,9 @@
 // import, export of a page and of a selection, filters.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include <memory>
 
 #include <QAction>
@@ -239,6 +242,32 @@ TEST_F(PageActionsGuiTest, CropKeepsTheSelectionOfTheShownPage) {
   EXPECT_EQ(PageSize(book, 0), QSize(30, 50));
   EXPECT_EQ(Part<QLabel>(form, "pnlimgName")->text(), QStringLiteral("1.webp (30x50)"));
   EXPECT_TRUE(form->ViewerBook()->Edits().CanUndo());
+}
+
+// The grid's shortcuts work before its popup menu was ever opened.
+TEST_F(PageActionsGuiTest, CtrlJInTheGridJoinsTheTwoSelectedPages) {
+  Open(12);
+  auto* grid = Part<TDrawGrid>(form, "DrawGrid1");
+  QApplication::setActiveWindow(form.get());
+  grid->setFocus();
+  Select({3, 7});
+  QTest::keyClick(grid, Qt::Key_J, Qt::ControlModifier);
+  ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
+  EXPECT_EQ(grid->Max(), 11);
+  EXPECT_EQ(PageSize(book, 3), QSize(80, 60));
+}
+
+TEST_F(PageActionsGuiTest, CtrlZInThePageViewUndoesBeforeAnyMenuWasOpened) {
+  Open(4);
+  Select({1});
+  Part<QAction>(form, "ActionRotateLeft")->trigger();
+  ASSERT_TRUE(form->ViewerBook()->Edits().CanUndo());
+  auto* page = Part<TPageViewer>(form, "ImageEnView1");
+  QApplication::setActiveWindow(form.get());
+  page->setFocus();
+  QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_FALSE(form->ViewerBook()->Edits().CanUndo());
+  EXPECT_EQ(EntryContents(book), original);
 }
 
 TEST_F(PageActionsGuiTest, JoinMakesADoublePageAndRefusesThreePages) {
