@@ -27,7 +27,7 @@ class TvnPDViewerPref;
 class TvnStore;
 class TvnWideStringList;
 
-// One embedded file: its name (UTF-8, as the file specification or its
+// One embedded file: its name (UTF-8, as the file reference or its
 // name-tree key gives it, else a running number) and its data stream. The
 // objects belong to the document.
 struct TvnPDEmbeddedFile {
@@ -138,7 +138,7 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
 
   // Embedded files and attachments (vn_pd_document_files.cpp). The
   // EmbeddedFiles name tree is walked through its Kids (to a depth limit,
-  // each node once); specifications without an embedded stream are left
+  // each node once); file references without an embedded stream are left
   // out. Saving into a folder writes each file under the last part of its
   // name ("/" and "\" separate parts; an empty name, "." and ".." take a
   // running number), never over an existing file (name_CopyN.ext instead),

@@ -43,19 +43,19 @@ void AppendUtf8(std::string& AOut, uint32_t c) {
   }
 }
 
-// The embedded file stream of a file specification, or none.
-TvnPDStream* EmbeddedStream(TvnPDDictionary* ASpec) {
-  TvnPDDictionary* ef = ASpec ? AsDict(ASpec->LookUp("EF")) : nullptr;
+// The embedded file stream of a file reference, or none.
+TvnPDStream* EmbeddedStream(TvnPDDictionary* ARef) {
+  TvnPDDictionary* ef = ARef ? AsDict(ARef->LookUp("EF")) : nullptr;
   if (!ef) return nullptr;
   for (const char* key : {"UF", "F"})
     if (TvnPDBaseObject* s = ef->LookUp(key); s && s->IsStream()) return static_cast<TvnPDStream*>(s);
   return nullptr;
 }
 
-// The specification's file name (/UF, else /F) as UTF-8.
-std::string SpecName(TvnPDDictionary* ASpec) {
+// The file reference's file name (/UF, else /F) as UTF-8.
+std::string FileReferenceName(TvnPDDictionary* ARef) {
   for (const char* key : {"UF", "F"}) {
-    std::string bytes = PDFileSave::StringBytes(ASpec->LookUp(key));
+    std::string bytes = PDFileSave::StringBytes(ARef->LookUp(key));
     if (!bytes.empty()) return PDFileSave::TextToUtf8(bytes);
   }
   return {};
@@ -198,14 +198,14 @@ std::vector<TvnPDEmbeddedFile> TvnPDDocument::GetEmbeddedFileNames() {
     if (TvnPDBaseObject* n = node->LookUp("Names"); n && n->IsArray()) {
       auto* a = static_cast<TvnPDArray*>(n);
       for (size_t i = 1; i < a->GetLength(); ++i) {
-        TvnPDDictionary* spec = AsDict(a->Get(i));
-        if (!spec) continue;
-        TvnPDStream* data = EmbeddedStream(spec);
+        TvnPDDictionary* ref = AsDict(a->Get(i));
+        if (!ref) continue;
+        TvnPDStream* data = EmbeddedStream(ref);
         if (!data) continue;
-        std::string name = SpecName(spec);
+        std::string name = FileReferenceName(ref);
         if (name.empty()) name = PDFileSave::TextToUtf8(PDFileSave::StringBytes(a->Get(i - 1)));
         if (name.empty()) name = std::to_string(++running);
-        files.push_back({name, spec, data});
+        files.push_back({name, ref, data});
       }
     }
     TvnPDBaseObject* k = node->LookUp("Kids");
@@ -268,11 +268,11 @@ std::vector<TvnPDEmbeddedFile> TvnPDDocument::GetAttachments() {
       TvnPDDictionary* annot = AsDict(a->Get(i));
       TvnPDBaseObject* subtype = annot ? annot->LookUp("Subtype") : nullptr;
       if (!subtype || !subtype->IsName("FileAttachment")) continue;
-      TvnPDDictionary* spec = AsDict(annot->LookUp("FS"));
-      TvnPDStream* data = EmbeddedStream(spec);
+      TvnPDDictionary* ref = AsDict(annot->LookUp("FS"));
+      TvnPDStream* data = EmbeddedStream(ref);
       if (!data) continue;
       // A name written with "#5C" for its backslashes.
-      files.push_back({vnMethods::ReplaceAll(SpecName(spec), "#5C", "\\"), spec, data});
+      files.push_back({vnMethods::ReplaceAll(FileReferenceName(ref), "#5C", "\\"), ref, data});
     }
   }
   return files;
