@@ -97,6 +97,11 @@ void TActionsView::BuildMainMenus() {
   view->addAction(A.Window.Stats1);
   view->addAction(A.Window.Viewconversionresults1);
 
+  BuildToolMenus(bar);
+}
+
+// Tools, Options (with the performance and queue choices) and "?".
+void TActionsView::BuildToolMenus(QMenuBar* bar) {
   QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
   tools->menuAction()->setObjectName(QStringLiteral("Tools1"));
   A.Window.SetTempFolder1 = NewAction("SetTempFolder1", QStringLiteral("Set Temp Folder"));
@@ -149,7 +154,6 @@ void TActionsView::BuildMainMenus() {
   help->menuAction()->setObjectName(QStringLiteral("N1"));
   A.Window.About1 = NewAction("About1", QStringLiteral("About"));
   help->addAction(A.Window.About1);
-
 }
 
 void TActionsView::BuildViewerActions() {

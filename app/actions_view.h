@@ -10,6 +10,7 @@
 
 class QAbstractScrollArea;
 class QMainWindow;
+class QMenuBar;
 class QWidget;
 
 // What the enabling rules of the actions follow: the folder tree's and the
@@ -77,6 +78,8 @@ class TActionsView : public QObject {
   void BuildMainMenus();
   void BuildViewerActions();
   void BuildViewerMenus();
+  void BuildViewerPopups();
+  void BuildToolMenus(QMenuBar* bar);
   void BuildPopupMenus();
 
   TActionSet A;

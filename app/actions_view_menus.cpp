@@ -135,6 +135,11 @@ void TActionsView::BuildViewerMenus() {
   AddItems(A.Window.PopupMenuTreeView, {nullptr, A.Book.ActionRewrite, A.Book.ActionRewriteManga, A.Book.ActionRename,
                                         A.Book.ActionJoinFiles, A.Book.ActionTest, A.Book.ActionFixFilenames});
 
+  BuildViewerPopups();
+}
+
+// The grid's and the page view's popup menus, and the button bar.
+void TActionsView::BuildViewerPopups() {
   // The grid's popup menu.
   QMenu* grid = A.Book.PopupMenuGrid = NewPopup(H.Window, "PopupMenuGrid");
   AddItems(grid, {A.Page.ActionUndo, A.Page.ActionUndoAll, nullptr, A.Page.ActionFirst, A.Page.ActionLast, nullptr});

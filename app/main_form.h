@@ -254,6 +254,8 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   };
 
   void BuildLayout();
+  void BuildTreePanel();
+  QWidget* BuildViewerPanel();
   // Gives the results panel, when it shows, its height (the user's last
   // or the modest default) and the page view the rest.
   void PlaceReportPanel();

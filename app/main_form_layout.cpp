@@ -69,7 +69,40 @@ void TMainForm::BuildLayout() {
   Splitter1->setObjectName(QStringLiteral("Splitter1"));
   Splitter1->setChildrenCollapsible(false);
 
-  // Left: search box, tree, statistics.
+  BuildTreePanel();
+
+  QWidget* right = BuildViewerPanel();
+
+  Splitter1->addWidget(pnlTreeView);
+  Splitter1->addWidget(right);
+  Splitter1->setStretchFactor(1, 1);
+  rootLayout->addWidget(Splitter1, 1);
+
+  // Progress strips stand at the bottom, the newest on top.
+  pnlProgress = new TProgressView(central, [this](QObject* Sender) { return CancelHandlerFor(Sender); });
+  rootLayout->addWidget(pnlProgress);
+  setCentralWidget(central);
+
+  TimerCaption = new QTimer(this);
+  TimerCaption->setObjectName(QStringLiteral("TimerCaption"));
+  TimerCaption->setInterval(kCaptionIntervalMs);
+  connect(TimerCaption, &QTimer::timeout, this, [this] { UpdateCaption(); });
+  TimerStats = new QTimer(this);
+  TimerStats->setObjectName(QStringLiteral("TimerStats"));
+  TimerStats->setInterval(kStatsIntervalMs);
+  connect(TimerStats, &QTimer::timeout, this, [this] { RunAction([this] { TimerStatsTimer(); }); });
+  TimerCheckVersion = new QTimer(this);
+  TimerCheckVersion->setObjectName(QStringLiteral("TimerCheckVersion"));
+  TimerCheckVersion->setInterval(kCheckVersionIntervalMs);
+  connect(TimerCheckVersion, &QTimer::timeout, this, [this] { CheckForUpdate(); });
+  TimerCheckVersion->start();
+
+  FNetwork = new QNetworkAccessManager(this);
+  resize(1100, 720);
+}
+
+// The left side: search box, tree, statistics.
+void TMainForm::BuildTreePanel() {
   pnlTreeView = new QWidget(Splitter1);
   pnlTreeView->setObjectName(QStringLiteral("pnlTreeView"));
   auto* left = new QVBoxLayout(pnlTreeView);
@@ -101,9 +134,11 @@ void TMainForm::BuildLayout() {
   left->addWidget(TreeView1, 1);
   pnlStats = new TQueueView(pnlTreeView);
   left->addWidget(pnlStats);
+}
 
-  // Right: page name and buttons, then the viewer with the results under
-  // it and the stamp grid beside it.
+// The right side: page name and buttons, then the viewer with the results
+// under it and the stamp grid beside it.
+QWidget* TMainForm::BuildViewerPanel() {
   auto* right = new QWidget(Splitter1);
   right->setObjectName(QStringLiteral("pnlRight"));
   auto* rightLayout = new QVBoxLayout(right);
@@ -155,31 +190,5 @@ void TMainForm::BuildLayout() {
   DrawGrid1->setVisible(false);
   viewRow->setStretchFactor(0, 1);
   rightLayout->addWidget(viewRow, 1);
-
-  Splitter1->addWidget(pnlTreeView);
-  Splitter1->addWidget(right);
-  Splitter1->setStretchFactor(1, 1);
-  rootLayout->addWidget(Splitter1, 1);
-
-  // Progress strips stand at the bottom, the newest on top.
-  pnlProgress = new TProgressView(central, [this](QObject* Sender) { return CancelHandlerFor(Sender); });
-  rootLayout->addWidget(pnlProgress);
-  setCentralWidget(central);
-
-  TimerCaption = new QTimer(this);
-  TimerCaption->setObjectName(QStringLiteral("TimerCaption"));
-  TimerCaption->setInterval(kCaptionIntervalMs);
-  connect(TimerCaption, &QTimer::timeout, this, [this] { UpdateCaption(); });
-  TimerStats = new QTimer(this);
-  TimerStats->setObjectName(QStringLiteral("TimerStats"));
-  TimerStats->setInterval(kStatsIntervalMs);
-  connect(TimerStats, &QTimer::timeout, this, [this] { RunAction([this] { TimerStatsTimer(); }); });
-  TimerCheckVersion = new QTimer(this);
-  TimerCheckVersion->setObjectName(QStringLiteral("TimerCheckVersion"));
-  TimerCheckVersion->setInterval(kCheckVersionIntervalMs);
-  connect(TimerCheckVersion, &QTimer::timeout, this, [this] { CheckForUpdate(); });
-  TimerCheckVersion->start();
-
-  FNetwork = new QNetworkAccessManager(this);
-  resize(1100, 720);
+  return right;
 }
