@@ -131,6 +131,10 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   void StitchPagesSideBySide(int32_t AStitchToPage, int32_t AStitchFromPage);
   // Kept for callers of the document's interface; they do nothing.
   void DeleteThumbs(int32_t FirstPage, int32_t LastPage) {}
+  void AddWatermarkFromPage(TvnPDPage* Page, const TvnPDAddWatermarkParams& WatermarkParams) {}
+  void AddWatermarkFromText(const TvnPDWatermarkTextParams& TextParams, const TvnPDAddWatermarkParams& WatermarkParams) {}
+  TvnPDTrapped GetTrapped() { return TvnPDTrapped::trapUnknown; }
+  void SetTrapped(TvnPDTrapped Value) {}
 
   // Embedded files and attachments (vn_pd_document_files.cpp). The
   // EmbeddedFiles name tree is walked through its Kids (to a depth limit,

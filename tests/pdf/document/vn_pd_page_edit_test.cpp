@@ -191,6 +191,9 @@ TEST(PageEdit, InsertCopiesSharedObjectsOnceAndLeavesTheSourceAlone) {
       static_cast<TvnPDDictionary*>(doc->GetCatalog()->BaseObject())->LookUp("AcroForm"));
   ASSERT_NE(nullptr, form);
   EXPECT_NE(nullptr, form->LookUp("NeedAppearances"));
+  // The source root node's resources came to this root node, which had none.
+  auto* root = static_cast<TvnPDDictionary*>(doc->GetCatalog()->GetPageTree()->BaseObject());
+  EXPECT_NE(nullptr, root->LookUp("Resources"));
 
   auto again = Load(Saved(*doc));
   EXPECT_EQ(6, again->GetPageCount());

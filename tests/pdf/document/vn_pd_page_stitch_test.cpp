@@ -164,3 +164,40 @@ TEST(Stitch, PageWithoutContentsGetsAnArray) {
   EXPECT_EQ((std::vector<std::string>{"q\r\n", "Q\r\n1 0 0 1  612 0 cm", "1 1 m"}), Streams(page));
   EXPECT_EQ(1224, page->GetMediabox()->Right());
 }
+
+TEST(Stitch, SideBySideWithCropBoxes) {
+  // The to-page has its own CropBox, the from-page one too.
+  auto make = [](int ATo, int AFrom) {
+    return BuildPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /CropBox [10 20 600 780] /Rotate " + std::to_string(ATo) + " /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /CropBox [5 6 500 700] /Rotate " + std::to_string(AFrom) + " /Contents 6 0 R >>",
+        "<< /Length 4 >>\nstream\n0 0 m\nendstream",
+        "<< /Length 4 >>\nstream\n1 1 m\nendstream",
+    });
+  };
+  struct Case {
+    int To, From;
+    std::string Prefix, Suffix;
+    double MediaRight, MediaBottom, CropRight, CropBottom;
+  };
+  const std::vector<Case> cases = {
+      {0, 180, "q\r\n", "Q\r\n-1 0 0 -1   1100 800 cm", 1224, 792, 1095, 780},
+      {0, 0, "q\r\n", "Q\r\n1 0 0 1  612 0 cm", 1224, 792, 1212, 780},
+      {90, 0, "q\r\n1 0 0 1  10 20   cm", "Q\r\n1 0 0 1" + std::string(18, ' ') + "0 0 cm", 612, 1584, 600, 1572},
+      {180, 180, "q\r\n1 0 0 1 495 0   cm", "Q\r\n1 0 0 1 0 0     cm", 1224, 792, 1095, 780},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.To) + ", " + std::to_string(c.From));
+    auto doc = Load(make(c.To, c.From));
+    doc->StitchPagesSideBySide(1, 2);
+    auto again = Load(Saved(*doc));
+    TvnPDPage* page = again->GetPage(1);
+    EXPECT_EQ((std::vector<std::string>{c.Prefix, "0 0 m", c.Suffix, "1 1 m"}), Streams(page));
+    EXPECT_EQ(c.MediaRight, page->GetMediabox()->Right());
+    EXPECT_EQ(c.MediaBottom, page->GetMediabox()->Bottom());
+    EXPECT_EQ(c.CropRight, page->GetCropbox()->Right());
+    EXPECT_EQ(c.CropBottom, page->GetCropbox()->Bottom());
+  }
+}
