@@ -41,6 +41,8 @@ std::unique_ptr<TvnPDAction> TvnPDFAction::ReleaseModelAction() { return std::mo
 
 TvnPDFURIAction::TvnPDFURIAction() : TvnPDFAction(std::make_unique<TvnPDURIAction>()) {}
 
+TvnPDFURIAction::TvnPDFURIAction(TvnPDURIAction* AModel) : TvnPDFAction(static_cast<TvnPDAction*>(AModel)) {}
+
 TvnPDURIAction* TvnPDFURIAction::Model() const { return static_cast<TvnPDURIAction*>(FAction); }
 
 std::u16string TvnPDFURIAction::GetURI() const { return FromModel(Model()->GetURI()); }
@@ -50,6 +52,11 @@ void TvnPDFURIAction::SetURI(const std::u16string& AValue) { Model()->SetURI(ToM
 // --- GoTo ---------------------------------------------------------------------
 
 TvnPDFGoToAction::TvnPDFGoToAction() : TvnPDFAction(NewGoTo<TvnPDGoToAction>()) {}
+
+TvnPDFGoToAction::TvnPDFGoToAction(std::unique_ptr<TvnPDAction> AAction) : TvnPDFAction(std::move(AAction)) {}
+
+TvnPDFGoToAction::TvnPDFGoToAction(TvnPDGoToAction* AModel, int32_t APageNo)
+    : TvnPDFAction(static_cast<TvnPDAction*>(AModel)), FPageNo(APageNo) {}
 
 TvnPDFGoToAction::TvnPDFGoToAction(int32_t APageNo, TvnPDFDestinationType ADestinationType)
     : TvnPDFGoToAction() {
@@ -166,6 +173,9 @@ TvnPDFGoToRAction::TvnPDFGoToRAction(int32_t APageNo, TvnPDFDestinationType ADes
   InitRect(ALeft, ABottom, ARight, ATop);
 }
 
+TvnPDFGoToRAction::TvnPDFGoToRAction(TvnPDGoToRemoteAction* AModel)
+    : TvnPDFGoToAction(static_cast<TvnPDAction*>(AModel)), FPageNo(AModel ? AModel->GetPageNum() : 0) {}
+
 TvnPDGoToRemoteAction* TvnPDFGoToRAction::Model() const { return static_cast<TvnPDGoToRemoteAction*>(FAction); }
 
 void TvnPDFGoToRAction::SetPageNo(int32_t AValue) {
@@ -182,6 +192,8 @@ void TvnPDFGoToRAction::SetOpenInNewWindow(bool AValue) { Model()->SetOpenInNewW
 // --- Launch -------------------------------------------------------------------
 
 TvnPDFLaunchAction::TvnPDFLaunchAction() : TvnPDFAction(std::make_unique<TvnPDLaunchAction>()) {}
+
+TvnPDFLaunchAction::TvnPDFLaunchAction(TvnPDLaunchAction* AModel) : TvnPDFAction(static_cast<TvnPDAction*>(AModel)) {}
 
 TvnPDLaunchAction* TvnPDFLaunchAction::Model() const { return static_cast<TvnPDLaunchAction*>(FAction); }
 
@@ -210,6 +222,9 @@ void TvnPDFLaunchAction::SetOpenInNewWindow(bool AValue) { Model()->SetOpenInNew
 // --- JavaScript ---------------------------------------------------------------
 
 TvnPDFJavaScriptAction::TvnPDFJavaScriptAction() : TvnPDFAction(std::make_unique<TvnPDJavaScriptAction>()) {}
+
+TvnPDFJavaScriptAction::TvnPDFJavaScriptAction(TvnPDJavaScriptAction* AModel)
+    : TvnPDFAction(static_cast<TvnPDAction*>(AModel)) {}
 
 TvnPDJavaScriptAction* TvnPDFJavaScriptAction::Model() const { return static_cast<TvnPDJavaScriptAction*>(FAction); }
 

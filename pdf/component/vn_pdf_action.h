@@ -39,6 +39,10 @@ class TvnPDFAction : public TvnObject {
   // Hands the owned model action to a new owner (the document item it is
   // attached to); this object keeps referring to it. Null when it owns none.
   std::unique_ptr<TvnPDAction> ReleaseModelAction();
+  // True once the component has readied the destination (converted it to
+  // points): an action added to several items converts once.
+  bool DestinationResolved() const { return FDestinationResolved; }
+  void SetDestinationResolved() { FDestinationResolved = true; }
 
  protected:
   TvnPDFAction() = default;
@@ -52,6 +56,7 @@ class TvnPDFAction : public TvnObject {
 
  private:
   std::unique_ptr<TvnPDAction> FOwned;
+  bool FDestinationResolved = false;
 };
 
 // A wrapper over an action read from a document; never owns it.
@@ -63,6 +68,8 @@ class TvnPDFActionRef : public TvnPDFAction {
 class TvnPDFURIAction : public TvnPDFAction {
  public:
   TvnPDFURIAction();
+  // Refers to a document's action without owning it.
+  explicit TvnPDFURIAction(TvnPDURIAction* AModel);
   std::u16string GetURI() const;
   void SetURI(const std::u16string& AValue);
 
@@ -76,6 +83,9 @@ class TvnPDFGoToAction : public TvnPDFAction {
  public:
   // Page 0 (not set), kind None (reads dtXYZ), every coordinate -1.
   TvnPDFGoToAction();
+  // Refers to a document's action without owning it; APageNo is the page
+  // its destination names.
+  TvnPDFGoToAction(TvnPDGoToAction* AModel, int32_t APageNo);
   TvnPDFGoToAction(int32_t APageNo, TvnPDFDestinationType ADestinationType);
   // dtFitH: the value is Top; dtFitV: Left; other types do not use it.
   TvnPDFGoToAction(int32_t APageNo, TvnPDFDestinationType ADestinationType, double ATopOrLeft);
@@ -105,7 +115,8 @@ class TvnPDFGoToAction : public TvnPDFAction {
 
  protected:
   // A go-to-remote action's constructors set up their own model action.
-  explicit TvnPDFGoToAction(std::unique_ptr<TvnPDAction> AAction) : TvnPDFAction(std::move(AAction)) {}
+  explicit TvnPDFGoToAction(std::unique_ptr<TvnPDAction> AAction);
+  explicit TvnPDFGoToAction(TvnPDAction* AAction) : TvnPDFAction(AAction) {}
   void Init(int32_t APageNo, TvnPDFDestinationType ADestinationType);
   void InitTopOrLeft(TvnPDFDestinationType ADestinationType, double ATopOrLeft);
   void InitZoom(double ALeft, double ATop, double AZoom);
@@ -120,6 +131,8 @@ class TvnPDFGoToAction : public TvnPDFAction {
 class TvnPDFGoToRAction : public TvnPDFGoToAction {
  public:
   TvnPDFGoToRAction();
+  // Refers to a document's action without owning it.
+  explicit TvnPDFGoToRAction(TvnPDGoToRemoteAction* AModel);
   TvnPDFGoToRAction(int32_t APageNo, TvnPDFDestinationType ADestinationType);
   TvnPDFGoToRAction(int32_t APageNo, TvnPDFDestinationType ADestinationType, double ATopOrLeft);
   TvnPDFGoToRAction(int32_t APageNo, TvnPDFDestinationType ADestinationType, double ALeft, double ATop,
@@ -143,6 +156,8 @@ class TvnPDFGoToRAction : public TvnPDFGoToAction {
 class TvnPDFLaunchAction : public TvnPDFAction {
  public:
   TvnPDFLaunchAction();
+  // Refers to a document's action without owning it.
+  explicit TvnPDFLaunchAction(TvnPDLaunchAction* AModel);
   std::u16string GetApplicationToLaunch() const;
   void SetApplicationToLaunch(const std::u16string& AValue);
   std::u16string GetParameterToApplication() const;
@@ -160,6 +175,8 @@ class TvnPDFLaunchAction : public TvnPDFAction {
 class TvnPDFJavaScriptAction : public TvnPDFAction {
  public:
   TvnPDFJavaScriptAction();
+  // Refers to a document's action without owning it.
+  explicit TvnPDFJavaScriptAction(TvnPDJavaScriptAction* AModel);
   std::u16string GetJavaScript() const;
   void SetJavaScript(const std::u16string& AValue);
 
