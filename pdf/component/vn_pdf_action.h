@@ -32,8 +32,15 @@ class TvnPDFAction : public TvnObject {
   TvnPDFAction(const TvnPDFAction&) = delete;
   TvnPDFAction& operator=(const TvnPDFAction&) = delete;
 
-  // The model action; null once handed over.
-  TvnPDAction* ModelAction() const { return FAction; }
+  // The model action; null once its document is gone (see SetAlive).
+  TvnPDAction* ModelAction() const { return FAdopted && FAlive.expired() ? nullptr : FAction; }
+  // For a wrapper over a document's action: the document's liveness token.
+  // Once the document is reset or replaced the wrapper reads empty values
+  // and ignores writes.
+  void SetAlive(const std::shared_ptr<const void>& AAlive) {
+    FAlive = AAlive;
+    FAdopted = AAlive != nullptr;
+  }
   // False for every kind here.
   bool IsCompositeAction() const { return FisComposite; }
   // Hands the owned model action to a new owner (the document item it is
@@ -56,6 +63,8 @@ class TvnPDFAction : public TvnObject {
 
  private:
   std::unique_ptr<TvnPDAction> FOwned;
+  std::weak_ptr<const void> FAlive;
+  bool FAdopted = false;
   bool FDestinationResolved = false;
 };
 
@@ -94,7 +103,7 @@ class TvnPDFGoToAction : public TvnPDFAction {
   TvnPDFGoToAction(int32_t APageNo, TvnPDFDestinationType ADestinationType, double ALeft, double ABottom,
                    double ARight, double ATop);
 
-  virtual int32_t GetPageNo() const { return FPageNo; }
+  virtual int32_t GetPageNo() const { return ModelAction() ? FPageNo : 0; }
   virtual void SetPageNo(int32_t AValue) { FPageNo = AValue; }
   // Model kind k in 2..8 reads k - 1, anything else dtXYZ.
   TvnPDFDestinationType GetDestinationType() const;
@@ -140,7 +149,7 @@ class TvnPDFGoToRAction : public TvnPDFGoToAction {
   TvnPDFGoToRAction(int32_t APageNo, TvnPDFDestinationType ADestinationType, double ALeft, double ABottom,
                     double ARight, double ATop);
 
-  int32_t GetPageNo() const override { return FPageNo + 1; }
+  int32_t GetPageNo() const override { return ModelAction() ? FPageNo + 1 : 0; }
   // Stores AValue - 1 here and as the model action's page index.
   void SetPageNo(int32_t AValue) override;
   std::u16string GetFileName() const;

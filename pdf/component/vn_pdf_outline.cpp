@@ -167,6 +167,8 @@ TvnPDFAction* TvnPDFOutline::GetAction() {
     default:
       break;
   }
+  // The wrapper turns inert with the document, as the node does.
+  if (FOutlineAction) FOutlineAction->SetAlive(FParentDoc->ModelAlive());
   return FOutlineAction.get();
 }
 
@@ -269,8 +271,10 @@ void TvnPDFOutline::Modify(const std::u16string& ATitle, TvnPDFAction* AAction, 
   if (IsGoToKind(model)) FParentDoc->ResolveActionDestination(AAction);
   Forget();
   if (std::unique_ptr<TvnPDAction> owned = AAction->ReleaseModelAction()) {
-    // Handed over: the item owns it from now on, the wrapper refers to it.
+    // Handed over: the item owns it from now on, the wrapper refers to it
+    // while the document lives.
     FPDBookmark->SetAction(std::move(owned));
+    AAction->SetAlive(FParentDoc->ModelAlive());
     return;
   }
   // An action owned elsewhere (a document item's, or one already handed

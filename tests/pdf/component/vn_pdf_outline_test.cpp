@@ -374,7 +374,8 @@ TEST(PDFOutline, ModifyRefreshesAndKeepsTheTitleAsGiven) {
   ASSERT_NE(nullptr, read);
   EXPECT_EQ(u"http://y.example/", read->GetURI());
   EXPECT_EQ(nullptr, beta->GetDestination());
-  // Handed over: the item owns the model action now.
+  // Handed over: the item owns the model action now; the wrapper refers
+  // to it while the document lives.
   EXPECT_EQ(nullptr, uri.ReleaseModelAction());
   EXPECT_EQ(u"http://y.example/", uri.GetURI());
 
@@ -393,6 +394,8 @@ TEST(PDFOutline, ModifyRefreshesAndKeepsTheTitleAsGiven) {
     EXPECT_EQ(u"http://y.example/", u->GetURI());
   }
   EXPECT_EQ(u"Alpha2", first->GetTitle());
+  doc.Reset();
+  EXPECT_EQ(u"", uri.GetURI());
 }
 
 TEST(PDFOutline, GoToActionIsConvertedOnceOnTwoItems) {
@@ -518,6 +521,8 @@ TEST(PDFOutline, NodesKeptAcrossResetReadNeutral) {
   TvnPDFOutline* alpha = root->GetChild();
   TvnPDFDestination* dest = alpha->GetDestination();
   ASSERT_NE(nullptr, dest);
+  auto* uri = dynamic_cast<TvnPDFURIAction*>(alpha->GetNext()->GetNext()->GetAction());
+  ASSERT_NE(nullptr, uri);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     if (round == 0) doc.Reset();
@@ -530,6 +535,9 @@ TEST(PDFOutline, NodesKeptAcrossResetReadNeutral) {
     EXPECT_EQ(nullptr, alpha->GetDestination());
     EXPECT_EQ(nullptr, alpha->GetAction());
     EXPECT_EQ(0, dest->GetPageNo());
+    EXPECT_EQ(u"", uri->GetURI());
+    EXPECT_EQ(nullptr, uri->ModelAction());
+    uri->SetURI(u"ignored");
     TvnPDFDestination d(1, dtFit);
     TvnBookmarkAttribute attr;
     EXPECT_EQ(nullptr, root->AddChild(u"x", &d, &attr));
