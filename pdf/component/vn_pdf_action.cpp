@@ -184,8 +184,12 @@ void TvnPDFGoToRAction::SetPageNo(int32_t AValue) {
   if (Model()) Model()->SetPageNum(FPageNo);
 }
 
-std::u16string TvnPDFGoToRAction::GetFileName() const { return Model() ? FromModel(Model()->GetFileName()) : std::u16string(); }
-void TvnPDFGoToRAction::SetFileName(const std::u16string& AValue) { if (Model()) Model()->SetFileName(ToModel(AValue)); }
+std::u16string TvnPDFGoToRAction::GetFileName() const {
+  return Model() ? FromModel(Model()->GetFileName()) : std::u16string();
+}
+void TvnPDFGoToRAction::SetFileName(const std::u16string& AValue) {
+  if (Model()) Model()->SetFileName(ToModel(AValue));
+}
 bool TvnPDFGoToRAction::GetOpenInNewWindow() const { return Model() && Model()->GetOpenInNewWindow(); }
 void TvnPDFGoToRAction::SetOpenInNewWindow(bool AValue) { if (Model()) Model()->SetOpenInNewWindow(AValue); }
 
@@ -226,7 +230,13 @@ TvnPDFJavaScriptAction::TvnPDFJavaScriptAction() : TvnPDFAction(std::make_unique
 TvnPDFJavaScriptAction::TvnPDFJavaScriptAction(TvnPDJavaScriptAction* AModel)
     : TvnPDFAction(static_cast<TvnPDAction*>(AModel)) {}
 
-TvnPDJavaScriptAction* TvnPDFJavaScriptAction::Model() const { return static_cast<TvnPDJavaScriptAction*>(ModelAction()); }
+TvnPDJavaScriptAction* TvnPDFJavaScriptAction::Model() const {
+  return static_cast<TvnPDJavaScriptAction*>(ModelAction());
+}
 
-std::u16string TvnPDFJavaScriptAction::GetJavaScript() const { return Model() ? FromModel(Model()->GetJavaScript()) : std::u16string(); }
-void TvnPDFJavaScriptAction::SetJavaScript(const std::u16string& AValue) { if (Model()) Model()->SetJavaScript(ToModel(AValue)); }
+std::u16string TvnPDFJavaScriptAction::GetJavaScript() const {
+  return Model() ? FromModel(Model()->GetJavaScript()) : std::u16string();
+}
+void TvnPDFJavaScriptAction::SetJavaScript(const std::u16string& AValue) {
+  if (Model()) Model()->SetJavaScript(ToModel(AValue));
+}

@@ -39,7 +39,7 @@ class TTestDocument : public TvnPDFDocument {
 
 // Three pages 200 x 300; top level: Alpha (/Dest FitH on page 1, child
 // Inner with a named action), Beta (GoTo FitR on page 3), alpha (URI).
-// AGammaNext is what the last item's /Next says.
+// ALastNext is what the last item's /Next says.
 std::string Outline(const std::string& ALastNext = "") {
   return BuildPdf({
       "<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>",
@@ -79,7 +79,8 @@ std::string Deep(int ADepth) {
   for (int i = 0; i < ADepth; ++i) {
     const int self = 5 + i;
     std::string item = "<< /Title (D" + std::to_string(i) + ") /Parent " + std::to_string(self - 1) + " 0 R";
-    if (i + 1 < ADepth) item += " /First " + std::to_string(self + 1) + " 0 R /Last " + std::to_string(self + 1) + " 0 R";
+    const std::string child = std::to_string(self + 1) + " 0 R";
+    if (i + 1 < ADepth) item += " /First " + child + " /Last " + child;
     objects.push_back(item + " >>");
   }
   return BuildPdf(objects);
@@ -333,7 +334,8 @@ TEST(PDFOutline, AddingPlacesNodesAndConvertsTheTitle) {
   const double want[] = {0x99 / 255.0, 0x66 / 255.0, 0x33 / 255.0};
   for (int i = 0; i < 3; ++i) {
     TvnPDBaseObject* v = color->Get(i);
-    const double got = v->IsInteger() ? static_cast<TvnPDInteger*>(v)->GetValue() : static_cast<TvnPDReal*>(v)->GetValue();
+    const double got =
+        v->IsInteger() ? static_cast<TvnPDInteger*>(v)->GetValue() : static_cast<TvnPDReal*>(v)->GetValue();
     EXPECT_NEAR(want[i], got, 1e-4);
   }
   // Bound to page 2, written in page space (y from the bottom).
@@ -421,7 +423,8 @@ TEST(PDFOutline, GoToActionIsConvertedOnceOnTwoItems) {
     ASSERT_TRUE(dd && dd->IsArray());
     auto* dest = static_cast<TvnPDArray*>(dd);
     TvnPDBaseObject* left = dest->Get(2);
-    const double l = left->IsInteger() ? static_cast<TvnPDInteger*>(left)->GetValue() : static_cast<TvnPDReal*>(left)->GetValue();
+    const double l =
+        left->IsInteger() ? static_cast<TvnPDInteger*>(left)->GetValue() : static_cast<TvnPDReal*>(left)->GetValue();
     EXPECT_DOUBLE_EQ(72, l);
   }
 }
