@@ -17,3 +17,11 @@ constexpr size_t kMaxPageRangeEntries = size_t(1) << 24;
 // Pixels of one page image read back for a TIFF frame: as many as a page
 // display may draw (14,400 px a side, 200 Mpx).
 constexpr int64_t kMaxTiffPagePixels = 200'000'000;
+// Outline levels the component's walks (search, tree, list, outline copy)
+// enter below the node they start from. The document model stops loading
+// deeper items anyway; the walks keep their own bound so that a copy into
+// the same outline cannot feed itself.
+constexpr int32_t kMaxOutlineWalkDepth = 256;
+// Items one outline copy adds at most (a document copying its own outline
+// into itself sees the copies it makes).
+constexpr size_t kMaxOutlineCopyItems = 1'000'000;

@@ -139,6 +139,7 @@ void TvnCustomPDFDocument::DoPassword(bool AAsk) {
 
 void TvnCustomPDFDocument::RenewModelAlive() {
   FViewerPreferences.reset();
+  if (FOutlines) FRetiredOutlines.push_back(std::move(FOutlines));
   FModelAlive = std::make_shared<char>(0);
 }
 
@@ -159,7 +160,9 @@ void TvnCustomPDFDocument::ResolveActionDestination(TvnPDFAction* AAction) {
   if (kind != actionGoTo && kind != actionGoToR) return;
   TvnPDDestination* dest = action->GetDestination();
   if (!dest) return;
-  if (TvnPDRect* r = dest->GetRect()) {
+  TvnPDRect* r = AAction->DestinationResolved() ? nullptr : dest->GetRect();
+  if (r) {
+    AAction->SetDestinationResolved();
     r->SetLeft(UnitToPoints(FMeasurementUnit, r->Left()));
     r->SetTop(UnitToPoints(FMeasurementUnit, r->Top()));
     r->SetBottom(UnitToPoints(FMeasurementUnit, r->Bottom()));

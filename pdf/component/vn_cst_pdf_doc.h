@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/component/vn_measurement_unit.h"
+#include "pdf/component/vn_pdf_outline.h"
 #include "pdf/graphics/pd_types.h"
 #include "pdf/objects/ref_ptr.h"
 #include "pdf/objects/vn_crypt.h"
@@ -17,6 +18,7 @@
 
 class TvnPDDocument;
 class TvnPDFAction;
+class TvnPDFOutline;
 class TvnPDFViewerPreferences;
 class TvnStore;
 
@@ -135,6 +137,29 @@ class TvnCustomPDFDocument : public TvnObject {
   // that they turn inert once the document is reset or replaced.
   const std::shared_ptr<const void>& ModelAlive() const { return FModelAlive; }
 
+  // The outline (the bookmarks) of the loaded document as a tree of nodes
+  // made on demand. The root: nil without a document model; the same node
+  // until the document is reset or replaced (nodes kept longer turn inert).
+  TvnPDFOutline* GetBookmarkRoot();
+  // The search by title from the root (bttDepthFirst); the title goes
+  // through Windows-1252 first. An empty title finds the root.
+  TvnPDFOutline* GetBookmark(const std::u16string& ATitle, TvnBookmarkTraversalDepth ADepth);
+  // Appends the outline to ATree as entries of title, page and children;
+  // one entry " " when the outline has no items.
+  void GetBookMarks(std::vector<TvnBookmarkTreeNode>& ATree);
+  // The titles depth first, one a line, no indent; one line " " when the
+  // outline has no items.
+  std::vector<std::u16string> GetBookMarkAsString();
+  // Has no effect.
+  void RemoveBookmark() {}
+  // Copies ASource's outline into this one (used when merging documents):
+  // under a new top-level item ABookmarkTitle (with AAction and
+  // AAttribute) when the title is not empty and the source has items, at
+  // the top level when it is empty. Each copy opens its source page +
+  // APageOffset with a FitH view.
+  void MergeOutlines(TvnCustomPDFDocument* ASource, int32_t APageOffset, const std::u16string& ABookmarkTitle,
+                     TvnPDFAction* AAction, TvnBookmarkAttribute* AAttribute);
+
   TvnPasswordEvent OnPassword;
   TNotifyEvent OnBeginRead;
   TNotifyEvent OnEndRead;
@@ -150,8 +175,12 @@ class TvnCustomPDFDocument : public TvnObject {
   // rectangle is converted in place from MeasurementUnit to points (Left,
   // Top, Bottom, and Right unless the view is XYZ, whose Right is the zoom);
   // a go-to action's destination is bound to the page PageNo names. Other
-  // kinds, or no model, are left alone. Converting twice converts twice.
+  // kinds, or no model, are left alone. An action's rectangle is converted
+  // once: readying it again (the same action on a second item) only binds
+  // the page.
   void ResolveActionDestination(TvnPDFAction* AAction);
+
+  friend class TvnPDFOutline;
 
  private:
   bool LoadFromStore(RefPtr<TvnStore> AStore, const std::string& APassword);
@@ -165,6 +194,10 @@ class TvnCustomPDFDocument : public TvnObject {
 
   std::unique_ptr<TvnPDDocument> FPDDoc;
   std::shared_ptr<const void> FModelAlive;
+  std::unique_ptr<TvnPDFOutline> FOutlines;
+  // Trees of documents reset or replaced: callers may still hold their
+  // nodes, which read neutral values until the component goes.
+  std::vector<std::unique_ptr<TvnPDFOutline>> FRetiredOutlines;
   std::unique_ptr<TvnPDFViewerPreferences> FViewerPreferences;
   RefPtr<TvnStore> FStream;  // the bytes the model reads
   std::filesystem::path FFilename;

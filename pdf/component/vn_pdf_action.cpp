@@ -41,15 +41,22 @@ std::unique_ptr<TvnPDAction> TvnPDFAction::ReleaseModelAction() { return std::mo
 
 TvnPDFURIAction::TvnPDFURIAction() : TvnPDFAction(std::make_unique<TvnPDURIAction>()) {}
 
-TvnPDURIAction* TvnPDFURIAction::Model() const { return static_cast<TvnPDURIAction*>(FAction); }
+TvnPDFURIAction::TvnPDFURIAction(TvnPDURIAction* AModel) : TvnPDFAction(static_cast<TvnPDAction*>(AModel)) {}
 
-std::u16string TvnPDFURIAction::GetURI() const { return FromModel(Model()->GetURI()); }
+TvnPDURIAction* TvnPDFURIAction::Model() const { return static_cast<TvnPDURIAction*>(ModelAction()); }
 
-void TvnPDFURIAction::SetURI(const std::u16string& AValue) { Model()->SetURI(ToModel(AValue)); }
+std::u16string TvnPDFURIAction::GetURI() const { return Model() ? FromModel(Model()->GetURI()) : std::u16string(); }
+
+void TvnPDFURIAction::SetURI(const std::u16string& AValue) { if (Model()) Model()->SetURI(ToModel(AValue)); }
 
 // --- GoTo ---------------------------------------------------------------------
 
 TvnPDFGoToAction::TvnPDFGoToAction() : TvnPDFAction(NewGoTo<TvnPDGoToAction>()) {}
+
+TvnPDFGoToAction::TvnPDFGoToAction(std::unique_ptr<TvnPDAction> AAction) : TvnPDFAction(std::move(AAction)) {}
+
+TvnPDFGoToAction::TvnPDFGoToAction(TvnPDGoToAction* AModel, int32_t APageNo)
+    : TvnPDFAction(static_cast<TvnPDAction*>(AModel)), FPageNo(APageNo) {}
 
 TvnPDFGoToAction::TvnPDFGoToAction(int32_t APageNo, TvnPDFDestinationType ADestinationType)
     : TvnPDFGoToAction() {
@@ -98,46 +105,46 @@ void TvnPDFGoToAction::InitRect(double ALeft, double ABottom, double ARight, dou
 }
 
 TvnPDFDestinationType TvnPDFGoToAction::GetDestinationType() const {
-  TvnPDDestination* d = FAction ? FAction->GetDestination() : nullptr;
+  TvnPDDestination* d = ModelAction() ? ModelAction()->GetDestination() : nullptr;
   if (!d) return dtXYZ;
   const int kind = static_cast<int>(d->GetDisplayOptions());
   return kind >= 2 && kind <= 8 ? static_cast<TvnPDFDestinationType>(kind - 1) : dtXYZ;
 }
 
 void TvnPDFGoToAction::SetDestinationType(TvnPDFDestinationType AValue) {
-  TvnPDDestination* d = FAction ? FAction->GetDestination() : nullptr;
+  TvnPDDestination* d = ModelAction() ? ModelAction()->GetDestination() : nullptr;
   if (!d) return;
   d->SetDisplayOptions(TvnPageDisplayOptions::None);
   if (AValue <= dtFitBV) d->SetDisplayOptions(static_cast<TvnPageDisplayOptions>(static_cast<int>(AValue) + 1));
 }
 
 double TvnPDFGoToAction::GetLeft() const {
-  const TvnPDRect* r = RectOf(FAction);
+  const TvnPDRect* r = RectOf(ModelAction());
   return r ? r->Left() : 0;
 }
 double TvnPDFGoToAction::GetTop() const {
-  const TvnPDRect* r = RectOf(FAction);
+  const TvnPDRect* r = RectOf(ModelAction());
   return r ? r->Top() : 0;
 }
 double TvnPDFGoToAction::GetRight() const {
-  const TvnPDRect* r = RectOf(FAction);
+  const TvnPDRect* r = RectOf(ModelAction());
   return r ? r->Right() : 0;
 }
 double TvnPDFGoToAction::GetBottom() const {
-  const TvnPDRect* r = RectOf(FAction);
+  const TvnPDRect* r = RectOf(ModelAction());
   return r ? r->Bottom() : 0;
 }
 void TvnPDFGoToAction::SetLeft(double AValue) {
-  if (TvnPDRect* r = RectOf(FAction)) r->SetLeft(AValue);
+  if (TvnPDRect* r = RectOf(ModelAction())) r->SetLeft(AValue);
 }
 void TvnPDFGoToAction::SetTop(double AValue) {
-  if (TvnPDRect* r = RectOf(FAction)) r->SetTop(AValue);
+  if (TvnPDRect* r = RectOf(ModelAction())) r->SetTop(AValue);
 }
 void TvnPDFGoToAction::SetRight(double AValue) {
-  if (TvnPDRect* r = RectOf(FAction)) r->SetRight(AValue);
+  if (TvnPDRect* r = RectOf(ModelAction())) r->SetRight(AValue);
 }
 void TvnPDFGoToAction::SetBottom(double AValue) {
-  if (TvnPDRect* r = RectOf(FAction)) r->SetBottom(AValue);
+  if (TvnPDRect* r = RectOf(ModelAction())) r->SetBottom(AValue);
 }
 
 // --- GoToR --------------------------------------------------------------------
@@ -166,52 +173,70 @@ TvnPDFGoToRAction::TvnPDFGoToRAction(int32_t APageNo, TvnPDFDestinationType ADes
   InitRect(ALeft, ABottom, ARight, ATop);
 }
 
-TvnPDGoToRemoteAction* TvnPDFGoToRAction::Model() const { return static_cast<TvnPDGoToRemoteAction*>(FAction); }
+TvnPDFGoToRAction::TvnPDFGoToRAction(TvnPDGoToRemoteAction* AModel)
+    : TvnPDFGoToAction(static_cast<TvnPDAction*>(AModel)), FPageNo(AModel ? AModel->GetPageNum() : 0) {}
+
+TvnPDGoToRemoteAction* TvnPDFGoToRAction::Model() const { return static_cast<TvnPDGoToRemoteAction*>(ModelAction()); }
 
 void TvnPDFGoToRAction::SetPageNo(int32_t AValue) {
   // A page number of the other file, kept 0-based; no wrap at the bottom.
   FPageNo = AValue > INT32_MIN ? AValue - 1 : AValue;
-  Model()->SetPageNum(FPageNo);
+  if (Model()) Model()->SetPageNum(FPageNo);
 }
 
-std::u16string TvnPDFGoToRAction::GetFileName() const { return FromModel(Model()->GetFileName()); }
-void TvnPDFGoToRAction::SetFileName(const std::u16string& AValue) { Model()->SetFileName(ToModel(AValue)); }
-bool TvnPDFGoToRAction::GetOpenInNewWindow() const { return Model()->GetOpenInNewWindow(); }
-void TvnPDFGoToRAction::SetOpenInNewWindow(bool AValue) { Model()->SetOpenInNewWindow(AValue); }
+std::u16string TvnPDFGoToRAction::GetFileName() const {
+  return Model() ? FromModel(Model()->GetFileName()) : std::u16string();
+}
+void TvnPDFGoToRAction::SetFileName(const std::u16string& AValue) {
+  if (Model()) Model()->SetFileName(ToModel(AValue));
+}
+bool TvnPDFGoToRAction::GetOpenInNewWindow() const { return Model() && Model()->GetOpenInNewWindow(); }
+void TvnPDFGoToRAction::SetOpenInNewWindow(bool AValue) { if (Model()) Model()->SetOpenInNewWindow(AValue); }
 
 // --- Launch -------------------------------------------------------------------
 
 TvnPDFLaunchAction::TvnPDFLaunchAction() : TvnPDFAction(std::make_unique<TvnPDLaunchAction>()) {}
 
-TvnPDLaunchAction* TvnPDFLaunchAction::Model() const { return static_cast<TvnPDLaunchAction*>(FAction); }
+TvnPDFLaunchAction::TvnPDFLaunchAction(TvnPDLaunchAction* AModel) : TvnPDFAction(static_cast<TvnPDAction*>(AModel)) {}
+
+TvnPDLaunchAction* TvnPDFLaunchAction::Model() const { return static_cast<TvnPDLaunchAction*>(ModelAction()); }
 
 std::u16string TvnPDFLaunchAction::GetApplicationToLaunch() const {
-  return FromModel(Model()->GetApplicationToLaunch());
+  return Model() ? FromModel(Model()->GetApplicationToLaunch()) : std::u16string();
 }
 void TvnPDFLaunchAction::SetApplicationToLaunch(const std::u16string& AValue) {
-  Model()->SetApplicationToLaunch(ToModel(AValue));
+  if (Model()) Model()->SetApplicationToLaunch(ToModel(AValue));
 }
 std::u16string TvnPDFLaunchAction::GetParameterToApplication() const {
-  return FromModel(Model()->GetApplicationParameter());
+  return Model() ? FromModel(Model()->GetApplicationParameter()) : std::u16string();
 }
 void TvnPDFLaunchAction::SetParameterToApplication(const std::u16string& AValue) {
-  Model()->SetApplicationParameter(ToModel(AValue));
+  if (Model()) Model()->SetApplicationParameter(ToModel(AValue));
 }
 TvnComponentLaunchActionType TvnPDFLaunchAction::GetLaunchActionType() const {
-  return Model()->GetLaunchActionType() == ltPrint ? atPrint : atOpen;
+  return Model() && Model()->GetLaunchActionType() == ltPrint ? atPrint : atOpen;
 }
 void TvnPDFLaunchAction::SetLaunchActionType(TvnComponentLaunchActionType AValue) {
-  if (AValue == atOpen) Model()->SetLaunchActionType(ltOpen);
-  else if (AValue == atPrint) Model()->SetLaunchActionType(ltPrint);
+  if (AValue == atOpen && Model()) Model()->SetLaunchActionType(ltOpen);
+  else if (AValue == atPrint && Model()) Model()->SetLaunchActionType(ltPrint);
 }
-bool TvnPDFLaunchAction::GetOpenInNewWindow() const { return Model()->GetOpenInNewWindow(); }
-void TvnPDFLaunchAction::SetOpenInNewWindow(bool AValue) { Model()->SetOpenInNewWindow(AValue); }
+bool TvnPDFLaunchAction::GetOpenInNewWindow() const { return Model() && Model()->GetOpenInNewWindow(); }
+void TvnPDFLaunchAction::SetOpenInNewWindow(bool AValue) { if (Model()) Model()->SetOpenInNewWindow(AValue); }
 
 // --- JavaScript ---------------------------------------------------------------
 
 TvnPDFJavaScriptAction::TvnPDFJavaScriptAction() : TvnPDFAction(std::make_unique<TvnPDJavaScriptAction>()) {}
 
-TvnPDJavaScriptAction* TvnPDFJavaScriptAction::Model() const { return static_cast<TvnPDJavaScriptAction*>(FAction); }
+TvnPDFJavaScriptAction::TvnPDFJavaScriptAction(TvnPDJavaScriptAction* AModel)
+    : TvnPDFAction(static_cast<TvnPDAction*>(AModel)) {}
 
-std::u16string TvnPDFJavaScriptAction::GetJavaScript() const { return FromModel(Model()->GetJavaScript()); }
-void TvnPDFJavaScriptAction::SetJavaScript(const std::u16string& AValue) { Model()->SetJavaScript(ToModel(AValue)); }
+TvnPDJavaScriptAction* TvnPDFJavaScriptAction::Model() const {
+  return static_cast<TvnPDJavaScriptAction*>(ModelAction());
+}
+
+std::u16string TvnPDFJavaScriptAction::GetJavaScript() const {
+  return Model() ? FromModel(Model()->GetJavaScript()) : std::u16string();
+}
+void TvnPDFJavaScriptAction::SetJavaScript(const std::u16string& AValue) {
+  if (Model()) Model()->SetJavaScript(ToModel(AValue));
+}

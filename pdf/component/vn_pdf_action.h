@@ -32,13 +32,24 @@ class TvnPDFAction : public TvnObject {
   TvnPDFAction(const TvnPDFAction&) = delete;
   TvnPDFAction& operator=(const TvnPDFAction&) = delete;
 
-  // The model action; null once handed over.
-  TvnPDAction* ModelAction() const { return FAction; }
+  // The model action; null once its document is gone (see SetAlive).
+  TvnPDAction* ModelAction() const { return FAdopted && FAlive.expired() ? nullptr : FAction; }
+  // For a wrapper over a document's action: the document's liveness token.
+  // Once the document is reset or replaced the wrapper reads empty values
+  // and ignores writes.
+  void SetAlive(const std::shared_ptr<const void>& AAlive) {
+    FAlive = AAlive;
+    FAdopted = AAlive != nullptr;
+  }
   // False for every kind here.
   bool IsCompositeAction() const { return FisComposite; }
   // Hands the owned model action to a new owner (the document item it is
   // attached to); this object keeps referring to it. Null when it owns none.
   std::unique_ptr<TvnPDAction> ReleaseModelAction();
+  // True once the component has readied the destination (converted it to
+  // points): an action added to several items converts once.
+  bool DestinationResolved() const { return FDestinationResolved; }
+  void SetDestinationResolved() { FDestinationResolved = true; }
 
  protected:
   TvnPDFAction() = default;
@@ -52,6 +63,9 @@ class TvnPDFAction : public TvnObject {
 
  private:
   std::unique_ptr<TvnPDAction> FOwned;
+  std::weak_ptr<const void> FAlive;
+  bool FAdopted = false;
+  bool FDestinationResolved = false;
 };
 
 // A wrapper over an action read from a document; never owns it.
@@ -63,6 +77,8 @@ class TvnPDFActionRef : public TvnPDFAction {
 class TvnPDFURIAction : public TvnPDFAction {
  public:
   TvnPDFURIAction();
+  // Refers to a document's action without owning it.
+  explicit TvnPDFURIAction(TvnPDURIAction* AModel);
   std::u16string GetURI() const;
   void SetURI(const std::u16string& AValue);
 
@@ -76,6 +92,9 @@ class TvnPDFGoToAction : public TvnPDFAction {
  public:
   // Page 0 (not set), kind None (reads dtXYZ), every coordinate -1.
   TvnPDFGoToAction();
+  // Refers to a document's action without owning it; APageNo is the page
+  // its destination names.
+  TvnPDFGoToAction(TvnPDGoToAction* AModel, int32_t APageNo);
   TvnPDFGoToAction(int32_t APageNo, TvnPDFDestinationType ADestinationType);
   // dtFitH: the value is Top; dtFitV: Left; other types do not use it.
   TvnPDFGoToAction(int32_t APageNo, TvnPDFDestinationType ADestinationType, double ATopOrLeft);
@@ -84,7 +103,7 @@ class TvnPDFGoToAction : public TvnPDFAction {
   TvnPDFGoToAction(int32_t APageNo, TvnPDFDestinationType ADestinationType, double ALeft, double ABottom,
                    double ARight, double ATop);
 
-  virtual int32_t GetPageNo() const { return FPageNo; }
+  virtual int32_t GetPageNo() const { return ModelAction() ? FPageNo : 0; }
   virtual void SetPageNo(int32_t AValue) { FPageNo = AValue; }
   // Model kind k in 2..8 reads k - 1, anything else dtXYZ.
   TvnPDFDestinationType GetDestinationType() const;
@@ -105,7 +124,8 @@ class TvnPDFGoToAction : public TvnPDFAction {
 
  protected:
   // A go-to-remote action's constructors set up their own model action.
-  explicit TvnPDFGoToAction(std::unique_ptr<TvnPDAction> AAction) : TvnPDFAction(std::move(AAction)) {}
+  explicit TvnPDFGoToAction(std::unique_ptr<TvnPDAction> AAction);
+  explicit TvnPDFGoToAction(TvnPDAction* AAction) : TvnPDFAction(AAction) {}
   void Init(int32_t APageNo, TvnPDFDestinationType ADestinationType);
   void InitTopOrLeft(TvnPDFDestinationType ADestinationType, double ATopOrLeft);
   void InitZoom(double ALeft, double ATop, double AZoom);
@@ -120,6 +140,8 @@ class TvnPDFGoToAction : public TvnPDFAction {
 class TvnPDFGoToRAction : public TvnPDFGoToAction {
  public:
   TvnPDFGoToRAction();
+  // Refers to a document's action without owning it.
+  explicit TvnPDFGoToRAction(TvnPDGoToRemoteAction* AModel);
   TvnPDFGoToRAction(int32_t APageNo, TvnPDFDestinationType ADestinationType);
   TvnPDFGoToRAction(int32_t APageNo, TvnPDFDestinationType ADestinationType, double ATopOrLeft);
   TvnPDFGoToRAction(int32_t APageNo, TvnPDFDestinationType ADestinationType, double ALeft, double ATop,
@@ -127,7 +149,7 @@ class TvnPDFGoToRAction : public TvnPDFGoToAction {
   TvnPDFGoToRAction(int32_t APageNo, TvnPDFDestinationType ADestinationType, double ALeft, double ABottom,
                     double ARight, double ATop);
 
-  int32_t GetPageNo() const override { return FPageNo + 1; }
+  int32_t GetPageNo() const override { return ModelAction() ? FPageNo + 1 : 0; }
   // Stores AValue - 1 here and as the model action's page index.
   void SetPageNo(int32_t AValue) override;
   std::u16string GetFileName() const;
@@ -143,6 +165,8 @@ class TvnPDFGoToRAction : public TvnPDFGoToAction {
 class TvnPDFLaunchAction : public TvnPDFAction {
  public:
   TvnPDFLaunchAction();
+  // Refers to a document's action without owning it.
+  explicit TvnPDFLaunchAction(TvnPDLaunchAction* AModel);
   std::u16string GetApplicationToLaunch() const;
   void SetApplicationToLaunch(const std::u16string& AValue);
   std::u16string GetParameterToApplication() const;
@@ -160,6 +184,8 @@ class TvnPDFLaunchAction : public TvnPDFAction {
 class TvnPDFJavaScriptAction : public TvnPDFAction {
  public:
   TvnPDFJavaScriptAction();
+  // Refers to a document's action without owning it.
+  explicit TvnPDFJavaScriptAction(TvnPDJavaScriptAction* AModel);
   std::u16string GetJavaScript() const;
   void SetJavaScript(const std::u16string& AValue);
 

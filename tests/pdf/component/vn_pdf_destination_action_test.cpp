@@ -227,9 +227,10 @@ TEST(PDFAction, ResolveConvertsToPointsAndBindsThePage) {
   EXPECT_DOUBLE_EQ(xyz.GetTop(), 144);
   EXPECT_DOUBLE_EQ(xyz.GetZoom(), 1.5);
   EXPECT_EQ(xyz.ModelAction()->GetDestination()->GetPage(), doc.PDDoc()->GetPage(2));
-  // In place: a second call converts again.
+  // Converted once: readying the action again (a second item) keeps it.
   doc.ResolveActionDestination(&xyz);
-  EXPECT_DOUBLE_EQ(xyz.GetLeft(), 72 * 72);
+  EXPECT_DOUBLE_EQ(xyz.GetLeft(), 72);
+  EXPECT_EQ(xyz.ModelAction()->GetDestination()->GetPage(), doc.PDDoc()->GetPage(2));
 
   TvnPDFGoToAction fitR(1, dtFitR, 1, 1, 2, 2);
   doc.ResolveActionDestination(&fitR);
