@@ -168,8 +168,7 @@ void TvnPDAnnot::Update() {
   TvnPDBaseObject* parent = FParentElement ? FParentElement->BaseObject() : nullptr;
   // Only an indirect object can be pointed at.
   if (!d || !parent || parent->IsDirect()) return;
-  d->Remove("Parent");
-  d->Add("Parent", std::make_unique<TvnPDIndirectRef>(parent->GetObjNumber(), parent->GetGenNumber()));
+  ReplaceEntry(d, "Parent", std::make_unique<TvnPDIndirectRef>(parent->GetObjNumber(), parent->GetGenNumber()));
 }
 
 TvnPDAppearanceStream* TvnPDAnnot::GetNormalAP() {

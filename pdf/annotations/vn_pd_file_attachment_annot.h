@@ -12,22 +12,22 @@ class TvnStream;
 enum class TvnFileAttachmentIcon { faGraph, faPaperclip, faPushPin, faTag };
 
 // A file attachment annotation ("Subtype" "FileAttachment", ISO 32000-1,
-// 12.5.6.15): its file specification "FS", icon "Name", colour "C", author
+// 12.5.6.15): its file reference "FS", icon "Name", colour "C", author
 // "T" and subject "Subj", and the embedded file's bytes. Owns its file
-// specification (read from "FS" on first need; a new annotation has an
+// reference (read from "FS" on first need; a new annotation has an
 // empty one). IconColor and AttachmentIcon read the dictionary on every
 // call, the author and the subject once. Raises nothing of its own.
 class TvnPDFileAttachmentAnnot : public TvnPDAnnot {
  public:
   // A new annotation: icon faPushPin, icon colour DeviceRGB red, an empty
-  // file specification.
+  // file reference.
   TvnPDFileAttachmentAnnot();
   TvnPDFileAttachmentAnnot(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject);
   ~TvnPDFileAttachmentAnnot() override;
 
   std::string GetFileName();
-  // Sets the held file specification's name; over a dictionary without
-  // "FS" a new specification holds it.
+  // Sets the held file reference's name; over a dictionary without
+  // "FS" a new file reference holds it.
   void SetFileName(const std::string& AValue);
   const std::string& GetAttachmentName() const { return FAttachName; }
   void SetAttachmentName(const std::string& AValue) { FAttachName = AValue; }
@@ -43,10 +43,10 @@ class TvnPDFileAttachmentAnnot : public TvnPDAnnot {
   void SetIconColor(const TvnPDColorValue& AValue);
 
   // Appends the embedded file's bytes to AStream at its current position,
-  // in blocks; writes nothing without a file specification or an embedded
+  // in blocks; writes nothing without a file reference or an embedded
   // file stream. Answers the bytes written.
   uint64_t SaveToStream(TvnStream* AStream);
-  // The held file specification (read from "FS" first); none without.
+  // The held file reference (read from "FS" first); none without.
   TvnPDFileSpec* GetFileSpec();
 
  private:

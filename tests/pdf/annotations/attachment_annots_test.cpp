@@ -17,7 +17,7 @@ using annottest::Make;
 
 namespace {
 
-// Object 5: a file specification embedding object 6, a stream of ABytes.
+// Object 5: a file reference embedding object 6, a stream of ABytes.
 std::vector<std::string> Embedded(const std::string& ABytes) {
   return {"<< /Type /Filespec /F (a.txt) /EF << /F 6 0 R >> >>",
           "<< /Length " + std::to_string(ABytes.size()) + " >>\nstream\n" + ABytes + "\nendstream"};

@@ -12,6 +12,7 @@
 #include "pdf/graphics/pd_model_exception.h"
 #include "pdf/graphics/vn_pd_date.h"
 #include "tests/pdf/annotations/annot_test_util.h"
+#include "tests/pdf/content/recording_device.h"
 
 using annottest::Make;
 
@@ -337,4 +338,19 @@ TEST(Annot, ActionsAndUpdate) {
   ASSERT_NE(parent, nullptr);
   EXPECT_TRUE(parent->IsIndirectRef());
   EXPECT_EQ(parent->GetObjNumber(), 3u);
+}
+
+TEST(Annot, DisplayDrawsTheNormalAppearanceAsAPage) {
+  auto m = Make("<< /Subtype /Square /Rect [0 0 10 10] /AP << /N 5 0 R >> >>", true,
+                {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 14 >>\nstream\n0 0 10 10 re f\nendstream"});
+  TRecordingDevice dev;
+  m.Get()->Display(&dev, 72, 72);
+  ASSERT_GE(dev.Log.size(), 3u);
+  EXPECT_EQ(dev.Log.front(), "StartPage 1");
+  EXPECT_EQ(dev.Log[1].rfind("DrawForm", 0), 0u);
+  EXPECT_EQ(dev.Log.back(), "EndPage");
+  auto none = Make("<< /Subtype /Square /Rect [0 0 10 10] >>");
+  TRecordingDevice quiet;
+  none.Get()->Display(&quiet, 72, 72);
+  EXPECT_TRUE(quiet.Log.empty());
 }
