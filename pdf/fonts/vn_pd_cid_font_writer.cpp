@@ -18,9 +18,49 @@
 
 namespace {
 
-// The whole file when it is a TrueType-format face (not a collection, not
-// CFF outlines) within the program cap; empty otherwise.
-std::string TrueTypeProgram(const std::string& APath) {
+uint32_t Be32(const std::string& d, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(d[at])) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(d[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(d[at + 2])) << 8 | static_cast<uint8_t>(d[at + 3]);
+}
+
+void PutBe(std::string& d, uint32_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) d += static_cast<char>(v >> (8 * i));
+}
+
+bool IsTrueTypeVersion(const std::string& d, size_t at) {
+  return d.compare(at, 4, std::string("\0\1\0\0", 4)) == 0 || d.compare(at, 4, "true") == 0;
+}
+
+// Face AIndex of a collection as a font file of its own: its table
+// directory with the tables it names copied after it. Empty when the
+// collection is damaged or the face has no TrueType outlines.
+std::string FaceOfCollection(const std::string& d, int32_t AIndex) {
+  if (d.size() < 12 || d.compare(0, 4, "ttcf") != 0 || AIndex < 0) return {};
+  const uint32_t count = Be32(d, 8);
+  if (static_cast<uint32_t>(AIndex) >= count || 12 + 4 * static_cast<uint64_t>(count) > d.size()) return {};
+  const uint64_t at = Be32(d, 12 + 4 * static_cast<size_t>(AIndex));
+  if (at + 12 > d.size() || !IsTrueTypeVersion(d, static_cast<size_t>(at))) return {};
+  const uint32_t tables = static_cast<uint8_t>(d[at + 4]) << 8 | static_cast<uint8_t>(d[at + 5]);
+  if (at + 12 + 16 * static_cast<uint64_t>(tables) > d.size()) return {};
+  std::string out = d.substr(static_cast<size_t>(at), 12);
+  std::string body;
+  uint64_t offset = 12 + 16 * static_cast<uint64_t>(tables);
+  for (uint32_t t = 0; t < tables; ++t) {
+    const size_t rec = static_cast<size_t>(at) + 12 + 16 * t;
+    const uint64_t from = Be32(d, rec + 8), length = Be32(d, rec + 12);
+    if (from + length > d.size()) return {};
+    out += d.substr(rec, 8);
+    PutBe(out, static_cast<uint32_t>(offset + body.size()), 4);
+    PutBe(out, static_cast<uint32_t>(length), 4);
+    body += d.substr(static_cast<size_t>(from), static_cast<size_t>(length));
+    while (body.size() % 4) body += '\0';
+  }
+  return out + body;
+}
+
+// The face's program when it has TrueType outlines (a face of a collection
+// is taken out of it), within the program cap; empty otherwise.
+std::string TrueTypeProgram(const std::string& APath, int32_t AIndex) {
   std::string bytes;
   FILE* f = std::fopen(APath.c_str(), "rb");
   if (!f) return {};
@@ -36,7 +76,8 @@ std::string TrueTypeProgram(const std::string& APath) {
   }
   std::fclose(f);
   if (tooBig || bytes.size() < 12) return {};
-  if (bytes.compare(0, 4, std::string("\0\1\0\0", 4)) != 0 && bytes.compare(0, 4, "true") != 0) return {};
+  if (bytes.compare(0, 4, "ttcf") == 0) return FaceOfCollection(bytes, AIndex);
+  if (AIndex != 0 || !IsTrueTypeVersion(bytes, 0)) return {};
   return bytes;
 }
 
@@ -80,7 +121,7 @@ TvnPDCIDFont::TvnPDCIDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElemen
   FUnderscoreSize = FFontProcObj->GetUnderscoreSize();
   FMissingWidth = FFontProcObj->GetMaxWidth();
   // Glyph ids are codes: only the face's own program draws them right.
-  if (index == 0) FProgram = TrueTypeProgram(file);
+  FProgram = TrueTypeProgram(file, index);
 }
 
 TvnPDCIDFont::~TvnPDCIDFont() = default;

@@ -22,7 +22,8 @@ class TvnPD8bitFont : public TvnPDFont {
   // font dictionary as new objects of the document; the font dictionary
   // becomes the base object. Nothing when the font has a base object.
   void CreateFontDict();
-  // The program as /FontFile2 of the descriptor AFDDict.
+  // The program as /FontFile2 of the descriptor AFDDict (TrueType programs
+  // within kMaxFontProgramSize only).
   void EmbedFontFile(TvnPDDictionary* AFDDict, TvnStream* AStream);
   // Width and height of Windows-1252 text on the screen, in points.
   double GetWidth(const std::string& AText, const vnFont::TvnFont& AFont) const;

@@ -140,7 +140,10 @@ void TvnPD8bitFont::EmbedFontFile(TvnPDDictionary* AFDDict, TvnStream* AStream) 
   std::string bytes;
   AStream->SetPosition(0, soBeginning);
   AStream->ReadAll(bytes);
-  if (bytes.empty() || bytes.size() > static_cast<size_t>(kMaxFontProgramSize)) return;
+  if (bytes.size() < 4 || bytes.size() > static_cast<size_t>(kMaxFontProgramSize)) return;
+  // FontFile2 holds TrueType programs only; anything else is left out
+  // rather than written where a reader would take it for one.
+  if (bytes.compare(0, 4, std::string("\0\1\0\0", 4)) != 0 && bytes.compare(0, 4, "true") != 0) return;
   auto dict = std::make_unique<TvnPDDictionary>(FDoc);
   dict->Add("Length1", std::make_unique<TvnPDInteger>(static_cast<int32_t>(bytes.size())));
   dict->Add("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(bytes.size())));

@@ -71,10 +71,18 @@ class TFallbackList {
 
 // HarfBuzz faces by file and index, kept for the process (a handful of
 // installed fonts).
+struct THbFonts {
+  std::mutex Mutex;
+  std::map<std::pair<std::string, int>, hb_font_t*> Fonts;
+  ~THbFonts() {
+    for (auto& [key, font] : Fonts) hb_font_destroy(font);
+  }
+};
+
 hb_font_t* HbFont(const std::string& AFile, int AIndex) {
-  static std::mutex mutex;
-  static std::map<std::pair<std::string, int>, hb_font_t*> fonts;
-  std::lock_guard<std::mutex> lock(mutex);
+  static THbFonts cache;
+  auto& fonts = cache.Fonts;
+  std::lock_guard<std::mutex> lock(cache.Mutex);
   auto key = std::make_pair(AFile, AIndex);
   auto it = fonts.find(key);
   if (it != fonts.end()) return it->second;
@@ -249,7 +257,11 @@ void TvnGlyphInfo::StringAnalyze(const std::u16string& AText, const vnFont::TvnF
         const size_t to16 = utf16At[run.Start + end] - utf16At[run.Start];
         hb_glyph_extents_t ext{};
         hb_font_get_glyph_extents(font, infos[i].codepoint, &ext);
-        const int32_t adv = static_cast<int32_t>(std::lround(positions[i].x_advance * scale));
+        // The face's own advance: the text is shown without kerning, and a
+        // glyph's width in the PDF must not depend on its neighbours.
+        (void)positions;
+        const int32_t adv =
+            static_cast<int32_t>(std::lround(hb_font_get_glyph_h_advance(font, infos[i].codepoint) * scale));
         TvnABCWidth abc;
         abc.A = static_cast<int32_t>(std::lround(ext.x_bearing * scale));
         abc.B = static_cast<uint32_t>(std::lround(std::fabs(ext.width * scale)));

@@ -27,7 +27,8 @@ using TvnScriptRunCallback = std::function<void(const std::u16string& AText, int
                                                 bool AIsComplex, std::unique_ptr<TvnGlyphInfoList> AGlyphInfoList)>;
 
 // One shaped glyph: its id in the face that produced it, its advance in
-// 96-dpi pixels at the font's size, its ABC width, its index among all
+// 96-dpi pixels at the font's size (the face's own advance, without
+// kerning), its ABC width, its index among all
 // glyphs of the call (from 0), the face's family name and file, and the
 // first character (index into the run text) of the cluster it belongs to,
 // with the cluster's length.

@@ -162,4 +162,29 @@ TEST(ContentWriterText, UnicodeRunsShareFontsPerFace) {
             "BT\r\n0.00000000 Tc\r\n0 Tw 100 Tz 20 TL\r\n/F 20 Tf\r\n0 80 Td\r\n<0024> Tj\r\nET\r\n");
 }
 
+TEST(ContentWriterText, AngledAndVerticalLayouts) {
+  TWriterTestDoc doc({TWriterPage{}});
+  // Turned by 90 degrees about the upper-left corner: the baseline runs
+  // up from (10 + 0.75 s, 700).
+  doc.Writer(0).TextOut(u"ab", kTimes, 10, 700, wmHorizontal, 90);
+  EXPECT_TRUE(std::regex_match(doc.Text(0), std::regex("BT\r\n/PPFnt[0-9]+ 12 Tf\r\n0.000 1.000 -1.000 0.000 19.000 "
+                                                       "700.000 Tm \r\n\\(ab\\) Tj\r\nET\r\n")))
+      << doc.Text(0);
+  TWriterTestDoc vertical({TWriterPage{}});
+  vertical.Writer(0).TextOut(u"a(", kTimes, 10, 700, wmVertical, 0);
+  const std::string text = vertical.Text(0);
+  EXPECT_EQ(Count(text, "BT\r\n"), 2);
+  EXPECT_NE(text.find("10 691 Td\r\n(a) Tj"), std::string::npos) << text;
+  EXPECT_NE(text.find("Td\r\n(\\() Tj"), std::string::npos) << text;
+}
+
+TEST(ContentWriterText, UncoveredCharactersAreWrittenAsNotdef) {
+  TWriterTestDoc doc({TWriterPage{}});
+  // A private-use character no installed face has: its run is still
+  // written, with glyph 0, after the covered text.
+  doc.Writer(0).UniCodeTextOut(u"AB\uE123", vnFont::TvnFont("Arial", 10, 0, 0), 0, 100, wmHorizontal, 0);
+  const std::string text = doc.Text(0);
+  EXPECT_NE(text.find("0000> Tj"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,9 @@
 #include "pdf/fonts/vn_text_measure.h"
 #include "pdf/fonts/vn_text_shaping.h"
 #include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
 
 namespace {
 
@@ -199,6 +203,79 @@ TEST(TextShaping, AdvancesAreScreenPixelsAtTheSize) {
   // M of Liberation Sans: 1706 of 2048 units; 1333.33 px per em.
   EXPECT_EQ(advances[0], 1111);
   EXPECT_EQ(PixelsToPoints(advances[0]), 833);
+}
+
+uint32_t Be32(const std::string& d, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(d[at])) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(d[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(d[at + 2])) << 8 | static_cast<uint8_t>(d[at + 3]);
+}
+
+TEST(WriterCompositeFont, FaceOfACollectionIsEmbeddedAlone) {
+  const TvnSystemFontFile arial = FindSystemFont("Arial");
+  std::ifstream in(arial.Path, std::ios::binary);
+  std::string ttf((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(ttf.size(), 12u);
+  // A collection of two faces, both this one; table offsets count from the
+  // start of the collection.
+  std::string ttc("ttcf\0\1\0\0\0\0\0\2", 12);
+  for (int i = 0; i < 2; ++i) ttc += std::string("\0\0\0\x14", 4);
+  const size_t tables = static_cast<uint8_t>(ttf[4]) << 8 | static_cast<uint8_t>(ttf[5]);
+  std::string face = ttf;
+  for (size_t t = 0; t < tables; ++t) {
+    const uint32_t off = Be32(face, 12 + 16 * t + 8) + 20;
+    for (int b = 0; b < 4; ++b) face[12 + 16 * t + 8 + b] = static_cast<char>(off >> (8 * (3 - b)));
+  }
+  ttc += face;
+  const std::string path = ::testing::TempDir() + "/writer_fonts_test.ttc";
+  std::ofstream(path, std::ios::binary) << ttc;
+  TWriterTestDoc doc({TWriterPage{}});
+  TvnPDCIDFont font(&doc.BaseDoc(), nullptr, vnFont::TvnFont("Arial", 10, 0, 0), path, 1);
+  ASSERT_FALSE(font.GetName().empty());
+  font.CreateFontDict();
+  EXPECT_TRUE(font.IsEmbedded());
+  // The program written is the face itself, tables in place.
+  TvnPDDictionary* desc = Dict(static_cast<TvnPDArray*>(Dict(font.BaseObject())->LookUp("DescendantFonts"))->Get(0));
+  TvnPDBaseObject* program = Dict(desc->LookUp("FontDescriptor"))->LookUp("FontFile2");
+  ASSERT_TRUE(program && program->IsStream());
+  const std::string bytes = static_cast<TvnPDStream*>(program)->ReadAllData();
+  ASSERT_EQ(bytes.compare(0, 4, std::string("\0\1\0\0", 4)), 0);
+  auto stream = TvnMemoryStream::Create(bytes);
+  uint8_t error = 0;
+  TvnFontProcessor check(stream.get(), 10, 96, 96, error);
+  EXPECT_EQ(error, 0);
+  std::remove(path.c_str());
+  // A collection of CFF faces is not a TrueType program: not embedded.
+  const std::string cff = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+  if (std::ifstream(cff).good()) {
+    TvnPDCIDFont other(&doc.BaseDoc(), nullptr, vnFont::TvnFont("Noto Sans CJK JP", 10, 0, 0), cff, 0);
+    other.CreateFontDict();
+    EXPECT_FALSE(other.IsEmbedded());
+  }
+}
+
+TEST(WriterCompositeFont, WidthsMatchTheFaceAdvances) {
+  TWriterTestDoc doc({TWriterPage{}});
+  const vnFont::TvnFont arial("Arial", 12, 0, 0);
+  const std::u16string text = u"Hello, World! ()[]{} 0123456789 \u00E9\u00FC";
+  TvnPDCIDFont font(&doc.BaseDoc(), nullptr, arial);
+  TvnGlyphInfo::StringAnalyze(text, vnFont::TvnFont("Arial", 1000, 0, 0),
+                              [&](const std::u16string& t, int32_t, int32_t, bool, std::unique_ptr<TvnGlyphInfoList> g) {
+                                font.ProcessUniscribe(t, *g);
+                              });
+  // The face's advances, 1000 units per em, by character code.
+  const TvnSystemFontFile file = FindSystemFont("Arial");
+  uint8_t error = 0;
+  TvnFontProcessor face(file.Path, 12, 96, 96, error, file.FaceIndex);
+  ASSERT_EQ(error, 0);
+  TvnGlyphInfo::StringAnalyze(text, vnFont::TvnFont("Arial", 1000, 0, 0),
+                              [&](const std::u16string& t, int32_t, int32_t, bool, std::unique_ptr<TvnGlyphInfoList> g) {
+                                for (const auto& glyph : *g) {
+                                  const char16_t c = glyph->Text()[0];
+                                  ASSERT_LT(c, face.GetGlyphWidths().size());
+                                  EXPECT_NEAR(font.GetRecordedWidth(glyph->ID()), face.GetGlyphWidths()[c], 1)
+                                      << static_cast<int>(c);
+                                }
+                              });
 }
 
 }  // namespace

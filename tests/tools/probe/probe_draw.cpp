@@ -18,6 +18,7 @@
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
+#include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
@@ -113,8 +114,11 @@ void DrawCard(TvnPDContentStream& w, const std::string& ARgb, const std::string&
   w.SetOpacity(100, 100);
   // Text.
   w.SetBrushColor(0, 0, 0);
-  w.TextOut(u"()\\\u00C4\u00D6\u00DC", vnFont::TvnFont("Times-Roman", 16, vnFont::fsUnderline, 0), 20, 290,
-            wmHorizontal, 0);
+  // Times metrics, the program of its installed TrueType stand-in embedded.
+  vnFont::TvnFont times("Times-Roman", 16, vnFont::fsUnderline, 0);
+  const TvnSystemFontFile serif = FindSystemFont("Times New Roman");
+  if (serif.FaceIndex == 0) times.SetFileName(serif.Path);
+  w.TextOut(u"()\\\u00C4\u00D6\u00DC", times, 20, 290, wmHorizontal, 0);
   w.UniCodeTextOut(u"Latin \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC \u05E9\u05DC\u05D5\u05DD "
                    u"\u0645\u0631\u062D\u0628\u0627 \u65E5\u672C\u8A9E",
                    vnFont::TvnFont("Arial", 16, 0, 0), 20, 250, wmHorizontal, 0);
