@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_contents.h"
 #include "pdf/document/limits.h"
 #include "pdf/document/vn_pd_doc_exceptions.h"
