@@ -645,6 +645,12 @@ void TvnPDPage::DrawPolyPolyline(const TvnPolyShapeItem& AObject, bool IsClosed)
 
 // ---- Text and images ----
 
+TvnTextExtent GetFontTextExtent(std::string_view AText, const vnFont::TvnFont& AFont) {
+  TvnTextExtent e = MeasureText(AText, AFont);
+  if (AText.empty()) e.Width = 0;
+  return e;
+}
+
 void TvnPDPage::TextOut(const std::u16string& Text, const vnFont::TvnFont& AFont, double AX, double AY,
                         TvnWritingMode AWritingMode, int32_t AAngle) {
   TvnPDContentStream& w = CS();

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "pdf/content/vn_pd_content_writer.h"
 #include "pdf/fonts/vn_glyph_names.h"
+#include "pdf/fonts/vn_text_measure.h"
 #include "pdf/graphics/pd_types.h"
 
 // Types of the page drawing API (TvnPDPage::SetRenderMode and the shapes).
@@ -116,3 +118,7 @@ class TvnPolyPolygonItem {
   int32_t FNoPoly = 0;
   bool FFillAlternate = false;
 };
+
+// The screen extent (pixels at 96 dpi) of single-byte text in AFont: the
+// width of the whole text and the face's height.
+TvnTextExtent GetFontTextExtent(std::string_view AText, const vnFont::TvnFont& AFont);

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -240,6 +241,39 @@ TEST(PageDrawing, ClippedTextLeavesTheCallersRectangleAndEscapesText) {
   const std::string text = Drawing(page);
   EXPECT_NE(text.find("q 10 692 200 100 re W n"), std::string::npos) << text;
   EXPECT_NE(text.find("(a\\(b\\)c\\\\)"), std::string::npos) << text;
+}
+
+TEST(PageDrawing, ArcsSplitIntoQuarterTurnsAndARest) {
+  auto curves = [](const std::string& AText) {
+    size_t n = 0;
+    for (size_t at = AText.find(" c\r\n"); at != std::string::npos; at = AText.find(" c\r\n", at + 1)) ++n;
+    return n;
+  };
+  TWriterTestDoc doc({TWriterPage{}, TWriterPage{}});
+  const TPen pen;
+  // From 0 degrees (right) to 100 degrees: one quarter and ten degrees.
+  const double a = 100 * 0.017453292519943295;
+  doc.Page(0)->DrawArc(0, 0, 100, 100, 100, 50, 50 + 50 * std::cos(a), 50 - 50 * std::sin(a), &pen);
+  EXPECT_EQ(curves(Drawing(*doc.Page(0))), 2u);
+  // The same start and end: a full turn.
+  doc.Page(1)->DrawArc(0, 0, 100, 100, 100, 50, 100, 50, &pen);
+  EXPECT_EQ(curves(Drawing(*doc.Page(1))), 4u);
+}
+
+TEST(PageDrawing, TextOnTwoPagesSharesTheDocumentsFonts) {
+  TWriterTestDoc doc({TWriterPage{}, TWriterPage{}});
+  const vnFont::TvnFont arial("Arial", 12, 0, 0x0000FF);
+  doc.Page(0)->UniCodeTextOut(u"\u0395\u03BB", arial, 10, 10, wmHorizontal, 0);
+  doc.Page(1)->UniCodeTextOut(u"\u0395\u03BB", arial, 10, 10, wmHorizontal, 0);
+  EXPECT_EQ(doc.Page(0)->CurrentContentStream()->WriterFonts(), doc.Doc().GetWriterFonts());
+  EXPECT_EQ(doc.Page(1)->CurrentContentStream()->WriterFonts(), doc.Doc().GetWriterFonts());
+  // The font's colour is the fill.
+  EXPECT_EQ(Drawing(*doc.Page(0)).rfind("\r\n1.0000 0.0000 0.0000 rg\r\n", 0), 0u);
+}
+
+TEST(PageDrawing, EmptyTextHasNoWidth) {
+  EXPECT_EQ(GetFontTextExtent("", vnFont::TvnFont("Arial", 12, 0, 0)).Width, 0);
+  EXPECT_GT(GetFontTextExtent("Hello", vnFont::TvnFont("Arial", 12, 0, 0)).Width, 0);
 }
 
 }  // namespace
