@@ -13,6 +13,7 @@
 #include "pdf/graphics/vn_pd_element.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_pd_base_object.h"
+#include "pdf/objects/vn_types.h"
 
 class TvnPDAction;
 class TvnPDContentStream;
@@ -245,6 +246,12 @@ class TvnPDPage : public TvnPDElement {
   // Shaped Unicode text in composite fonts shared across the document.
   void UniCodeTextOut(const std::u16string& Text, const vnFont::TvnFont& AFont, double AX, double AY,
                       TvnWritingMode AWritingMode, int32_t AAngle);
+  // The justified, aligned and rotated form: starts a stream when there is
+  // none and writes nothing.
+  void TextOut(const std::u16string& Text, const TvnPDRect& aClipRect, double AX, double AY,
+               const vnFont::TvnFont& AFont, bool aJustify, bool aJustifyLastLine, double aPointOfRotationX,
+               double aPointOfRotationY, TvnWritingMode AWritingMode, TvnHAlignment aHAlign, TvnVAlignment aVAlign,
+               int32_t AAngle);
   // Writes the font's colour as fill and no text.
   void TextOutU(const std::u16string& Text, const vnFont::TvnFont& AFont, double AX, double AY,
                 TvnWritingMode AWritingMode, int32_t AAngle);

@@ -679,6 +679,12 @@ void TvnPDPage::UniCodeTextOut(const std::u16string& Text, const vnFont::TvnFont
   UpdateStreamLength();
 }
 
+void TvnPDPage::TextOut(const std::u16string&, const TvnPDRect&, double, double, const vnFont::TvnFont&, bool, bool,
+                        double, double, TvnWritingMode, TvnHAlignment, TvnVAlignment, int32_t) {
+  CS();
+  UpdateStreamLength();
+}
+
 void TvnPDPage::TextOutU(const std::u16string&, const vnFont::TvnFont& AFont, double, double, TvnWritingMode,
                          int32_t) {
   CS();

@@ -271,6 +271,16 @@ TEST(PageDrawing, TextOnTwoPagesSharesTheDocumentsFonts) {
   EXPECT_EQ(Drawing(*doc.Page(0)).rfind("\r\n1.0000 0.0000 0.0000 rg\r\n", 0), 0u);
 }
 
+TEST(PageDrawing, TextFormsThatWriteNoText) {
+  TWriterTestDoc doc({TWriterPage{}, TWriterPage{}});
+  const vnFont::TvnFont arial("Arial", 12, 0, 0xFF0000);
+  doc.Page(0)->TextOutU(u"x", arial, 10, 10, wmHorizontal, 0);
+  EXPECT_EQ(Drawing(*doc.Page(0)), "\r\n0.0000 0.0000 1.0000 rg\r\n");
+  doc.Page(1)->TextOut(u"x", TvnPDRect(0, 0, 100, 100), 10, 10, arial, true, false, 0, 0, wmHorizontal, haCenter,
+                       vaTop, 0);
+  EXPECT_EQ(Drawing(*doc.Page(1)), "\r\n");
+}
+
 TEST(PageDrawing, EmptyTextHasNoWidth) {
   EXPECT_EQ(GetFontTextExtent("", vnFont::TvnFont("Arial", 12, 0, 0)).Width, 0);
   EXPECT_GT(GetFontTextExtent("Hello", vnFont::TvnFont("Arial", 12, 0, 0)).Width, 0);
