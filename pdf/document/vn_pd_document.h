@@ -24,6 +24,7 @@ class TvnPDDocInfo;
 class TvnPDExportDevice;
 class TvnPDNameTree;
 class TvnPDViewerPref;
+class TvnPDWriterFonts;
 class TvnStore;
 class TvnWideStringList;
 
@@ -175,6 +176,9 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   // document's version, the catalog writes its changes back (page tree,
   // pages, preferences), the producer is stamped, and the base document
   // writes the file. Nothing without a loaded document.
+  // The composite fonts of text drawn onto pages (one set per document,
+  // shared by its pages); their widths are written before each save.
+  const std::shared_ptr<TvnPDWriterFonts>& GetWriterFonts();
   void SaveDocument(RefPtr<TvnBaseStream> Stream, TvnPDSaveFlags SaveFlags);
   // The same into a file, written under a temporary name and moved over
   // FileName when complete. Raises ExInvalidFileName for an empty name,
@@ -234,4 +238,5 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   bool FIsEncrypted = false;
   std::unique_ptr<TvnWideStringList> FFileSpecList;
   std::string FMetadata;
+  std::shared_ptr<TvnPDWriterFonts> FWriterFonts;
 };

@@ -4,6 +4,7 @@
 #include "pdf/document/vn_pd_doc_info.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page_tree.h"
+#include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -93,9 +94,15 @@ void TvnPDDocument::PrepareSave(TvnPDSaveFlags SaveFlags) {
   FBaseDoc->SetSaveOptions(header, SaveFlags & sfIncremental, SaveFlags & sfFull, SaveFlags & sfCopy,
                            SaveFlags & sfLinearize, SaveFlags & sfUniDirectional, SaveFlags & sfUnCompressed,
                            SaveFlags & sfCompressed, SaveFlags & sfKeepModDate);
+  if (FWriterFonts) FWriterFonts->Update();
   if (FCatalog) FCatalog->Update();
   if (TvnPDDocInfo* info = GetDocInfo()) info->StampProducer();
   if (FUserEncryptionSettings) FBaseDoc->SetUserEncryptionSettings(std::move(FUserEncryptionSettings));
+}
+
+const std::shared_ptr<TvnPDWriterFonts>& TvnPDDocument::GetWriterFonts() {
+  if (!FWriterFonts) FWriterFonts = std::make_shared<TvnPDWriterFonts>();
+  return FWriterFonts;
 }
 
 void TvnPDDocument::SaveDocument(RefPtr<TvnBaseStream> Stream, TvnPDSaveFlags SaveFlags) {

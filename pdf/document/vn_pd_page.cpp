@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_contents.h"
 #include "pdf/document/limits.h"
 #include "pdf/document/vn_pd_doc_exceptions.h"

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "pdf/content/vn_pd_resource.h"
+#include "pdf/document/vn_pd_page_drawing.h"
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_element.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_pd_base_object.h"
+#include "pdf/objects/vn_types.h"
 
 class TvnPDAction;
+class TvnPDContentStream;
+class TvnStream;
 class TvnPDContents;
 class TvnPDArray;
 class TvnPDExportDevice;
@@ -23,6 +27,7 @@ class TvnPDDocument;
 class TvnPDInheritedProperty;
 class TvnPDInteger;
 class TvnPDResource;
+class TvnPDStream;
 
 // What one copy of pages from another document has copied so far: the
 // source's object numbers and the numbers of their copies, so that an object
@@ -169,6 +174,99 @@ class TvnPDPage : public TvnPDElement {
   // caller that sizes the bitmap, so both agree.
   static bool LimitResolution(double AWidth, double AHeight, double& hDPI, double& vDPI);
 
+  // ---- Drawing (vn_pd_page_drawing.cpp) ----
+  // New graphics, text and images put onto the page: each SetRenderMode
+  // adds a content stream under (rmUnderLay: q, new, Q, q, old, Q) or over
+  // (rmOverLay: q, old, Q, q, new, Q) what the page shows; the operations
+  // write into the last one, and any of them starts an overlay stream when
+  // there is none yet. Coordinates are points from the top-left corner of
+  // the page as shown, y downwards; isNative takes y upwards from the
+  // bottom. Colours of the shapes are TColor, opacities percentages.
+  void SetRenderMode(TRenderMode ARenderMode);
+  void SetPenWidth(double AValue);
+  void SetPenColor(uint8_t AR, uint8_t AG, uint8_t AB);
+  void SetBrushColor(uint8_t AR, uint8_t AG, uint8_t AB);
+  void SetOpacity(int32_t AStrokeValue, int32_t AFillValue);
+  void SetTextRenderMode(TTextRenderMode AValue);
+  void SetDashPattern(TPenStyle aPenStyle, TvnPenJoinStyle aPenJoinStyle, TvnPenCapStyle aPenCapStyle);
+  void SetBrushStyle(const TBrush& aBrush);
+  void SetEvenOddFillMode(bool AValue);
+  void MoveTo(double AX, double AY, bool isNative = false);
+  void LineTo(double AX, double AY, bool isNative = false);
+  void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3, bool isNative = false);
+  void Rectangle(double X1, double Y1, double X2, double Y2);
+  void ClosePath();
+  void EndPath();
+  void StrokePath();
+  void FillPath();
+  void FillAndStrokePath();
+  void CloseAndStrokePath();
+  void CloseFillAndStrokePath();
+  void DrawLine(double aX1, double aY1, double aX2, double aY2, double aPenWidth, TColor aPenColor,
+                int32_t aOpacityStroke = 100, int32_t aOpacityFill = 100);
+  void DrawLine(double aX1, double aY1, double aX2, double aY2, const TPen* APen, int32_t aOpacityStroke = 100,
+                int32_t aOpacityFill = 100);
+  void DrawRectangle(double aX1, double aY1, double aX2, double aY2, double aPenWidth, TColor aPenColor,
+                     TColor aBrushColor, int32_t aOpacityStroke = 100, int32_t aOpacityFill = 100);
+  void DrawRectangle(double aX1, double aY1, double aX2, double aY2, const TPen* APen, const TBrush* aBrush,
+                     int32_t aOpacityStroke = 100, int32_t aOpacityFill = 100);
+  void DrawEllipse(double aCenterX, double aCenterY, double aMajorRadius, double aMinorRadius, double aPenWidth,
+                   TColor aPenColor, TColor aBrushColor, int32_t aOpacityStroke = 100, int32_t aOpacityFill = 100);
+  void DrawEllipse(double aCenterX, double aCenterY, double aMajorRadius, double aMinorRadius, const TPen* APen,
+                   const TBrush* aBrush, int32_t aOpacityStroke = 100, int32_t aOpacityFill = 100);
+  // A regular polygon, vertex 0 straight above the centre.
+  void DrawPolygon(double aCenterX, double aCenterY, double aSideLength, int32_t aNumOfSides, double aPenWidth,
+                   TColor aPenColor, TColor aFillColor, int32_t aOpacityStroke = 100, int32_t aOpacityFill = 100);
+  // The first aNumOfSides points (at most as many as given), closed.
+  void DrawPolygon(const TPDPoints& aCoordinates, int32_t aNumOfSides, double aPenWidth, TColor aPenColor,
+                   TColor aFillColor, int32_t aOpacityStroke = 100, int32_t aOpacityFill = 100);
+  void DrawPolygon(const TPDPoints& aCoordinates, int32_t aNumOfSides, const TPen* APen, const TBrush* aBrush,
+                   int32_t aOpacityStroke = 100, int32_t aOpacityFill = 100);
+  void DrawPolyline(const TPen* APen, const TBrush* aBrush, const TPDPoints& aPoints, int32_t aOpacityStroke = 100,
+                    int32_t aOpacityFill = 100);
+  // Elliptic arcs in the box (X1, Y1)-(X2, Y2) from the direction of
+  // (X3, Y3) to that of (X4, Y4); equal directions give a full turn.
+  void DrawArc(double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4, double Y4,
+               const TPen* APen);
+  void DrawChord(double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4, double Y4,
+                 const TPen* APen, const TBrush* aBrush, int32_t aOpacityStroke = 100, int32_t aOpacityFill = 100);
+  void DrawPie(double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4, double Y4,
+               const TPen* APen, const TBrush* aBrush, int32_t aOpacityStroke = 100, int32_t aOpacityFill = 100);
+  // Corners of width X3 and height Y3.
+  void DrawRoundRect(double X1, double Y1, double X2, double Y2, double X3, double Y3, const TPen* APen,
+                     const TBrush* aBrush, int32_t aOpacityStroke = 100, int32_t aOpacityFill = 100);
+  // Point 0, then one curve per three further points (a short tail is left out).
+  void DrawPolyBezier(const TPDPoints& aPoints, const TPen* APen);
+  void PolyDraw(const TvnPolyDrawItem& AObject);
+  void DrawPolyPolygon(const TvnPolyPolygonItem& AObject);
+  void DrawPolyPolyline(const TvnPolyShapeItem& AObject, bool IsClosed);
+  // Text in a simple font (the font's colour as fill), AY the top of the
+  // first line; the clipped form clips to aClipRect (x, y, width, height
+  // operands; y taken from the page's bottom) and writes no colour.
+  void TextOut(const std::u16string& Text, const vnFont::TvnFont& AFont, double AX, double AY,
+               TvnWritingMode AWritingMode, int32_t AAngle);
+  void TextOut(const std::u16string& Text, const vnFont::TvnFont& AFont, double AX, double AY,
+               const TvnPDRect& aClipRect, TvnWritingMode AWritingMode, int32_t AAngle);
+  // Shaped Unicode text in composite fonts shared across the document.
+  void UniCodeTextOut(const std::u16string& Text, const vnFont::TvnFont& AFont, double AX, double AY,
+                      TvnWritingMode AWritingMode, int32_t AAngle);
+  // The justified, aligned and rotated form: starts a stream when there is
+  // none and writes nothing.
+  void TextOut(const std::u16string& Text, const TvnPDRect& aClipRect, double AX, double AY,
+               const vnFont::TvnFont& AFont, bool aJustify, bool aJustifyLastLine, double aPointOfRotationX,
+               double aPointOfRotationY, TvnWritingMode AWritingMode, TvnHAlignment aHAlign, TvnVAlignment aVAlign,
+               int32_t AAngle);
+  // Writes the font's colour as fill and no text.
+  void TextOutU(const std::u16string& Text, const vnFont::TvnFont& AFont, double AX, double AY,
+                TvnWritingMode AWritingMode, int32_t AAngle);
+  void InsertImage(double AX, double AY, TvnStream* AStream, TvnOutFormat AImageFormat, bool AInLine, double AWidth,
+                   double AHeight, int32_t AAngle, TvnImageOutFormat OutFormat);
+  // Top-left y into user space of the page as shown: |H - Y| with H the
+  // page height (the width at Rotate 90 or 270); 0 when H is 0.
+  double FlipY(double Y);
+  // The stream new drawing goes into; none before the first drawing.
+  TvnPDContentStream* CurrentContentStream() const { return FCurrentCS.get(); }
+
   int32_t GetPageNum() const { return FPageNum; }
   void SetPageNum(int32_t AValue) { FPageNum = AValue; }
   bool GetIsInheritedCropBox() const { return FIsInheritedCropBox; }
@@ -195,6 +293,15 @@ class TvnPDPage : public TvnPDElement {
   void SetBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField, bool& AInherited, double ALeft, double ATop,
               double ARight, double ABottom);
 
+  // Drawing.
+  TvnPDContentStream& CS();
+  void UpdateStreamLength();
+  TvnPDStream* NewContentStream(const std::string& AText);
+  void ApplyPen(const TPen& APen, bool AWidthFirst);
+  void DrawArcFamily(int AKind, double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4,
+                     double Y4);
+  std::unique_ptr<TvnPDContentStream> FCurrentCS;
+  bool FFirstPoint = false;
   std::unique_ptr<TvnPDAction> FAdditionalAction;
   std::unique_ptr<TvnPDRect> FMediaBox;
   std::unique_ptr<TvnPDRect> FCropBox;
