@@ -69,8 +69,7 @@ enum TvnMarkUpType : uint8_t { maHighlight, maUnderline, maSquiggly, maStrikeOut
 
 // Colours of the component: $00BBGGRR.
 using TColor = vnFont::TColor;
-// "No colour": an interior written with it is white and transparent.
-inline constexpr TColor clNone = 0x1FFFFFFF;
+using vnFont::clNone;
 
 // A model colour as $00BBGGRR: each component times 255, rounded half to
 // even, low 8 bits kept. A gray colour gives its level in all three bytes;

@@ -19,8 +19,7 @@ enum TvnPathStatus { psPathBegins, psPathEnds, psNoPath };
 
 // Colours are red in the low byte, green in the next, blue in the third.
 using TColor = vnFont::TColor;
-// "No colour": written as white by the colour forms of the shapes.
-inline constexpr TColor clNone = 0x1FFFFFFF;
+using vnFont::clNone;
 
 // A pen as the shapes take it: colour, width in points, style.
 struct TPen {

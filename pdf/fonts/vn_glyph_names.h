@@ -90,6 +90,9 @@ enum TvnFontEncoding { feWinAnsiEncoding, feMacRomanEncoding, feMacExpertEncodin
 enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = uint8_t;  // TFontStyle bits
 using TColor = uint32_t;
+// "No colour" (clNone): shapes write it as white, an annotation interior
+// given it is white and transparent.
+inline constexpr TColor clNone = 0x1FFFFFFF;
 
 // A font description handed to the constructors of new fonts.
 class TvnFont : public TvnObject {

@@ -324,7 +324,8 @@ TEST(AnnotationEnums, SmallEnumerationsRoundTrip) {
   EXPECT_EQ(ft.GetFreeTextAllignment(), ftaRightJustified);
 
   TvnPDFSquareAnnotation sq;
-  for (vnExPDFDoc::TvnAnnotBorderStyle b : {bsSolid, bsDashed, bsBeveled, bsInset, bsUnderline}) {
+  for (vnExPDFDoc::TvnAnnotBorderStyle b : {vnExPDFDoc::bsSolid, vnExPDFDoc::bsDashed, vnExPDFDoc::bsBeveled,
+                                            vnExPDFDoc::bsInset, vnExPDFDoc::bsUnderline}) {
     sq.SetBorderStyle(b);
     EXPECT_EQ(sq.GetBorderStyle(), b);
   }
