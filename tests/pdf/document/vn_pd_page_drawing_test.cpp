@@ -187,7 +187,8 @@ TEST(PageDrawing, FlipYUsesTheShownHeight) {
   EXPECT_EQ(doc.Page(0)->FlipY(92), 700);
   EXPECT_EQ(doc.Page(1)->FlipY(12), 600);
   EXPECT_EQ(doc.Page(2)->FlipY(12), 600);
-  EXPECT_EQ(doc.Page(3)->FlipY(50), 0);
+  // An empty media box reads as US letter.
+  EXPECT_EQ(doc.Page(3)->FlipY(50), 742);
   EXPECT_EQ(doc.Page(4)->FlipY(100), 300);
   // Below the page: folded back, never negative.
   EXPECT_EQ(doc.Page(0)->FlipY(800), 8);
