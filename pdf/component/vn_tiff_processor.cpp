@@ -149,10 +149,10 @@ TvnRgbImage ReadPage(std::string_view AImageStream) {
 
 }  // namespace
 
-void TvnTiffProcessor::CreateSinglePageTiff(std::string_view AImageStream, const std::filesystem::path& ATFilename,
-                                            int32_t DPIX, int32_t DPIY) {
+void TvnTiffProcessor::WriteSingle(std::string_view AImageStream, const std::filesystem::path* AFile,
+                                   TvnMemStore* AStore, int32_t DPIX, int32_t DPIY) {
   const TvnRgbImage image = ReadPage(AImageStream);
-  std::unique_ptr<TTarget> target = OpenTarget(&ATFilename, nullptr);
+  std::unique_ptr<TTarget> target = OpenTarget(AFile, AStore);
   try {
     WriteFrame(target->Tiff, image, DPIX, DPIY, false);
   } catch (...) {
@@ -160,43 +160,38 @@ void TvnTiffProcessor::CreateSinglePageTiff(std::string_view AImageStream, const
     throw;
   }
   CloseTarget(*target);
+}
+
+void TvnTiffProcessor::WriteMulti(std::string_view AImageStream, const std::filesystem::path* AFile,
+                                  TvnMemStore* AStore, int32_t AIndexNo, int32_t DPIX, int32_t DPIY) {
+  const TvnRgbImage image = ReadPage(AImageStream);
+  if (AIndexNo == 0 || !FMulti) {
+    SaveMultiPageTiff();
+    FMulti = OpenTarget(AFile, AStore);
+    FFrames = 0;
+  }
+  WriteFrame(FMulti->Tiff, image, DPIX, DPIY, true);
+  ++FFrames;
+}
+
+void TvnTiffProcessor::CreateSinglePageTiff(std::string_view AImageStream, const std::filesystem::path& ATFilename,
+                                            int32_t DPIX, int32_t DPIY) {
+  WriteSingle(AImageStream, &ATFilename, nullptr, DPIX, DPIY);
 }
 
 void TvnTiffProcessor::CreateSinglePageTiff(std::string_view AImageStream, TvnMemStore& AOutStream, int32_t DPIX,
                                             int32_t DPIY) {
-  const TvnRgbImage image = ReadPage(AImageStream);
-  std::unique_ptr<TTarget> target = OpenTarget(nullptr, &AOutStream);
-  try {
-    WriteFrame(target->Tiff, image, DPIX, DPIY, false);
-  } catch (...) {
-    TIFFClose(target->Tiff);
-    throw;
-  }
-  CloseTarget(*target);
+  WriteSingle(AImageStream, nullptr, &AOutStream, DPIX, DPIY);
 }
 
 void TvnTiffProcessor::CreateMultiPageTiff(std::string_view AImageStream, const std::filesystem::path& ATFilename,
                                            int32_t AIndexNo, int32_t, int32_t DPIX, int32_t DPIY) {
-  const TvnRgbImage image = ReadPage(AImageStream);
-  if (AIndexNo == 0 || !FMulti) {
-    SaveMultiPageTiff();
-    FMulti = OpenTarget(&ATFilename, nullptr);
-    FFrames = 0;
-  }
-  WriteFrame(FMulti->Tiff, image, DPIX, DPIY, true);
-  ++FFrames;
+  WriteMulti(AImageStream, &ATFilename, nullptr, AIndexNo, DPIX, DPIY);
 }
 
 void TvnTiffProcessor::CreateMultiPageTiff(std::string_view AImageStream, TvnMemStore& AOutStream, int32_t AIndexNo,
                                            int32_t, int32_t DPIX, int32_t DPIY) {
-  const TvnRgbImage image = ReadPage(AImageStream);
-  if (AIndexNo == 0 || !FMulti) {
-    SaveMultiPageTiff();
-    FMulti = OpenTarget(nullptr, &AOutStream);
-    FFrames = 0;
-  }
-  WriteFrame(FMulti->Tiff, image, DPIX, DPIY, true);
-  ++FFrames;
+  WriteMulti(AImageStream, nullptr, &AOutStream, AIndexNo, DPIX, DPIY);
 }
 
 void TvnTiffProcessor::SaveMultiPageTiff() {

@@ -54,6 +54,11 @@ class TvnTiffProcessor {
   struct TTarget;
   std::unique_ptr<TTarget> OpenTarget(const std::filesystem::path* AFile, TvnMemStore* AStore);
   void CloseTarget(TTarget& ATarget);
+  // One file or one stream (the other null).
+  void WriteSingle(std::string_view AImageStream, const std::filesystem::path* AFile, TvnMemStore* AStore,
+                   int32_t DPIX, int32_t DPIY);
+  void WriteMulti(std::string_view AImageStream, const std::filesystem::path* AFile, TvnMemStore* AStore,
+                  int32_t AIndexNo, int32_t DPIX, int32_t DPIY);
 
   std::unique_ptr<TTarget> FMulti;
   int32_t FFrames = 0;
