@@ -304,15 +304,6 @@ void TvnPDImageDevice::StrokeCurrent(TvnPDState* AState) {
                   phase, true);
 }
 
-cairo_pattern_t* TvnPDImageDevice::MakeShadingGradient(TvnPDShadingPattern* AShading) {
-  if (!AShading) return nullptr;
-  TvnShadingPatternType kind = AShading->GetShadingPatternType();
-  if (kind != ptSHADING_TYPE_2_AXIAL && kind != ptSHADING_TYPE_3_RADIAL) return nullptr;
-  cairo_matrix_t id;
-  cairo_matrix_init_identity(&id);
-  return MakeShadingPaint(AShading, id);
-}
-
 bool TvnPDImageDevice::FillWithShading(TvnPDState* AState, bool AEvenOdd) {
   TvnPDPattern* pat = AState->FillPattern();
   if (!pat || pat->GetPatternType() != ptShading) return false;

@@ -90,9 +90,6 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // The canvas matrix for a CTM: user space to surface pixels; false when
   // the canvas refuses it.
   bool ApplyCTM(const TvnPDMatrix& ACTM);
-  // A gradient for an axial or radial shading in the shading's own space
-  // (the caller sets the pattern matrix); null for other kinds.
-  static cairo_pattern_t* MakeShadingGradient(TvnPDShadingPattern* AShading);
 
  private:
   void PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke);
