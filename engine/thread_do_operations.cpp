@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include "engine/book_error.h"
 #include "engine/book_swap.h"
 #include "engine/cbz.h"
 #include "engine/image_codec.h"
@@ -241,8 +242,8 @@ QString TThreadDoOperations::PutInPlace(const TOperationRec& Rec, const QString&
   QString backup;
   if (Rec.Operations.Contains(opDeleteFile)) {
     if (!SendToRecycleBin(Rec.Filename))
-      throw std::runtime_error(
-          QStringLiteral("Cannot move \"%1\" to the trash; the book was not changed.").arg(Rec.Filename).toStdString());
+      throw EBookError(
+          QStringLiteral("Cannot move \"%1\" to the trash; the book was not changed.").arg(Rec.Filename));
   } else {
     backup = CopyFilename(Rec.Filename);
     while (QFileInfo::exists(backup)) backup = CopyFilename(backup);

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include "engine/book_error.h"
 #include "engine/pipeline_limits.h"
 #include "engine/thread_data_item.h"
 #include "foundation/ui_strings.h"
@@ -25,16 +26,16 @@ TThreadPdfExtract::TThreadPdfExtract(TCbzWorkerThread* aOwner, const QString& Fi
                                      TProgressEvent Progress, uint32_t ProgressID, TNotifyEvent OnBadFile)
     : TThreadExtract(aOwner, Filename, Operations, PoolData, std::move(Log), std::move(Results), std::move(Progress),
                      ProgressID, std::move(OnBadFile)) {
-  if (!QFileInfo::exists(Filename)) throw std::runtime_error(("File not found: " + Filename).toStdString());
+  if (!QFileInfo::exists(Filename)) throw EBookError("File not found: " + Filename);
   int32_t pages = 0;
   try {
     pages = CountPdfPages(Filename);
   } catch (const std::exception& e) {
     // The component's messages ("Catalog not found") do not name the book.
-    throw std::runtime_error((FFilename + QStringLiteral(": ") + QString::fromStdString(e.what())).toStdString());
+    throw EBookError(FFilename + QStringLiteral(": ") + QString::fromStdString(e.what()));
   }
   if (pages < 0 || pages > kMaxBookEntries)
-    throw std::runtime_error((FFilename + QStringLiteral(": page count out of range")).toStdString());
+    throw EBookError(FFilename + QStringLiteral(": page count out of range"));
   SetNbFiles(pages);
 }
 
