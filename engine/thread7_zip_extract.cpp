@@ -14,7 +14,6 @@
 #include "engine/pipeline_limits.h"
 #include "engine/thread_data_item.h"
 #include "foundation/files.h"
-#include "foundation/ui_strings.h"
 
 namespace {
 
@@ -142,7 +141,7 @@ void TThread7ZipExtract::Execute() {
         names.emplace_back(name, pos);
       }
       ReportProgress(pos, NbFiles() - 1,
-                     STestingFile + BookName() + QStringLiteral(" (") + QFileInfo(name).fileName() +
+                     Texts().TestingFile + BookName() + QStringLiteral(" (") + QFileInfo(name).fileName() +
                          QStringLiteral(")"),
                      false);
     }

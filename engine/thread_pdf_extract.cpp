@@ -9,7 +9,6 @@
 #include "engine/book_error.h"
 #include "engine/pipeline_limits.h"
 #include "engine/thread_data_item.h"
-#include "foundation/ui_strings.h"
 #include "pdf/component/vn_pdf_doc.h"
 
 int32_t CountPdfPages(const QString& Filename) {
@@ -42,7 +41,7 @@ TThreadPdfExtract::TThreadPdfExtract(TCbzWorkerThread* aOwner, const QString& Fi
 TThreadPdfExtract::~TThreadPdfExtract() { StopAndWait(); }
 
 void TThreadPdfExtract::Execute() {
-  ReportProgress(0, NbFiles() - 1, QStringLiteral("(") + SWritingFile + CleanName() + QStringLiteral(")"), false);
+  ReportProgress(0, NbFiles() - 1, QStringLiteral("(") + Texts().WritingFile + CleanName() + QStringLiteral(")"), false);
   for (int32_t n = 1; n <= NbFiles(); ++n) {
     if (Terminated()) return FPoolData->ClearLists();
     Log(QStringLiteral("TThreadPdfConvert Generate Pdf block : ") + QString::number(n));
