@@ -79,7 +79,7 @@ enum TvnPDFVersion { pvPDF10, pvPDF11, pvPDF12, pvPDF13, pvPDF14, pvPDF15, pvPDF
 
 
 // ---- Page operations, merging, saving, information, form fields ----
-enum TvnOperation { opMerge, opAppend, opInsert, opExtract, opDelete };
+enum class TvnOperation { opMerge, opAppend, opInsert, opExtract, opDelete };
 enum TvnRotationAngle { ra0, raCW90, raCW180, raCW270, raACW90, raACW180, raACW270 };
 enum TvnTransitionEffect {
   teNone, teSplitHorizontalInward, teSplitHorizontalOutward, teSplitVerticalInward, teSplitVerticalOutward,

@@ -70,7 +70,7 @@ void TvnCustomPDFDocument::MergeDocs(const std::vector<std::filesystem::path>& A
   }
   const int32_t total = static_cast<int32_t>(ADocList.size());
   Status(MergingFile(ADocList[0].filename().string()));
-  Progress(opMerge, 1, total);
+  Progress(TvnOperation::opMerge, 1, total);
   FMergeObjectList.clear();
   for (size_t i = start; i < ADocList.size(); ++i) {
     Status(MergingFile(ADocList[i].filename().string()));
@@ -88,7 +88,7 @@ void TvnCustomPDFDocument::MergeDocs(const std::vector<std::filesystem::path>& A
                        MergeOutlines(ASource, offset, ATitle, AAction, AAttribute);
                      });
     }
-    Progress(opMerge, static_cast<int32_t>(i + 1), total);
+    Progress(TvnOperation::opMerge, static_cast<int32_t>(i + 1), total);
   }
   Status(Merged(ADocList.size()));
 }
@@ -115,7 +115,7 @@ void TvnCustomPDFDocument::MergeDocs(const std::vector<TvnMergeItem>& ADocList) 
     }
   }
   Status(MergingFile(""));
-  Progress(opMerge, 1, total);
+  Progress(TvnOperation::opMerge, 1, total);
   for (size_t n = end; n-- > 0;) {
     const TvnMergeItem& item = ADocList[n];
     Status(MergingFile(""));
@@ -152,7 +152,7 @@ void TvnCustomPDFDocument::MergeDocs(const std::vector<TvnMergeItem>& ADocList) 
                        });
       }
     }
-    Progress(opMerge, static_cast<int32_t>(n + 1), total);
+    Progress(TvnOperation::opMerge, static_cast<int32_t>(n + 1), total);
   }
   Status(Merged(ADocList.size()));
 }

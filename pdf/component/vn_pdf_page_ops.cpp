@@ -90,7 +90,7 @@ void TvnCustomPDFDocument::AppendPagesFrom(TvnCustomPDFDocument* ADocument, cons
   const int32_t sourceCount = ADocument ? ADocument->GetPageCount() : 0;
   const TvnPageNumbers pages = ParsePageRange(APageRange, sourceCount);
   if (!ADocument || !ADocument->FPDDoc) return;
-  CopyPages(ADocument->FPDDoc.get(), pages, GetPageCount(), opAppend);
+  CopyPages(ADocument->FPDDoc.get(), pages, GetPageCount(), TvnOperation::opAppend);
 }
 
 void TvnCustomPDFDocument::AppendPagesFrom(const std::filesystem::path& AFileName, const std::string& APageRange) {
@@ -101,7 +101,7 @@ void TvnCustomPDFDocument::AppendPagesFrom(const std::filesystem::path& AFileNam
   FAppendPagesObjList.push_back(std::move(source));
   raw->LoadDocument(AFileName);
   const TvnPageNumbers pages = ParsePageRange(APageRange, raw->GetPageCount());
-  CopyPages(raw, pages, GetPageCount(), opAppend);
+  CopyPages(raw, pages, GetPageCount(), TvnOperation::opAppend);
 }
 
 void TvnCustomPDFDocument::InsertPagesFrom(TvnCustomPDFDocument* ADocument, const std::string& APages,
@@ -112,7 +112,7 @@ void TvnCustomPDFDocument::InsertPagesFrom(TvnCustomPDFDocument* ADocument, cons
   TvnPDDocument* source = ADocument && ADocument->FIsLoaded ? ADocument->FPDDoc.get() : nullptr;
   const TvnPageNumbers pages = ParsePageRange(APages, source ? source->GetPageCount() : 0);
   if (!source || AInsertAfterPage < 0 || AInsertAfterPage > GetPageCount()) return;
-  CopyPages(source, pages, AInsertAfterPage, opInsert);
+  CopyPages(source, pages, AInsertAfterPage, TvnOperation::opInsert);
 }
 
 void TvnCustomPDFDocument::InsertPagesFrom(const std::filesystem::path& AFileName, const std::string& APages,
@@ -125,7 +125,7 @@ void TvnCustomPDFDocument::InsertPagesFrom(const std::filesystem::path& AFileNam
   raw->LoadDocument(AFileName);
   const TvnPageNumbers pages = ParsePageRange(APages, raw->GetPageCount());
   if (AInsertAfterPage < 0 || AInsertAfterPage > GetPageCount()) return;
-  CopyPages(raw, pages, AInsertAfterPage, opInsert);
+  CopyPages(raw, pages, AInsertAfterPage, TvnOperation::opInsert);
 }
 
 void TvnCustomPDFDocument::ExtractPagesTo(TvnCustomPDFDocument* ADocument, const std::string& APageRange) {
@@ -137,7 +137,7 @@ void TvnCustomPDFDocument::ExtractPagesTo(TvnCustomPDFDocument* ADocument, const
   if (!ADocument->FPDDoc) return;
   for (size_t i = 0; i < pages.size(); ++i) {
     ADocument->FPDDoc->AppendPages(FPDDoc.get(), pages[i], 1, InsertAll);
-    Progress(opExtract, static_cast<int32_t>(i + 1), static_cast<int32_t>(pages.size()));
+    Progress(TvnOperation::opExtract, static_cast<int32_t>(i + 1), static_cast<int32_t>(pages.size()));
   }
 }
 
