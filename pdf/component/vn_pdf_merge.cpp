@@ -48,8 +48,8 @@ void MergeBookmarks(TvnCustomPDFDocument* ADoc, TvnCustomPDFDocument* ASource, i
                                              TvnBookmarkAttribute*&)>& AHandler,
                     const std::function<void(TvnCustomPDFDocument*, const std::u16string&, TvnPDFAction*,
                                              TvnBookmarkAttribute*)>& AMerge) {
-  auto action = std::make_unique<TvnPDFGoToAction>();
-  action->SetPageNo(1);
+  // Page 1 shown whole: a go-to without a view kind would name no page.
+  auto action = std::make_unique<TvnPDFGoToAction>(1, dtFit);
   auto attribute = std::make_unique<TvnBookmarkAttribute>();
   TvnPDFAction* act = action.get();
   TvnBookmarkAttribute* attr = attribute.get();
