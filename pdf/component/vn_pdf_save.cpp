@@ -17,6 +17,7 @@
 #include "pdf/component/vn_safe_file.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_crypt_primitives.h"
 #include "pdf/objects/vn_store.h"
 
 extern char** environ;
@@ -75,7 +76,14 @@ bool TvnCustomPDFDocument::SaveDocumentTo(RefPtr<TvnBaseStream> AStream, bool aI
   if (FShowSetupDialog && OnSetupDialog && OnSetupDialog(this) == kModalCancel) return false;
   Status("Saving File " + FOutputFilename.string());
   DoPassword(false);
-  FPDDoc->Authorize(FPermissions, FPassword);
+  // New protection only when the caller gave a password: an encrypted
+  // document saved without one keeps its own encryption, instead of being
+  // re-encrypted with empty passwords that anybody can open.
+  TvnPDPermissions wanted = FPermissions;
+  if (FEncryption.GetOwnerPassword().empty() && FEncryption.GetUserPassword().empty()) wanted.Enable = false;
+  FPDDoc->Authorize(wanted, FPassword);
+  SecureWipe(wanted.OwnerPassword);
+  SecureWipe(wanted.UserPassword);
   FPDDoc->SaveDocument(std::move(AStream), aIncremental ? sfIncremental : sfFull);
   if (ACommit) ACommit();
   FIsLoaded = false;

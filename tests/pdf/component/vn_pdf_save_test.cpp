@@ -359,3 +359,39 @@ TEST_F(ComponentSave, DocumentHashIsMurmurHash2OfTheLoadedBytes) {
     EXPECT_EQ(0u, doc.GetDocumentHash());
   }
 }
+
+TEST_F(ComponentSave, AnEncryptedDocumentKeepsItsProtectionUnlessNewPasswordsAreSet) {
+  if (pdftest::RunShell("qpdf --version >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "qpdf missing";
+  const fs::path plain = Write("plain.pdf", Pages(2));
+  const fs::path enc = FDir / "enc.pdf";
+  ASSERT_EQ(0, pdftest::RunShell("qpdf --encrypt user owner 128 --use-aes=y -- " + plain.string() + " " +
+                                 enc.string())
+                   .Status);
+  auto opens = [](const fs::path& AFile, const std::string& APassword) {
+    TvnCustomPDFDocument doc;
+    try {
+      return doc.LoadFromFile(AFile, APassword) && doc.GetPageCount() > 0;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  {
+    TvnCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(enc, "user"));
+    doc.DeletePages("1");
+    doc.SaveToFile(FDir / "kept.pdf", false, false);
+    EXPECT_FALSE(opens(FDir / "kept.pdf", ""));
+    EXPECT_TRUE(opens(FDir / "kept.pdf", "user"));
+  }
+  {
+    TvnCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(enc, "user"));
+    doc.Encryption().SetEnabled(true);
+    doc.Encryption().SetUserPassword(u"fresh");
+    doc.Encryption().SetOwnerPassword(u"boss");
+    doc.SaveToFile(FDir / "new.pdf", false, false);
+    EXPECT_FALSE(opens(FDir / "new.pdf", ""));
+    EXPECT_FALSE(opens(FDir / "new.pdf", "user"));
+    EXPECT_TRUE(opens(FDir / "new.pdf", "fresh"));
+  }
+}

@@ -215,7 +215,8 @@ int Edit(probe::TProbeArgs& AArgs) {
     APassword = password;
     AContinue = ATries == 0;
   };
-  if (!doc->LoadFromFile(std::filesystem::path(AArgs[0]), password)) throw EInvalidPageError::InvalidRange("");
+  if (!doc->LoadFromFile(std::filesystem::path(AArgs[0]), password))
+    throw vnPDFUtils::EPDFException("The password does not open the document");
   for (size_t s = 2; s < AArgs.Count(); ++s) {
     const std::string& step = AArgs[s];
     const size_t eq = step.find('=');
