@@ -25,6 +25,7 @@ class TvnPDFViewerPreferences;
 class TvnStore;
 class TvnBaseStream;
 class TvnBitmap;
+class TvnPDFormField;
 
 // Exceptions of the document component.
 class EFileNotFound : public EQuillwork {
@@ -358,6 +359,10 @@ class TvnCustomPDFDocument : public TvnObject {
   // was cancelled. ACommit runs once the model has written AStream and
   // before the component lets go of its sources.
   bool SaveDocumentTo(RefPtr<TvnBaseStream> AStream, bool aIncremental, const std::function<void()>& ACommit);
+  // Fields removed by RemoveFormField: the page lists still hold them.
+  std::vector<TvnPDFormField*>& RemovedFormFields();
+  // Takes the field's widgets off every page and the field out of the form.
+  void RemoveField(TvnPDFormField* AField);
   // Takes AFrom's model (and the bytes it reads) over; AFrom is left empty.
   void AdoptModel(TvnCustomPDFDocument& AFrom);
   void ReleaseEditState();
@@ -372,6 +377,8 @@ class TvnCustomPDFDocument : public TvnObject {
   uint32_t FHash = 0;
   TvnMergeOptions FMergeOptions = 0;
   int32_t FFormFieldCount = 0;
+  std::vector<TvnPDFormField*> FRemovedFormFields;  // the catalog's
+  std::weak_ptr<const void> FRemovedFieldsAlive;     // the model they belong to
   bool FAutoReload = false;
   bool FShowSetupDialog = false;
   bool FOpenAfterSave = false;

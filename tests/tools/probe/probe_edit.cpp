@@ -10,8 +10,9 @@
 //     thumb=N:WxH (a test-card thumbnail), info=KEY:VALUE (Title, Author,
 //     Subject, Keywords, Creator as UTF-8; CreationDate, ModDate as bytes),
 //     pref=NAME:true|false, version=1.N, pagemode=NAME, layout=NAME,
-//     field=NAME=VALUE, removefield=NAME, removefield=#N. R is a page
-//     range ("1-3,5", "4-", "-1").
+//     field=NAME=VALUE (every field of that name), removefield=NAME (the
+//     first field of that name), removefield=#N (field number N, counted
+//     by page, then page order). R is a page range ("1-3,5", "4-", "-1").
 //   merge OUT [--outlines] [--title T] [--streams] FILE...
 //     the files merged in order ("saved BYTES"); --title groups each
 //     file's bookmarks under an item T; --streams merges the files' bytes
@@ -35,6 +36,7 @@
 #include "pdf/component/vn_pdf_action.h"
 #include "pdf/component/vn_pdf_viewer_preferences.h"
 #include "pdf/document/vn_pd_document.h"
+#include "pdf/objects/vn_methods.h"
 #include "pdf/content/vn_canvas.h"
 #include "tests/tools/probe/probe_command.h"
 
@@ -295,6 +297,14 @@ int Edit(probe::TProbeArgs& AArgs) {
       doc->SetPageMode(Named<TvnPageMode>(arg, kModes, "page mode"));
     } else if (op == "layout") {
       doc->SetPageLayout(Named<TvnPageLayout>(arg, kLayouts, "page layout"));
+    } else if (op == "field") {
+      if (arg.find('=') == std::string::npos) throw probe::TUsageError{"field step wants NAME=VALUE"};
+      doc->SetFormFields({vnMethods::WideToAnsi(Utf16(arg))});
+    } else if (op == "removefield") {
+      if (!arg.empty() && arg[0] == '#')
+        doc->RemoveFormField(Int(arg.substr(1)));
+      else
+        doc->RemoveFormField(vnMethods::WideToAnsi(Utf16(arg)));
     } else {
       throw probe::TUsageError{"unknown step " + op};
     }
