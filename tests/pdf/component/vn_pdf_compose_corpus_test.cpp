@@ -382,3 +382,61 @@ TEST_F(ComposeCorpus, ANonLatinTitleAndTheXmpPacket) {
     EXPECT_EQ(TrimEnd(meta), TrimEnd(ours));
   }
 }
+
+namespace {
+
+// pdf_probe fields as "name=value@page" records.
+std::vector<std::string> Fields(const fs::path& AFile) {
+  std::istringstream in(
+      RunShell(ShellQuoted(ProbePath().string()) + " fields " + ShellQuoted(AFile.string()) + " 2>/dev/null").Out);
+  std::vector<std::string> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::string part;
+    std::istringstream cells(line);
+    while (std::getline(cells, part, '\t')) f.push_back(part);
+    if (f.size() >= 4) out.push_back(f[0] + "=" + f[2] + "@" + f[3]);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ComposeCorpus, FieldStepsAgreeWithQpdf) {
+  const fs::path script = fs::path(SV_SOURCE_DIR) / "tests" / "pdf" / "annotations" / "check_fields.py";
+  if (!fs::exists(script) || RunShell("python3 -c pass").Status != 0) GTEST_SKIP() << "no field checker or python3";
+  struct Case {
+    std::string File;
+    std::string Steps;
+    std::vector<std::string> Present;  // records the listing holds
+    std::vector<std::string> Absent;   // names no record has
+  };
+  const std::vector<Case> cases = {
+      {"issue15096.pdf", "", {"name=@1", "checkbox=Off@1"}, {}},
+      {"issue15096.pdf", "field=name=J\xC3\xB6" "e field=checkbox=No field=checkbox=Maybe field=Dropdown9=value1",
+       {"name=J\xC3\xB6" "e@1", "checkbox=No@1", "Dropdown9=value1@1"}, {}},
+      {"issue15096.pdf", "removefield=value2 removefield=#1", {"value1=@1"}, {"name", "value2"}},
+      {"issue17492.pdf", "field=javaScript=Maybe field=firstName=Ana removefield=lastName",
+       {"firstName=Ana@1", "javaScript=Yes@1"}, {"lastName"}},
+      {"issue14023.pdf", "field=Text1=hello 'removefield=Check Box2'", {"Text1=hello@1", "Check Box2=@2"}, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File + " " + c.Steps);
+    const fs::path in = Corpus() / c.File;
+    const fs::path out = FDir / ("fields" + std::to_string(n++) + ".pdf");
+    ASSERT_EQ(0, Probe("edit " + ShellQuoted(in.string()) + " " + ShellQuoted(out.string()) + " " + c.Steps));
+    EXPECT_TRUE(QpdfClean(out));
+    const std::string check =
+        RunShell("python3 " + ShellQuoted(script.string()) + " " + ShellQuoted(ProbePath().string()) + " " +
+                 ShellQuoted(out.string()) + " 2>&1")
+            .Out;
+    EXPECT_NE(std::string::npos, check.find("files 1 differing 0 unreadable 0")) << check;
+    const std::vector<std::string> listing = Fields(out);
+    for (const std::string& want : c.Present)
+      EXPECT_NE(listing.end(), std::find(listing.begin(), listing.end(), want)) << want;
+    for (const std::string& gone : c.Absent)
+      for (const std::string& record : listing) EXPECT_NE(0u, record.rfind(gone + "=", 0)) << record;
+  }
+}
