@@ -243,7 +243,8 @@ int Fill(probe::TProbeArgs& AArgs) {
   TvnPDCatalog* catalog = doc.GetCatalog();
   TvnPDDictionary* form = catalog ? DictOf(catalog->GetAcroFormDict()) : nullptr;
   if (!form) throw std::runtime_error("the document has no form");
-  TvnPDObjectPtr needAppearances = form->LookUpClone("NeedAppearances");
+  TvnPDObjectPtr needAppearances =
+      form->LookUp("NeedAppearances") ? form->LookUpClone("NeedAppearances") : TvnPDObjectPtr();
 
   for (const auto& [name, value] : values) {
     std::vector<TvnPDFormField*> targets;
