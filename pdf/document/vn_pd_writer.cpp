@@ -306,7 +306,7 @@ uint32_t TvnPDWriter::FindSignatureOffset() {
 }
 
 void TvnPDWriter::WriteSignature() {
-  const TvnPDSignature& sig = FParentDoc->GetSignature();
+  const TvnSignature& sig = FParentDoc->GetSignature();
   std::string text = "/Type /Sig /Filter /" + sig.Filter + " /SubFilter /" + sig.Subfilter;
   // The texts go in as PDF literal strings, so that parentheses and
   // backslashes in them keep the dictionary's syntax.
@@ -353,7 +353,7 @@ void TvnPDWriter::SignByteRanges(uint32_t AStart1, uint32_t AEnd1, uint32_t ASta
   store->ReadAt(AStart1, reinterpret_cast<uint8_t*>(buffer.data()), AEnd1 - AStart1);
   store->ReadAt(AStart2, reinterpret_cast<uint8_t*>(buffer.data()) + (AEnd1 - AStart1), ALength2);
 
-  const TvnPDSignature& sig = FParentDoc->GetSignature();
+  const TvnSignature& sig = FParentDoc->GetSignature();
   TvnPKCS7 pkcs7;
   TvnCertificatePtr cert = pkcs7.GetPFXCertWithPvtKey(sig.PFXFileName, sig.PFXPassWord);
   const std::string digest = pkcs7.ComputeHash(buffer);
@@ -374,10 +374,10 @@ void TvnPDWriter::SignByteRanges(uint32_t AStart1, uint32_t AEnd1, uint32_t ASta
 
 // ---- The save entry points of the document ----
 
-TvnPDSignature::~TvnPDSignature() { SecureWipe(PFXPassWord); }
+TvnSignature::~TvnSignature() { SecureWipe(PFXPassWord); }
 
-TvnPDSignature& TvnPDBaseDoc::GetSignature() {
-  if (!FSignature) FSignature = std::make_unique<TvnPDSignature>();
+TvnSignature& TvnPDBaseDoc::GetSignature() {
+  if (!FSignature) FSignature = std::make_unique<TvnSignature>();
   return *FSignature;
 }
 
