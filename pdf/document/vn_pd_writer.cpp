@@ -356,14 +356,20 @@ void TvnPDWriter::SignByteRanges(uint32_t AStart1, uint32_t AEnd1, uint32_t ASta
   const TvnSignature& sig = FParentDoc->GetSignature();
   TvnPKCS7 pkcs7;
   TvnCertificatePtr cert = pkcs7.GetPFXCertWithPvtKey(sig.PFXFileName, sig.PFXPassWord);
-  const std::string digest = pkcs7.ComputeHash(buffer);
-  buffer = std::string();
+  // "adbe.pkcs7.detached" signs the ranges themselves; every other format
+  // gets the signed message holding their SHA-1 digest.
+  const bool detached = sig.Subfilter == "adbe.pkcs7.detached";
+  const std::string digest = detached ? std::string() : pkcs7.ComputeHash(buffer);
+  if (!detached) buffer = std::string();
   // Without a certificate that has its private key, or when signing fails
   // (a certificate that does not match the key), the save raises rather
   // than write a signature nobody can verify.
   if (!cert || !cert->Cert || !cert->Key)
     throw PDBaseExceptions::ExInvalidObject("The certificate file holds no certificate with its private key");
-  std::string signature = digest.empty() ? std::string() : pkcs7.SignMessage(*cert, digest, false);
+  std::string signature = detached          ? pkcs7.SignMessage(*cert, buffer, true)
+                          : digest.empty() ? std::string()
+                                           : pkcs7.SignMessage(*cert, digest, false);
+  buffer = std::string();
   if (signature.empty()) throw PDBaseExceptions::ExInvalidObject("The signature could not be made");
   std::string hex = vnMethods::TextToHex(signature);
   if (hex.size() > kContentsDigits)
