@@ -54,6 +54,21 @@ class ProbeSign : public ::testing::Test {
     return der;
   }
 
+  // pdfsig's "Signing Time: Mar 15 2019 12:30:45" of the last signature
+  // as "2019-03-15 12:30:45"; empty when there is none.
+  static std::string PdfSigTime(const std::string& AReport) {
+    const std::string key = "Signing Time: ";
+    const size_t p = AReport.rfind(key);
+    if (p == std::string::npos || p + key.size() + 20 > AReport.size()) return {};
+    const std::string t = AReport.substr(p + key.size(), 20);  // "Mar 15 2019 12:30:45"
+    const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const size_t m = months.find(t.substr(0, 3));
+    if (m == std::string::npos) return {};
+    char month[24];
+    std::snprintf(month, sizeof month, "%02zu", m / 3 + 1);
+    return t.substr(7, 4) + "-" + month + "-" + t.substr(4, 2) + " " + t.substr(12, 8);
+  }
+
   std::unique_ptr<TSigner> FSigner;
   fs::path FIn;
 };
@@ -111,6 +126,15 @@ TEST_F(ProbeSign, SignedFilesVerifyWithPdfsigAndOpenssl) {
     }
     EXPECT_EQ(0, status) << verify;
 
+    // A visible signature draws as poppler draws it.
+    const fs::path renderCheck = fs::path(SV_BINARY_DIR) / "bin" / "render_check";
+    if (std::string(c.Extra).find("--rect") != std::string::npos && fs::exists(renderCheck) && Have("pdftoppm")) {
+      const std::string check =
+          Shell(renderCheck.string() + " --cache " + (FSigner->Dir / "render").string() + " " + out.string());
+      EXPECT_NE(std::string::npos, check.find("1 of 1 pass")) << check;
+      EXPECT_NE(std::string::npos, Shell("pdftotext " + out.string() + " -").find("Digitally signed by: Test Signer"));
+    }
+
     // signatures agrees: valid, the signer, the date when there is one.
     ASSERT_EQ(0, Probe("signatures " + out.string(), text)) << text;
     EXPECT_NE(std::string::npos, text.find("\tvalid\tTest Signer <test.signer@example.com>\t")) << text;
@@ -159,6 +183,11 @@ TEST_F(ProbeSign, SignaturesAgreeWithPdfsigOnChangedAndForeignFiles) {
       const bool ourValid = text.find("\tvalid\tTest Signer") != std::string::npos;
       EXPECT_EQ(f == file, ourValid) << text;
       EXPECT_EQ(pdfsigValid, ourValid) << text << PdfSig(f);
+      if (Have("pdfsig")) {
+        const std::string time = PdfSigTime(PdfSig(f));
+        EXPECT_FALSE(time.empty());
+        EXPECT_NE(std::string::npos, text.find("\t" + time + "\t")) << text << time;
+      }
     }
   }
 }
