@@ -22,7 +22,7 @@
 
 #include "pdf/annotations/vn_crypt_api.h"
 #include "pdf/annotations/vn_pd_signature.h"
-#include "pdf/annotations/vn_pd_signature_field.h"
+#include "pdf/annotations/vn_pd_signing.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"

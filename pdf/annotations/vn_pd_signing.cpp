@@ -1,4 +1,4 @@
-#include "pdf/annotations/vn_pd_signature_field.h"
+#include "pdf/annotations/vn_pd_signing.h"
 
 #include <cfenv>
 #include <cmath>
