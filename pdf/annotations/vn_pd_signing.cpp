@@ -106,7 +106,7 @@ std::string Trim(const std::string& AText) {
   return AText.substr(b, AText.find_last_not_of(' ') - b + 1);
 }
 
-std::unique_ptr<TvnPDArray> NumberArray(TvnPDBaseDoc* ADoc, std::initializer_list<double> AValues) {
+std::unique_ptr<TvnPDArray> NumberArray(TvnPDBaseDoc* ADoc, const std::vector<double>& AValues) {
   auto a = std::make_unique<TvnPDArray>(ADoc);
   for (double v : AValues) a->Add(std::make_unique<TvnPDReal>(v));
   return a;
@@ -286,6 +286,103 @@ std::string MakeAppearanceContent(double AWidth, double AHeight, const std::stri
   return out + "ET Q";
 }
 
+void FillField(TvnPDBaseDoc& ABase, TvnPDDictionary& AField, TvnPDSignature& ASignature, const TFieldLook& ALook) {
+  TvnPDBaseDoc* base = &ABase;
+  if (AField.IsDirect()) throw PDBaseExceptions::ExInvalidObject("Invalid Object");
+  if (ASignature.SubFilter == sfX509RsaSha1)
+    throw PDBaseExceptions::ExInvalidObject("adbe.x509.rsa_sha1 signatures are not made");
+  // The certificate is opened first, so that neither the document nor the
+  // save can fail on it later.
+  TvnPKCS7 pkcs7;
+  TvnCertificatePtr cert = pkcs7.GetPFXCertWithPvtKey(ASignature.PFXFileName, ASignature.PFXPassword);
+  if (!cert) throw PDBaseExceptions::ExInvalidObject("The certificate file holds no certificate with its private key");
+  const std::string signerName = pkcs7.GetCertificateName(*cert);
+  cert.reset();
+
+  // The field's rectangle decides whether the signature shows.
+  double r[4] = {0, 0, 0, 0};
+  TvnPDArray* rect = AsArray(AField.LookUp("Rect"));
+  const bool hasRect = rect && rect->GetLength() >= 4;
+  for (size_t i = 0; hasRect && i < 4; ++i) {
+    TvnPDBaseObject* n = rect->Get(i);
+    r[i] = n && n->IsInteger() ? static_cast<double>(static_cast<TvnPDInteger*>(n)->GetValue())
+           : n && n->IsReal()  ? static_cast<TvnPDReal*>(n)->GetValue()
+                               : 0;
+  }
+  if (hasRect) ASignature.Visible = r[0] != r[2] && r[1] != r[3];
+  if (hasRect && ASignature.Visible) {
+    const double w = std::fabs(r[2] - r[0]), h = std::fabs(r[3] - r[1]);
+    vnFont::TvnFont font = ALook.Font;
+    if (font.GetName().empty()) font.SetName("Arial");
+    TvnPD8bitFont pdFont(base, nullptr, font);
+    pdFont.SetTag("F1");
+    pdFont.CreateFontDict();
+    TvnPDBaseObject* fontDict = pdFont.BaseObject();
+    if (!fontDict || fontDict->IsDirect()) throw PDBaseExceptions::ExInvalidObject("The font could not be made");
+    const std::string signer = vnMethods::WideToAnsi(vnCertNames::Utf8ToWide(signerName));
+    const std::string content =
+        MakeAppearanceContent(w, h, "F1", MakeLabelLines(ASignature, signer), font, ALook.Colors);
+    // A turned field swaps the extents of its form and turns its matrix.
+    const bool turned = ALook.Orientation == 90 || ALook.Orientation == 270;
+    const double bw = turned ? h : w, bh = turned ? w : h;
+    std::vector<double> matrix = {1, 0, 0, 1, 0, 0};
+    if (ALook.Orientation == 90) matrix = {0, 1, -1, 0, bh, 0};
+    if (ALook.Orientation == 180) matrix = {-1, 0, 0, -1, bw, bh};
+    if (ALook.Orientation == 270) matrix = {0, -1, 1, 0, 0, bw};
+    auto dict = std::make_unique<TvnPDDictionary>(base);
+    dict->Add("Type", std::make_unique<TvnPDName>("XObject"));
+    dict->Add("Subtype", std::make_unique<TvnPDName>("Form"));
+    dict->Add("BBox", NumberArray(base, {0, 0, bw, bh}));
+    dict->Add("Matrix", NumberArray(base, matrix));
+    auto resources = std::make_unique<TvnPDDictionary>(base);
+    auto procSet = std::make_unique<TvnPDArray>(base);
+    procSet->Add(std::make_unique<TvnPDName>("PDF"));
+    procSet->Add(std::make_unique<TvnPDName>("Text"));
+    resources->Add("ProcSet", std::move(procSet));
+    auto fonts = std::make_unique<TvnPDDictionary>(base);
+    fonts->Add("F1", std::make_unique<TvnPDIndirectRef>(fontDict->GetObjNumber(), fontDict->GetGenNumber()));
+    resources->Add("Font", std::move(fonts));
+    dict->Add("Resources", std::move(resources));
+    TvnPDStream* stream = NewStreamObject(base, std::move(dict), content);
+    auto ap = std::make_unique<TvnPDDictionary>(base);
+    ap->Add("N", std::make_unique<TvnPDIndirectRef>(stream->GetObjNumber(), 0));
+    AField.Remove("AP");
+    AField.Add("AP", std::move(ap));
+  }
+
+  // The placeholder the writer replaces by the signature dictionary.
+  auto placeholder = std::make_unique<TvnPDDictionary>(base->NewObjectNumber(), 0, base);
+  auto spaces = std::make_unique<TvnPDName>("");
+  spaces->SetName(std::string(TvnPDWriter::kPlaceholderSpaces, ' '));
+  placeholder->Add(TvnPDWriter::kPlaceholderKey, std::move(spaces));
+  placeholder->SetIsChanged(true);
+  const uint32_t vNumber = placeholder->GetObjNumber();
+  base->AddToCollection(std::move(placeholder));
+  AField.Remove("V");
+  AField.Add("V", std::make_unique<TvnPDIndirectRef>(vNumber, 0));
+  AField.SetIsChanged(true);
+
+  TvnSignature& record = base->GetSignature();
+  record.Author = ASignature.Author;
+  record.ContactInfo = ASignature.ContactInfo;
+  record.Location = ASignature.Location;
+  record.Reason = ASignature.Reason;
+  record.Filter = ASignature.Handler;
+  record.PFXFileName = ASignature.PFXFileName;
+  SecureWipe(record.PFXPassWord);
+  record.PFXPassWord = ASignature.PFXPassword;
+  record.Subfilter = SubfilterText(ASignature.SubFilter);
+  record.DateTime = ASignature.DateTime;
+  record.Visible = ASignature.Visible;
+  TvnPDDictionary* form = AcroForm(ABase);
+  if (form) {
+    form->Remove("SigFlags");
+    form->Add("SigFlags", std::make_unique<TvnPDInteger>(3));
+    form->SetIsChanged(true);
+  }
+  base->SetSignDoc(true);
+}
+
 void PrepareSigning(TvnPDDocument& ADoc, TvnPDPage& APage, const TSignRequest& ARequest) {
   TvnPDBaseDoc* base = ADoc.GetBaseDoc();
   if (!base) throw PDBaseExceptions::ExInvalidObject("No document is loaded");
@@ -294,13 +391,22 @@ void PrepareSigning(TvnPDDocument& ADoc, TvnPDPage& APage, const TSignRequest& A
   TvnPDDictionary* pageDict = APage.GetDict();
   if (!pageDict || pageDict->IsDirect()) throw PDBaseExceptions::ExInvalidObject("Bad Page object");
 
+  TvnPDSignature signature;
+  signature.PFXFileName = ARequest.PFXFileName;
+  signature.PFXPassword = ARequest.PFXPassword;
+  signature.Reason = ARequest.Reason;
+  signature.Location = ARequest.Location;
+  signature.ContactInfo = ARequest.ContactInfo;
+  signature.DateTime = ARequest.DateTime;
+  signature.SubFilter = ARequest.SubFilter;
+  signature.SigDispOptions = ARequest.DisplayOptions;
   // Everything that can fail is checked before the document changes: the
-  // certificate first (so that the save cannot fail on it either).
-  TvnPKCS7 pkcs7;
-  TvnCertificatePtr cert = pkcs7.GetPFXCertWithPvtKey(ARequest.PFXFileName, ARequest.PFXPassword);
-  if (!cert) throw PDBaseExceptions::ExInvalidObject("The certificate file holds no certificate with its private key");
-  const std::string signerName = pkcs7.GetCertificateName(*cert);
-  cert.reset();
+  // certificate first.
+  {
+    TvnPKCS7 pkcs7;
+    if (!pkcs7.GetPFXCertWithPvtKey(ARequest.PFXFileName, ARequest.PFXPassword))
+      throw PDBaseExceptions::ExInvalidObject("The certificate file holds no certificate with its private key");
+  }
 
   const std::vector<TSignatureFieldRef> fields = Find(*base, &ADoc);
   bool isSigned = false;
@@ -322,19 +428,12 @@ void PrepareSigning(TvnPDDocument& ADoc, TvnPDPage& APage, const TSignRequest& A
     if (field->IsDirect()) throw PDBaseExceptions::ExInvalidObject("Invalid Object");
   }
 
-  const bool visible = ARequest.HasRect && ARequest.Rect[0] != ARequest.Rect[2] &&
-                       ARequest.Rect[1] != ARequest.Rect[3];
   TvnPDDictionary* root = base->GetDocRoot();
-  TvnPDDictionary* form = AcroForm(*base);
-  if (!form) {
+  if (!AcroForm(*base)) {
     root->Add("AcroForm", std::make_unique<TvnPDDictionary>(base));
-    form = AcroForm(*base);
     root->SetIsChanged(true);
   }
-  form->Remove("SigFlags");
-  form->Add("SigFlags", std::make_unique<TvnPDInteger>(3));
-  form->SetIsChanged(true);
-
+  TvnPDDictionary* form = AcroForm(*base);
   if (!field) {
     std::string name;
     for (int n = 1; name.empty() || names.count(name); ++n) name = "Signature" + std::to_string(n);
@@ -357,75 +456,8 @@ void PrepareSigning(TvnPDDocument& ADoc, TvnPDPage& APage, const TSignRequest& A
     field->Remove("Rect");
     field->Add("Rect", NumberArray(base, {r[0], r[1], r[2], r[3]}));
   }
-
-  TvnPDSignature signature;
-  signature.PFXFileName = ARequest.PFXFileName;
-  signature.Reason = ARequest.Reason;
-  signature.Location = ARequest.Location;
-  signature.ContactInfo = ARequest.ContactInfo;
-  signature.DateTime = ARequest.DateTime;
-  signature.SubFilter = ARequest.SubFilter;
-  signature.SigDispOptions = ARequest.DisplayOptions;
-  signature.Visible = visible;
-
-  if (visible) {
-    const double w = std::fabs(ARequest.Rect[2] - ARequest.Rect[0]), h = std::fabs(ARequest.Rect[3] - ARequest.Rect[1]);
-    vnFont::TvnFont font("Arial", 10, 0, 0);
-    TvnPD8bitFont pdFont(base, nullptr, font);
-    pdFont.SetTag("F1");
-    pdFont.CreateFontDict();
-    TvnPDBaseObject* fontDict = pdFont.BaseObject();
-    if (!fontDict || fontDict->IsDirect()) throw PDBaseExceptions::ExInvalidObject("The font could not be made");
-    const std::string signer = vnMethods::WideToAnsi(vnCertNames::Utf8ToWide(signerName));
-    const std::string content =
-        MakeAppearanceContent(w, h, "F1", MakeLabelLines(signature, signer), font, TAppearanceColors());
-    auto dict = std::make_unique<TvnPDDictionary>(base);
-    dict->Add("Type", std::make_unique<TvnPDName>("XObject"));
-    dict->Add("Subtype", std::make_unique<TvnPDName>("Form"));
-    dict->Add("BBox", NumberArray(base, {0, 0, w, h}));
-    dict->Add("Matrix", NumberArray(base, {1, 0, 0, 1, 0, 0}));
-    auto resources = std::make_unique<TvnPDDictionary>(base);
-    auto procSet = std::make_unique<TvnPDArray>(base);
-    procSet->Add(std::make_unique<TvnPDName>("PDF"));
-    procSet->Add(std::make_unique<TvnPDName>("Text"));
-    resources->Add("ProcSet", std::move(procSet));
-    auto fonts = std::make_unique<TvnPDDictionary>(base);
-    fonts->Add("F1", std::make_unique<TvnPDIndirectRef>(fontDict->GetObjNumber(), fontDict->GetGenNumber()));
-    resources->Add("Font", std::move(fonts));
-    dict->Add("Resources", std::move(resources));
-    TvnPDStream* stream = NewStreamObject(base, std::move(dict), content);
-    auto ap = std::make_unique<TvnPDDictionary>(base);
-    ap->Add("N", std::make_unique<TvnPDIndirectRef>(stream->GetObjNumber(), 0));
-    field->Remove("AP");
-    field->Add("AP", std::move(ap));
-  }
-
-  // The placeholder the writer replaces by the signature dictionary.
-  auto placeholder = std::make_unique<TvnPDDictionary>(base->NewObjectNumber(), 0, base);
-  auto spaces = std::make_unique<TvnPDName>("");
-  spaces->SetName(std::string(TvnPDWriter::kPlaceholderSpaces, ' '));
-  placeholder->Add(TvnPDWriter::kPlaceholderKey, std::move(spaces));
-  placeholder->SetIsChanged(true);
-  const uint32_t vNumber = placeholder->GetObjNumber();
-  base->AddToCollection(std::move(placeholder));
-  field->Remove("V");
-  field->Add("V", std::make_unique<TvnPDIndirectRef>(vNumber, 0));
-  field->SetIsChanged(true);
-
-  TvnSignature& record = base->GetSignature();
-  record.Author = signature.Author;
-  record.ContactInfo = signature.ContactInfo;
-  record.Location = signature.Location;
-  record.Reason = signature.Reason;
-  record.Filter = signature.Handler;
-  record.PFXFileName = signature.PFXFileName;
-  SecureWipe(record.PFXPassWord);
-  record.PFXPassWord = ARequest.PFXPassword;
-  record.Subfilter = SubfilterText(signature.SubFilter);
-  record.DateTime = signature.DateTime;
-  record.Visible = visible;
+  FillField(*base, *field, signature, TFieldLook());
   base->SetIsSigned(isSigned);
-  base->SetSignDoc(true);
 }
 
 }  // namespace vnSignatureFields

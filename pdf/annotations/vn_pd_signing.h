@@ -61,6 +61,24 @@ std::string MakeAppearanceContent(double AWidth, double AHeight, const std::stri
                                   const std::vector<std::string>& ALines, vnFont::TvnFont& AFont,
                                   const TAppearanceColors& AColors);
 
+// How a signature field looks: the font of its text, its colours and its
+// orientation (0, 90, 180 or 270 degrees).
+struct TFieldLook {
+  vnFont::TvnFont Font{"Arial", 10, 0, 0};
+  TAppearanceColors Colors;
+  int Orientation = 0;
+};
+
+// The field's half of signing: opens the certificate (raising
+// ExInvalidPassword "Invalid password!" for a file that does not open
+// with the password), then, when the field's "Rect" covers an area, sets
+// the signature Visible and gives the field a new normal appearance
+// ("AP"), puts a new placeholder signature dictionary under "V", copies the
+// signature's values into the document's signing record and sets SignDoc.
+// A field without "Rect" gets no appearance and keeps Visible as it is.
+// Refuses "adbe.x509.rsa_sha1". Nothing changes when it raises.
+void FillField(TvnPDBaseDoc& ABase, TvnPDDictionary& AField, TvnPDSignature& ASignature, const TFieldLook& ALook);
+
 // What a signer asks for.
 struct TSignRequest {
   std::string FieldName;  // an existing top-level signature field; empty for a new one

@@ -17,6 +17,9 @@
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pkcs7.h"
 #include "tests/pdf/annotations/sign_test_util.h"
 
@@ -380,6 +383,69 @@ TEST_F(SignatureTest, NamedFieldIsSignedOnceAndKeepsItsName) {
   request.PFXFileName = FSigner->Pfx().string();
   request.PFXPassword = FSigner->Password;
   EXPECT_ANY_THROW(vnSignatureFields::PrepareSigning(doc, *doc.GetPage(1), request));
+}
+
+// The numbers of an array as "a b c".
+std::string Numbers(TvnPDBaseObject* AArray) {
+  std::string out;
+  auto* a = static_cast<TvnPDArray*>(AArray);
+  for (size_t i = 0; a && i < a->GetLength(); ++i) {
+    TvnPDBaseObject* n = a->Get(i);
+    const double v = n->IsReal() ? static_cast<TvnPDReal*>(n)->GetValue()
+                                 : static_cast<double>(static_cast<TvnPDInteger*>(n)->GetValue());
+    out += (i ? " " : "") + vnMethods::FormatNumber(v);
+  }
+  return out;
+}
+
+TEST_F(SignatureTest, FieldFillByRectangleAndOrientation) {
+  struct Case {
+    const char* Rect;
+    int Orientation;
+    bool Visible;
+    const char* BBox;
+    const char* Matrix;
+  } cases[] = {
+      {"[10 20 110 60]", 0, true, "0 0 100 40", "1 0 0 1 0 0"},
+      {"[10 20 110 60]", 90, true, "0 0 40 100", "0 1 -1 0 100 0"},
+      {"[10 20 110 60]", 180, true, "0 0 100 40", "-1 0 0 -1 100 40"},
+      {"[10 20 110 60]", 270, true, "0 0 40 100", "0 -1 1 0 0 40"},
+      {"[10 20 10 60]", 0, false, "", ""},  // no width: no appearance
+      {"[10 20 110 20]", 0, false, "", ""},  // no height
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Rect) + " " + std::to_string(c.Orientation));
+    std::string text = FormDocument();
+    text.replace(text.find("/Rect [0 0 0 0]"), 15, std::string("/Rect ") + c.Rect);
+    Write(FSource, text);
+    TvnPDDocument doc;
+    doc.LoadDocument(FSource);
+    TvnPDBaseDoc* base = doc.GetBaseDoc();
+    auto* field = static_cast<TvnPDDictionary*>(base->GetObject(4));
+    TvnPDSignature sig;
+    sig.PFXFileName = FSigner->Pfx().string();
+    sig.PFXPassword = FSigner->Password;
+    sig.Visible = true;
+    vnSignatureFields::TFieldLook look;
+    look.Orientation = c.Orientation;
+    vnSignatureFields::FillField(*base, *field, sig, look);
+    EXPECT_EQ(c.Visible, sig.Visible);
+    EXPECT_EQ(c.Visible, base->GetSignature().Visible);
+    EXPECT_TRUE(base->GetSignDoc());
+    // "V" is the placeholder: only the key with its blanks.
+    auto* v = static_cast<TvnPDDictionary*>(field->LookUp("V"));
+    ASSERT_TRUE(v && v->IsDict());
+    ASSERT_EQ(1u, v->GetLength());
+    EXPECT_EQ("Tessarin", v->GetKey(0));
+    EXPECT_EQ(std::string(15500, ' '), static_cast<TvnPDName*>(v->LookUp("Tessarin"))->GetValue());
+    auto* ap = static_cast<TvnPDDictionary*>(field->LookUp("AP"));
+    ASSERT_EQ(c.Visible, ap != nullptr);
+    if (!ap) continue;
+    auto* n = static_cast<TvnPDStream*>(ap->LookUp("N"));
+    ASSERT_TRUE(n && n->IsStream());
+    EXPECT_EQ(c.BBox, Numbers(n->GetDict()->LookUp("BBox")));
+    EXPECT_EQ(c.Matrix, Numbers(n->GetDict()->LookUp("Matrix")));
+  }
 }
 
 TEST(SignatureAppearance, LabelLinesFollowTheDisplayOptions) {
