@@ -286,6 +286,30 @@ std::string MakeAppearanceContent(double AWidth, double AHeight, const std::stri
   return out + "ET Q";
 }
 
+uint32_t MakeSignaturePlaceholder(TvnPDBaseDoc& ABase, const TvnPDSignature& ASignature) {
+  auto placeholder = std::make_unique<TvnPDDictionary>(ABase.NewObjectNumber(), 0, &ABase);
+  auto spaces = std::make_unique<TvnPDName>("");
+  spaces->SetName(std::string(TvnPDWriter::kPlaceholderSpaces, ' '));
+  placeholder->Add(TvnPDWriter::kPlaceholderKey, std::move(spaces));
+  placeholder->SetIsChanged(true);
+  const uint32_t number = placeholder->GetObjNumber();
+  ABase.AddToCollection(std::move(placeholder));
+
+  TvnSignature& record = ABase.GetSignature();
+  record.Author = ASignature.Author;
+  record.ContactInfo = ASignature.ContactInfo;
+  record.Location = ASignature.Location;
+  record.Reason = ASignature.Reason;
+  record.Filter = ASignature.Handler;
+  record.PFXFileName = ASignature.PFXFileName;
+  SecureWipe(record.PFXPassWord);
+  record.PFXPassWord = ASignature.PFXPassword;
+  record.Subfilter = SubfilterText(ASignature.SubFilter);
+  record.DateTime = ASignature.DateTime;
+  record.Visible = ASignature.Visible;
+  return number;
+}
+
 void FillField(TvnPDBaseDoc& ABase, TvnPDDictionary& AField, TvnPDSignature& ASignature, const TFieldLook& ALook) {
   TvnPDBaseDoc* base = &ABase;
   if (AField.IsDirect()) throw PDBaseExceptions::ExInvalidObject("Invalid Object");
@@ -350,30 +374,10 @@ void FillField(TvnPDBaseDoc& ABase, TvnPDDictionary& AField, TvnPDSignature& ASi
     AField.Add("AP", std::move(ap));
   }
 
-  // The placeholder the writer replaces by the signature dictionary.
-  auto placeholder = std::make_unique<TvnPDDictionary>(base->NewObjectNumber(), 0, base);
-  auto spaces = std::make_unique<TvnPDName>("");
-  spaces->SetName(std::string(TvnPDWriter::kPlaceholderSpaces, ' '));
-  placeholder->Add(TvnPDWriter::kPlaceholderKey, std::move(spaces));
-  placeholder->SetIsChanged(true);
-  const uint32_t vNumber = placeholder->GetObjNumber();
-  base->AddToCollection(std::move(placeholder));
+  const uint32_t vNumber = MakeSignaturePlaceholder(ABase, ASignature);
   AField.Remove("V");
   AField.Add("V", std::make_unique<TvnPDIndirectRef>(vNumber, 0));
   AField.SetIsChanged(true);
-
-  TvnSignature& record = base->GetSignature();
-  record.Author = ASignature.Author;
-  record.ContactInfo = ASignature.ContactInfo;
-  record.Location = ASignature.Location;
-  record.Reason = ASignature.Reason;
-  record.Filter = ASignature.Handler;
-  record.PFXFileName = ASignature.PFXFileName;
-  SecureWipe(record.PFXPassWord);
-  record.PFXPassWord = ASignature.PFXPassword;
-  record.Subfilter = SubfilterText(ASignature.SubFilter);
-  record.DateTime = ASignature.DateTime;
-  record.Visible = ASignature.Visible;
   TvnPDDictionary* form = AcroForm(ABase);
   if (form) {
     form->Remove("SigFlags");

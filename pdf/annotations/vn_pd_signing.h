@@ -69,6 +69,13 @@ struct TFieldLook {
   int Orientation = 0;
 };
 
+// A new numbered placeholder signature dictionary (its only entry the key
+// "Tessarin" with a name of 15,500 blanks, which the writer overwrites
+// with the signature when it saves), registered with the document; the
+// document's signing record takes the signature's values. Answers the
+// dictionary's object number (generation 0).
+uint32_t MakeSignaturePlaceholder(TvnPDBaseDoc& ABase, const TvnPDSignature& ASignature);
+
 // The field's half of signing: opens the certificate (raising
 // ExInvalidPassword "Invalid password!" for a file that does not open
 // with the password), then, when the field's "Rect" covers an area, sets
