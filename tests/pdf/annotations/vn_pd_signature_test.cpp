@@ -11,6 +11,7 @@
 
 #include "pdf/annotations/vn_crypt_api.h"
 #include "pdf/annotations/vn_pd_signature.h"
+#include "pdf/annotations/vn_pd_signature_field.h"
 #include "pdf/annotations/vn_pd_signing.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_document.h"
@@ -446,6 +447,62 @@ TEST_F(SignatureTest, FieldFillByRectangleAndOrientation) {
     EXPECT_EQ(c.BBox, Numbers(n->GetDict()->LookUp("BBox")));
     EXPECT_EQ(c.Matrix, Numbers(n->GetDict()->LookUp("Matrix")));
   }
+}
+
+TEST_F(SignatureTest, FieldClassFillsAndReadsItsSignature) {
+  std::string text = FormDocument();
+  text.replace(text.find("/Rect [0 0 0 0]"), 15, "/Rect [20 200 280 280]");
+  Write(FSource, text);
+  const fs::path out = FSigner->Dir / "field.pdf";
+  {
+    TvnPDDocument doc;
+    doc.LoadDocument(FSource);
+    TvnPDPage* page = doc.GetPage(1);
+    ASSERT_EQ(1, page->GetFormFieldCount());
+    auto* field = dynamic_cast<TvnPDSignatureField*>(page->GetFormField(1));
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->GetSignature());  // no "V" yet
+    EXPECT_THROW(field->Fill(FSigner->Pfx().string(), "wrong", "R", "L", "C"), PDBaseExceptions::ExInvalidPassword);
+    EXPECT_FALSE(doc.GetBaseDoc()->GetSignDoc());
+    EXPECT_FALSE(field->IsSigned());
+    field->Fill(FSigner->Pfx().string(), FSigner->Password, 43539.521354166667, "Reason (R)", "Lab", "me");
+    EXPECT_TRUE(field->GetVisible());
+    EXPECT_TRUE(doc.GetBaseDoc()->GetSignDoc());
+    EXPECT_FALSE(doc.GetBaseDoc()->GetIsSigned());
+    doc.GetBaseDoc()->SetSaveOptions("%PDF-1.5\r\n", false, true, false, false, false, false, false, false);
+    doc.GetBaseDoc()->SaveDocument(out);
+  }
+  if (Have("pdfsig")) {
+    const std::string report = Shell("pdfsig " + out.string());
+    EXPECT_NE(std::string::npos, report.find("Signature is Valid.")) << report;
+  }
+  TvnPDDocument doc;
+  doc.LoadDocument(out);
+  auto* field = dynamic_cast<TvnPDSignatureField*>(doc.GetPage(1)->GetFormField(1));
+  ASSERT_TRUE(field);
+  TvnPDSignature* sig = field->GetSignature();
+  ASSERT_TRUE(sig);
+  EXPECT_TRUE(sig->GetIsValid());
+  EXPECT_EQ("Reason (R)", sig->Reason);
+  EXPECT_EQ("me", sig->ContactInfo);
+  EXPECT_EQ("2019.03.15 12:30:45", vnSignatureFields::DateDisplayText(sig->DateTime));
+  // A field read signed is not signed again: only IsSigned changes.
+  field->Fill(FSigner->Pfx().string(), FSigner->Password, "again", "", "");
+  EXPECT_TRUE(doc.GetBaseDoc()->GetIsSigned());
+  EXPECT_FALSE(doc.GetBaseDoc()->GetSignDoc());
+  EXPECT_EQ("Reason (R)", sig->Reason);
+}
+
+TEST(SignatureField, NewFieldsAndCaption) {
+  TvnPDSignatureField plain;
+  EXPECT_EQ(TvnFormFieldType::ftSignature, plain.GetFormFieldType());
+  EXPECT_FALSE(plain.GetSignature());
+  TvnPDSignatureField withSignature(true);
+  ASSERT_TRUE(withSignature.GetSignature());
+  EXPECT_EQ(63, withSignature.GetSignature()->SigDispOptions);
+  EXPECT_FALSE(dynamic_cast<TvnPDSignatureField&>(*withSignature.Clone()).GetSignature());
+  withSignature.SetNormalCaption("Sign here");
+  EXPECT_EQ("Sign here", withSignature.GetNormalCaption());
 }
 
 TEST(SignatureAppearance, LabelLinesFollowTheDisplayOptions) {
