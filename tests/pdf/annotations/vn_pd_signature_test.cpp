@@ -493,6 +493,27 @@ TEST_F(SignatureTest, FieldClassFillsAndReadsItsSignature) {
   EXPECT_EQ("Reason (R)", sig->Reason);
 }
 
+TEST_F(SignatureTest, PlaceholderAsWrittenWithoutSigning) {
+  TvnPDDocument doc;
+  doc.LoadDocument(FSource);
+  auto* field = static_cast<TvnPDDictionary*>(doc.GetBaseDoc()->GetObject(4));
+  TvnPDSignature sig;
+  sig.PFXFileName = FSigner->Pfx().string();
+  sig.PFXPassword = FSigner->Password;
+  vnSignatureFields::FillField(*doc.GetBaseDoc(), *field, sig, vnSignatureFields::TFieldLook());
+  // Saved unsigned, the placeholder stands as it was made: the key, the
+  // slash, 15,500 blanks, one blank, ">>".
+  doc.GetBaseDoc()->SetSignDoc(false);
+  const fs::path out = FSigner->Dir / "placeholder.pdf";
+  doc.GetBaseDoc()->SetSaveOptions("%PDF-1.5\r\n", false, true, false, false, false, false, false, false);
+  doc.GetBaseDoc()->SaveDocument(out);
+  const std::string bytes = Read(out);
+  const size_t at = bytes.find("<</Tessarin /");
+  ASSERT_NE(std::string::npos, at);
+  EXPECT_EQ(std::string(15501, ' ') + ">>", bytes.substr(at + 13, 15503));
+  EXPECT_EQ(std::string::npos, bytes.find(FSigner->Password));
+}
+
 TEST(SignatureField, NewFieldsAndCaption) {
   TvnPDSignatureField plain;
   EXPECT_EQ(TvnFormFieldType::ftSignature, plain.GetFormFieldType());
