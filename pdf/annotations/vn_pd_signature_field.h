@@ -1,19 +1,68 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "pdf/annotations/vn_pd_form_field.h"
+#include "pdf/annotations/vn_pd_signature.h"
 
-// A signature field ("FT" /Sig). The field model knows its kind, name and
-// value; the signature it holds (reading, signing, validating) is built on
-// top of this class by the signing code.
+class TvnStream;
+
+// A signature field ("FT" /Sig). It carries one signature object: read
+// from the field's "V" dictionary and validated on first use, or made new
+// for signing. Fill prepares the signing: a visible appearance when the
+// field covers an area, a placeholder signature dictionary under "V" that
+// the writer fills when the document is saved, and the document's signing
+// record.
 class TvnPDSignatureField : public TvnPDFormField {
  public:
   TvnPDSignatureField();
+  // With a new signature object holding the defaults (the flag's value is
+  // not used).
+  explicit TvnPDSignatureField(bool DummyParameter);
   TvnPDSignatureField(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject);
+  ~TvnPDSignatureField() override;
 
   std::unique_ptr<TvnPDFormField> Clone() const override { return std::make_unique<TvnPDSignatureField>(); }
 
   // Whether "V" holds a signature dictionary (a field that was signed).
   bool IsSigned();
+
+  // The signature object (owned by the field): the one held, else one read
+  // from the "V" dictionary and validated; none without either. Never
+  // raises on file data.
+  TvnPDSignature* GetSignature();
+
+  // Records the signer's data in the signature object and prepares the
+  // signing of the document (see vnSignatureFields::FillField): the
+  // document's IsSigned is updated first; a field whose signature was read
+  // from the file is not signed again; a field without a signature object
+  // gets one with the defaults. Raises ExInvalidPassword "Invalid
+  // password!" when the certificate file does not open, and refuses
+  // "adbe.x509.rsa_sha1"; the field and the document are then unchanged
+  // but for IsSigned and the signature's values.
+  void Fill(const std::string& APFXFileName, const std::string& APFXPassword, double ADateTime,
+            const std::string& AReason, const std::string& ALocation, const std::string& AContactInfo);
+  void Fill(const std::string& APFXFileName, const std::string& APFXPassword, const std::string& AReason,
+            const std::string& ALocation, const std::string& AContactInfo);
+
+  bool GetVisible() const { return FVisible; }
+  void SetVisible(bool AValue) { FVisible = AValue; }
+  bool GetIsBlank() const { return FIsBlank; }
+  TvnStream* GetAppearanceImage() const { return FAppearanceImage; }
+  void SetAppearanceImage(TvnStream* AValue) { FAppearanceImage = AValue; }
+  const std::string& GetAppearanceText() const { return FAppearanceText; }
+  void SetAppearanceText(const std::string& AValue) { FAppearanceText = AValue; }
+  // "MK" "CA" of the field dictionary when both exist, else the kept value.
+  std::string GetNormalCaption();
+  // Keeps the value and writes "MK" "CA" (the "MK" made when absent).
+  void SetNormalCaption(const std::string& AValue);
+
+ private:
+  std::string FNormalCaption;
+  bool FVisible = false;
+  bool FIsBlank = false;
+  std::unique_ptr<TvnPDSignature> FSignature;
+  TvnStream* FAppearanceImage = nullptr;  // not owned, not used
+  std::string FAppearanceText;
 };

@@ -26,12 +26,12 @@ struct TvnPDSaveOptions {
 
 // The signature settings of a save that signs the document. The PFX
 // password is wiped when the record goes.
-struct TvnPDSignature {
+struct TvnSignature {
   std::string Author, ContactInfo, Location, Reason, Filter, PFXFileName, PFXPassWord, Subfilter;
   int32_t CerificationLevel = 0;
   double DateTime = 0;  // days since 1899-12-30; 0 for none
   bool Visible = false;
-  ~TvnPDSignature();
+  ~TvnSignature();
 };
 
 class TvnEncrypt;
@@ -88,7 +88,7 @@ class TvnPDBaseDoc : public TvnObject {
   void SetSignDoc(bool V) { FSignDoc = V; }
   bool GetIsSigned() const { return FIsSigned; }
   void SetIsSigned(bool V) { FIsSigned = V; }
-  TvnPDSignature& GetSignature();
+  TvnSignature& GetSignature();
   // The object number of the trailer's Encrypt dictionary (kDirect without).
   uint32_t GetEncryptNum() const { return FEncryptNum; }
   // Whether strings and streams written now are enciphered, and the
@@ -170,7 +170,7 @@ class TvnPDBaseDoc : public TvnObject {
   bool FIsSigned = false;
   bool FSaveKeepsFileKey = false;
   int FWriteDepth = 0;
-  std::unique_ptr<TvnPDSignature> FSignature;
+  std::unique_ptr<TvnSignature> FSignature;
   // The cipher of the save under way, made on first use (every instance
   // made from the same settings derives the same keys).
   std::unique_ptr<TvnEncrypt> FSaveEncrypt;

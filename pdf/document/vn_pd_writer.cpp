@@ -306,7 +306,7 @@ uint32_t TvnPDWriter::FindSignatureOffset() {
 }
 
 void TvnPDWriter::WriteSignature() {
-  const TvnPDSignature& sig = FParentDoc->GetSignature();
+  const TvnSignature& sig = FParentDoc->GetSignature();
   std::string text = "/Type /Sig /Filter /" + sig.Filter + " /SubFilter /" + sig.Subfilter;
   // The texts go in as PDF literal strings, so that parentheses and
   // backslashes in them keep the dictionary's syntax.
@@ -353,17 +353,23 @@ void TvnPDWriter::SignByteRanges(uint32_t AStart1, uint32_t AEnd1, uint32_t ASta
   store->ReadAt(AStart1, reinterpret_cast<uint8_t*>(buffer.data()), AEnd1 - AStart1);
   store->ReadAt(AStart2, reinterpret_cast<uint8_t*>(buffer.data()) + (AEnd1 - AStart1), ALength2);
 
-  const TvnPDSignature& sig = FParentDoc->GetSignature();
+  const TvnSignature& sig = FParentDoc->GetSignature();
   TvnPKCS7 pkcs7;
   TvnCertificatePtr cert = pkcs7.GetPFXCertWithPvtKey(sig.PFXFileName, sig.PFXPassWord);
-  const std::string digest = pkcs7.ComputeHash(buffer);
-  buffer = std::string();
+  // "adbe.pkcs7.detached" signs the ranges themselves; every other format
+  // gets the signed message holding their SHA-1 digest.
+  const bool detached = sig.Subfilter == "adbe.pkcs7.detached";
+  const std::string digest = detached ? std::string() : pkcs7.ComputeHash(buffer);
+  if (!detached) buffer = std::string();
   // Without a certificate that has its private key, or when signing fails
   // (a certificate that does not match the key), the save raises rather
   // than write a signature nobody can verify.
   if (!cert || !cert->Cert || !cert->Key)
     throw PDBaseExceptions::ExInvalidObject("The certificate file holds no certificate with its private key");
-  std::string signature = digest.empty() ? std::string() : pkcs7.SignMessage(*cert, digest, false);
+  std::string signature = detached          ? pkcs7.SignMessage(*cert, buffer, true)
+                          : digest.empty() ? std::string()
+                                           : pkcs7.SignMessage(*cert, digest, false);
+  buffer = std::string();
   if (signature.empty()) throw PDBaseExceptions::ExInvalidObject("The signature could not be made");
   std::string hex = vnMethods::TextToHex(signature);
   if (hex.size() > kContentsDigits)
@@ -374,10 +380,10 @@ void TvnPDWriter::SignByteRanges(uint32_t AStart1, uint32_t AEnd1, uint32_t ASta
 
 // ---- The save entry points of the document ----
 
-TvnPDSignature::~TvnPDSignature() { SecureWipe(PFXPassWord); }
+TvnSignature::~TvnSignature() { SecureWipe(PFXPassWord); }
 
-TvnPDSignature& TvnPDBaseDoc::GetSignature() {
-  if (!FSignature) FSignature = std::make_unique<TvnPDSignature>();
+TvnSignature& TvnPDBaseDoc::GetSignature() {
+  if (!FSignature) FSignature = std::make_unique<TvnSignature>();
   return *FSignature;
 }
 

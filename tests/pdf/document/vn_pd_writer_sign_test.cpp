@@ -138,7 +138,7 @@ class Signing : public ::testing::Test {
     if (AAddPlaceholder)
       static_cast<TvnPDDictionary*>(ADoc.GetObject(5))->Add(TvnPDWriter::kPlaceholderKey, Placeholder());
     ADoc.SetSignDoc(true);
-    TvnPDSignature& sig = ADoc.GetSignature();
+    TvnSignature& sig = ADoc.GetSignature();
     sig.Filter = "Adobe.PPKLite";
     sig.Subfilter = "adbe.pkcs7.sha1";
     sig.Reason = "Approved (test)";
