@@ -750,6 +750,8 @@ std::unique_ptr<TvnPDDictionary> TvnPDPage::MakeActionDict(TvnPDAction* AAction)
       const bool print = launch && launch->GetLaunchActionType() == ltPrint;
       win->Add("O", Literal(print ? "print" : "Open"));
       d->Add("Win", std::move(win));
+      // "Win" is read on Windows only; viewers elsewhere launch "F".
+      d->Add("F", Literal(launch ? launch->GetApplicationToLaunch() : std::string()));
       break;
     }
     case actionURI: {
