@@ -159,7 +159,7 @@ double Parsed(const std::string& AText) { return vnMethods::StrToFloatDot(AText)
 
 // Whether the array element E is the annotation dictionary ATarget: the
 // same numbered object, or the very object for a direct one.
-bool IsTarget(const TvnPDBaseObject* AElement, const TvnPDDictionary* ATarget) {
+bool IsTarget(const TvnPDBaseObject* AElement, const TvnPDBaseObject* ATarget) {
   if (!AElement || !ATarget) return false;
   if (AElement == ATarget) return true;
   return !ATarget->IsDirect() && !AElement->IsDirect() && AElement->GetObjNumber() == ATarget->GetObjNumber();
@@ -283,7 +283,18 @@ bool TvnPDPage::RemoveAnnotFromArray(TvnPDArray* A, TvnPDArray* A0, uint32_t n, 
       if (auto* kids = dynamic_cast<TvnPDArray*>(T->LookUp("Kids"))) {
         for (size_t k = kids->GetLength(); k-- > 0;) {
           TvnPDBaseObject* kid = kids->Get(k);
-          if (kid && !kid->IsDirect() && kid != T) RemoveFirstNumbered(A0, kid->GetObjNumber());
+          if (kid && !kid->IsDirect() && kid != T) {
+            RemoveFirstNumbered(A0, kid->GetObjNumber());
+            // The list keeps in step with "Annots".
+            if (FAnnots) {
+              auto& list = FAnnots->List;
+              for (size_t j = 0; j < list.size(); ++j)
+                if (IsTarget(list[j]->BaseObject(), kid)) {
+                  list.erase(list.begin() + static_cast<std::ptrdiff_t>(j));
+                  break;
+                }
+            }
+          }
         }
       }
       if (FAnnots) {
@@ -349,6 +360,12 @@ void TvnPDPage::LinkAnnotDict(TvnPDDictionary* D) {
       page->SetKeyValue("Annots", std::move(a));
     else
       page->Add("Annots", std::move(a));
+    // A list made while "Annots" was no array is made again from the new
+    // one, so that it holds what the array holds.
+    if (FAnnots && FAnnots->HasList) {
+      FAnnots->HasList = false;
+      FAnnots->List.clear();
+    }
   }
   page->SetIsChanged(true);
 }
@@ -526,7 +543,7 @@ void TvnPDPage::InsertAnnotation(TvnPDAnnot* Annot) {
   }
 
   LinkAnnotDict(D);
-  if (hadList) {
+  if (hadList && FAnnots && FAnnots->HasList) {
     AnnotData().Append(TvnPDAnnot::MakeAnnot(FParentDoc, this, D));
   } else {
     GetAnnots();
