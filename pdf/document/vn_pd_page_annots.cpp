@@ -4,6 +4,7 @@
 // embedded file specifications and the page's own actions.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -64,7 +65,11 @@ TvnPDBaseDoc* BaseOf(TvnObject* ADoc) {
   return doc ? doc->GetBaseDoc() : nullptr;
 }
 
-std::unique_ptr<TvnPDReal> Real(double AValue) { return std::make_unique<TvnPDReal>(AValue); }
+// A real entry; a value that is no finite number (from a caller's
+// arithmetic) is written as 0, never as text a reader cannot parse.
+std::unique_ptr<TvnPDReal> Real(double AValue) {
+  return std::make_unique<TvnPDReal>(std::isfinite(AValue) ? AValue : 0.0);
+}
 std::unique_ptr<TvnPDName> Name(std::string_view AValue) { return std::make_unique<TvnPDName>(AValue); }
 // A literal string of the bytes.
 std::unique_ptr<TvnPDString> Literal(std::string AValue) {

@@ -480,11 +480,11 @@ TEST(PageAnnots, FileAttachmentsEmbedEachFileOnce) {
   // A document made over a base document has a file-spec list as well.
   auto base = std::make_unique<TvnPDBaseDoc>();
   base->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(ThreePages())), "");
-  TvnPDDocument doc(std::move(base));
-  auto ownDoc = Load(ThreePages());
-  for (TvnPDDocument* d : {&doc, ownDoc.get()}) {
-    if (!d->GetCatalog()) continue;
-    TvnPDPage* page = d->GetPage(1);
+  TvnPDDocument overBase(std::move(base));
+  EXPECT_NE(overBase.GetFileSpecList(), nullptr);
+  auto doc = Load(ThreePages());
+  {
+    TvnPDPage* page = doc->GetPage(1);
     TvnPDFileAttachmentAnnot first, second, missing;
     for (auto* a : {&first, &second}) {
       Common(*a, 10, 10, 30, 30);
