@@ -857,3 +857,31 @@ TEST(DocumentFonts, EmbeddedFontShowsInPdffontsAndRendersTheSame) {
   }
   fs::remove_all(dir);
 }
+
+TEST(DocumentFonts, ProbeListsAndEmbedsFonts) {
+  using pdftest::RunShell;
+  using pdftest::ShellQuoted;
+  const fs::path probe = fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe";
+  if (!fs::exists(probe)) GTEST_SKIP() << "pdf_probe is not built";
+  const fs::path dir = fs::temp_directory_path() / ("sv_probe_fonts_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string in = (dir / "in.pdf").string(), out = (dir / "out.pdf").string();
+  std::ofstream(in, std::ios::binary) << FontPages();
+  const std::string p = ShellQuoted(probe.string()) + " ";
+  EXPECT_EQ(RunShell(p + "fontlist " + ShellQuoted(in)).Out,
+            "6\tTrueType\tno\tArial,Bold\n7\tType1\tno\tHelvetica\n6\tTrueType\tno\tArial,Bold\n");
+  // A style the font does not have embeds nothing; its own does.
+  ASSERT_EQ(RunShell(p + "embedfonts " + ShellQuoted(in) + " " + ShellQuoted(out) + " Arial italic >/dev/null").Status,
+            0);
+  EXPECT_EQ(RunShell(p + "fontlist " + ShellQuoted(out) + " | cut -f3 | tr -d '\\n'").Out, "nonono");
+  ASSERT_EQ(RunShell(p + "embedfonts " + ShellQuoted(in) + " " + ShellQuoted(out) + " Arial bold >/dev/null").Status,
+            0);
+  EXPECT_EQ(RunShell(p + "fontlist " + ShellQuoted(out) + " | cut -f3 | tr -d '\\n'").Out, "yesnoyes");
+  // Usage errors exit with 2 and write nothing.
+  EXPECT_EQ(RunShell(p + "annotate " + ShellQuoted(in) + " " + ShellQuoted((dir / "x.pdf").string()) +
+                     " 1 Widget 0,0,10,10 2>/dev/null")
+                .Status,
+            2);
+  EXPECT_FALSE(fs::exists(dir / "x.pdf"));
+  fs::remove_all(dir);
+}
