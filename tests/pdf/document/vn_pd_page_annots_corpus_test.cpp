@@ -92,6 +92,18 @@ TEST_F(PageAnnotsCorpus, EveryKindAndActionOnAPageReadsInTheReferenceTools) {
             0);
   EXPECT_EQ(RunShell("qpdf --check " + ShellQuoted(out) + " >/dev/null 2>&1").Status, 0);
 
+  // An incremental save keeps the original bytes and is as clean.
+  const std::string inc = Path("inc.pdf");
+  ASSERT_EQ(RunShell(ShellQuoted(Probe().string()) + " annotate " + ShellQuoted(in.string()) + " " +
+                     ShellQuoted(inc) + " " + ShellQuoted(Path("script.txt")) + " --incremental >/dev/null")
+                .Status,
+            0);
+  EXPECT_EQ(RunShell("qpdf --check " + ShellQuoted(inc) + " >/dev/null 2>&1").Status, 0);
+  EXPECT_EQ(RunShell("cmp -n " + std::to_string(fs::file_size(in)) + " " + ShellQuoted(in.string()) + " " +
+                     ShellQuoted(inc))
+                .Status,
+            0);
+
   // What qpdf reads of the edge cases, one line per annotation.
   std::ofstream(Path("show.py")) << R"(import json, sys
 j = json.load(open(sys.argv[1]))

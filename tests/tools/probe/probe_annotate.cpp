@@ -2,7 +2,8 @@
 // document's font operations:
 //   annotate IN OUT PAGE KIND x0,y0,x1,y1 [KEY=VALUE...]
 //   annotate IN OUT SCRIPT
-//       inserts annotations (InsertAnnotation) and saves OUT in full. The
+//       inserts annotations (InsertAnnotation) and saves OUT (in full
+//       unless --incremental). The
 //       rectangle is the annotation's Rect as the API takes it: left, top,
 //       right, bottom in points from the page's top-left corner. SCRIPT
 //       holds one call per line, "PAGE KIND x0,y0,x1,y1 [KEY=VALUE...]"
@@ -374,12 +375,13 @@ std::vector<std::string> Words(const std::string& ALine) {
   return out;
 }
 
-void SaveFull(TvnPDDocument& ADoc, const std::string& AOut) {
-  ADoc.SaveDocument(std::filesystem::path(AOut), sfFull);
+void SaveFull(TvnPDDocument& ADoc, const std::string& AOut, bool AIncremental = false) {
+  ADoc.SaveDocument(std::filesystem::path(AOut), AIncremental ? sfIncremental : sfFull);
   std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AOut)));
 }
 
 int Annotate(probe::TProbeArgs& AArgs) {
+  const bool incremental = AArgs.TakeFlag("incremental");
   AArgs.ExpectNoOptions();
   const std::vector<std::string>& a = AArgs.Positional();
   if (a.size() != 3 && a.size() < 5) throw probe::TUsageError{};
@@ -400,7 +402,7 @@ int Annotate(probe::TProbeArgs& AArgs) {
   doc.SetPassword(AArgs.Password());
   doc.LoadDocument(std::filesystem::path(a[0]));
   for (const auto& call : calls) Insert(doc, call);
-  SaveFull(doc, a[1]);
+  SaveFull(doc, a[1], incremental);
   return 0;
 }
 
@@ -452,7 +454,7 @@ int EmbedFonts(probe::TProbeArgs& AArgs) {
 }
 
 const probe::TProbeRegistrar kAnnotate("annotate",
-                                       "annotate IN OUT PAGE KIND x0,y0,x1,y1 [KEY=VALUE...] | annotate IN OUT SCRIPT",
+                                       "annotate IN OUT PAGE KIND x0,y0,x1,y1 [KEY=VALUE...] [--incremental] | annotate IN OUT SCRIPT [--incremental]",
                                        Annotate);
 const probe::TProbeRegistrar kFontList("fontlist", "fontlist FILE", FontList);
 const probe::TProbeRegistrar kEmbedFonts("embedfonts", "embedfonts IN OUT [NAME [bold|italic]] [--subset]",
