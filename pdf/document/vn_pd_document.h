@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class TvnPDCatalog;
 class TvnPDFormField;
 class TvnPDDocInfo;
 class TvnPDExportDevice;
+class TvnPDFont;
 class TvnPDNameTree;
 class TvnPDViewerPref;
 class TvnPDWriterFonts;
@@ -206,7 +208,8 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   const std::string& GetPassword() const { return FPassword; }
   void SetPassword(const std::string& AValue) { FPassword = AValue; }
   const std::filesystem::path& GetFileName() const { return FFileName; }
-  TvnWideStringList* GetFileSpecList() const { return FFileSpecList.get(); }
+  // Made on first use (vn_pd_document_fonts.cpp).
+  TvnWideStringList* GetFileSpecList();
   // The user encryption wanted for the next save (Authorize), or none.
   TvnEncryptionSettings* GetUserEncryptionSettings() const { return FUserEncryptionSettings.get(); }
 
@@ -229,6 +232,31 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   // its broadcast guard set meanwhile.
   void SetFormValue(const std::string& AFieldName, const std::u16string& AValue);
 
+  // ---- Fonts (vn_pd_document_fonts.cpp) ----
+  // Called per font by EnumFonts with the font and its name; a handler
+  // that clears AContinue stops the enumeration.
+  using TvnPDEnumFontEvent = std::function<void(TvnPDFont* AFont, std::string& AName, bool& AContinue)>;
+  void SetOnEnumFontEvent(TvnPDEnumFontEvent AValue) { FOnEnumFontEvent = std::move(AValue); }
+  // Calls the document's OnEnumFontEvent once per font of the resources of
+  // pages FirstPage .. LastPage, in page and resource order (FontEnumEvent
+  // is not used); nothing without a handler.
+  void EnumFonts(int32_t FirstPage, int32_t LastPage, const TvnPDEnumFontEvent& FontEnumEvent = {});
+  void EnumLoadedFonts(const TvnPDEnumFontEvent& FontEnumEvent) {}
+  // The font objects of every page's resources, in page order (pages
+  // without resources skipped), made again at each call. The fonts belong
+  // to the pages' resources: the list holds until a page frees them.
+  const std::vector<TvnPDFont*>& GetFontList();
+  // The font list of one page's resources; none without resources or page.
+  std::vector<std::unique_ptr<TvnPDFont>>* GetFontList(int32_t APageNum);
+  // Embeds the installed program of every TrueType font the file uses
+  // without embedding it, whose derived name and style (blanks, "-", ","
+  // and the words Bold and Italic taken out) are AFontName and AFontStyles
+  // (both empty: every such font). Only a single-face TrueType (glyf)
+  // program of that family or its metric-compatible stand-in is embedded;
+  // etNone and etSubset embed nothing.
+  void EmbedUsedTrueTypeFonts();
+  void EmbedUsedTrueTypeFonts(const std::string& AFontName, uint8_t AFontStyles, TvnPDFFontEmbeddingType AEmbedType);
+
  private:
   void LoadFromStore(RefPtr<TvnStore> Stream);
   void PrepareSave(TvnPDSaveFlags SaveFlags);
@@ -248,6 +276,8 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   std::unique_ptr<TvnEncryptionSettings> FUserEncryptionSettings;
   bool FIsEncrypted = false;
   std::unique_ptr<TvnWideStringList> FFileSpecList;
+  TvnPDEnumFontEvent FOnEnumFontEvent;
+  std::vector<TvnPDFont*> FvnPDFontList;
   std::string FMetadata;
   std::shared_ptr<TvnPDWriterFonts> FWriterFonts;
 };

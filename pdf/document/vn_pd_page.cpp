@@ -284,6 +284,7 @@ TvnPDAction* TvnPDPage::GetActions() {
 }
 
 void TvnPDPage::FreeResources() {
+  FreeAnnots();
   FAdditionalAction.reset();
   FContents.reset();
   // The inherited properties stay: they cannot be read again from the page

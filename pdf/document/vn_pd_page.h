@@ -16,6 +16,9 @@
 #include "pdf/objects/vn_types.h"
 
 class TvnPDAction;
+class TvnPDAnnot;
+class TvnPDFileAttachmentAnnot;
+class TvnPDIndirectRef;
 class TvnPDContentStream;
 class TvnStream;
 class TvnPDContents;
@@ -43,6 +46,10 @@ struct TvnPDAnnotDraw {
   TvnPDDictionary* Annot = nullptr;  // lent
   std::string State;
 };
+
+// When a page action runs: before the page opens ("AA" "O"), after it
+// closes ("C").
+enum class TvnPageActionTrigger { atBeforePageOpen, atAfterPageClose };
 
 // One page of a document: wraps the page dictionary and answers its boxes,
 // rotation, duration and resources, each read on first request and kept.
@@ -278,6 +285,65 @@ class TvnPDPage : public TvnPDElement {
   // Puts the page over another dictionary of the document; what was read
   // from the old one is released.
   void SetDict(TvnPDDictionary* ADict);
+
+  // ---- Annotations and page actions (vn_pd_page_annots.cpp) ----
+  // Writes a new annotation dictionary of Annot's kind into the page, with
+  // a generated normal appearance, and lists it in "Annots"; the page
+  // keeps nothing of Annot itself. Values are top-left page values (y
+  // becomes H - y, H the page height). A kind the page does not write adds
+  // nothing. Raises vnMethods::EConvertError for a point list item that is
+  // no number (before anything is written), and ExFileOpenError for a file
+  // attachment whose file cannot be read (the dictionary then stays out of
+  // "Annots").
+  void InsertAnnotation(TvnPDAnnot* Annot);
+  // The annotation objects of "Annots", made once in array order
+  // (duplicates of a numbered dictionary left out; kinds we do not make
+  // skipped); none without "Annots", empty when it is no array. Lent: the
+  // page owns them until FreeResources.
+  const std::vector<TvnPDAnnot*>* GetAnnots();
+  int32_t GetAttachmentCount();
+  // 0-based; none outside 0 .. count - 1. Lent.
+  TvnPDFileAttachmentAnnot* GetAttachment(int32_t Index);
+  // Takes the annotation out of "Annots" (and out of the list of
+  // GetAnnots); a field's widget kids go with it. The dictionary stays in
+  // the document. Raises std::out_of_range for an index outside GetAnnots.
+  void RemoveAnnot(int32_t AnnotIndex);
+  void RemoveAnnot(TvnPDAnnot* AnnotObject);
+  // A new direct action dictionary for AAction (GoTo, GoToR, Launch, URI,
+  // SubmitForm, ResetForm, JavaScript; other kinds only "Type"). The
+  // action itself is not changed.
+  std::unique_ptr<TvnPDDictionary> MakeActionDict(TvnPDAction* AAction);
+  // Embeds the file of Annot's FileName as a new file specification and
+  // answers a new reference to it.
+  std::unique_ptr<TvnPDIndirectRef> MakeEmbeddedFileSpec(TvnPDFileAttachmentAnnot* Annot);
+  void WriteAnnotCommonKeys(TvnPDAnnot* Annot, TvnPDDictionary* D);
+  // << /N reference to a new appearance stream >> for Annot.
+  std::unique_ptr<TvnPDDictionary> MakeAnnotAPDict(TvnPDAnnot* Annot);
+  std::unique_ptr<TvnPDIndirectRef> MakeAnnotAppearance(TvnPDAnnot* Annot);
+  // The content of Annot's appearance: drawn for Line, Square, Polygon,
+  // PolyLine and Stamp, CR LF for the other kinds.
+  std::string MakeAnnotAppearanceContent(TvnPDAnnot* Annot);
+  // Kept for callers of the page's interface: they do nothing or answer
+  // none.
+  void AddAnnot() {}
+  void ProcessLinks() {}
+  TvnPDAnnot* AddNewAnnot() { return nullptr; }
+  TvnPDAnnot* CreateAnnot() { return nullptr; }
+  // Page actions ("AA" "O" before the page opens, "C" after it closes).
+  void AddAction(TvnPDAction* AAction, TvnPageActionTrigger ATriggerType);
+  void RemoveAction(TvnPageActionTrigger ATriggerType);
+
+ private:
+  struct TvnPDPageAnnots;
+  struct TvnPDPageAnnotsDeleter {
+    void operator()(TvnPDPageAnnots* AValue) const;
+  };
+  TvnPDPageAnnots& AnnotData();
+  void FreeAnnots() { FAnnots.reset(); }
+  void LinkAnnotDict(TvnPDDictionary* D);
+  bool RemoveAnnotFromArray(TvnPDArray* A, TvnPDArray* A0, uint32_t n, TvnPDDictionary* T, int ADepth,
+                            std::unordered_set<const TvnPDBaseObject*>& AVisited);
+  std::unique_ptr<TvnPDPageAnnots, TvnPDPageAnnotsDeleter> FAnnots;
 
  private:
   TvnPDRect* OwnBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField);
