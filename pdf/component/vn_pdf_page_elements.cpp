@@ -17,6 +17,7 @@
 #include "pdf/content/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/document/vn_pd_document.h"
+#include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/graphics/vn_pd_cmap_parser.h"
 #include "pdf/graphics/vn_pd_form.h"
@@ -124,7 +125,7 @@ void TvnEnumElementsDev::BeginString(TvnPDState*, std::string AStr) {
 }
 
 void TvnEnumElementsDev::DrawChar(TvnPDState* AState, double AX, double AY, double ADx, double ADy, int ACode,
-                                  const std::string&) {
+                                  const std::string& ACharName) {
   if (!FInString || FIgnoreString || !Wants(etText) || !AState) return;
   TvnPDFont* font = AState->Font();
   if (!font) return;
@@ -138,8 +139,10 @@ void TvnEnumElementsDev::DrawChar(TvnPDState* AState, double AX, double AY, doub
   } else if (TvnPDCMapParser* map = font->GetToUnicode(); map && map->GetCode(ACode) > 0) {
     AppendUnicode(FRun.Text, map->GetCode(ACode));
   } else {
-    if (ACode <= 0) return;
-    AppendUnicode(FRun.Text, ACode);
+    // A code without a Unicode value: the glyph name the encoding gives.
+    const int32_t u = ACode > 0 ? ACode : ACharName.empty() ? 0 : GlyphNameToUnicode(ACharName, false);
+    if (u <= 0) return;
+    AppendUnicode(FRun.Text, u);
   }
   // The glyph's box in text space: its advance across, the font's descent
   // to ascent (with the rise) up, then through the text matrix and the CTM.
