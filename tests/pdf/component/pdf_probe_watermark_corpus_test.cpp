@@ -36,10 +36,12 @@ def walk(items,d):
     for it in items:
         print('%d\t%s\t%d' % (d, esc(it.get('title','')), it.get('destpageposfrom1') or 0))
         walk(it.get('kids',[]),d+1)
-for f in sys.argv[1:]:
+from concurrent.futures import ThreadPoolExecutor
+def run(f): return subprocess.run(['timeout','60','qpdf','--json','--json-key=outlines',f],capture_output=True).stdout
+with ThreadPoolExecutor(4) as pool: outs=list(pool.map(run, sys.argv[1:]))
+for f,o in zip(sys.argv[1:],outs):
     print('#FILE ' + f)
-    r=subprocess.run(['timeout','60','qpdf','--json','--json-key=outlines',f],capture_output=True)
-    try: j=json.loads(r.stdout)
+    try: j=json.loads(o)
     except Exception: continue
     walk(j.get('outlines',[]),0)
 )py";
@@ -47,9 +49,12 @@ for f in sys.argv[1:]:
 // mutool's outline as "depth TAB title" lines; mutool writes control
 // characters of titles as \xNN, which are decoded back.
 constexpr const char* kMutoolOutline = R"py(import subprocess,sys,re
-for f in sys.argv[1:]:
+from concurrent.futures import ThreadPoolExecutor
+def run(f): return subprocess.run(['timeout','60','mutool','show',f,'outline'],capture_output=True).stdout
+with ThreadPoolExecutor(4) as pool: outs=list(pool.map(run, sys.argv[1:]))
+for f,o in zip(sys.argv[1:],outs):
     print('#FILE ' + f)
-    out=subprocess.run(['timeout','60','mutool','show',f,'outline'],capture_output=True).stdout.decode('utf-8','replace')
+    out=o.decode('utf-8','replace')
     for line in out.splitlines():
         if line[:1] in '|+-': line=line[1:]
         d=len(line)-len(line.lstrip('\t'))-1
