@@ -4,10 +4,13 @@
 #include "pdf/component/vn_pdf_page_elements.h"
 
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "pdf/component/limits.h"
 #include "pdf/component/vn_ex_pro_pdf_doc.h"
@@ -17,7 +20,9 @@
 #include "pdf/content/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/document/vn_pd_document.h"
+#include "pdf/fonts/limits.h"
 #include "pdf/fonts/vn_glyph_names.h"
+#include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/graphics/vn_pd_cmap_parser.h"
 #include "pdf/graphics/vn_pd_form.h"
@@ -95,6 +100,33 @@ std::string BitmapData(TvnPDImage* AImage, int AWidth, int AHeight) {
 
 }  // namespace
 
+const std::unordered_map<uint32_t, char32_t>& TvnEnumElementsDev::ProgramUnicode(TvnPDFont* AFont) {
+  auto [it, fresh] = FProgramUnicode.try_emplace(AFont);
+  if (!fresh) return it->second;
+  TvnStream* program = AFont->GetEmbeddedFontStream();
+  if (!program) return it->second;
+  std::string data;
+  program->Reset();
+  program->ReadAll(data);
+  program->Reset();
+  if (data.empty() || static_cast<int64_t>(data.size()) > kMaxFontProgramSize) return it->second;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return it->second;
+  FT_Face face = nullptr;
+  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data.data()), static_cast<FT_Long>(data.size()), 0,
+                         &face) == 0) {
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+      FT_UInt gid = 0;
+      // The first character of each glyph stands for it.
+      for (FT_ULong c = FT_Get_First_Char(face, &gid); gid != 0; c = FT_Get_Next_Char(face, c, &gid))
+        it->second.try_emplace(gid, static_cast<char32_t>(c));
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return it->second;
+}
+
 TvnEnumElementsDev::TvnEnumElementsDev(TvnElementTypes AElementTypes, TvnPDFTextType ATextType,
                                        TvnMeasurementUnit AUnit, TvnEnumPageElementCallBack ACallBack)
     : FElementTypes(std::move(AElementTypes)),
@@ -132,10 +164,30 @@ void TvnEnumElementsDev::DrawChar(TvnPDState* AState, double AX, double AY, doub
   if (font->IsCIDFont()) {
     if (ACode == 0) return;
     TvnPDCMapParser* map = font->GetToUnicode();
-    const int64_t u = map ? map->GetCode(ACode) : -1;
-    if (u > 0) AppendUnicode(FRun.Text, u);
-    else if (ACode == 32) FRun.Text += u' ';
-    else return;
+    int64_t u = map ? map->GetCode(ACode) : -1;
+    if (u <= 0 && !map) {
+      // No ToUnicode map: the embedded program's own character map, the
+      // code taken as the glyph (Identity encodings).
+      const auto& program = ProgramUnicode(font);
+      uint32_t gid = static_cast<uint32_t>(ACode);
+      if (auto* cid = dynamic_cast<TvnPDCIDFont*>(font); cid && cid->HasCIDToGID())
+        gid = gid < cid->GetCIDToGID().size() ? cid->GetCIDToGID()[gid] : 0;
+      const auto found = program.find(gid);
+      if (found != program.end()) u = found->second;
+    }
+    if (u > 0) {
+      if (u > 0xFFFF && u <= 0x10FFFF && !map) {
+        u -= 0x10000;
+        FRun.Text += static_cast<char16_t>(0xD800 + (u >> 10));
+        FRun.Text += static_cast<char16_t>(0xDC00 + (u & 0x3FF));
+      } else {
+        AppendUnicode(FRun.Text, u);
+      }
+    } else if (ACode == 32) {
+      FRun.Text += u' ';
+    } else {
+      return;
+    }
   } else if (TvnPDCMapParser* map = font->GetToUnicode(); map && map->GetCode(ACode) > 0) {
     AppendUnicode(FRun.Text, map->GetCode(ACode));
   } else {

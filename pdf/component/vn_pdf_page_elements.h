@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/component/vn_measurement_unit.h"
@@ -54,6 +55,9 @@ class TvnEnumElementsDev : public TvnPDExportDevice {
   };
 
   bool Wants(TvnPDFElementType AType) const { return FElementTypes.count(AType) != 0; }
+  // Glyph to Unicode from the character map of the font's embedded
+  // program, read once per font; empty without one.
+  const std::unordered_map<uint32_t, char32_t>& ProgramUnicode(class TvnPDFont* AFont);
 
   TvnElementTypes FElementTypes;
   TvnPDFTextType FTextType;
@@ -66,6 +70,7 @@ class TvnEnumElementsDev : public TvnPDExportDevice {
   bool FInString = false;
   bool FIgnoreString = false;
   int FFormNesting = 0;
+  std::unordered_map<const class TvnPDFont*, std::unordered_map<uint32_t, char32_t>> FProgramUnicode;
 };
 
 // Whether the bytes are a whole JPEG stream as an image's DCT data would be
