@@ -121,3 +121,14 @@ TEST_F(ProbeElementsCorpus, TextRunsHoldThePageCharacters) {
     EXPECT_GE(2.0 * common / (na + nb), 0.97) << "page " << page << ": " << na << " vs " << nb;
   }
 }
+
+TEST_F(ProbeElementsCorpus, CidTextWithoutToUnicodeComesFromTheFontProgram) {
+  // Identity-H codes, a /CIDToGIDMap and no /ToUnicode: the characters come
+  // from the embedded TrueType program's own character map.
+  const fs::path file = Fixtures() / "pdf" / "corpus" / "javauninstall-7r.pdf";
+  const std::string listing =
+      RunShell("timeout 60 " + ShellQuoted(Probe().string()) + " elements " + ShellQuoted(file.string()) + " 1").Out;
+  EXPECT_NE(listing.find("\t\xE3\x82\xA4\xE3\x83\xB3\xE3\x82\xB9\xE3\x83\x88\xE3\x83\xBC\xE3\x83\xAB\n"),
+            std::string::npos)
+      << listing.substr(0, 300);
+}
