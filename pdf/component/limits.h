@@ -25,3 +25,19 @@ constexpr int32_t kMaxOutlineWalkDepth = 256;
 // Items one outline copy adds at most (a document copying its own outline
 // into itself sees the copies it makes).
 constexpr size_t kMaxOutlineCopyItems = 1'000'000;
+// Composites a watermark stamping enters inside one another (a composite
+// may list composites; one that lists itself is skipped anyway).
+constexpr int kMaxWatermarkNesting = 64;
+// Sides of a watermark polygon drawn at most: far more than a page can
+// show as distinct corners, and a bound on the path's size.
+constexpr int32_t kMaxWatermarkPolygonSides = 10'000;
+// Calls of the variable handler for one watermark text, and the text
+// length after which the scan stops: a handler whose values hold further
+// variables could otherwise grow the text without end.
+constexpr int32_t kMaxWatermarkVariableCalls = 10'000;
+constexpr size_t kMaxWatermarkTextLength = size_t(1) << 20;
+// Forms the page-element enumerator runs inside one another.
+constexpr int kMaxElementFormNesting = 64;
+// Text runs one page reports at most (a run per shown string; real pages
+// show a few thousand).
+constexpr size_t kMaxElementTextRuns = 1'000'000;

@@ -26,6 +26,7 @@ class TvnStore;
 class TvnBaseStream;
 class TvnBitmap;
 class TvnPDFormField;
+class TvnWatermarkTemplate;
 
 // Exceptions of the document component.
 class EFileNotFound : public EQuillwork {
@@ -302,6 +303,27 @@ class TvnCustomPDFDocument : public TvnObject {
   TNotifyEvent OnEndRead;
   // Asked before each page image is written (SaveAsImage).
   TvnOnSavingEvent OnSaving;
+
+  // ---- Watermarks (vn_pdf_watermark.cpp) ----
+  // (sender, variable name without "<%" "%>", in/out value, page number)
+  using TvnOnCalcVariablesEvent =
+      std::function<void(TvnCustomPDFDocument*, const std::u16string&, std::u16string&, int32_t)>;
+  // Stamps ATemplate on every page ("1-" + page count; a document without
+  // pages raises EInvalidPageError).
+  void InsertWatermark(TvnWatermarkTemplate* ATemplate);
+  // Stamps ATemplate on each page of APageRange in list order: text and
+  // images over or under the content as their Overlay says, shapes always
+  // over it; composites stamp what they list. Nothing without a document
+  // model or for a null or base-class template. Raises EInvalidPageError
+  // for a bad range before drawing anything.
+  void InsertWatermark(TvnWatermarkTemplate* ATemplate, const std::string& APageRange);
+  // AText with "<%PageNo%>", "<%TotPage%>" and the four date variables
+  // replaced in any letter case, then, when OnCalcVariables is set, every
+  // further "<%name%>" by the handler's value.
+  std::u16string ReplaceVariables(const std::u16string& AText, int32_t APageNo);
+  TvnOnCalcVariablesEvent OnCalcVariables;
+  // Set by form flattening: text watermarks go to template X + 20, Y + 18.
+  bool FFlag = false;
 
  protected:
   // The model; none until the first load.

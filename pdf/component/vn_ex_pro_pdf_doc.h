@@ -8,6 +8,7 @@
 
 #include "pdf/component/vn_ex_pdf_doc.h"
 #include "pdf/component/vn_image_properties.h"
+#include "pdf/component/vn_pdf_page_elements.h"
 #include "pdf/objects/ref_ptr.h"
 
 class TvnBitmap;
@@ -15,7 +16,6 @@ class TvnCanvas;
 class TvnMemStore;
 struct TvnRgbImage;
 
-enum TvnTextOutputPrecision { tpAlignment, tpDefault };
 
 // The component with page rendering: a page drawn into a new bitmap at a
 // chosen resolution, or onto a drawing context the caller supplies. Each
@@ -69,6 +69,17 @@ class TvnExProPDFDocument : public TvnExPDFDocument {
   // The pixels-per-metre value of a resolution: dpi * 39.370079 rounded,
   // plus 1, kept to 16 bits (150 dpi: 5907).
   static uint16_t PelsPerMeter(int32_t ADpi);
+
+  // ---- Page elements (vn_pdf_page_elements.cpp) ----
+  // Runs page aPageNumber through the element enumerator: every image at
+  // once, then every text run, of the kinds aElementTypes names, placed in
+  // aMUnit from the page's top-left corner. Nothing without a loaded
+  // document; EInvalidPageError for a page outside the document.
+  void EnumPageElements(int32_t aPageNumber, const TvnElementTypes& aElementTypes, TvnMeasurementUnit aMUnit,
+                        TvnPDFTextType TextType, const TvnEnumPageElementCallBack& CallBackEvent);
+  // The same elements collected in a new list, which the caller owns.
+  std::unique_ptr<TvnPDFPageElementList> GetPageElements(int32_t APageNo, const TvnElementTypes& ElementTypes,
+                                                         TvnMeasurementUnit MMUnit);
 
  private:
   // The page bitmap of GetBitmap(n, xDPI, yDPI, 0) as an RGB picture.

@@ -1,0 +1,280 @@
+// pdf_probe command of the document component's watermark stamping:
+//   watermark IN OUT [--range R] [--text T] [--x X --y Y --size S --angle A
+//             --under] [OPTIONS...]
+//     stamps a composite of the templates the options describe on the
+//     pages of R (every page by default), in this order: image, text, line,
+//     curve, rectangle, circle, ellipse, polygon; prints "saved BYTES".
+//     Lengths are points unless --unit says px, pt, in, mm or twips.
+//     Text:    --font NAME --color RRGGBB --stroke RRGGBB --opacity N
+//              --render fill|stroke|fillstroke --halign left|center|right
+//              --valign top|middle|bottom --vertical --embed
+//              (text <%PageNo%>, <%TotPage%>, date variables expanded)
+//     Image:   --image FILE (BMP or JPEG; other kinds are refused)
+//              --width W --height H --image-opacity N --inline
+//              --ccitt 3|4, placed with --x/--y/--angle/--halign/--valign
+//              and --under like the text
+//     Shapes:  --line X1,Y1,X2,Y2  --curve X1,Y1,C1X,C1Y,C2X,C2Y,X2,Y2
+//              --rect X1,Y1,X2,Y2  --circle CX,CY,R  --ellipse CX,CY,RX,RY
+//              --polygon CX,CY,SIDES,LENGTH, with --pen W (points)
+//              --shape-stroke RRGGBB|none --fill RRGGBB|none
+//              --shape-opacity STROKE,FILL
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/component/vn_cst_pdf_doc.h"
+#include "pdf/component/vn_pdf_watermark.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/objects/vn_methods.h"
+#include "tests/tools/probe/probe_command.h"
+
+namespace {
+
+// The component with its model in reach, for saving.
+class TProbeDocument : public TvnCustomPDFDocument {
+ public:
+  using TvnCustomPDFDocument::PDDoc;
+};
+
+std::u16string Utf16(const std::string& AText) {
+  std::u16string out;
+  for (size_t i = 0; i < AText.size();) {
+    const auto b = static_cast<uint8_t>(AText[i]);
+    uint32_t c = b;
+    size_t n = 1;
+    if (b >= 0xF0) n = 4, c = b & 0x07;
+    else if (b >= 0xE0) n = 3, c = b & 0x0F;
+    else if (b >= 0xC0) n = 2, c = b & 0x1F;
+    for (size_t k = 1; k < n && i + k < AText.size(); ++k) c = (c << 6) | (static_cast<uint8_t>(AText[i + k]) & 0x3F);
+    i += n;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+double Num(const std::string& AText) {
+  try {
+    size_t used = 0;
+    const double v = std::stod(AText, &used);
+    if (used == AText.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw probe::TUsageError{"not a number: " + AText};
+}
+
+std::vector<double> Nums(const std::string& AText, size_t ACount) {
+  std::vector<double> out;
+  std::stringstream in(AText);
+  for (std::string item; std::getline(in, item, ',');) out.push_back(Num(item));
+  if (out.size() != ACount) throw probe::TUsageError{"want " + std::to_string(ACount) + " numbers: " + AText};
+  return out;
+}
+
+// RRGGBB (or "none") as a colour with red in the low byte.
+uint32_t Colour(const std::string& AText) {
+  if (AText == "none") return kWatermarkNoColor;
+  if (AText.size() != 6 || AText.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw probe::TUsageError{"not a colour RRGGBB: " + AText};
+  const uint32_t v = static_cast<uint32_t>(std::stoul(AText, nullptr, 16));
+  return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+}
+
+// An image of a kind the templates do not take, named by its kind.
+class TProbeOtherGraphic : public TvnGraphic {
+ public:
+  explicit TProbeOtherGraphic(std::string AKind) : FKind(std::move(AKind)) {}
+  const char* ClassName() const override { return FKind.c_str(); }
+  int32_t Width() const override { return 0; }
+  int32_t Height() const override { return 0; }
+  std::string ToBitmapFile() const override { return {}; }
+
+ private:
+  std::string FKind;
+};
+
+std::unique_ptr<TvnGraphic> LoadGraphic(const std::string& AFile) {
+  std::ifstream in(AFile, std::ios::binary);
+  if (!in) throw probe::TUsageError{"cannot read " + AFile};
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return std::make_unique<TvnBitmapGraphic>(data);
+  if (data.size() >= 2 && static_cast<uint8_t>(data[0]) == 0xFF && static_cast<uint8_t>(data[1]) == 0xD8)
+    return std::make_unique<TvnJPEGGraphic>(data);
+  if (data.size() >= 4 && data.compare(1, 3, "PNG") == 0) return std::make_unique<TProbeOtherGraphic>("PNG");
+  return std::make_unique<TProbeOtherGraphic>("unknown");
+}
+
+TvnMeasurementUnit Unit(const std::string& AText) {
+  if (AText == "px") return muPixels;
+  if (AText == "pt") return muPoints;
+  if (AText == "in") return muInches;
+  if (AText == "mm") return muMM;
+  if (AText == "twips") return muTwips;
+  throw probe::TUsageError{"unknown unit " + AText};
+}
+
+int Watermark(probe::TProbeArgs& AArgs) {
+  std::string v;
+  std::string range;
+  AArgs.TakeOption("range", range);
+  TvnMeasurementUnit unit = muPoints;
+  if (AArgs.TakeOption("unit", v)) unit = Unit(v);
+
+  // Placement shared by the text and the image.
+  double x = 0, y = 0;
+  int32_t angle = 0;
+  if (AArgs.TakeOption("x", v)) x = Num(v);
+  if (AArgs.TakeOption("y", v)) y = Num(v);
+  if (AArgs.TakeOption("angle", v)) angle = static_cast<int32_t>(Num(v));
+  const bool under = AArgs.TakeFlag("under");
+  TvnHorizontalPosition hpos = hpCustom;
+  TvnVerticalPosition vpos = vpCustom;
+  if (AArgs.TakeOption("halign", v)) {
+    if (v == "left") hpos = hpLeft;
+    else if (v == "center") hpos = hpCenter;
+    else if (v == "right") hpos = hpRight;
+    else throw probe::TUsageError{"unknown --halign " + v};
+  }
+  if (AArgs.TakeOption("valign", v)) {
+    if (v == "top") vpos = vpTop;
+    else if (v == "middle") vpos = vpMiddle;
+    else if (v == "bottom") vpos = vpBottom;
+    else throw probe::TUsageError{"unknown --valign " + v};
+  }
+  auto place = [&](TvnCustomWatermarkTemplate& t) {
+    t.X = x, t.Y = y, t.Angle = angle, t.Overlay = !under, t.HorizPos = hpos, t.VertPos = vpos;
+  };
+
+  std::vector<std::unique_ptr<TvnWatermarkTemplate>> owned;
+  TvnCompositeWatermarkTemplate composite;
+  auto add = [&](std::unique_ptr<TvnWatermarkTemplate> t) {
+    composite.AddWatermark(t.get());
+    owned.push_back(std::move(t));
+  };
+
+  if (AArgs.TakeOption("image", v)) {
+    auto t = std::make_unique<TvnImageWatermarkTemplate>();
+    place(*t);
+    t->SetImage(LoadGraphic(v).get());
+    if (AArgs.TakeOption("width", v)) t->Width = Num(v);
+    if (AArgs.TakeOption("height", v)) t->Height = Num(v);
+    if (AArgs.TakeOption("image-opacity", v)) t->OpacityFill = static_cast<int32_t>(Num(v));
+    t->FInLine = AArgs.TakeFlag("inline");
+    if (AArgs.TakeOption("ccitt", v)) t->OutputImageFormat = v == "4" ? iwoCCITT4 : iwoCCITT3;
+    add(std::move(t));
+  }
+  if (AArgs.TakeOption("text", v)) {
+    auto t = std::make_unique<TvnTextWatermarkTemplate>();
+    place(*t);
+    t->Text = Utf16(v);
+    vnFont::TvnFont font;
+    font.SetName("Arial");
+    font.SetSize(24);
+    if (AArgs.TakeOption("font", v)) font.SetName(v);
+    if (AArgs.TakeOption("size", v)) font.SetSize(static_cast<int32_t>(Num(v)));
+    if (AArgs.TakeOption("color", v)) font.SetColor(Colour(v));
+    t->SetFont(font);
+    if (AArgs.TakeOption("stroke", v)) t->StrokeColor = Colour(v);
+    if (AArgs.TakeOption("opacity", v)) t->OpacityStroke = static_cast<int32_t>(Num(v));
+    if (AArgs.TakeOption("render", v)) {
+      if (v == "fill") t->RenderMode = rmFill;
+      else if (v == "stroke") t->RenderMode = rmStroke;
+      else if (v == "fillstroke") t->RenderMode = rmFillStroke;
+      else throw probe::TUsageError{"unknown --render " + v};
+    }
+    if (AArgs.TakeFlag("vertical")) t->WritingMode = wmVertical;
+    if (AArgs.TakeFlag("embed")) t->EmbedTrueTypeFonts = tfeFull;
+    add(std::move(t));
+  }
+
+  // Shape settings.
+  double pen = 1;
+  uint32_t stroke = 0, fill = kWatermarkNoColor;
+  int32_t strokeOpacity = 100, fillOpacity = 100;
+  if (AArgs.TakeOption("pen", v)) pen = Num(v);
+  if (AArgs.TakeOption("shape-stroke", v)) stroke = Colour(v);
+  if (AArgs.TakeOption("fill", v)) fill = Colour(v);
+  if (AArgs.TakeOption("shape-opacity", v)) {
+    const std::vector<double> o = Nums(v, 2);
+    strokeOpacity = static_cast<int32_t>(o[0]), fillOpacity = static_cast<int32_t>(o[1]);
+  }
+  auto shape = [&](TvnShapeWatermark& t) {
+    t.PenWidth = pen, t.StrokeColor = stroke, t.OpacityStroke = strokeOpacity;
+    if (auto* closed = dynamic_cast<TvnClosedShapeWatermark*>(&t)) closed->Fillcolor = fill, closed->OpacityFill = fillOpacity;
+  };
+  if (AArgs.TakeOption("line", v)) {
+    const std::vector<double> n = Nums(v, 4);
+    auto t = std::make_unique<TvnLineWatermarkTemplate>();
+    shape(*t);
+    t->InitialPoint = {n[0], n[1]}, t->EndPoint = {n[2], n[3]};
+    add(std::move(t));
+  }
+  if (AArgs.TakeOption("curve", v)) {
+    const std::vector<double> n = Nums(v, 8);
+    auto t = std::make_unique<TvnCurveWaterMarkTemplate>();
+    shape(*t);
+    t->InitialPoint = {n[0], n[1]}, t->FirstControlPoint = {n[2], n[3]};
+    t->SecondControlPoint = {n[4], n[5]}, t->EndPoint = {n[6], n[7]};
+    add(std::move(t));
+  }
+  if (AArgs.TakeOption("rect", v)) {
+    const std::vector<double> n = Nums(v, 4);
+    auto t = std::make_unique<TvnRectangleWatermarkTemplate>();
+    shape(*t);
+    t->InitialPoint = {n[0], n[1]}, t->EndPoint = {n[2], n[3]};
+    add(std::move(t));
+  }
+  if (AArgs.TakeOption("circle", v)) {
+    const std::vector<double> n = Nums(v, 3);
+    auto t = std::make_unique<TvnCircleWaterMarkTemplate>();
+    shape(*t);
+    t->Center = {n[0], n[1]}, t->Radius = n[2];
+    add(std::move(t));
+  }
+  if (AArgs.TakeOption("ellipse", v)) {
+    const std::vector<double> n = Nums(v, 4);
+    auto t = std::make_unique<TvnEllipseWaterMarkTemplate>();
+    shape(*t);
+    t->Center = {n[0], n[1]}, t->MajorRadius = n[2], t->MinorRadius = n[3];
+    add(std::move(t));
+  }
+  if (AArgs.TakeOption("polygon", v)) {
+    const std::vector<double> n = Nums(v, 4);
+    auto t = std::make_unique<TvnPolygonWatermark>();
+    shape(*t);
+    t->Center = {n[0], n[1]}, t->NoOfSides = static_cast<int32_t>(n[2]), t->SideLength = n[3];
+    add(std::move(t));
+  }
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() != 2) throw probe::TUsageError{};
+  if (composite.Count() == 0) throw probe::TUsageError{"nothing to stamp"};
+
+  TProbeDocument doc;
+  doc.LoadFromFile(std::filesystem::path(AArgs[0]), AArgs.Password());
+  doc.SetMeasurementUnit(unit);
+  if (range.empty()) doc.InsertWatermark(&composite);
+  else doc.InsertWatermark(&composite, range);
+  doc.PDDoc()->SaveDocument(std::filesystem::path(AArgs[1]), sfFull);
+  std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[1])));
+  return 0;
+}
+
+const probe::TProbeRegistrar kWatermark(
+    "watermark",
+    "watermark IN OUT [--range R] [--text T] [--x X --y Y --size S --angle A --under] [--unit U] [--font F] "
+    "[--color C] [--stroke C] [--opacity N] [--render M] [--halign H] [--valign V] [--vertical] [--embed] "
+    "[--image FILE [--width W] [--height H] [--image-opacity N] [--inline] [--ccitt 3|4]] [--line ..] [--curve ..] "
+    "[--rect ..] [--circle ..] [--ellipse ..] [--polygon ..] [--pen W] [--shape-stroke C] [--fill C] "
+    "[--shape-opacity S,F]",
+    Watermark);
+
+}  // namespace
