@@ -7,13 +7,22 @@ namespace {
 
 TvnPDFileAttachmentAnnot* Model(TvnPDAnnot* AAnnot) { return dynamic_cast<TvnPDFileAttachmentAnnot*>(AAnnot); }
 
+// A text of the model: UTF-16BE after its byte-order mark, else
+// Windows-1252 bytes.
+std::u16string Widened(const std::string& AText) {
+  if (AText.size() >= 2 && static_cast<unsigned char>(AText[0]) == 0xFE &&
+      static_cast<unsigned char>(AText[1]) == 0xFF)
+    return vnMethods::UTF16BEToWide(std::string_view(AText).substr(2));
+  return vnMethods::AnsiToWide(AText);
+}
+
 }  // namespace
 
 TvnPDFFileAttachment::TvnPDFFileAttachment() : TvnPDFAnnotation(std::make_unique<TvnPDFileAttachmentAnnot>()) {}
 
 std::u16string TvnPDFFileAttachment::GetFileName() const {
   auto* a = Model(FAnnot);
-  return a ? vnMethods::AnsiToWide(a->GetFileName()) : std::u16string();
+  return a ? Widened(a->GetFileName()) : std::u16string();
 }
 
 void TvnPDFFileAttachment::SetFileName(const std::u16string& AValue) {
@@ -22,7 +31,7 @@ void TvnPDFFileAttachment::SetFileName(const std::u16string& AValue) {
 
 std::u16string TvnPDFFileAttachment::GetAttachmentName() const {
   auto* a = Model(FAnnot);
-  return a ? vnMethods::AnsiToWide(a->GetAttachmentName()) : std::u16string();
+  return a ? Widened(a->GetAttachmentName()) : std::u16string();
 }
 
 void TvnPDFFileAttachment::SetAttachmentName(const std::u16string& AValue) {

@@ -34,9 +34,10 @@ class TvnPDFFileAttachment : public TvnPDFAnnotation {
   TvnPDFFileAttachment();
   explicit TvnPDFFileAttachment(TvnPDAnnot* AObject) : TvnPDFAnnotation(AObject) {}
 
-  // The model's file name, widened through Windows-1252 (and narrowed the
-  // same way when written: other characters become "?"). Empty without a
-  // model attachment; writes then do nothing.
+  // The model's file name: a UTF-16BE text string as such, else widened
+  // through Windows-1252 (and narrowed that way when written: other
+  // characters become "?"). Empty without a model attachment; writes then
+  // do nothing.
   std::u16string GetFileName() const;
   void SetFileName(const std::u16string& AValue);
   std::u16string GetAttachmentName() const;

@@ -90,6 +90,18 @@ TEST(PDFFileAttachment, OverAPageAnnotation) {
   EXPECT_EQ("[ 0 1 0 ]", m.Entry("C"));
 }
 
+TEST(PDFFileAttachment, UnicodeTextStringsReadAsText) {
+  // Literal strings holding UTF-16BE after FE FF.
+  auto m = Make("<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 1 1] /Contents (\\376\\377N-\\000A) "
+                "/FS << /F (\\376\\377\\000\\351\\000.\\000t) >> >>");
+  TvnPDFFileAttachment fa(m.Get());
+  EXPECT_EQ(u"\u4E2DA", fa.GetContents());
+  EXPECT_EQ(u"\u00E9.t", fa.GetFileName());
+  // Bytes without the mark are Windows-1252.
+  auto plain = Make("<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 1 1] /Contents <80FE> >>");
+  EXPECT_EQ(u"\u20AC\u00FE", TvnPDFFileAttachment(plain.Get()).GetContents());
+}
+
 TEST(PDFFileAttachment, WithoutAModelAttachmentNothingHappens) {
   RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create("keep");
   TvnPDFFileAttachment none(nullptr);
