@@ -196,6 +196,7 @@ TEngineSettings TMainForm::EngineSettings() const {
   // Notes of book replacements in progress, finished at the next start
   // when a run is killed.
   settings.BookSwap.NoteFolder = LogFolder() + QStringLiteral("/PendingBooks");
+  settings.Texts = CurrentUiTexts();
   return settings;
 }
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include "engine/book_error.h"
 #include "engine/clean_filename.h"
 #include "foundation/files.h"
 #include "foundation/software_version.h"
@@ -54,7 +55,7 @@ bool AllowedFile(const QString& Filename) { return AllowedImg(Filename) || IsMet
 TArcType GetArcType(const QString& aFilename) {
   QFile f(aFilename);
   if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error(QStringLiteral("Cannot open \"%1\": %2").arg(aFilename, f.errorString()).toStdString());
+    throw EBookError(QStringLiteral("Cannot open \"%1\": %2").arg(aFilename, f.errorString()));
   return GetArcType(f);
 }
 

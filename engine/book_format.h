@@ -6,7 +6,7 @@
 // converted book takes.
 //
 // Free functions without state; any thread may call them. Errors: only
-// GetArcType(path) throws (std::runtime_error when the file cannot be
+// GetArcType(path) throws (EBookError when the file cannot be
 // opened); the tests of files answer false for a file they cannot read.
 
 #include <cstdint>

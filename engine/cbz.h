@@ -10,7 +10,7 @@
 //
 // Ownership: images come back as values (QImage); encoded data as
 // QByteArray. Errors: container errors propagate as EZipException, file
-// errors as std::runtime_error.
+// errors as EBookError.
 // Threads: a book belongs to the thread that made it. Its thumbnail thread
 // decodes pages under the book's lock (GetStream, GetImage and TestPage
 // take it too).
@@ -27,8 +27,8 @@
 
 #include "engine/book_format.h"
 #include "engine/engine_settings.h"
-#include "engine/image_codec.h"
 #include "engine/forward.h"
+#include "engine/image_codec.h"
 #include "engine/page_edits.h"
 #include "engine/storage_error.h"
 #include "engine/thumbnail_cache.h"

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "engine/book_error.h"
 #include "engine/book_format.h"
 #include "engine/cbz.h"
 #include "engine/limits.h"
@@ -36,7 +37,7 @@ void AddThroughTempFile(TCbz& Target, const QByteArray& Data, const QString& Ext
   } remover{file};
   QFile out(file);
   if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(Data) != Data.size())
-    throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(file, out.errorString()).toStdString());
+    throw EBookError(QStringLiteral("Cannot write \"%1\": %2").arg(file, out.errorString()));
   out.close();
   Target.AddFile(file);
 }

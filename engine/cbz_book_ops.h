@@ -3,7 +3,7 @@
 // Operations on a book as a whole: the CRC test, copying pages from another
 // book, the import of a folder, and the adding of a page taken from another
 // book. They work through the book's public face; errors propagate as the
-// book's (EZipException, std::runtime_error). Main thread, or the thread
+// book's (EZipException, EBookError). Main thread, or the thread
 // that owns the book.
 
 #include <cstdint>

@@ -18,7 +18,6 @@
 #include "engine/thread_data_item.h"
 #include "engine/thread_extract.h"
 #include "foundation/timings.h"
-#include "foundation/ui_strings.h"
 
 namespace {
 
@@ -26,18 +25,19 @@ QString Two(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0
 
 // "ETA 01:02" once 5 % of the items are written; before, the estimate
 // would be noise.
-QString RemainingText(int32_t n, int32_t total, qint64 ElapsedMs) {
+QString RemainingText(const QString& ETA, const QString& Calculating, int32_t n, int32_t total,
+                      qint64 ElapsedMs) {
   const int64_t done = int64_t(n) + 1;
   if (total > 0 && double(done) * 100.0 / double(total) >= 5.0) {
     const int32_t ms = int32_t(ElapsedMs);
     int64_t secs = (int64_t(ms) / done) * (int64_t(total) - done) / 1000;
     if (secs < 0) secs = 0;
-    if (secs >= 3600) return SETA + QLatin1Char(' ') + Two(secs / 3600) + QLatin1Char(':') + Two(secs / 60 % 60) +
+    if (secs >= 3600) return ETA + QLatin1Char(' ') + Two(secs / 3600) + QLatin1Char(':') + Two(secs / 60 % 60) +
                              QLatin1Char(':') + Two(secs % 60);
-    if (secs >= 60) return SETA + QLatin1Char(' ') + Two(secs / 60) + QLatin1Char(':') + Two(secs % 60);
-    return SETA + QLatin1Char(' ') + Two(secs) + QStringLiteral(" sec");
+    if (secs >= 60) return ETA + QLatin1Char(' ') + Two(secs / 60) + QLatin1Char(':') + Two(secs % 60);
+    return ETA + QLatin1Char(' ') + Two(secs) + QStringLiteral(" sec");
   }
-  return SETA + SCalculating;
+  return ETA + Calculating;
 }
 
 QString ElapsedText(qint64 Ms) {
@@ -69,7 +69,7 @@ QString TCbzWorkerThread::Convert(const QString& aFilename, TArcType arcType, TI
   const TEngineSettings settings = EngineSettings();
   QElapsedTimer started;
   started.start();
-  Progress(0, 1, QStringLiteral("(") + SConvertingFile + QStringLiteral(" : ") + QFileInfo(aFilename).fileName(), 0);
+  Progress(0, 1, QStringLiteral("(") + EngineSettings().Texts.ConvertingFile + QStringLiteral(" : ") + QFileInfo(aFilename).fileName(), 0);
   FBook.Filename = aFilename;
   FPoolData->ClearLists();
 
@@ -124,6 +124,7 @@ TCbzWorkerThread::TPageTally TCbzWorkerThread::CollectPages(TThreadExtract& Read
   int32_t n = 0;
   QString lastPage;
   bool encoderNoted = false;  // cwebp's failure is told once per book
+  const TEngineTexts texts = EngineSettings().Texts;
   for (;;) {
     TDataRec rec;
     const TNextResult next = WaitForResult(Reader, n, rec);
@@ -156,8 +157,10 @@ TCbzWorkerThread::TPageTally TCbzWorkerThread::CollectPages(TThreadExtract& Read
       Log(QStringLiteral("TCbzWorkerThread ") + rec.Filename + QStringLiteral(" already added, copy skipped."));
     ++n;
     Progress(n, FBook.Items - 1,
-             QStringLiteral("(") + SWritingFile + QFileInfo(Target).fileName() + QStringLiteral(") ") + SAdding +
-                 lastPage + QStringLiteral(" (") + RemainingText(n, FBook.Items, FBook.Writing.elapsed()) + QStringLiteral(")"),
+             QStringLiteral("(") + texts.WritingFile + QFileInfo(Target).fileName() + QStringLiteral(") ") + texts.Adding +
+                 lastPage + QStringLiteral(" (") +
+                 RemainingText(texts.ETA, texts.Calculating, n, FBook.Items, FBook.Writing.elapsed()) +
+                 QStringLiteral(")"),
              GlobalTimings().WorkerPageSleepMs);
   }
   return tally;
@@ -195,7 +198,7 @@ void TCbzWorkerThread::ReportConverted(const QString& aFilename, const QString& 
   if (failed > 0)
     Log(QStringLiteral("TCbzWorkerThread ") + QString::number(failed) + QStringLiteral(" page(s) not converted in ") +
         aFilename);
-  QString line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + SSuccessfullyConverted + aFilename +
+  QString line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + EngineSettings().Texts.SuccessfullyConverted + aFilename +
                  QStringLiteral(" to ") + Target + QStringLiteral(" in : ") + ElapsedText(ElapsedMs);
   if (failed > 0) line += QStringLiteral(" (") + QString::number(failed) + QStringLiteral(" page(s) not converted)");
   if (Tally.Flawed > 0)

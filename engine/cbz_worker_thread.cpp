@@ -16,7 +16,6 @@
 #include "engine/thread_extract.h"
 #include "foundation/files.h"
 #include "foundation/timings.h"
-#include "foundation/ui_strings.h"
 
 TCbzWorkerThread::TCbzWorkerThread(TJobPool* Jobpool, TThreadDataItem* PoolData, const QString& TempPath,
                                    TProgressEvent Progress, TAddFileProc AddFile, std::shared_ptr<ILog> Log,

@@ -31,6 +31,25 @@ struct TBookSwapOptions {
   bool ForceCopy = false;
 };
 
+// The words of the progress and result lines, in the user's language. The
+// window fills them from its texts (CurrentUiTexts) when it makes the
+// settings; empty, a line carries no label.
+struct TEngineTexts {
+  QString ProcessingFile;         // "Processing file : "
+  QString Calculating;            // "Calculating..."
+  QString WritingFile;            // "Writing file : "
+  QString TestingFile;            // "Testing file : "
+  QString Error;                  // "Error"
+  QString ConvertingFile;         // "Converting file"
+  QString Adding;                 // "Adding "
+  QString SuccessfullyConverted;  // " Successfuly converted "
+  QString ETA;                    // "ETA :"
+};
+
+// The texts as the program's language has them now. Main thread: reads
+// the texts filled at start-up.
+TEngineTexts CurrentUiTexts();
+
 struct TEngineSettings {
   QString CwebpParams = QStringLiteral("-q 75");  // cwebp's options for every page
   bool CleanFilenames = false;                    // new books get cleaned names
@@ -41,6 +60,7 @@ struct TEngineSettings {
   std::optional<QString> LeafpressPath;
   int EncoderTimeLimitMs = kEncoderTimeLimitMs;  // one encoder run, before it is killed
   TBookSwapOptions BookSwap;
+  TEngineTexts Texts;
 };
 
 // One settings value read by several threads and replaced by its owner;

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include "engine/book_error.h"
 #include "engine/limits.h"
 
 namespace {
@@ -46,8 +47,8 @@ TExecuteResult ExecuteAndWait(const QString& Program, const QStringList& Argumen
   };
   process.start(QIODevice::ReadOnly);
   if (!process.waitForStarted(-1)) {
-    throw std::runtime_error(
-        QStringLiteral("Cannot start \"%1\": %2").arg(Program, process.errorString()).toStdString());
+    throw EBookError(
+        QStringLiteral("Cannot start \"%1\": %2").arg(Program, process.errorString()));
   }
   QElapsedTimer clock;
   clock.start();

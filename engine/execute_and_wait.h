@@ -21,7 +21,7 @@ struct TExecuteResult {
 // current folder, standard input closed, output discarded) and waits for
 // its end. The process is killed when it runs past TimeoutMs (a value below
 // 1 waits without limit) or when *Cancel (optional) becomes true.
-// Throws std::runtime_error with the system's text when the program cannot
+// Throws EBookError with the system's text when the program cannot
 // be started.
 // With ErrorText, the program's error output is kept there (its first
 // kMaxErrorTextBytes bytes, trimmed) instead of being discarded; with

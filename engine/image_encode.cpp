@@ -161,7 +161,7 @@ bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& Temp
     Format = kFifPng;
   }
   if (ext.isEmpty()) ext = ExtensionForImageType(Format);
-  if (ext.isEmpty()) throw std::runtime_error("No temporary file name for this image format");
+  if (ext.isEmpty()) throw std::logic_error("No temporary file name for this image format");
   const QString base = ImageTempFileName(TempPath);
   const QString inputFile = base + ext;
   const QString outputFile = base + QStringLiteral(".webp");

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "engine/book_error.h"
 #include "engine/book_format.h"
 #include "engine/book_swap.h"
 #include "engine/cbz.h"
@@ -271,9 +272,9 @@ QString TPageEdits::Insert(const QStringList& Filenames, int AboveIndex, TProgre
   for (const QString& name : Filenames) {
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly))
-      throw std::runtime_error(QStringLiteral("Cannot open \"%1\": %2").arg(name, f.errorString()).toStdString());
+      throw EBookError(QStringLiteral("Cannot open \"%1\": %2").arg(name, f.errorString()));
     if (f.size() > kMaxPageBytes)
-      throw std::runtime_error(QStringLiteral("\"%1\" is too large for a page").arg(name).toStdString());
+      throw EBookError(QStringLiteral("\"%1\" is too large for a page").arg(name));
     streams.push_back(f.readAll());
   }
   return Insert(std::move(streams), AboveIndex, std::move(CallBack));
@@ -339,9 +340,8 @@ QString TPageEdits::RewriteManga(TProgressEvent CallBack) {
 namespace {
 // The book could not be put in place; Kept names the rewritten book when it
 // was kept (empty: the book is unchanged and the rewritten one dropped).
-struct EReplaceBook : std::runtime_error {
-  EReplaceBook(const QString& Message, const QString& KeptAs)
-      : std::runtime_error(Message.toStdString()), Kept(KeptAs) {}
+struct EReplaceBook : EBookError {
+  EReplaceBook(const QString& Message, const QString& KeptAs) : EBookError(Message), Kept(KeptAs) {}
   QString Kept;
 };
 }  // namespace
@@ -394,7 +394,7 @@ void TPageEdits::FinishRewrite(TCbz& Target, const QString& TempName, TStampCach
     error = QString::fromUtf8(e.what());
     if (!e.Kept.isEmpty()) {
       FBook.Open(e.Kept, zmRead, Stamps);
-      throw std::runtime_error(error.toStdString());
+      throw EBookError(error);
     }
   } catch (const std::exception& e) {
     // Before the old book was set aside: it stays the book.
@@ -405,7 +405,7 @@ void TPageEdits::FinishRewrite(TCbz& Target, const QString& TempName, TStampCach
     // edit, so they are dropped and made again.
     QFile::remove(TempName);
     if (QFileInfo::exists(name)) FBook.Open(name, zmRead, nullptr);
-    throw std::runtime_error(error.toStdString());
+    throw EBookError(error);
   }
   Reopen(placed, Stamps);
 }

@@ -10,7 +10,7 @@
 // Owned by its book (TCbz::Edits). Edits return the book's file name (it
 // may change: a rewritten book takes its cleaned name). Errors: an edit
 // that fails leaves the book as it was and no undo step behind; when the
-// new book cannot be put in place, std::runtime_error says where both
+// new book cannot be put in place, EBookError says where both
 // books are. Main thread only; the book's thumbnail thread is stopped
 // during an edit and the thumbnails of unchanged pages are kept.
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include "engine/book_error.h"
 #include "engine/pipeline_limits.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 constexpr char kRar4Signature[] = "Rar!\x1a\x07\x00";      // 7 bytes
 constexpr char kRar5Signature[] = "Rar!\x1a\x07\x01\x00";  // 8 bytes
 
-[[noreturn]] void Broken() { throw std::runtime_error("archive header broken"); }
+[[noreturn]] void Broken() { throw EBookError(QStringLiteral("archive header broken")); }
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -22,7 +23,7 @@ void ReadExact(QFile& f, void* Data, int64_t Count) {
 }
 
 void CheckEntryCount(const TRarArchiveInfo& info) {
-  if (info.Files.size() >= size_t(kMaxBookEntries)) throw std::runtime_error("too many entries");
+  if (info.Files.size() >= size_t(kMaxBookEntries)) throw EBookError(QStringLiteral("too many entries"));
 }
 
 // RAR 4.x: 7-byte base header HEAD_CRC(2) HEAD_TYPE(1) HEAD_FLAGS(2)

@@ -6,7 +6,7 @@
 // and multi-volume archives. The RAR reader uses it to check the CRC of
 // stored entries, which libarchive does not verify.
 //
-// Throws std::runtime_error on damaged headers. Thread-safe (no state).
+// Throws EBookError on damaged headers. Thread-safe (no state).
 
 #include <cstdint>
 #include <vector>

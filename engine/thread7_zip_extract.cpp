@@ -10,10 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "engine/book_error.h"
 #include "engine/pipeline_limits.h"
 #include "engine/thread_data_item.h"
 #include "foundation/files.h"
-#include "foundation/ui_strings.h"
 
 namespace {
 
@@ -88,18 +88,18 @@ TThread7ZipExtract::TThread7ZipExtract(TCbzWorkerThread* aOwner, const QString& 
                      ProgressID, std::move(OnBadFile)) {
   QString error;
   ArchivePtr a = Open7z(Filename, error);
-  if (!a) throw std::runtime_error(error.toStdString());
+  if (!a) throw EBookError(error);
   // The number of items: a walk over the headers (the data is not decoded).
   int32_t items = 0;
   archive_entry* entry = nullptr;
   int r;
   while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-    if (++items > kMaxBookEntries) throw std::runtime_error((Filename + QStringLiteral(": too many items")).toStdString());
-    if (IsEncrypted(nullptr, entry)) throw std::runtime_error(EncryptedText(Filename).toStdString());
+    if (++items > kMaxBookEntries) throw EBookError(Filename + QStringLiteral(": too many items"));
+    if (IsEncrypted(nullptr, entry)) throw EBookError(EncryptedText(Filename));
   }
   if (r != ARCHIVE_EOF) {
-    if (IsEncrypted(a.get(), nullptr)) throw std::runtime_error(EncryptedText(Filename).toStdString());
-    throw std::runtime_error((Filename + QStringLiteral(": ") + ReasonOf(a.get())).toStdString());
+    if (IsEncrypted(a.get(), nullptr)) throw EBookError(EncryptedText(Filename));
+    throw EBookError(Filename + QStringLiteral(": ") + ReasonOf(a.get()));
   }
   SetNbFiles(items);
 }
@@ -107,14 +107,13 @@ TThread7ZipExtract::TThread7ZipExtract(TCbzWorkerThread* aOwner, const QString& 
 TThread7ZipExtract::~TThread7ZipExtract() { StopAndWait(); }
 
 void TThread7ZipExtract::Broken() const {
-  throw std::runtime_error(
-      (TimeText() + QStringLiteral(" Cannot process ") + FFilename + QStringLiteral(" because it has errors."))
-          .toStdString());
+  throw EBookError(TimeText() + QStringLiteral(" Cannot process ") + FFilename +
+                   QStringLiteral(" because it has errors."));
 }
 
 void TThread7ZipExtract::Failed(archive* Archive, archive_entry* Entry, int Result, const QString& Name) const {
-  if (IsEncrypted(Archive, Entry)) throw std::runtime_error(EncryptedText(FFilename).toStdString());
-  if (Result == int(TReadResult::TooLarge)) throw std::runtime_error(TooLargeText(Name, 0).toStdString());
+  if (IsEncrypted(Archive, Entry)) throw EBookError(EncryptedText(FFilename));
+  if (Result == int(TReadResult::TooLarge)) throw EBookError(TooLargeText(Name, 0));
   Broken();
 }
 
@@ -136,13 +135,13 @@ void TThread7ZipExtract::Execute() {
       const QString name = EntryName(entry);
       if (archive_entry_filetype(entry) == AE_IFREG) {
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxEntryBytes)
-          throw std::runtime_error(TooLargeText(name, archive_entry_size(entry)).toStdString());
+          throw EBookError(TooLargeText(name, archive_entry_size(entry)));
         const TReadResult read = ReadItem(a.get(), false, none);
         if (read != TReadResult::Ok) Failed(a.get(), entry, int(read), name);
         names.emplace_back(name, pos);
       }
       ReportProgress(pos, NbFiles() - 1,
-                     STestingFile + BookName() + QStringLiteral(" (") + QFileInfo(name).fileName() +
+                     Texts().TestingFile + BookName() + QStringLiteral(" (") + QFileInfo(name).fileName() +
                          QStringLiteral(")"),
                      false);
     }

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "engine/book_error.h"
 #include "engine/cbz.h"
 #include "engine/execute_and_wait.h"
 #include "engine/image_codec.h"
@@ -214,7 +215,7 @@ std::optional<QByteArray> TThreadConvert::ConvertPdfPage(int Index, const QStrin
   const QString program = LeafpressPath(FDataPool->Settings()->Get());
   log(QStringLiteral("TThreadConvert.ConvertPdfPage Executing : ") + program + QStringLiteral(" \"") + Filename +
       QStringLiteral("\" ") + page + QStringLiteral(" \"") + folder + QStringLiteral("\""));
-  if (program.isEmpty()) throw std::runtime_error("The page renderer leafpress was not found");
+  if (program.isEmpty()) throw EBookError(QStringLiteral("The page renderer leafpress was not found"));
   QString output;
   ExecuteAndWait(program, {Filename, page, folder}, kRendererTimeLimitMs, &Cancel, nullptr, &output);
   // The renderer writes the bitmap of a page it drew with errors, and says so.

@@ -9,13 +9,13 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include "engine/book_error.h"
 #include "engine/book_swap.h"
 #include "engine/cbz.h"
 #include "engine/image_codec.h"
 #include "engine/image_ops.h"
 #include "foundation/files.h"
 #include "foundation/timings.h"
-#include "foundation/ui_strings.h"
 
 // ---------------------------------------------------------------- the list
 
@@ -110,9 +110,9 @@ void TThreadDoOperations::Report(int32_t ID, int32_t Pos, int32_t Max, const QSt
   Post([this, ID, Pos, Max, Msg] { FProgress(this, ID, Pos, Max, Msg); });
 }
 
-QString TThreadDoOperations::EtaText(int64_t ElapsedMs, int i, int n) {
-  QString text = SETA;
-  if (n <= 0 || double(i + 1) * 100.0 / double(n) < 5.0) return text + SCalculating;
+QString TThreadDoOperations::EtaText(const TEngineTexts& Texts, int64_t ElapsedMs, int i, int n) {
+  QString text = Texts.ETA;
+  if (n <= 0 || double(i + 1) * 100.0 / double(n) < 5.0) return text + Texts.Calculating;
   // 32-bit integer divisions, as the estimate has always been computed.
   const int32_t elapsed = int32_t(std::min<int64_t>(ElapsedMs, INT32_MAX));
   int32_t s = elapsed / (i + 1) * (n - (i + 1)) / 1000;
@@ -206,6 +206,7 @@ void TThreadDoOperations::WritePages(const TOperationRec& Rec, TCbz& Source, TCb
   const bool split = Rec.Operations.Contains(opSplit);
   const bool crop = Rec.Operations.Contains(opCropBorders);
   const QString shortName = QFileInfo(Rec.Filename).fileName();
+  const TEngineTexts texts = FSettings ? FSettings->Get().Texts : TEngineTexts{};
   const int n = Source.Zip().FileCount();
   for (int i = 0; i < n; ++i) {
     if (Stopped()) break;
@@ -227,7 +228,8 @@ void TThreadDoOperations::WritePages(const TOperationRec& Rec, TCbz& Source, TCb
       }
     }
     Report(ProgressID, i + 1, n,
-           SProcessingFile + shortName + QStringLiteral(" (") + EtaText(clock.elapsed(), i, n) + QLatin1Char(')'));
+           texts.ProcessingFile + shortName + QStringLiteral(" (") + EtaText(texts, clock.elapsed(), i, n) +
+               QLatin1Char(')'));
   }
 }
 
@@ -241,8 +243,8 @@ QString TThreadDoOperations::PutInPlace(const TOperationRec& Rec, const QString&
   QString backup;
   if (Rec.Operations.Contains(opDeleteFile)) {
     if (!SendToRecycleBin(Rec.Filename))
-      throw std::runtime_error(
-          QStringLiteral("Cannot move \"%1\" to the trash; the book was not changed.").arg(Rec.Filename).toStdString());
+      throw EBookError(
+          QStringLiteral("Cannot move \"%1\" to the trash; the book was not changed.").arg(Rec.Filename));
   } else {
     backup = CopyFilename(Rec.Filename);
     while (QFileInfo::exists(backup)) backup = CopyFilename(backup);

@@ -81,7 +81,7 @@ class TThreadDoOperations : public QObject {
 
   // The remaining-time text after page index i of n pages, ElapsedMs after
   // the book's start.
-  static QString EtaText(int64_t ElapsedMs, int i, int n);
+  static QString EtaText(const TEngineTexts& Texts, int64_t ElapsedMs, int i, int n);
 
  private:
   void Execute(std::stop_token Stop);

@@ -182,6 +182,8 @@ std::shared_ptr<TCallDone> TThreadExtract::RunOnMainThread(std::function<void()>
   return FOwner ? FOwner->Poster().Run(std::move(Fn)) : TMainThreadPoster().Run(std::move(Fn));
 }
 
+TEngineTexts TThreadExtract::Texts() const { return FOwner ? FOwner->EngineSettings().Texts : TEngineTexts{}; }
+
 QString TThreadExtract::CleanName() const {
   const bool clean = FOwner && FOwner->EngineSettings().CleanFilenames;
   return QFileInfo(CleanFilename(FFilename, clean)).fileName();

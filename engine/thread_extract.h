@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 
+#include "engine/engine_settings.h"
 #include "engine/main_thread_call.h"
 #include "foundation/log.h"
 #include "foundation/types.h"
@@ -89,6 +90,9 @@ class TThreadExtract : public QObject {
   QString CleanName() const;
   // "hh:nn:ss" of now.
   static QString TimeText();
+  // The words of progress lines, from the owner's settings (none without
+  // an owner).
+  TEngineTexts Texts() const;
 
   TThreadDataItem* FPoolData;  // not owned
   std::shared_ptr<ILog> FLog;

@@ -6,9 +6,9 @@
 
 #include <QFileInfo>
 
+#include "engine/book_error.h"
 #include "engine/pipeline_limits.h"
 #include "engine/thread_data_item.h"
-#include "foundation/ui_strings.h"
 #include "pdf/component/vn_pdf_doc.h"
 
 int32_t CountPdfPages(const QString& Filename) {
@@ -25,23 +25,23 @@ TThreadPdfExtract::TThreadPdfExtract(TCbzWorkerThread* aOwner, const QString& Fi
                                      TProgressEvent Progress, uint32_t ProgressID, TNotifyEvent OnBadFile)
     : TThreadExtract(aOwner, Filename, Operations, PoolData, std::move(Log), std::move(Results), std::move(Progress),
                      ProgressID, std::move(OnBadFile)) {
-  if (!QFileInfo::exists(Filename)) throw std::runtime_error(("File not found: " + Filename).toStdString());
+  if (!QFileInfo::exists(Filename)) throw EBookError("File not found: " + Filename);
   int32_t pages = 0;
   try {
     pages = CountPdfPages(Filename);
   } catch (const std::exception& e) {
     // The component's messages ("Catalog not found") do not name the book.
-    throw std::runtime_error((FFilename + QStringLiteral(": ") + QString::fromStdString(e.what())).toStdString());
+    throw EBookError(FFilename + QStringLiteral(": ") + QString::fromStdString(e.what()));
   }
   if (pages < 0 || pages > kMaxBookEntries)
-    throw std::runtime_error((FFilename + QStringLiteral(": page count out of range")).toStdString());
+    throw EBookError(FFilename + QStringLiteral(": page count out of range"));
   SetNbFiles(pages);
 }
 
 TThreadPdfExtract::~TThreadPdfExtract() { StopAndWait(); }
 
 void TThreadPdfExtract::Execute() {
-  ReportProgress(0, NbFiles() - 1, QStringLiteral("(") + SWritingFile + CleanName() + QStringLiteral(")"), false);
+  ReportProgress(0, NbFiles() - 1, QStringLiteral("(") + Texts().WritingFile + CleanName() + QStringLiteral(")"), false);
   for (int32_t n = 1; n <= NbFiles(); ++n) {
     if (Terminated()) return FPoolData->ClearLists();
     Log(QStringLiteral("TThreadPdfConvert Generate Pdf block : ") + QString::number(n));

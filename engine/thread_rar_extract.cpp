@@ -5,7 +5,6 @@
 #include "engine/cbz.h"
 #include "engine/thread_data_item.h"
 #include "engine/unrar.h"
-#include "foundation/ui_strings.h"
 
 TThreadRarExtract::TThreadRarExtract(TCbzWorkerThread* aOwner, const QString& Filename, TImgOperations Operations,
                                      TThreadDataItem* PoolData, std::shared_ptr<ILog> Log, TResultsProc Results,
@@ -23,7 +22,7 @@ TThreadRarExtract::TThreadRarExtract(TCbzWorkerThread* aOwner, const QString& Fi
   };
   auto onTest = [this](TUnrar* Sender, const QString& Name, const int32_t Cur, const int32_t) {
     ReportProgress(Cur, Sender->FileCount() - 1,
-                   STestingFile + BookName() + QStringLiteral(" (") + QFileInfo(Name).fileName() + QStringLiteral(")"),
+                   Texts().TestingFile + BookName() + QStringLiteral(" (") + QFileInfo(Name).fileName() + QStringLiteral(")"),
                    true);
     return !Terminated();
   };
@@ -35,12 +34,12 @@ TThreadRarExtract::TThreadRarExtract(TCbzWorkerThread* aOwner, const QString& Fi
 TThreadRarExtract::~TThreadRarExtract() { StopAndWait(); }
 
 QString TThreadRarExtract::ResultLine(const QString& Message) const {
-  return QStringLiteral("RarExtract ") + SError + QStringLiteral(" : ") + FFilename + QLatin1Char(' ') + Message;
+  return QStringLiteral("RarExtract ") + Texts().Error + QStringLiteral(" : ") + FFilename + QLatin1Char(' ') + Message;
 }
 
 void TThreadRarExtract::Execute() {
   FRar->Test();
-  ReportProgress(0, NbFiles() - 1, QStringLiteral("(") + SWritingFile + CleanName() + QStringLiteral(")"), false);
+  ReportProgress(0, NbFiles() - 1, QStringLiteral("(") + Texts().WritingFile + CleanName() + QStringLiteral(")"), false);
   if (!Terminated()) FRar->Extract();
   if (Terminated()) FPoolData->ClearLists();
 }

@@ -13,7 +13,6 @@
 #include "engine/pipeline_limits.h"
 #include "engine/thread_data_item.h"
 #include "foundation/files.h"
-#include "foundation/ui_strings.h"
 
 namespace {
 
@@ -54,7 +53,7 @@ void TThreadZipExtract::Execute() {
   if (!TestCrcs()) return Abandon();
   QStringList extracted;
   const TEntries entries = Sort(extracted);
-  ReportProgress(0, std::max(NbFiles() - 1, 0), QStringLiteral("(") + SWritingFile + CleanName() + QStringLiteral(")"),
+  ReportProgress(0, std::max(NbFiles() - 1, 0), QStringLiteral("(") + Texts().WritingFile + CleanName() + QStringLiteral(")"),
                  false);
   // One item per page, then per metadata entry.
   for (const auto& page : entries.Pages) {
@@ -94,7 +93,7 @@ bool TThreadZipExtract::TestCrcs() {
   const int count = zip.FileCount();
   for (int i = 0; i < count; ++i) {
     ReportProgress(i, count - 1,
-                   STestingFile + BookName() + QStringLiteral(" (") + LastPart(zip.GetFileName(i)) + QStringLiteral(")"),
+                   Texts().TestingFile + BookName() + QStringLiteral(" (") + LastPart(zip.GetFileName(i)) + QStringLiteral(")"),
                    true);
     if (!Cbz->TestPage(i))
       throw EBookError(TimeText() + QStringLiteral(" Cannot process ") + FFilename +

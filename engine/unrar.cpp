@@ -96,7 +96,7 @@ uint32_t Unpack(archive* a, std::vector<char>& Buffer, const QString& Name, bool
 
 TUnrar::TUnrar(TUnrarExtract OnExtract, TUnrarTest OnTest)
     : FOnExtract(std::move(OnExtract)), FOnTest(std::move(OnTest)) {
-  if (!FOnExtract || !FOnTest) throw std::runtime_error("Wrong constructor.");
+  if (!FOnExtract || !FOnTest) throw std::logic_error("Wrong constructor.");
 }
 
 void TUnrar::Open(const QString& Filename) {

@@ -9,7 +9,7 @@
 // checks every entry's CRC32 against the one its file header records.
 // Encrypted and multi-volume books are refused with a clear error.
 //
-// Errors: std::runtime_error with the texts below. One instance belongs to
+// Errors: EBookError with the texts below. One instance belongs to
 // one reader; not thread-safe.
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 
 // The texts that messages, captions and progress lines are built from, in
 // French or English. Filled once at start-up from the locale (before any
-// window exists) and read directly afterwards; %s stands for a text and
+// window exists) and read by the window; the book engine gets the words it
+// needs as values in its settings (TEngineTexts). %s stands for a text and
 // %d for a decimal integer. Not to be changed after start-up.
 
 #include <QString>

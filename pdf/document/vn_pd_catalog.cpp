@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "pdf/annotations/vn_pd_form_field.h"
+#include "pdf/annotations/vn_pd_xfa_document.h"
 #include "pdf/document/vn_pd_bookmark.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_element.h"
@@ -18,6 +20,11 @@ class TvnPDDocument;
 class TvnPDPage;
 class TvnPDPageTree;
 class TvnPDViewerPref;
+class TvnPDFormField;
+class TvnPDXFADocument;
+namespace vnFont {
+class TvnFont;
+}
 
 // The document catalog (the trailer's Root, ISO 32000-1, 7.7.2). Reads
 // nothing when made: each part is looked up on first request, turned into
@@ -63,8 +70,40 @@ class TvnPDCatalog : public TvnPDElement {
   void RemovePerms();
   void Update() override;
 
+  // ---- Form fields (vn_pd_catalog_fields.cpp) ----
+  // The field object of a field or widget dictionary: the listed field of
+  // that object number, else (a widget kid without a name of its own) the
+  // group object of its parent field (a radio group) or a clone of the
+  // parent's field over the kid; none for an object of no field. Loads the
+  // AcroForm's fields on first use. Lent: the catalog owns every field.
+  TvnPDFormField* GetAcroFormField(TvnPDBaseObject* AFormFieldObj);
+  // Every field object made from the AcroForm, in the order of its walk
+  // (loaded on first use).
+  const std::vector<TvnPDFormField*>& GetFormFieldList();
+  // Takes a field object over and lists it (a field a page adds).
+  void AddFormFieldObject(std::unique_ptr<TvnPDFormField> AField);
+  // Unlists and frees the field object.
+  void RemoveFormFieldObject(TvnPDFormField* AField);
+  // The XFA packets of the AcroForm, made on first use; none without an
+  // "XFA" array or when a packet does not parse. Lent.
+  TvnPDXFADocument* GetPDXFADoc();
+  // A font from a default-appearance text ("/Helv 12 Tf 0 0 1 rg"): the
+  // name of the font resource (its BaseFont when AFontDict names it), the
+  // size (0: auto size, 8) and the fill colour.
+  static std::unique_ptr<vnFont::TvnFont> ParseDefaultAppearance(const std::string& ADA, TvnPDBaseObject* AFontDict);
+
  private:
   TvnPDDictionary* Dict() const;
+  void LoadFormFields(TvnPDBaseObject* AAcroForm);
+  void LoadFormField(TvnPDFormField* AParent, TvnPDBaseObject* AObject, TvnFormFieldVals& ARec, int ADepth,
+                     std::unordered_set<const TvnPDBaseObject*>& AInProgress);
+
+  std::vector<TvnPDFormField*> FFormFieldList;                   // lookup order; not owning
+  std::vector<std::unique_ptr<TvnPDFormField>> FFormObjectRef;  // every field object made
+  bool FFormFieldsLoaded = false;
+  std::unordered_set<const TvnPDBaseObject*> FLoadedFields;  // dictionaries already loaded once
+  std::unique_ptr<TvnPDXFADocument> FPDXFADoc;
+  bool FPDXFADocRead = false;
 
   std::unique_ptr<TvnPDPageTree> FPageTree;
   TvnPDLayoutMode FPageLayout = TvnPDLayoutMode::lmNone;

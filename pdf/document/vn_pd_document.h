@@ -21,6 +21,7 @@ class TvnPDAction;
 class TvnPDStream;
 class TvnStream;
 class TvnPDCatalog;
+class TvnPDFormField;
 class TvnPDDocInfo;
 class TvnPDExportDevice;
 class TvnPDNameTree;
@@ -271,6 +272,16 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   void GetDocID(std::string& PermenantID, std::string& ChangingID) {}
   void GetInfo(const std::string& InfoKey, std::string& Value) {}
   void SetDocInfo(const std::string& InfoKey, const std::string& Value) {}
+
+  // ---- Form fields (vn_pd_document_fields.cpp) ----
+  // The page's field by 1-based index or by name; none when absent.
+  TvnPDFormField* GetFormField(int32_t APageNo, int32_t Index);
+  TvnPDFormField* GetFormField(int32_t APageNo, const std::string& AFieldName);
+  // The catalog's field of a field or widget dictionary.
+  TvnPDFormField* GetFormFieldByRef(TvnPDBaseObject* AFormFieldRef);
+  // Sets the value of every field of that name on every page, each with
+  // its broadcast guard set meanwhile.
+  void SetFormValue(const std::string& AFieldName, const std::u16string& AValue);
 
  private:
   void LoadFromStore(RefPtr<TvnStore> Stream);

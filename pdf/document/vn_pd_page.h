@@ -24,6 +24,7 @@ class TvnPDExportDevice;
 class TvnPDBaseObject;
 class TvnPDDictionary;
 class TvnPDDocument;
+class TvnPDFormField;
 class TvnPDInheritedProperty;
 class TvnPDInteger;
 class TvnPDResource;
@@ -319,4 +320,22 @@ class TvnPDPage : public TvnPDElement {
   // The page being copied by Assign (its own dictionary may be copied, no
   // other page).
   const TvnPDBaseObject* FCopySource = nullptr;
+
+  // ---- Form fields (vn_pd_page_fields.cpp) ----
+ public:
+  // The page's form fields: the fields (the catalog's objects, lent) of
+  // the widgets in "Annots", in their order, each field once. Counted on
+  // first use; AddFormField and RemoveFormField keep the list.
+  int32_t GetFormFieldCount();
+  // 1-based; none out of range.
+  TvnPDFormField* GetFormField(int32_t Index);
+  // The first field whose name is AFieldName (exact bytes); none without.
+  TvnPDFormField* GetFormField(const std::string& AFieldName);
+  // Regenerates the appearance of every changed field of the page.
+  void UpdateFormFieldChanges();
+
+ private:
+  void BuildFormFields();
+  std::vector<TvnPDFormField*> FFormFields;  // lent by the catalog
+  bool FFormFieldsBuilt = false;
 };

@@ -111,6 +111,7 @@ TConversionSettings PipelineSettings(const QString& Temp, int queues, QObject* c
   settings.TempPath = Temp;
   settings.QueueSize = queues;
   settings.HighPerf = true;
+  settings.Engine.Texts = CurrentUiTexts();  // as the window gives them
   return settings;
 }
 }  // namespace

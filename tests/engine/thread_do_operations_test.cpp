@@ -44,6 +44,15 @@ void MakeImageBook(const QString& file, int pages, int w, int h) {
   zip.SetComment(BookComment());
 }
 
+// The settings the window gives the thread: its progress words.
+std::shared_ptr<const TSharedEngineSettings> TextSettings() {
+  auto settings = std::make_shared<TSharedEngineSettings>();
+  TEngineSettings value;
+  value.Texts = CurrentUiTexts();
+  settings->Set(value);
+  return settings;
+}
+
 class OperationsTest : public ::testing::Test {
  protected:
   TScratch FDir;
@@ -59,7 +68,8 @@ class OperationsTest : public ::testing::Test {
         std::make_shared<TMemoryLog>(),
         [this](QObject*, int32_t, int32_t pos, int32_t max, const QString& msg) {
           FFound.Progress.emplace_back(pos, max, msg);
-        });
+        },
+        TextSettings());
     FThread->SetOnError([this](const QString& f, const QString& m) { FFound.Errors.emplace_back(f, m); });
   }
   bool WaitFor(size_t done) {
@@ -202,7 +212,8 @@ TEST(EtaText, Shapes) {
       {3600000, 0, 10, SETA + QStringLiteral(" 09:00:00")},
       {5, 9, 10, SETA + QStringLiteral(" 00 sec")},
   };
-  for (const Case& c : cases) EXPECT_EQ(TThreadDoOperations::EtaText(c.elapsed, c.i, c.n), c.text) << c.i;
+  const TEngineTexts texts = CurrentUiTexts();
+  for (const Case& c : cases) EXPECT_EQ(TThreadDoOperations::EtaText(texts, c.elapsed, c.i, c.n), c.text) << c.i;
 }
 
 TEST(ImageOps, EmptyImagesAreRefused) {

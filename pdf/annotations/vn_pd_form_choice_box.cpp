@@ -1,0 +1,228 @@
+#include "pdf/annotations/vn_pd_form_choice_box.h"
+
+#include <algorithm>
+
+#include "pdf/annotations/vn_pd_annot_internal.h"
+#include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_string.h"
+
+using namespace annot_internal;
+
+namespace {
+
+// An option text: a hex string's bytes as they are; bytes holding FE FF
+// read as UTF-16BE; else the bytes.
+std::string OptionText(const TvnPDBaseObject* AObject) {
+  const auto* s = static_cast<const TvnPDString*>(AObject);
+  if (s->IsHexString()) return s->GetHexToString();
+  const std::string& bytes = s->GetString();
+  if (bytes.find("\xFE\xFF") != std::string::npos) return vnMethods::WideToAnsi(vnMethods::UTF16BEToWide(bytes));
+  return bytes;
+}
+
+std::unique_ptr<TvnPDArray> Pair(TvnPDBaseDoc* ADoc, const std::string& AFirst, const std::string& ASecond) {
+  auto a = std::make_unique<TvnPDArray>(ADoc);
+  a->Add(std::make_unique<TvnPDString>(AFirst, false));
+  a->Add(std::make_unique<TvnPDString>(ASecond, false));
+  return a;
+}
+
+}  // namespace
+
+TvnPDFormChoiceBox::TvnPDFormChoiceBox() : FOptions(std::vector<std::string>{}), FValueList(std::vector<std::string>{}) {}
+
+TvnPDFormChoiceBox::TvnPDFormChoiceBox(TvnObject* AParentDoc, TvnPDElement* AParentElement,
+                                       TvnPDBaseObject* ABaseObject)
+    : TvnPDFormField(AParentDoc, AParentElement, ABaseObject) {}
+
+TvnPDArray* TvnPDFormChoiceBox::OptArray() {
+  TvnPDDictionary* d = FieldDict();
+  return d ? AsArray(d->LookUp("Opt")) : nullptr;
+}
+
+void TvnPDFormChoiceBox::BuildValueList() {
+  if (!FieldDict() || FValueList) return;
+  FValueList.emplace();
+  TvnPDArray* opt = OptArray();
+  if (!opt) return;
+  for (size_t i = 0; i < opt->GetLength(); ++i) {
+    TvnPDBaseObject* e = opt->Get(i);
+    if (TvnPDArray* pair = AsArray(e)) {
+      if (!FOptions) FOptions.emplace();
+      TvnPDBaseObject* display = pair->GetLength() > 1 ? pair->Get(1) : nullptr;
+      FValueList->push_back(display && display->IsString() ? OptionText(display) : std::string());
+    } else if (e && e->IsString()) {
+      FValueList->push_back(OptionText(e));
+    }
+  }
+}
+
+void TvnPDFormChoiceBox::BuildExportOptions() {
+  if (!FieldDict() || FExportOptions) return;
+  FExportOptions.emplace();
+  TvnPDArray* opt = OptArray();
+  if (!opt) return;
+  for (size_t i = 0; i < opt->GetLength(); ++i) {
+    TvnPDBaseObject* e = opt->Get(i);
+    if (TvnPDArray* pair = AsArray(e)) {
+      TvnPDBaseObject* value = pair->GetLength() > 0 ? pair->Get(0) : nullptr;
+      FExportOptions->push_back(value && value->IsString() ? OptionText(value) : std::string());
+    } else if (e && e->IsString()) {
+      FExportOptions->push_back(OptionText(e));
+    }
+  }
+}
+
+void TvnPDFormChoiceBox::GetOptions(int32_t AIndex, std::string& AResult) {
+  BuildValueList();
+  if (FValueList && AIndex >= 0 && static_cast<size_t>(AIndex) < FValueList->size()) AResult = (*FValueList)[AIndex];
+}
+
+std::string TvnPDFormChoiceBox::GetOptions(int32_t AIndex) {
+  std::string s;
+  GetOptions(AIndex, s);
+  return s;
+}
+
+void TvnPDFormChoiceBox::GetExportOptions(int32_t AIndex, std::string& AResult) {
+  BuildExportOptions();
+  if (FExportOptions && AIndex >= 0 && static_cast<size_t>(AIndex) < FExportOptions->size())
+    AResult = (*FExportOptions)[AIndex];
+}
+
+std::string TvnPDFormChoiceBox::GetExportOptions(int32_t AIndex) {
+  std::string s;
+  GetExportOptions(AIndex, s);
+  return s;
+}
+
+int32_t TvnPDFormChoiceBox::OptionCount() {
+  BuildValueList();
+  return FValueList ? static_cast<int32_t>(FValueList->size()) : 0;
+}
+
+int32_t TvnPDFormChoiceBox::AddItem(const std::string& AItem) {
+  BuildValueList();
+  if (TvnPDArray* opt = OptArray()) {
+    if (FValueList)
+      opt->Add(Pair(opt->GetParentDoc(), AItem, AItem));
+    else
+      opt->Add(std::make_unique<TvnPDString>(AItem, false));
+    opt->SetIsChanged(true);
+  }
+  if (!FOptions) FOptions.emplace();
+  if (FValueList) FValueList->push_back(AItem);
+  FOptions->push_back(AItem);
+  return static_cast<int32_t>(FOptions->size());
+}
+
+int32_t TvnPDFormChoiceBox::AddItem(const std::string& ADisplayValue, const std::string& AValue) {
+  if (TvnPDArray* opt = OptArray()) {
+    if (FValueList)
+      opt->Add(Pair(opt->GetParentDoc(), AValue, ADisplayValue));
+    else
+      opt->Add(std::make_unique<TvnPDString>(ADisplayValue, false));
+    opt->SetIsChanged(true);
+  }
+  if (!FOptions) FOptions.emplace();
+  if (FValueList) FValueList->push_back(AValue);
+  FOptions->push_back(ADisplayValue);
+  return static_cast<int32_t>(FOptions->size());
+}
+
+void TvnPDFormChoiceBox::SetOptions(int32_t AIndex, const std::string& AValue) {
+  BuildValueList();
+  TvnPDArray* opt = OptArray();
+  if (!opt || AIndex < 0) return;
+  const size_t i = static_cast<size_t>(AIndex);
+  if (i < opt->GetLength()) {
+    TvnPDBaseObject* e = opt->Get(i);
+    if (TvnPDArray* pair = AsArray(e)) {
+      if (pair->GetLength() == 0) pair->Add(std::make_unique<TvnPDString>(AValue, false));
+      else pair->SetValue(std::make_unique<TvnPDString>(AValue, false), 0);
+      pair->SetIsChanged(true);
+      TvnPDBaseObject* shown = pair->Get(0);
+      if (FValueList && i < FValueList->size()) (*FValueList)[i] = OptionText(shown);
+    } else if (e && e->IsString()) {
+      auto* s = static_cast<TvnPDString*>(e);
+      s->SetIsHex(false);
+      s->SetString(AValue);
+      s->SetIsChanged(true);
+      if (FValueList && i < FValueList->size()) (*FValueList)[i] = AValue;
+    }
+  } else if (i == opt->GetLength()) {
+    opt->Add(std::make_unique<TvnPDString>(AValue, false));
+    opt->SetIsChanged(true);
+    if (FValueList) FValueList->push_back(AValue);
+  }
+}
+
+bool TvnPDFormChoiceBox::GetIsSortedList() {
+  if (FieldDict()) FIsSortedList = (FFlag & form_flags::kSort) != 0;
+  return FIsSortedList;
+}
+
+void TvnPDFormChoiceBox::SetIsSortedList(bool AValue) {
+  FIsSortedList = AValue;
+  if (AValue && FieldDict()) FFlag |= form_flags::kSort;
+}
+
+bool TvnPDFormChoiceBox::GetIsMultiSelect() {
+  if (FieldDict()) FIsMultiSelect = (FFlag & form_flags::kMultiSelect) != 0;
+  return FIsMultiSelect;
+}
+
+void TvnPDFormChoiceBox::SetIsMultiSelect(bool AValue) {
+  FIsMultiSelect = AValue;
+  if (AValue && FieldDict()) FFlag |= form_flags::kMultiSelect;
+}
+
+bool TvnPDFormChoiceBox::GetIsDoNotSpellCheck() {
+  if (FieldDict()) FIsDoNotSpellCheck = (FFlag & form_flags::kDoNotSpellCheck) != 0;
+  return FIsDoNotSpellCheck;
+}
+
+void TvnPDFormChoiceBox::SetIsDoNotSpellCheck(bool AValue) {
+  FIsDoNotSpellCheck = AValue;
+  if (AValue && FieldDict()) FFlag |= form_flags::kDoNotSpellCheck;
+}
+
+// ---- Combo box ----
+
+TvnPDFormComboBox::TvnPDFormComboBox() { FFieldType = TvnFormFieldType::ftComboBox; }
+
+TvnPDFormComboBox::TvnPDFormComboBox(TvnObject* AParentDoc, TvnPDElement* AParentElement,
+                                     TvnPDBaseObject* ABaseObject)
+    : TvnPDFormChoiceBox(AParentDoc, AParentElement, ABaseObject) {}
+
+bool TvnPDFormComboBox::GetIsEditable() {
+  if (FFlag & form_flags::kCombo) FIsEditable = (FFlag & form_flags::kEdit) != 0;
+  return FIsEditable;
+}
+
+void TvnPDFormComboBox::SetIsEditable(bool AValue) {
+  FIsEditable = AValue;
+  if (AValue && FieldDict()) {
+    FFlag |= form_flags::kEdit;
+    WriteFlags();
+  }
+}
+
+void TvnPDFormComboBox::SetSelectedItemIndex(int32_t AValue) {
+  FSelectedItemIndex = AValue;
+  SetValue(vnMethods::AnsiToWide(GetOptions(AValue)));
+}
+
+// ---- List box ----
+
+TvnPDFormListBox::TvnPDFormListBox() {
+  SetIsSortedList(false);
+  SetIsMultiSelect(false);
+  SetIsDoNotSpellCheck(false);
+  FFieldType = TvnFormFieldType::ftListBox;
+}
+
+TvnPDFormListBox::TvnPDFormListBox(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
+    : TvnPDFormChoiceBox(AParentDoc, AParentElement, ABaseObject) {}

@@ -1,0 +1,3 @@
+#include "pdf/annotations/vn_pd_xfa_document.h"
+
+TvnPDXFADocument::~TvnPDXFADocument() = default;

@@ -1,0 +1,315 @@
+// The catalog's AcroForm fields: the walk of the field tree that makes one
+// field object per field dictionary, the lookup of a widget's field, and
+// the parse of default-appearance texts into field fonts.
+#include <cmath>
+#include <string_view>
+
+#include "pdf/annotations/vn_pd_form_field.h"
+#include "pdf/annotations/vn_pd_xfa_document.h"
+#include "pdf/document/vn_pd_catalog.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_string.h"
+
+namespace {
+
+// Deeper field trees are not walked: no real form nests this far, and a
+// crafted one must not exhaust the stack.
+constexpr int kMaxFieldDepth = 64;
+
+TvnPDDictionary* AsDict(TvnPDBaseObject* AObject) {
+  return AObject && AObject->IsDict() && !AObject->IsStream() ? static_cast<TvnPDDictionary*>(AObject) : nullptr;
+}
+
+std::string StringBytes(const TvnPDBaseObject* AObject) {
+  return AObject && AObject->IsString() ? static_cast<const TvnPDString*>(AObject)->GetString() : std::string();
+}
+
+// A field's partial name ("T") as single-byte text.
+std::string PartialName(const TvnPDBaseObject* AObject) {
+  const auto* s = static_cast<const TvnPDString*>(AObject);
+  const std::string& bytes = s->GetString();
+  auto upper4 = [&]() {
+    if (bytes.size() < 4) return std::string();
+    std::string head = bytes.substr(0, 4);
+    for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return head;
+  };
+  if (upper4() == "FEFF") return vnMethods::WideToAnsi(vnMethods::PDFHexToWide(bytes));
+  if (s->IsHexString()) return vnMethods::WideToAnsi(vnMethods::HexToWide(bytes));
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF)
+    return vnMethods::WideToAnsi(vnMethods::UTF16BEToWide(bytes));
+  return bytes;
+}
+
+bool SameObject(const TvnPDBaseObject* A, const TvnPDBaseObject* B) {
+  if (!A || !B) return false;
+  if (A == B) return true;
+  return !A->IsDirect() && !B->IsDirect() && A->GetObjNumber() == B->GetObjNumber();
+}
+
+}  // namespace
+
+const std::vector<TvnPDFormField*>& TvnPDCatalog::GetFormFieldList() {
+  if (!FFormFieldsLoaded) LoadFormFields(GetAcroFormDict());
+  return FFormFieldList;
+}
+
+void TvnPDCatalog::LoadFormFields(TvnPDBaseObject* AAcroForm) {
+  FFormFieldsLoaded = true;
+  TvnPDDictionary* form = AsDict(AAcroForm);
+  if (!form) return;
+  TvnFormFieldVals rec;
+  if (TvnPDDictionary* dr = AsDict(form->LookUp("DR"))) rec.FontDict = dr->LookUp("Font");
+  rec.DAValue = StringBytes(form->LookUp("DA"));
+  TvnPDBaseObject* fields = form->LookUp("Fields");
+  if (!fields || !fields->IsArray()) return;
+  auto* a = static_cast<TvnPDArray*>(fields);
+  FFormFieldList.clear();
+  FLoadedFields.clear();
+  std::unordered_set<const TvnPDBaseObject*> inProgress;
+  for (size_t i = 0; i < a->GetLength(); ++i) {
+    TvnFormFieldVals fieldRec = rec;
+    LoadFormField(nullptr, a->Get(i), fieldRec, 0, inProgress);
+  }
+}
+
+void TvnPDCatalog::LoadFormField(TvnPDFormField* AParent, TvnPDBaseObject* AObject, TvnFormFieldVals& ARec,
+                                 int ADepth, std::unordered_set<const TvnPDBaseObject*>& AInProgress) {
+  TvnPDDictionary* d = AsDict(AObject);
+  // A dictionary is loaded once: a kid listed twice, or a "Kids" entry that
+  // leads back to a field being loaded, adds nothing.
+  if (!d || ADepth > kMaxFieldDepth || AInProgress.count(d) || !FLoadedFields.insert(d).second) return;
+  AInProgress.insert(d);
+  if (TvnPDBaseObject* f = d->LookUp("F"); f && f->IsInteger())
+    ARec.FFlag = static_cast<int32_t>(static_cast<TvnPDInteger*>(f)->GetValue());
+  if (TvnPDBaseObject* dv = d->LookUp("DV"); dv && dv->IsString()) ARec.DefaultValue = StringBytes(dv);
+  if (TvnPDBaseObject* da = d->LookUp("DA"); da && da->IsString()) ARec.DAValue = StringBytes(da);
+  if (TvnPDDictionary* dr = AsDict(d->LookUp("DR")))
+    if (TvnPDBaseObject* font = dr->LookUp("Font")) ARec.FontDict = font;
+  const std::string parentName = ARec.FieldName;
+  if (TvnPDBaseObject* t = d->LookUp("T"); t && t->IsString()) {
+    const std::string partial = PartialName(t);
+    ARec.FieldName = parentName.empty() ? partial : parentName + "." + partial;
+  }
+  TvnPDFormField* made = nullptr;
+  if (d->LookUp("FT")) {
+    if (auto field = TvnPDFormField::MakeFormField(FParentDoc, this, d, ARec)) {
+      field->SetFullQualifiedName(ARec.FieldName);
+      field->SetFont(ParseDefaultAppearance(ARec.DAValue, ARec.FontDict));
+      made = field.get();
+      FFormFieldList.push_back(made);
+      FFormObjectRef.push_back(std::move(field));
+    }
+  }
+  if (TvnPDBaseObject* kids = d->LookUp("Kids"); kids && kids->IsArray()) {
+    auto* a = static_cast<TvnPDArray*>(kids);
+    for (size_t i = 0; i < a->GetLength(); ++i) {
+      // Each kid inherits what this field holds, not what a sibling set.
+      TvnFormFieldVals kidRec = ARec;
+      LoadFormField(made, a->Get(i), kidRec, ADepth + 1, AInProgress);
+    }
+  }
+  ARec.FieldName = parentName;
+  AInProgress.erase(d);
+}
+
+TvnPDFormField* TvnPDCatalog::GetAcroFormField(TvnPDBaseObject* AFormFieldObj) {
+  const std::vector<TvnPDFormField*>& list = GetFormFieldList();
+  if (!AFormFieldObj) return nullptr;
+  for (TvnPDFormField* f : list)
+    if (SameObject(f->BaseObject(), AFormFieldObj)) return f;
+  TvnPDDictionary* d = AsDict(AFormFieldObj);
+  if (!d) return nullptr;
+  TvnPDBaseObject* parent = d->LookUp("Parent");
+  if (!parent) return nullptr;
+  for (size_t i = 0; i < list.size(); ++i) {
+    TvnPDFormField* p = list[i];
+    if (!SameObject(p->BaseObject(), parent)) continue;
+    if (p->GetFormFieldType() == TvnFormFieldType::ftRadio) return p;
+    std::unique_ptr<TvnPDFormField> clone = p->Clone();
+    if (!clone) continue;
+    clone->SetBaseObject(AFormFieldObj);
+    clone->SetParentDoc(FParentDoc);
+    clone->SetParentElement(this);
+    clone->SetGroupParent(p);
+    clone->SetFont(std::make_unique<vnFont::TvnFont>(p->Font()));
+    // A kid without a name of its own is its parent's widget and carries
+    // the parent's name; a named kid adds its part after a period.
+    std::string own;
+    if (TvnPDBaseObject* t = d->LookUp("T"); t && t->IsString()) own = PartialName(t);
+    clone->SetFullQualifiedName(own.empty() ? p->GetFullQualifiedName() : p->GetFullQualifiedName() + "." + own);
+    TvnPDFormField* made = clone.get();
+    FFormFieldList.push_back(made);
+    FFormObjectRef.push_back(std::move(clone));
+    return made;
+  }
+  return nullptr;
+}
+
+void TvnPDCatalog::AddFormFieldObject(std::unique_ptr<TvnPDFormField> AField) {
+  if (!AField) return;
+  GetFormFieldList();
+  FFormFieldList.push_back(AField.get());
+  FFormObjectRef.push_back(std::move(AField));
+}
+
+void TvnPDCatalog::RemoveFormFieldObject(TvnPDFormField* AField) {
+  std::erase(FFormFieldList, AField);
+  std::erase_if(FFormObjectRef, [&](const std::unique_ptr<TvnPDFormField>& f) { return f.get() == AField; });
+}
+
+TvnPDXFADocument* TvnPDCatalog::GetPDXFADoc() { return FPDXFADoc.get(); }
+
+// ---- Default appearance ----
+
+namespace {
+
+// "Helvetica-BoldOblique" -> name "Helvetica", bold; "/Arial,Italic" ->
+// "Arial", italic.
+void NameAndStyle(std::string_view AItem, vnFont::TvnFont& AFont) {
+  std::string item(AItem);
+  for (char& c : item)
+    if (c == '/') c = ' ';
+  size_t b = item.find_first_not_of(' ');
+  std::string name = b == std::string::npos ? std::string() : item.substr(b);
+  name = name.substr(0, name.find_first_of(",-"));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  AFont.SetName(name);
+  vnFont::TFontStyles style = 0;
+  if (item.find("Bold") != std::string::npos) style |= vnFont::fsBold;
+  if (item.find("Italic") != std::string::npos) style |= vnFont::fsItalic;
+  AFont.SetStyle(style);
+}
+
+bool NumberText(std::string_view AText, double& AValue) {
+  if (AText.empty()) return false;
+  try {
+    AValue = vnMethods::StrToFloatDot(AText);
+  } catch (const vnMethods::EConvertError&) {
+    return false;
+  }
+  return std::isfinite(AValue);
+}
+
+void SetSize(vnFont::TvnFont& AFont, double ASize) {
+  const double r = std::nearbyint(ASize);
+  if (r == 0 || !(std::fabs(r) < 10000)) {
+    AFont.SetAutoSize(true);
+    AFont.SetSize(8);
+  } else {
+    AFont.SetSize(static_cast<int32_t>(r));
+  }
+}
+
+void SetColor(vnFont::TvnFont& AFont, const double (&ARGB)[3]) {
+  vnFont::TColor c = 0;
+  for (int i = 0; i < 3; ++i) {
+    double v = std::nearbyint(std::clamp(ARGB[i], 0.0, 1.0) * 255);
+    c |= static_cast<vnFont::TColor>(v) << (8 * i);
+  }
+  AFont.SetColor(c);
+}
+
+enum class TTok { Name, Number, Op, Other };
+struct TToken {
+  TTok Kind;
+  std::string Text;
+  double Value = 0;
+};
+
+// The tokens of a short content text: names, numbers, operators; strings,
+// arrays and dictionaries are passed over as "other".
+std::vector<TToken> Tokens(std::string_view AText) {
+  std::vector<TToken> out;
+  auto white = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0; };
+  auto delim = [](char c) { return c == '/' || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' ||
+                                   c == '{' || c == '}' || c == '%'; };
+  size_t i = 0;
+  while (i < AText.size()) {
+    char c = AText[i];
+    if (white(c)) {
+      ++i;
+    } else if (c == '/') {
+      size_t j = i + 1;
+      while (j < AText.size() && !white(AText[j]) && !delim(AText[j])) ++j;
+      out.push_back({TTok::Name, TvnPDName::Decode(AText.substr(i + 1, j - i - 1))});
+      i = j;
+    } else if (c == '(') {
+      int depth = 0;
+      size_t j = i;
+      for (; j < AText.size(); ++j) {
+        if (AText[j] == '\\') {
+          ++j;
+          continue;
+        }
+        if (AText[j] == '(') ++depth;
+        if (AText[j] == ')' && --depth == 0) break;
+      }
+      out.push_back({TTok::Other, ""});
+      i = j + 1;
+    } else if (delim(c)) {
+      out.push_back({TTok::Other, ""});
+      ++i;
+    } else {
+      size_t j = i;
+      while (j < AText.size() && !white(AText[j]) && !delim(AText[j])) ++j;
+      TToken t{TTok::Op, std::string(AText.substr(i, j - i))};
+      if (NumberText(t.Text, t.Value)) t.Kind = TTok::Number;
+      out.push_back(std::move(t));
+      i = j;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<vnFont::TvnFont> TvnPDCatalog::ParseDefaultAppearance(const std::string& ADA,
+                                                                      TvnPDBaseObject* AFontDict) {
+  auto font = std::make_unique<vnFont::TvnFont>();
+  // The blank-separated items.
+  std::vector<std::string_view> items;
+  const std::string text = ADA + " ";
+  for (size_t start = 0, p; (p = text.find(' ', start)) != std::string::npos; start = p + 1)
+    items.push_back(std::string_view(text).substr(start, p - start));
+  if (!items.empty()) NameAndStyle(items[0], *font);
+  for (size_t i = 0; i < items.size(); ++i) {
+    double v = 0;
+    if (items[i] == "Tf" && i > 0) {
+      if (!NumberText(items[i - 1], v)) v = 0;
+      SetSize(*font, v);
+    }
+    if (items[i] == "rg" && i >= 3) {
+      double rgb[3] = {0, 0, 0};
+      for (int k = 0; k < 3; ++k)
+        if (!NumberText(items[i - 3 + k], rgb[k])) rgb[k] = 0;
+      SetColor(*font, rgb);
+    }
+  }
+  // The same text as content tokens: a font resource that names its
+  // BaseFont gives the font's real name.
+  TvnPDDictionary* fonts = AsDict(AFontDict);
+  const std::vector<TToken> tokens = Tokens(ADA);
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const TToken& t = tokens[i];
+    if (t.Kind == TTok::Name && fonts) {
+      if (TvnPDDictionary* f = AsDict(fonts->LookUp(t.Text))) {
+        TvnPDBaseObject* base = f->LookUp("BaseFont");
+        if (base && base->IsName()) NameAndStyle(static_cast<TvnPDName*>(base)->GetValue(), *font);
+      }
+    } else if (t.Kind == TTok::Op && t.Text == "Tf") {
+      if (i > 0 && tokens[i - 1].Kind == TTok::Number) SetSize(*font, tokens[i - 1].Value);
+    } else if (t.Kind == TTok::Op && t.Text == "rg") {
+      size_t n = 0;
+      while (n < 3 && n < i && tokens[i - 1 - n].Kind == TTok::Number) ++n;
+      if (n == 3) {
+        double rgb[3] = {tokens[i - 3].Value, tokens[i - 2].Value, tokens[i - 1].Value};
+        SetColor(*font, rgb);
+      }
+    }
+  }
+  return font;
+}

@@ -1,0 +1,40 @@
+// The document's form-field operations, page by page.
+#include "pdf/annotations/vn_pd_form_field.h"
+#include "pdf/document/vn_pd_catalog.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/document/vn_pd_page.h"
+
+TvnPDFormField* TvnPDDocument::GetFormField(int32_t APageNo, int32_t Index) {
+  TvnPDPage* page = GetPage(APageNo);
+  return page ? page->GetFormField(Index) : nullptr;
+}
+
+TvnPDFormField* TvnPDDocument::GetFormField(int32_t APageNo, const std::string& AFieldName) {
+  TvnPDPage* page = GetPage(APageNo);
+  return page ? page->GetFormField(AFieldName) : nullptr;
+}
+
+TvnPDFormField* TvnPDDocument::GetFormFieldByRef(TvnPDBaseObject* AFormFieldRef) {
+  TvnPDCatalog* catalog = GetCatalog();
+  return catalog ? catalog->GetAcroFormField(AFormFieldRef) : nullptr;
+}
+
+void TvnPDDocument::SetFormValue(const std::string& AFieldName, const std::u16string& AValue) {
+  for (int32_t p = 1, n = GetPageCount(); p <= n; ++p) {
+    TvnPDPage* page = GetPage(p);
+    if (!page) continue;
+    for (int32_t i = 1, m = page->GetFormFieldCount(); i <= m; ++i) {
+      TvnPDFormField* field = page->GetFormField(i);
+      if (!field || field->GetFieldName() != AFieldName) continue;
+      const bool lock = field->GetLockValueBroadcast();
+      field->SetLockValueBroadcast(true);
+      try {
+        field->SetValue(AValue);
+      } catch (...) {
+        field->SetLockValueBroadcast(lock);
+        throw;
+      }
+      field->SetLockValueBroadcast(lock);
+    }
+  }
+}
