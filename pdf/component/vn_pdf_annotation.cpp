@@ -27,7 +27,14 @@
 namespace {
 
 std::string ToModel(const std::u16string& AText) { return vnMethods::WideToAnsi(AText); }
-std::u16string FromModel(const std::string& AText) { return vnMethods::AnsiToWide(AText); }
+// A text string of the model: UTF-16BE after its byte-order mark, else
+// Windows-1252 bytes.
+std::u16string FromModel(const std::string& AText) {
+  if (AText.size() >= 2 && static_cast<unsigned char>(AText[0]) == 0xFE &&
+      static_cast<unsigned char>(AText[1]) == 0xFF)
+    return vnMethods::UTF16BEToWide(std::string_view(AText).substr(2));
+  return vnMethods::AnsiToWide(AText);
+}
 
 // One colour component (0..1) as a byte: times 255, half to even, low 8
 // bits. A value that is no finite number of sane size gives 0.

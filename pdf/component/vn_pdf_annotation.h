@@ -129,7 +129,8 @@ class TvnPDFAnnotation : public TvnObject {
   void SetBorderStyle(vnExPDFDoc::TvnAnnotBorderStyle AValue);
   TColor GetBackgroundColor() const;
   void SetBackgroundColor(TColor AValue);
-  // Texts are Windows-1252 in the model: other characters read back "?".
+  // Texts are written to the model in Windows-1252 (other characters
+  // become "?"); a text string the file holds in UTF-16BE reads as such.
   std::u16string GetContents() const;
   void SetContents(const std::u16string& AValue);
   std::u16string GetName() const;

@@ -30,6 +30,22 @@ class TvnPDViewerPref;
 class TvnPDWriterFonts;
 class TvnStore;
 class TvnWideStringList;
+class TvnPDOCContext;
+enum class TvnPDAnnotType;
+
+// Types of the document operations below that answer nothing yet: they
+// carry no content of their own.
+class TvnPDThumbsCreationServer {};
+class TvnPDTextSelect {};
+class TvnPDPageLabel {};
+class TvnPDThread {};
+class TvnPDOCG {};
+class TvnPDOCConfig {};
+using TvnPDOCGArray = std::vector<TvnPDOCG*>;
+using TvnPDOCConfigEnumEvent = std::function<bool(TvnPDOCConfig*)>;
+using TvnPDOCGEnumEvent = std::function<bool(TvnPDOCG*)>;
+using TvnPDResourceEnumEvent = std::function<bool(TvnPDBaseObject*)>;
+using TvnPDAnnotImportFilterEvent = std::function<bool(TvnPDDictionary*)>;
 
 // One embedded file: its name (UTF-8, as the file reference or its
 // name-tree key gives it, else a running number) and its data stream. The
@@ -134,7 +150,11 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   void Stitch(int32_t AStitchToPage, int32_t AStitchFromPage);
   void StitchPagesSideBySide(int32_t AStitchToPage, int32_t AStitchFromPage);
   // Kept for callers of the document's interface; they do nothing.
+  void AddThumbnails(int32_t FirstPage, int32_t LastPage, TvnPDThumbsCreationServer* Server,
+                     TvnPDColorSpaceType ColorSpace, int32_t BitsPerComp, int32_t HiVal,
+                     const std::string& LookupTable) {}
   void DeleteThumbs(int32_t FirstPage, int32_t LastPage) {}
+  TvnPDTextSelect* CreateTextSelect(int32_t PageNum, const TvnPDRect& BoundingRect) { return nullptr; }
   void AddWatermarkFromPage(TvnPDPage* Page, const TvnPDAddWatermarkParams& WatermarkParams) {}
   void AddWatermarkFromText(const TvnPDWatermarkTextParams& TextParams, const TvnPDAddWatermarkParams& WatermarkParams) {}
   TvnPDTrapped GetTrapped() { return TvnPDTrapped::trapUnknown; }
@@ -171,9 +191,42 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   void SetOpenAction(TvnPDAction* Action) {}
   void RemoveOpenAction() {}
   int32_t FindPageNumForLabel(const std::string& LabelStr) { return 0; }
+  void GetLabelForPage(int32_t PageNum, std::string& LabelStr) {}
+  void SetPageLabel(int32_t PageNum, TvnPDPageLabel* PageLabel) {}
+  void RemovePageLabel(int32_t PageNum) {}
+  TvnPDPageLabel* GetPageLabel(int32_t PageNum, int32_t& FirstPage, int32_t& LastPage) { return nullptr; }
+  void AddThread(int32_t AddAfterIndex, TvnPDThread* Thread) {}
+  void RemoveThread(int32_t Index) {}
+  TvnPDThread* GetThread(int32_t Index) { return nullptr; }
   int32_t GetNumThreads() { return 0; }
   int32_t GetNumOCGs() { return 0; }
   bool HasOC() { return false; }
+  bool FlattenOC(TvnPDOCContext* OCContext) { return false; }
+  TvnPDOCConfig* GetOCConfig() { return nullptr; }
+  TvnPDOCContext* GetOCContext() { return nullptr; }
+  TvnPDOCGArray GetOCGs() { return {}; }
+  void EnumOCConfigs(const TvnPDOCConfigEnumEvent& OCConfigEnumEvent) {}
+  void EnumOCGs(const TvnPDOCGEnumEvent& OCGEnumEvent) {}
+  void ReplaceOCG(TvnPDOCG* ReplaceOCG, TvnPDOCG* KeepOCG) {}
+  void EnumXObjectResources(int32_t StartPage, int32_t EndPage, const TvnPDResourceEnumEvent& Event) {}
+  void EnumColorSpaceResources(int32_t StartPage, int32_t EndPage, const TvnPDResourceEnumEvent& Event) {}
+  void EnumProcSetResources(int32_t StartPage, int32_t EndPage, const TvnPDResourceEnumEvent& Event) {}
+  TvnPDDocument* ExportNotes() { return nullptr; }
+  TvnPDDocument* ExportSomeNotes(const std::vector<TvnPDAnnotType>& AnnotArray) { return nullptr; }
+  int32_t ImportNotes(TvnPDDocument* SourceDoc, const TvnPDColorValue& Color) { return 0; }
+  int32_t ImportNotes(TvnPDDocument* SourceDoc, const TvnPDAnnotImportFilterEvent& ImportFilterEvent) { return 0; }
+  // XMP properties are not parsed: the packet is read and written whole.
+  int32_t CountXMPMetadataArrayItems(const std::string& NameSpace, const std::string& Path) { return 0; }
+  std::string GetXMPMetadataArrayItem(const std::string& NameSpaceName, const std::string& Path, int32_t Index) {
+    return {};
+  }
+  std::string GetXMPMetadataProperty(const std::string& NameSpaceName, const std::string& Path) { return {}; }
+  std::string GetMergedXMPKeywords() { return {}; }
+  void SetXMPMetadataArrayItem(const std::string& NameSpace, const std::string& NamespacePrefix,
+                               const std::string& Path, int32_t Index, const std::string& NewValue) {}
+  void SetXMPMetadataProperty(const std::string& NameSpace, const std::string& NamespacePrefix,
+                              const std::string& Path, const std::string& NewValue) {}
+  void MergeXMPKeywords() {}
 
   // Writes the document: the catalog's "Perms" goes, the header names the
   // document's version, the catalog writes its changes back (page tree,

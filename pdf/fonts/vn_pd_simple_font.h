@@ -25,6 +25,9 @@ class TvnPD8bitFont : public TvnPDFont {
   // The program as /FontFile2 of the descriptor AFDDict (TrueType programs
   // within kMaxFontProgramSize only).
   void EmbedFontFile(TvnPDDictionary* AFDDict, TvnStream* AStream);
+  // The ToUnicode map CreateFontDict writes: one entry per code from
+  // FirstChar to LastChar that the encoding gives a glyph.
+  std::string ToUnicodeText() const;
   // Width and height of Windows-1252 text on the screen, in points.
   double GetWidth(const std::string& AText, const vnFont::TvnFont& AFont) const;
   double GetHeight(const std::string& AText, const vnFont::TvnFont& AFont) const;

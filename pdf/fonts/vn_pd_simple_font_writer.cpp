@@ -1,12 +1,16 @@
 // The simple font for new text: made from a font description, written into
 // the document as a TrueType font dictionary with its descriptor.
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/fonts/limits.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_text_measure.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
@@ -34,6 +38,13 @@ TvnEncodingArray EncodingTable(vnFont::TvnFontEncoding AEncoding) {
     default: return WinAnsiEncoding();
   }
 }
+
+std::string Hex2(unsigned AValue) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[(AValue >> 4) & 0xF], kDigits[AValue & 0xF]};
+}
+
+std::string Hex4(unsigned AValue) { return Hex2(AValue >> 8) + Hex2(AValue & 0xFF); }
 
 bool IsStandardName(std::string_view AName) {
   for (const char* n : kStandard14Names)
@@ -131,8 +142,64 @@ void TvnPD8bitFont::CreateFontDict() {
   for (int c = FFirstCharCode; c <= FLastCharCode; ++c) widths->Add(std::make_unique<TvnPDReal>(FCharWidths[c]));
   font->Add("Widths", std::move(widths));
   font->Add("FontDescriptor", std::make_unique<TvnPDIndirectRef>(fdNumber, 0));
+  // Text extraction reads the characters back through this map: the codes
+  // are the bytes the writer produced from the text.
+  std::string cmap = ToUnicodeText();
+  auto cmapDict = std::make_unique<TvnPDDictionary>(FDoc);
+  cmapDict->Add("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(cmap.size())));
+  auto cmapStream = std::make_unique<TvnPDStream>(RefPtr<TvnStream>(TvnMemoryStream::Create(std::move(cmap))),
+                                                  std::move(cmapDict), FDoc->NewObjectNumber(), 0);
+  font->Add("ToUnicode", std::make_unique<TvnPDIndirectRef>(cmapStream->GetObjNumber(), 0));
+  FDoc->AddToCollection(std::move(cmapStream));
   FBaseObject = font.get();
   FDoc->AddToCollection(std::move(font));
+}
+
+std::string TvnPD8bitFont::ToUnicodeText() const {
+  // WinAnsiEncoding codes are the Windows-1252 bytes the text was written
+  // in, so they map back through that code page (0xA0 and 0xAD stay the
+  // no-break space and the soft hyphen they came from); other encodings
+  // map through the glyph names they give each code.
+  const bool winAnsi = FFontEncoding == "WinAnsiEncoding";
+  const bool dingbats = FName == "ZapfDingbats";
+  std::vector<std::pair<int, std::u16string>> entries;
+  for (int c = std::max(0, FFirstCharCode); c <= std::min(255, FLastCharCode); ++c) {
+    std::u16string text;
+    if (FEncoding[c].empty()) continue;  // no glyph drawn for the code
+    if (winAnsi) text = vnMethods::AnsiToWide(std::string(1, static_cast<char>(c)));
+    // Codes Windows-1252 leaves undefined map through the glyph the
+    // encoding draws for them.
+    if (text.empty() || (text[0] >= 0x80 && text[0] < 0xA0)) {
+      text.clear();
+      const int32_t u = GlyphNameToUnicode(FEncoding[c], dingbats);
+      if (u <= 0 || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) continue;
+      if (u >= 0x10000) {
+        text += static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10));
+        text += static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF));
+      } else {
+        text += static_cast<char16_t>(u);
+      }
+    }
+    if (text.empty() || (text.size() == 1 && text[0] == 0)) continue;
+    entries.emplace_back(c, std::move(text));
+  }
+  std::string out =
+      "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n"
+      "/CIDSystemInfo <</Registry (Adobe)/Ordering (UCS)/Supplement 0>> def\r\n"
+      "/CMapName /Adobe-Identity-UCS def\r\n/CMapType 2 def\r\n"
+      "1 begincodespacerange\r\n<00><FF>\r\nendcodespacerange\r\n";
+  for (size_t i = 0; i < entries.size(); i += 100) {
+    const size_t count = std::min<size_t>(100, entries.size() - i);
+    out += std::to_string(count) + " beginbfchar\r\n";
+    for (size_t j = i; j < i + count; ++j) {
+      out += "<" + Hex2(static_cast<unsigned>(entries[j].first)) + "><";
+      for (char16_t u : entries[j].second) out += Hex4(u);
+      out += ">\r\n";
+    }
+    out += "endbfchar\r\n";
+  }
+  out += "endcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend end\r\n";
+  return out;
 }
 
 void TvnPD8bitFont::EmbedFontFile(TvnPDDictionary* AFDDict, TvnStream* AStream) {

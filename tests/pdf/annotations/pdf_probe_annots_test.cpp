@@ -57,10 +57,16 @@ TEST_F(ProbeAnnots, ListsEveryDictionaryWithItsProperties) {
   ASSERT_EQ(Probe("annots " + FIn.string(), out), 0) << out;
   EXPECT_EQ(out,
             "1\tSquare\t10 20 110 70\ta\\tb\t1\tTvnPDSquareAnnot\tRect=10 772 110 722\tContents=a\\tb\tNM=\t"
-            "Title=\tM=-\tF=4\tC=1 0 0\tBS=S\tW=0\tRotate=0\tOpacity=0\tIC=none\tI=-1\tCloudy=false\n"
+            "Title=\tM=-\tF=4\tC=1 0 0\tBS=S\tW=0\tRotate=0\tOpacity=0\tIC=none\tI=-1\tCloudy=false\t"
+            "c:Class=TvnPDFSquareAnnotation\tc:AnnotType=annotSquare\tc:Rect=10 772 110 722\tc:Contents=a\\tb\t"
+            "c:Color=clRed\n"
             "1\tWidget\t0 0 5 5\t\t2\tnil\n"
             "1\tLine\t0 0 0 0\t\t3\tTvnPDLineAnnot\tRect=1 790 3 792\tContents=\tNM=\tTitle=\tM=-\tF=0\t"
-            "C=none\tBS=S\tW=0\tRotate=0\tOpacity=0\tL=10 20 30 40\tLE0=None\tLE1=Slash\tIC=none\tLL=-1\n");
+            "C=none\tBS=S\tW=0\tRotate=0\tOpacity=0\tL=10 20 30 40\tLE0=None\tLE1=Slash\tIC=none\tLL=-1\t"
+            // The component reads no colour as black, and endings it has no
+            // name for (slash) as laNone.
+            "c:Class=TvnPDFLineAnnotation\tc:AnnotType=annotLine\tc:Rect=1 790 3 792\tc:Contents=\t"
+            "c:Color=clBlack\tc:Line=10 20 30 40\tc:Begin=laNone\tc:End=laNone\n");
 }
 
 TEST_F(ProbeAnnots, SetsAndSaves) {

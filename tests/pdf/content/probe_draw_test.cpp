@@ -101,6 +101,15 @@ TEST_F(ProbeDraw, CardIsCleanAndReadable) {
     EXPECT_TRUE(std::regex_search(line, std::regex("Identity-H +yes +no +yes"))) << line;
   }
   EXPECT_EQ(composite, 3) << fonts.second;  // Liberation Sans, DejaVu Sans, IPAGothic
+  // The simple fonts of TextOut carry a ToUnicode map too.
+  std::istringstream simpleLines(fonts.second);
+  int simple = 0;
+  while (std::getline(simpleLines, line)) {
+    if (line.find("WinAnsi") == std::string::npos) continue;
+    ++simple;
+    EXPECT_TRUE(std::regex_search(line, std::regex("WinAnsi +yes +no +yes"))) << line;
+  }
+  EXPECT_GT(simple, 0) << fonts.second;
   // Five images per page, three of them XObjects.
   const auto images = Shell("pdfimages -list " + FCard);
   EXPECT_EQ(std::count(images.second.begin(), images.second.end(), '\n'), 2 + 8 * 5) << images.second;

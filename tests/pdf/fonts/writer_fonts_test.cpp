@@ -41,7 +41,7 @@ TEST(WriterSimpleFont, StandardFaceDictionary) {
   TvnPDDictionary* d = Dict(font.BaseObject());
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(Keys(d), (std::vector<std::string>{"Type", "Subtype", "Name", "BaseFont", "Encoding", "FirstChar",
-                                               "LastChar", "Widths", "FontDescriptor"}));
+                                               "LastChar", "Widths", "FontDescriptor", "ToUnicode"}));
   EXPECT_TRUE(d->LookUp("BaseFont")->IsName("Times-Roman"));
   EXPECT_TRUE(d->LookUp("Encoding")->IsName("WinAnsiEncoding"));
   EXPECT_EQ(d->LookUpInt("FirstChar", 0), 32);
@@ -63,6 +63,63 @@ TEST(WriterSimpleFont, StandardFaceDictionary) {
   TvnPDBaseObject* first = font.BaseObject();
   font.CreateFontDict();
   EXPECT_EQ(font.BaseObject(), first);
+}
+
+// The "<code><unicode>" entry of a ToUnicode text for ACode; empty when the
+// map has none.
+std::string MapEntry(const std::string& AMap, const std::string& ACode) {
+  const std::string key = "<" + ACode + "><";
+  const size_t at = AMap.find(key);
+  if (at == std::string::npos) return {};
+  const size_t end = AMap.find('>', at + key.size());
+  return AMap.substr(at + key.size(), end - at - key.size());
+}
+
+TEST(WriterSimpleFont, ToUnicodeMapsTheWrittenBytesBack) {
+  TWriterTestDoc doc({TWriterPage{}});
+  struct TCase {
+    const char* Font;
+    const char* Code;
+    const char* Unicode;  // "" for no entry
+  };
+  const TCase kCases[] = {
+      // Windows-1252 bytes under WinAnsiEncoding.
+      {"Helvetica", "41", "0041"},
+      {"Helvetica", "20", "0020"},
+      {"Helvetica", "80", "20AC"},  // Euro
+      {"Helvetica", "8A", "0160"},  // Scaron
+      {"Helvetica", "93", "201C"},
+      {"Helvetica", "A0", "00A0"},  // no-break space, as the text had it
+      {"Helvetica", "AD", "00AD"},
+      {"Helvetica", "C4", "00C4"},
+      {"Helvetica", "FF", "00FF"},
+      {"Helvetica", "81", "2022"},  // undefined in the code page: the bullet drawn there
+      {"Helvetica", "1F", ""},      // below FirstChar
+      // The symbol faces map their own glyph names.
+      {"Symbol", "61", "03B1"},     // alpha
+      {"Symbol", "47", "0393"},     // Gamma
+      {"ZapfDingbats", "33", "2713"},
+  };
+  std::string font;
+  std::string map;
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(std::string(c.Font) + " " + c.Code);
+    if (font != c.Font) {
+      font = c.Font;
+      TvnPD8bitFont f(&doc.BaseDoc(), nullptr, vnFont::TvnFont(c.Font, 12, 0, 0));
+      f.CreateFontDict();
+      auto* stream = dynamic_cast<TvnPDStream*>(Dict(f.BaseObject())->LookUp("ToUnicode"));
+      ASSERT_NE(stream, nullptr);
+      map = f.ToUnicodeText();
+      ASSERT_EQ(stream->GetDict()->LookUpInt("Length", 0),
+                static_cast<int64_t>(map.size()));
+      EXPECT_NE(map.find("1 begincodespacerange\r\n<00><FF>\r\nendcodespacerange"), std::string::npos);
+    }
+    EXPECT_EQ(MapEntry(map, c.Code), c.Unicode);
+  }
+  // At most 100 entries a block (the dingbats have more than 100 codes).
+  EXPECT_NE(map.find("100 beginbfchar"), std::string::npos);
+  EXPECT_EQ(map.find("101 beginbfchar"), std::string::npos);
 }
 
 TEST(WriterSimpleFont, OtherNamesAreWrittenAsHelvetica) {

@@ -5,7 +5,11 @@
 //     0 0" when it is not four numbers; index 1-based in /Annots; then
 //     every property the kind object reads, as its getter answers it:
 //     "Rect" top-down (page height minus y), texts as UTF-8, colours as
-//     "none" or "r g b", a getter that raises as "!ExClass")
+//     "none" or "r g b", a getter that raises as "!ExClass"), then the
+//     component's description of the annotation: "c:Class=" its class,
+//     "c:AnnotType=", "c:Rect=" left top right bottom, "c:Contents=",
+//     "c:Color=" (the component's colour text, "$00BBGGRR" or a name),
+//     and its kind's own properties under "c:")
 //   annot-set FILE PAGE N PROP=VALUE... OUT [--incremental]
 //                        sets properties of annotation N (1-based in the
 //                        page's /Annots) through its setters, in order,
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +38,10 @@
 #include "pdf/annotations/vn_pd_rubber_stamp_annot.h"
 #include "pdf/annotations/vn_pd_square_annot.h"
 #include "pdf/annotations/vn_pd_text_annot.h"
+#include "pdf/component/vn_pdf_action.h"
+#include "pdf/component/vn_pdf_annotation.h"
+#include "pdf/component/vn_pdf_file_attachment.h"
+#include "pdf/component/vn_pdf_font_object.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
@@ -264,6 +273,87 @@ std::string StoredContents(TvnPDDictionary& AAnnot) {
   return TextOf(static_cast<TvnPDString*>(c)->GetHexToString());
 }
 
+// The component's description of a model annotation, by its kind; kinds
+// without a description class of their own get the base description.
+std::unique_ptr<TvnPDFAnnotation> DescriptionOf(TvnPDAnnot& A) {
+  using T = TvnPDAnnotType;
+  switch (A.GetAnnotType()) {
+    case T::annotText: return std::make_unique<TvnPDFTextAnnotation>(&A);
+    case T::annotLink: return std::make_unique<TvnPDFLinkAnnotation>(&A);
+    case T::annotFreeText: return std::make_unique<TvnPDFFreeTextAnnotation>(&A);
+    case T::annotLine: return std::make_unique<TvnPDFLineAnnotation>(&A);
+    case T::annotSquare: return std::make_unique<TvnPDFSquareAnnotation>(&A);
+    case T::annotCircle: return std::make_unique<TvnPDFCircleAnnotation>(&A);
+    case T::annotPolygon: return std::make_unique<TvnPDFPolygonAnnotation>(&A);
+    case T::annotPolyLine: return std::make_unique<TvnPDFPolylineAnnotation>(&A);
+    case T::annotHighlight:
+    case T::annotUnderline:
+    case T::annotSquiggly:
+    case T::annotStrikeOut: return std::make_unique<TvnPDFMarkUpAnnotation>(&A);
+    case T::annotStamp: return std::make_unique<TvnPDFStampAnnotation>(&A);
+    case T::annotCaret: return std::make_unique<TvnPDFCaretAnnotation>(&A);
+    case T::annotInk: return std::make_unique<TvnPDFInkAnnotation>(&A);
+    case T::annotFileAttachment: return std::make_unique<TvnPDFFileAttachment>(&A);
+    default: return std::make_unique<TvnPDFAnnotation>(&A);
+  }
+}
+
+const char* DescriptionClass(TvnPDFAnnotation& D) {
+  if (dynamic_cast<TvnPDFTextAnnotation*>(&D)) return "TvnPDFTextAnnotation";
+  if (dynamic_cast<TvnPDFLinkAnnotation*>(&D)) return "TvnPDFLinkAnnotation";
+  if (dynamic_cast<TvnPDFFreeTextAnnotation*>(&D)) return "TvnPDFFreeTextAnnotation";
+  if (dynamic_cast<TvnPDFLineAnnotation*>(&D)) return "TvnPDFLineAnnotation";
+  if (dynamic_cast<TvnPDFSquareAnnotation*>(&D)) return "TvnPDFSquareAnnotation";
+  if (dynamic_cast<TvnPDFCircleAnnotation*>(&D)) return "TvnPDFCircleAnnotation";
+  if (dynamic_cast<TvnPDFPolygonAnnotation*>(&D)) return "TvnPDFPolygonAnnotation";
+  if (dynamic_cast<TvnPDFPolylineAnnotation*>(&D)) return "TvnPDFPolylineAnnotation";
+  if (dynamic_cast<TvnPDFMarkUpAnnotation*>(&D)) return "TvnPDFMarkUpAnnotation";
+  if (dynamic_cast<TvnPDFStampAnnotation*>(&D)) return "TvnPDFStampAnnotation";
+  if (dynamic_cast<TvnPDFCaretAnnotation*>(&D)) return "TvnPDFCaretAnnotation";
+  if (dynamic_cast<TvnPDFInkAnnotation*>(&D)) return "TvnPDFInkAnnotation";
+  if (dynamic_cast<TvnPDFFileAttachment*>(&D)) return "TvnPDFFileAttachment";
+  return "TvnPDFAnnotation";
+}
+
+const char* const kComponentTypes[] = {
+    "annotText",      "annotLink",       "annotFreeText", "annotLine",       "annotSquare",
+    "annotCircle",    "annotPolygon",    "annotPolyLine", "annotHighlight",  "annotUnderline",
+    "annotSquiggly",  "annotStrikeOut",  "annotStamp",    "annotCaret",      "annotInk",
+    "annotPopup",     "annotFileAttachment", "annotSound", "annotMovie",     "annotWidget",
+    "annotScreen",    "annotPrinterMark", "annotTrapNet", "annotWatermark",  "annot3D"};
+const char* const kComponentLineStyles[] = {"laSquare", "laCircle", "laDiamond", "laOpenArrow", "laClosedArrow",
+                                            "laNone"};
+const char* const kComponentIcons[] = {"faGraph", "faPaperclip", "faPushPin", "faTag"};
+const char* const kMarkUps[] = {"maHighlight", "maUnderline", "maSquiggly", "maStrikeOut"};
+
+void DescriptionProps(TvnPDAnnot& A, std::vector<std::string>& P) {
+  std::unique_ptr<TvnPDFAnnotation> d = DescriptionOf(A);
+  P.push_back(std::string("c:Class=") + DescriptionClass(*d));
+  Prop(P, "c:AnnotType", [&] { return std::string(kComponentTypes[d->GetAnnotType()]); });
+  Prop(P, "c:Rect", [&] {
+    return probe::Rect(d->GetRectLeft(), d->GetRectTop(), d->GetRectRight(), d->GetRectBottom());
+  });
+  Prop(P, "c:Contents", [&] { return Utf8(d->GetContents()); });
+  Prop(P, "c:Color", [&] { return ColorToString(d->GetBackgroundColor()); });
+  if (auto* l = dynamic_cast<TvnPDFLineAnnotation*>(d.get())) {
+    Prop(P, "c:Line", [&] { return probe::Rect(l->GetX1(), l->GetY1(), l->GetX2(), l->GetY2()); });
+    Prop(P, "c:Begin", [&] { return std::string(kComponentLineStyles[l->GetLineBeginingStyle()]); });
+    Prop(P, "c:End", [&] { return std::string(kComponentLineStyles[l->GetLineEndingStyle()]); });
+  } else if (auto* m = dynamic_cast<TvnPDFMarkUpAnnotation*>(d.get())) {
+    Prop(P, "c:MarkUpType", [&] { return std::string(kMarkUps[m->GetMarkUpType()]); });
+  } else if (auto* f = dynamic_cast<TvnPDFFileAttachment*>(d.get())) {
+    Prop(P, "c:FileName", [&] { return Utf8(f->GetFileName()); });
+    Prop(P, "c:Icon", [&] { return std::string(kComponentIcons[f->GetFileAttachmentIcon()]); });
+    Prop(P, "c:IconColor", [&] { return ColorToString(f->GetIconColor()); });
+  } else if (auto* k = dynamic_cast<TvnPDFLinkAnnotation*>(d.get())) {
+    Prop(P, "c:Action", [&] { return std::string(k->GetAction() ? "yes" : "no"); });
+  } else if (auto* st = dynamic_cast<TvnPDFStampAnnotation*>(d.get())) {
+    Prop(P, "c:StampName", [&] { return st->GetStampName(); });
+  } else if (auto* ink = dynamic_cast<TvnPDFInkAnnotation*>(d.get())) {
+    Prop(P, "c:InkList", [&] { return Utf8(ink->GetInkList()); });
+  }
+}
+
 TvnPDArray* AnnotsOf(TvnPDPage& APage) {
   return dynamic_cast<TvnPDArray*>(APage.GetDict() ? APage.GetDict()->LookUp("Annots") : nullptr);
 }
@@ -292,6 +382,7 @@ int Annots(probe::TProbeArgs& AArgs) {
         rec.push_back(ClassOf(*made.Get()));
         BaseProps(*made.Get(), rec);
         KindProps(*made.Get(), rec);
+        DescriptionProps(*made.Get(), rec);
       }
       probe::PrintRecord(rec);
     }

@@ -1,0 +1,119 @@
+// pdf_probe fontlist (the component's font descriptions over every font
+// object) against poppler's pdffonts over the shared corpus: each font
+// pdffonts lists by object number is listed with the same kind and
+// embedding.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/command_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using pdftest::CommandOutput;
+using pdftest::RunShell;
+using pdftest::ShellQuoted;
+
+std::string Trimmed(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  return s;
+}
+
+// pdffonts' type texts (blanks removed) as the description's FontType.
+const std::map<std::string, std::string> kTypeNames = {
+    {"Type1", "Type1"},         {"Type1C", "Type1C"},         {"Type1C(OT)", "Type1COT"},
+    {"Type3", "Type3"},         {"TrueType", "TrueType"},     {"TrueType(OT)", "TrueTypeOT"},
+    {"CIDType0", "CIDType0"},   {"CIDType0C", "CIDType0C"},   {"CIDType0C(OT)", "CIDType0COT"},
+    {"CIDTrueType", "CIDType2"}, {"CIDTrueType(OT)", "CIDType2OT"},
+};
+
+// Object number -> "TYPE EMB" from pdffonts' table (columns placed by the
+// dashes under its header); direct font dictionaries are left out.
+std::multimap<std::string, std::string> FromPdffonts(const std::string& AOut) {
+  std::multimap<std::string, std::string> fonts;
+  std::istringstream in(AOut);
+  std::string line;
+  std::vector<std::pair<size_t, size_t>> cols;
+  while (std::getline(in, line)) {
+    if (cols.empty()) {
+      if (line.rfind("----", 0) == 0) {
+        for (size_t p = 0; p < line.size();) {
+          size_t e = line.find(' ', p);
+          if (e == std::string::npos) e = line.size();
+          cols.push_back({p, e - p});
+          p = line.find('-', e);
+          if (p == std::string::npos) break;
+        }
+      }
+      continue;
+    }
+    if (cols.size() < 7 || line.size() < cols[6].first) continue;
+    auto col = [&](int i) { return line.substr(cols[i].first, i == 6 ? std::string::npos : cols[i].second); };
+    std::istringstream ids(col(6));
+    std::string num;
+    ids >> num;
+    if (num == "[none]") continue;
+    const std::string type = Trimmed(col(1));
+    auto t = kTypeNames.find(type);
+    fonts.emplace(num, (t == kTypeNames.end() ? "UnknowType" : t->second) + " " + Trimmed(col(3)));
+  }
+  return fonts;
+}
+
+std::map<std::string, std::string> FromFontList(const std::string& AOut) {
+  std::map<std::string, std::string> fonts;
+  std::istringstream in(AOut);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream l(line);
+    std::string num, type, emb;
+    if (!std::getline(l, num, '\t') || !std::getline(l, type, '\t') || !std::getline(l, emb, '\t')) continue;
+    fonts[num] = type + " " + emb;
+  }
+  return fonts;
+}
+
+}  // namespace
+
+TEST(ProbeFontListCorpus, AgreesWithPdffonts) {
+  fs::path dir = fs::path(SV_FIXTURES_DIR) / "pdf" / "corpus";
+  fs::path probe = fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe";
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus under " << dir;
+  if (!fs::exists(probe)) GTEST_SKIP() << "pdf_probe is not built";
+  if (RunShell("command -v pdffonts >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "pdffonts is not installed";
+  std::vector<fs::path> files;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".pdf") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  int read = 0, agree = 0;
+  std::string differ;
+  for (const auto& f : files) {
+    CommandOutput want = RunShell("timeout 60 pdffonts " + ShellQuoted(f.string()) + " 2>/dev/null");
+    if (want.Status != 0) continue;  // pdffonts cannot read it either
+    ++read;
+    CommandOutput got =
+        RunShell("timeout 60 " + ShellQuoted(probe.string()) + " fontlist " + ShellQuoted(f.string()) + " 2>/dev/null");
+    const auto listed = FromFontList(got.Out);
+    std::string missing;
+    for (const auto& [num, kind] : FromPdffonts(want.Out)) {
+      auto it = listed.find(num);
+      if (it == listed.end() || it->second != kind)
+        missing += " " + num + "(" + kind + " vs " + (it == listed.end() ? "-" : it->second) + ")";
+    }
+    if (got.Status == 0 && missing.empty())
+      ++agree;
+    else
+      differ += "  " + f.filename().string() + missing + "\n";
+  }
+  if (read == 0) GTEST_SKIP() << "pdffonts read no corpus file";
+  std::printf("pdf_probe fontlist agrees with pdffonts on %d of %d files\n%s", agree, read, differ.c_str());
+  EXPECT_GE(agree * 100, read * 95) << "differ:\n" << differ;
+}
