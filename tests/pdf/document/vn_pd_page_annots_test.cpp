@@ -869,14 +869,14 @@ TEST(DocumentFonts, ProbeListsAndEmbedsFonts) {
   std::ofstream(in, std::ios::binary) << FontPages();
   const std::string p = ShellQuoted(probe.string()) + " ";
   EXPECT_EQ(RunShell(p + "fontlist " + ShellQuoted(in)).Out,
-            "6\tTrueType\tno\tArial,Bold\n7\tType1\tno\tHelvetica\n6\tTrueType\tno\tArial,Bold\n");
+            "6\tTrueType\tno\tArial,Bold\n7\tType1\tno\tHelvetica\n");
   // A style the font does not have embeds nothing; its own does.
   ASSERT_EQ(RunShell(p + "embedfonts " + ShellQuoted(in) + " " + ShellQuoted(out) + " Arial italic >/dev/null").Status,
             0);
-  EXPECT_EQ(RunShell(p + "fontlist " + ShellQuoted(out) + " | cut -f3 | tr -d '\\n'").Out, "nonono");
+  EXPECT_EQ(RunShell(p + "fontlist " + ShellQuoted(out) + " | cut -f3 | tr -d '\\n'").Out, "nono");
   ASSERT_EQ(RunShell(p + "embedfonts " + ShellQuoted(in) + " " + ShellQuoted(out) + " Arial bold >/dev/null").Status,
             0);
-  EXPECT_EQ(RunShell(p + "fontlist " + ShellQuoted(out) + " | cut -f3 | tr -d '\\n'").Out, "yesnoyes");
+  EXPECT_EQ(RunShell(p + "fontlist " + ShellQuoted(out) + " | cut -f3 | tr -d '\\n'").Out, "yesno");
   // Usage errors exit with 2 and write nothing.
   EXPECT_EQ(RunShell(p + "annotate " + ShellQuoted(in) + " " + ShellQuoted((dir / "x.pdf").string()) +
                      " 1 Widget 0,0,10,10 2>/dev/null")

@@ -33,8 +33,6 @@
 //         FileAttachment: File=PATH Icon=Graph|Paperclip|PushPin|Tag
 //              Author Subject IconColor=r,g,b
 //       prints "saved BYTES".
-//   fontlist FILE         per font object of the document (GetFontList):
-//                         num  type  embedded(yes|no)  basefont
 //   embedfonts IN OUT [NAME [bold|italic]] [--subset]
 //                         EmbedUsedTrueTypeFonts, saved in full; prints
 //                         "saved BYTES"
@@ -406,33 +404,6 @@ int Annotate(probe::TProbeArgs& AArgs) {
   return 0;
 }
 
-const char* FontTypeName(TvnPDFontType AType) {
-  static const char* const kNames[] = {"Unknown",  "Type1",     "Type1C",      "Type1COT", "Type3",    "TrueType",
-                                       "TrueTypeOT", "CIDType0", "CIDType0C", "CIDType0COT", "CIDType2", "CIDType2OT"};
-  const auto i = static_cast<size_t>(AType);
-  return i < std::size(kNames) ? kNames[i] : "Unknown";
-}
-
-int FontList(probe::TProbeArgs& AArgs) {
-  AArgs.ExpectNoOptions();
-  if (AArgs.Count() != 1) throw probe::TUsageError{};
-  TvnPDDocument doc;
-  doc.SetPassword(AArgs.Password());
-  doc.LoadDocument(std::filesystem::path(AArgs[0]));
-  for (TvnPDFont* f : doc.GetFontList()) {
-    const TvnPDBaseObject* o = f->BaseObject();
-    auto* dict = dynamic_cast<const TvnPDDictionary*>(o);
-    auto* fd = dict ? dynamic_cast<TvnPDDictionary*>(dict->LookUp("FontDescriptor")) : nullptr;
-    const bool embedded = f->HasEmbeddedProgram() || (fd && (fd->LookUp("FontFile") || fd->LookUp("FontFile2") ||
-                                                             fd->LookUp("FontFile3")));
-    TvnPDBaseObject* base = dict ? dict->LookUp("BaseFont") : nullptr;
-    const std::string baseFont = base && base->IsName() ? static_cast<TvnPDName*>(base)->GetValue() : f->GetName();
-    probe::PrintRecord({o && !o->IsDirect() ? std::to_string(o->GetObjNumber()) : "-", FontTypeName(f->GetFontType()),
-                        embedded ? "yes" : "no", probe::Field(baseFont)});
-  }
-  return 0;
-}
-
 int EmbedFonts(probe::TProbeArgs& AArgs) {
   const bool subset = AArgs.TakeFlag("subset");
   AArgs.ExpectNoOptions();
@@ -456,7 +427,6 @@ int EmbedFonts(probe::TProbeArgs& AArgs) {
 const probe::TProbeRegistrar kAnnotate("annotate",
                                        "annotate IN OUT PAGE KIND x0,y0,x1,y1 [KEY=VALUE...] [--incremental] | annotate IN OUT SCRIPT [--incremental]",
                                        Annotate);
-const probe::TProbeRegistrar kFontList("fontlist", "fontlist FILE", FontList);
 const probe::TProbeRegistrar kEmbedFonts("embedfonts", "embedfonts IN OUT [NAME [bold|italic]] [--subset]",
                                          EmbedFonts);
 
