@@ -8,7 +8,7 @@
 
 #include "pdf/content/limits.h"
 #include "pdf/content/vn_pd_content_stream.h"
-#include "pdf/content/vn_ft_glyph_source.h"
+#include "pdf/fonts/vn_ft_glyph_source.h"
 #include "pdf/content/vn_pd_image.h"
 #include "pdf/content/vn_pd_resource.h"
 #include "pdf/graphics/vn_pd_form.h"
