@@ -8,6 +8,7 @@
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/document/vn_wide_string_list.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
+#include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/graphics/vn_pd_form.h"
 
@@ -162,6 +163,7 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
   // glyph is looked up by.
   uint32_t stringCode = uint32_t(ACode);
   int glyphCode = ACode;
+  size_t charPos = FStringPos;
   if (font->IsCIDFont()) {
     if (FStringPos < FString.size()) {
       int processed = 1;
@@ -175,7 +177,21 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
   } else if (FStringPos < FString.size()) {
     stringCode = uint8_t(FString[FStringPos++]);
   }
-  std::u16string text = TvnGlyphResolver::TextOf(font, stringCode, ACode, ACharName);
+  std::u16string text;
+  if (font->IsCIDFont()) {
+    // Without a ToUnicode value: the collection's map of the CID, else the
+    // embedded program's Unicode character map of the glyph, else the code.
+    if (ACode != 0) text = TvnGlyphResolver::MappedText(font, stringCode);
+    if (text.empty() && ACode != 0) {
+      uint32_t u = 0;
+      auto* cid = static_cast<TvnPDCIDFont*>(font);
+      if (charPos < FString.size()) u = uint32_t(std::max(cid->CharUnicode(FString, charPos), 0));
+      if (!u && font->GetEmbeddedFontStream()) u = FGlyphResolver->ProgramUnicode(font, uint32_t(glyphCode));
+      text = TvnGlyphResolver::TextOf(nullptr, 0xFFFFFFFFu, u ? int(u) : ACode, std::string());
+    }
+  } else {
+    text = TvnGlyphResolver::TextOf(font, stringCode, ACode, ACharName);
+  }
   if (text.empty()) return;
   if (FTrimSpaces && stringCode == 32) return;
   Collect(AState, text, GlyphBox(AState, AX, AY, glyphCode, ACharName));

@@ -1,6 +1,7 @@
 #include "pdf/fonts/vn_glyph_resolver.h"
 
 #include <fstream>
+#include <unordered_map>
 #include <iterator>
 
 #include "pdf/fonts/vn_ft_glyph_source.h"
@@ -92,6 +93,10 @@ struct TvnGlyphResolver::TFont {
   TvnBaseFontHandler* Fallback = nullptr;
   TvnFontEncoding Encoding = fe_None;
   std::map<std::pair<int, std::string>, TvnResolvedGlyph> Glyphs;
+  // Glyph id -> Unicode value, from the program's Unicode cmap, made on
+  // first use.
+  bool ReverseMade = false;
+  std::unordered_map<uint32_t, uint32_t> Reverse;
 };
 
 TvnGlyphResolver::TvnGlyphResolver() : FEngine(std::make_unique<TvnFontEngine>()) {}
@@ -329,33 +334,63 @@ TvnResolvedGlyph TvnGlyphResolver::Lookup(TvnPDFont* AFont, TFont& AEntry, TvnBa
   return r;
 }
 
+std::u16string TvnGlyphResolver::MappedText(TvnPDFont* AFont, uint32_t AStringCode) {
+  std::u16string out;
+  if (!AFont || AStringCode == 32 || AStringCode == 0xFFFFFFFFu) return out;
+  TvnPDCMapParser* tu = AFont->GetToUnicode();
+  if (!tu) return out;
+  int64_t v = -1;
+  try {
+    v = tu->GetCode(int64_t(AStringCode));
+  } catch (const std::exception&) {
+    v = -1;
+  }
+  if (v <= 0) return out;
+  // The value holds UTF-16 code units, the first in the highest bits (a
+  // surrogate pair).
+  uint64_t u = uint64_t(v);
+  char16_t units[4];
+  int n = 0;
+  while (u && n < 4) {
+    units[n++] = char16_t(u & 0xFFFF);
+    u >>= 16;
+  }
+  for (int i = n - 1; i >= 0; --i) out.push_back(units[i]);
+  return out;
+}
+
+uint32_t TvnGlyphResolver::ProgramUnicode(TvnPDFont* AFont, uint32_t AGlyphId) {
+  if (!AFont) return 0;
+  std::lock_guard<std::mutex> g(FLock);
+  TFont& entry = FontFor(AFont);
+  if (!entry.ReverseMade) {
+    entry.ReverseMade = true;
+    std::unique_lock<std::mutex> faceLock;
+    if (entry.ProgramLock) faceLock = std::unique_lock<std::mutex>(*entry.ProgramLock);
+    auto* ttf = dynamic_cast<TvnTTFHandler*>(entry.Program);
+    if (const TvnTrueTypeCmapTable* cmap = ttf ? ttf->GetCmapTable() : nullptr) {
+      for (const auto& e : cmap->FEncodingTables) {
+        // Unicode tables: platform 0, or platform 3 encodings 1 and 10.
+        if (!e || !(e->FPlatformID == 0 || (e->FPlatformID == 3 && (e->FEncodingID == 1 || e->FEncodingID == 10))))
+          continue;
+        for (const auto& [code, glyph] : e->FCharacterCodeToGlyphId) {
+          if (glyph == 0 || code == 0 || code > 0x10FFFF) continue;
+          auto it = entry.Reverse.find(glyph);
+          if (it == entry.Reverse.end() || code < it->second) entry.Reverse[glyph] = code;
+        }
+      }
+    }
+  }
+  auto it = entry.Reverse.find(AGlyphId);
+  return it == entry.Reverse.end() ? 0 : it->second;
+}
+
 std::u16string TvnGlyphResolver::TextOf(TvnPDFont* AFont, uint32_t AStringCode, int ACode,
                                         const std::string& ACharName) {
   std::u16string out;
   if (ACode == 0 && (AStringCode == 0 || AStringCode == 0xFFFFFFFFu)) return out;
-  if (AFont && AStringCode != 0xFFFFFFFFu && AStringCode != 32) {
-    if (TvnPDCMapParser* tu = AFont->GetToUnicode()) {
-      int64_t v = -1;
-      try {
-        v = tu->GetCode(int64_t(AStringCode));
-      } catch (const std::exception&) {
-        v = -1;
-      }
-      if (v > 0) {
-        // The value holds UTF-16 code units, the first in the highest bits
-        // (a ligature's letters, a surrogate pair).
-        uint64_t u = uint64_t(v);
-        char16_t units[4];
-        int n = 0;
-        while (u && n < 4) {
-          units[n++] = char16_t(u & 0xFFFF);
-          u >>= 16;
-        }
-        for (int i = n - 1; i >= 0; --i) out.push_back(units[i]);
-        return out;
-      }
-    }
-  }
+  out = MappedText(AFont, AStringCode);
+  if (!out.empty()) return out;
   if (!ACharName.empty()) {
     const bool dingbats = AFont && AFont->GetBaseFont().find("Dingbats") != std::string::npos;
     int32_t u = GlyphNameToUnicode(ACharName, dingbats);

@@ -76,6 +76,13 @@ class TvnGlyphResolver {
   // as a character. Empty for code 0.
   static std::u16string TextOf(TvnPDFont* AFont, uint32_t AStringCode, int ACode, const std::string& ACharName);
 
+  // The ToUnicode map's text for AStringCode; empty when the font has no
+  // map, the map has no value for the code or the code is 32.
+  static std::u16string MappedText(TvnPDFont* AFont, uint32_t AStringCode);
+  // The character the font's program maps to glyph AGlyphId (the lowest
+  // Unicode value of its Unicode character map); 0 when none does.
+  uint32_t ProgramUnicode(TvnPDFont* AFont, uint32_t AGlyphId);
+
   // Number of installed faces parsed by this process so far.
   static size_t InstalledFaceCount();
 
