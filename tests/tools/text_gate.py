@@ -126,6 +126,8 @@ def main():
     ap.add_argument("--format", action="store_true")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--verbose", action="store_true")
+    ap.add_argument("--list-only", action="store_true",
+                    help="pass when every page short of a measure is in --known")
     a = ap.parse_args()
     known = {}
     if a.known and os.path.exists(a.known):
@@ -160,7 +162,19 @@ def main():
         print(f"  {r[0]} p{r[1]}: text where both references have none")
     ok = n > 0 and wok >= 0.9 * n and cok >= 0.9 * n and ook >= 0.75 * n and not empty_bad
     print("gate: " + ("pass" if ok else "FAIL"))
-    return 0 if ok else 1
+    if not a.list_only:
+        return 0 if ok else 1
+    # Every page short of a measure must be listed with its cause; listed
+    # pages that now pass are reported so the list stays true.
+    failing = {(r[0], r[1]) for r in text_rows if r[2] < 0.9 or r[3] < 0.95 or r[4] < 0.9}
+    failing |= {(r[0], r[1]) for r in empty_bad}
+    unlisted = sorted(failing - set(known))
+    stale = sorted(k for k in known if k not in failing)
+    for k in unlisted:
+        print(f"not listed: {k[0]} {k[1]}")
+    for k in stale:
+        print(f"listed but passing now: {k[0]} {k[1]}")
+    return 0 if n > 0 and not unlisted else 1
 
 
 if __name__ == "__main__":
