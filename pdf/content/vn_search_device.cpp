@@ -11,6 +11,9 @@
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/graphics/vn_pd_form.h"
+#include "pdf/graphics/vn_pd_rect.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
 
 namespace {
 
@@ -116,7 +119,7 @@ TvnFormatingRect TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double
   TvnPDFont* font = AState->Font();
   if (!font) return {};
   TvnResolvedGlyph g = FGlyphResolver->Resolve(font, ACode, ACharName);
-  if (!g.Outline) return {};
+  if (!g.Outline && font->GetFontType() != Type3) return {};
   // Glyph units (y downwards) -> text space -> user space -> device space
   // (y upwards) -> the page, y downwards from its top.
   const double fs = AState->FontSize() / TvnGlyphResolver::kGlyphSize;
@@ -133,22 +136,39 @@ TvnFormatingRect TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double
     x0 = std::min(x0, px), x1 = std::max(x1, px);
     y0 = std::min(y0, py), y1 = std::max(y1, py);
   };
-  const TvnGlyphDrawingData& d = *g.Outline;
-  // Points of shapes with a transform of their own go through it first.
-  std::unique_ptr<TvnGlyphDrawingData> flat;
-  const TvnGlyphDrawingData* src = &d;
-  for (size_t i = 0; i < d.Count(); ++i)
-    if (d.Get(i).Command == otTransform) {
-      flat = FlattenGlyphTransforms(d);
-      src = flat.get();
-      break;
+  if (!g.Outline) {
+    // A Type 3 glyph is a content stream, not an outline: its box is the
+    // font's bounding box through the font matrix.
+    const TvnPDMatrix* fm = font->GetFontMatrix();
+    auto* dict = dynamic_cast<TvnPDDictionary*>(font->BaseObject());
+    TvnPDBaseObject* box = dict ? dict->LookUp("FontBBox") : nullptr;
+    if (!fm || !box || !box->IsArray() || static_cast<TvnPDArray*>(box)->GetLength() != 4) return {};
+    const TvnPDRect bound(static_cast<TvnPDArray*>(box));
+    const TvnPDRect* bb = &bound;
+    for (double bx : {bb->Left(), bb->Right()})
+      for (double by : {bb->Top(), bb->Bottom()}) {
+        const double gx = fm->M11() * bx + fm->M21() * by + fm->Dx(), gy = fm->M12() * bx + fm->M22() * by + fm->Dy();
+        // In the units of an outline: kGlyphSize an em, y downwards.
+        add(gx * TvnGlyphResolver::kGlyphSize, -gy * TvnGlyphResolver::kGlyphSize);
+      }
+  } else {
+    const TvnGlyphDrawingData& d = *g.Outline;
+    // Points of shapes with a transform of their own go through it first.
+    std::unique_ptr<TvnGlyphDrawingData> flat;
+    const TvnGlyphDrawingData* src = &d;
+    for (size_t i = 0; i < d.Count(); ++i)
+      if (d.Get(i).Command == otTransform) {
+        flat = FlattenGlyphTransforms(d);
+        src = flat.get();
+        break;
+      }
+    for (size_t i = 0; i < src->Count(); ++i) {
+      const TvnGlyphDrawingInstruction& in = src->Get(i);
+      int n = in.Command == otMoveTo ? 1 : in.Command == otLineTo ? 2 : in.Command == otCurveTo ? 4 : 0;
+      for (int k = 0; k < n; ++k)
+        if (Finite(in.Arguments[2 * k]) && Finite(in.Arguments[2 * k + 1]))
+          add(in.Arguments[2 * k], in.Arguments[2 * k + 1]);
     }
-  for (size_t i = 0; i < src->Count(); ++i) {
-    const TvnGlyphDrawingInstruction& in = src->Get(i);
-    int n = in.Command == otMoveTo ? 1 : in.Command == otLineTo ? 2 : in.Command == otCurveTo ? 4 : 0;
-    for (int k = 0; k < n; ++k)
-      if (Finite(in.Arguments[2 * k]) && Finite(in.Arguments[2 * k + 1]))
-        add(in.Arguments[2 * k], in.Arguments[2 * k + 1]);
   }
   if (!(x0 <= x1) || !(y0 <= y1) || !Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1)) return {};
   // Single precision, as the boxes are kept.

@@ -37,12 +37,16 @@ std::unique_ptr<TvnPDDocument> Doc(const std::string& AContent, const std::strin
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 5 0 R >>",
       Stream("", AContent),
-      "<< /Font << /F1 6 0 R /F2 7 0 R >> /XObject << /X 9 0 R >> " + AExtraResources + " >>",
+      "<< /Font << /F1 6 0 R /F2 7 0 R /F3 10 0 R >> /XObject << /X 9 0 R >> " + AExtraResources + " >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 8 0 R >>",
       Stream("", kToUnicode),
       Stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Matrix [1 0 0 1 0 -100] /Resources 5 0 R",
              "BT /F1 12 Tf 72 600 Td (Form) Tj ET"),
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0]"
+      " /CharProcs << /a 11 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97"
+      " /Widths [1000] >>",
+      Stream("", "1000 0 0 0 750 750 d1 0 0 750 750 re f"),
   };
   auto doc = std::make_unique<TvnPDDocument>();
   doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf(objs))));
@@ -127,6 +131,15 @@ TEST(SearchDevice, GlyphBoxesInPageCoordinatesFromTheTop) {
   EXPECT_NEAR(s.Height(), b.Height(), 0.5);
   TRun risen = ReadPage("BT /F1 20 Tf 5 Ts 100 700 Td (H) Tj ET");
   EXPECT_NEAR(risen.Elements.at(0).Boxes.at(0).Y(), b.Y() - 5, 0.01);
+  // A Type 3 glyph has no outline: its box is the font's bounding box.
+  TRun t3 = ReadPage("BT /F3 10 Tf 100 700 Td (a) Tj ET");
+  ASSERT_EQ(t3.Elements.size(), 1u);
+  EXPECT_EQ(t3.Elements[0].Text, u"a");
+  const TvnFormatingRect& g = t3.Elements[0].Boxes.at(0);
+  EXPECT_NEAR(g.X(), 100, 1e-3);
+  EXPECT_NEAR(g.Y(), 92 - 7.5, 1e-3);
+  EXPECT_NEAR(g.Width(), 7.5, 1e-3);
+  EXPECT_NEAR(g.Height(), 7.5, 1e-3);
 }
 
 TEST(SearchDevice, SpacesInvisibleTextAndTrimming) {
