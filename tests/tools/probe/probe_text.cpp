@@ -10,12 +10,23 @@
 //                        listing record, its text then one field per
 //                        glyph rectangle "x0 y0 x1 y1" (points, top-left
 //                        origin of the media box, y downwards)
+//   search FILE TEXT [--case] [--word]
+//                        per hit, over all pages in page order: page, then
+//                        the hit's box "x0 y0 x1 y1" in points from the
+//                        top-left corner of the media box (the component's
+//                        BoundingRect x 3/4)
+//   region FILE PAGE L T R B
+//                        the component's GetText of the rectangle (points,
+//                        top-left origin): one record per line it covers
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include <cmath>
+
 #include "pdf/component/vn_cst_pdf_doc.h"
+#include "pdf/component/vn_pdf_doc.h"
 #include "pdf/content/vn_line_analyzer.h"
 #include "pdf/content/vn_text_export.h"
 #include "pdf/document/vn_pd_document.h"
@@ -99,6 +110,81 @@ int Text(probe::TProbeArgs& AArgs) {
   return 0;
 }
 
+std::u16string Utf16(const std::string& AText) {
+  std::u16string out;
+  for (size_t i = 0; i < AText.size();) {
+    const auto b = uint8_t(AText[i]);
+    uint32_t c = 0xFFFD;
+    size_t n = 1;
+    if (b < 0x80) {
+      c = b;
+    } else if ((b >> 5) == 6 && i + 1 < AText.size()) {
+      c = ((b & 0x1Fu) << 6) | (uint8_t(AText[i + 1]) & 0x3Fu), n = 2;
+    } else if ((b >> 4) == 14 && i + 2 < AText.size()) {
+      c = ((b & 0x0Fu) << 12) | ((uint8_t(AText[i + 1]) & 0x3Fu) << 6) | (uint8_t(AText[i + 2]) & 0x3Fu), n = 3;
+    } else if ((b >> 3) == 30 && i + 3 < AText.size()) {
+      c = ((b & 0x07u) << 18) | ((uint8_t(AText[i + 1]) & 0x3Fu) << 12) | ((uint8_t(AText[i + 2]) & 0x3Fu) << 6) |
+          (uint8_t(AText[i + 3]) & 0x3Fu);
+      n = 4;
+    }
+    i += n;
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      out.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(char16_t(c < 0x10000 ? c : 0xFFFD));
+    }
+  }
+  return out;
+}
+
+std::string PointsBox(const TvnIntRectangle& ARect) {
+  return probe::Number(ARect.Left * 0.75) + " " + probe::Number(ARect.Top * 0.75) + " " +
+         probe::Number(ARect.Right * 0.75) + " " + probe::Number(ARect.Bottom * 0.75);
+}
+
+int Search(probe::TProbeArgs& AArgs) {
+  TvnSearchTypes options = 0;
+  if (AArgs.TakeFlag("case")) options |= SearchTypes({stCaseSensitive});
+  if (AArgs.TakeFlag("word")) options |= SearchTypes({stWholeWord});
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() != 2) throw probe::TUsageError{};
+  TvnPDFDocument doc;
+  doc.LoadFromFile(AArgs[0], AArgs.Password());
+  TvnSearchList hits;
+  doc.SearchAll(Utf16(AArgs[1]), options, hits, 1);
+  for (const auto& [line, e] : hits)
+    probe::PrintRecord({std::to_string(e->PageNum()), PointsBox(e->BoundingRect())});
+  return 0;
+}
+
+int Region(probe::TProbeArgs& AArgs) {
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() != 6) throw probe::TUsageError{};
+  TvnPDFDocument doc;
+  doc.LoadFromFile(AArgs[0], AArgs.Password());
+  const int32_t page = probe::PageArg(AArgs[1]);
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    try {
+      v[i] = std::stod(AArgs[size_t(2 + i)]);
+    } catch (const std::exception&) {
+      throw probe::TUsageError{"L T R B must be numbers"};
+    }
+    if (!std::isfinite(v[i]) || std::fabs(v[i]) > 1e7) throw probe::TUsageError{"L T R B must be page coordinates"};
+  }
+  // Points to the display pixels the component takes.
+  const TvnIntRectangle region{int32_t(std::floor(v[0] * 4 / 3)), int32_t(std::floor(v[1] * 4 / 3)),
+                               int32_t(std::ceil(v[2] * 4 / 3)), int32_t(std::ceil(v[3] * 4 / 3))};
+  if (page < 1 || page > doc.GetPageCount()) throw probe::TUsageError{"no page " + AArgs[1]};
+  TvnSearchList lines;
+  doc.GetText(page, region, lines);
+  for (const auto& [text, e] : lines) probe::PrintRecord({probe::Field(Utf8(text))});
+  return 0;
+}
+
+const probe::TProbeRegistrar kSearch("search", "search FILE TEXT [--case] [--word]", Search);
+const probe::TProbeRegistrar kRegion("region", "region FILE PAGE L T R B", Region);
 const probe::TProbeRegistrar kText("text", "text FILE [RANGE] [--format] [--pagebreak] [--trim] [--rects]", Text);
 
 }  // namespace
