@@ -37,7 +37,7 @@ std::unique_ptr<TvnPDDocument> Doc(const std::string& AContent, const std::strin
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 5 0 R >>",
       Stream("", AContent),
-      "<< /Font << /F1 6 0 R /F2 7 0 R /F3 10 0 R >> /XObject << /X 9 0 R >> " + AExtraResources + " >>",
+      "<< /Font << /F1 6 0 R /F2 7 0 R /F3 10 0 R /F4 12 0 R >> /XObject << /X 9 0 R >> " + AExtraResources + " >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 8 0 R >>",
       Stream("", kToUnicode),
@@ -47,6 +47,7 @@ std::unique_ptr<TvnPDDocument> Doc(const std::string& AContent, const std::strin
       " /CharProcs << /a 11 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97"
       " /Widths [1000] >>",
       Stream("", "1000 0 0 0 750 750 d1 0 0 750 750 re f"),
+      "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFaceAnywhere /Encoding /WinAnsiEncoding >>",
   };
   auto doc = std::make_unique<TvnPDDocument>();
   doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf(objs))));
@@ -131,6 +132,13 @@ TEST(SearchDevice, GlyphBoxesInPageCoordinatesFromTheTop) {
   EXPECT_NEAR(s.Height(), b.Height(), 0.5);
   TRun risen = ReadPage("BT /F1 20 Tf 5 Ts 100 700 Td (H) Tj ET");
   EXPECT_NEAR(risen.Elements.at(0).Boxes.at(0).Y(), b.Y() - 5, 0.01);
+  // A font neither embedded nor installed is placed with the face
+  // fontconfig falls back to: real boxes, not placeholders.
+  TRun missing = ReadPage("BT /F4 20 Tf 100 700 Td (H) Tj ET");
+  ASSERT_EQ(missing.Elements.size(), 1u);
+  EXPECT_NEAR(missing.Elements[0].Boxes.at(0).Y() + missing.Elements[0].Boxes.at(0).Height(), 92, 0.5);
+  EXPECT_GT(missing.Elements[0].Boxes.at(0).Height(), 10);
+  EXPECT_NE(missing.Elements[0].Boxes.at(0).Width(), 3.6);
   // A Type 3 glyph has no outline: its box is the font's bounding box.
   TRun t3 = ReadPage("BT /F3 10 Tf 100 700 Td (a) Tj ET");
   ASSERT_EQ(t3.Elements.size(), 1u);
