@@ -11,6 +11,7 @@
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/fonts/vn_ttf_handler.h"
 #include "pdf/graphics/vn_pd_cmap_parser.h"
+#include "pdf/objects/vn_pd_base_object.h"
 
 namespace {
 
@@ -126,9 +127,15 @@ size_t TvnGlyphResolver::InstalledFaceCount() {
 }
 
 TvnGlyphResolver::TFontKey TvnGlyphResolver::FontKey(TvnPDFont* AFont) {
-  if (AFont->BaseObject()) return {AFont->BaseObject(), std::string()};
-  return {nullptr, AFont->GetName() + "|" + AFont->GetBaseFont() + "|" + std::to_string(int(AFont->GetFontType())) +
-                       (AFont->IsBold() ? "|b" : "|") + (AFont->IsItalic() ? "i" : "")};
+  std::string name = AFont->GetName() + "|" + AFont->GetBaseFont() + "|" + std::to_string(int(AFont->GetFontType())) +
+                     (AFont->IsBold() ? "|b" : "|") + (AFont->IsItalic() ? "i" : "");
+  const TvnPDBaseObject* o = AFont->BaseObject();
+  // A font object of the file is known by its number: the model may free
+  // the objects a page read once the page is drawn and read them again
+  // later at another address (and give the old address to another object).
+  if (o && !o->IsDirect())
+    return {nullptr, "#" + std::to_string(o->GetObjNumber()) + " " + std::to_string(o->GetGenNumber()) + "|" + name};
+  return {o, name};
 }
 
 TvnBaseFontHandler* TvnGlyphResolver::FreeTypeFor(TvnStream* AStream) {

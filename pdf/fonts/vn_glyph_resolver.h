@@ -40,10 +40,11 @@ struct TvnResolvedGlyph {
 // read under its own lock and its outlines are copied out, so what a
 // resolver answers never depends on what other threads do.
 //
-// Fonts are known by their PDF object (or, for a font without one, by its
-// name and style), never by the address of the font wrapper. The resolver
-// does not keep the objects alive: its owner clears it (Clear) before the
-// fonts it has seen go away. Thread-safe.
+// Fonts are known by their object number in the file (a font dictionary
+// written directly into its resources by its address and name; a font
+// without object by its name and style), never by the address of the font
+// wrapper: the objects of a page may be freed once it is drawn and read
+// again for the next. One resolver serves one document. Thread-safe.
 class TvnGlyphResolver {
  public:
   // Outlines are made at this size: 1000 units per em.
