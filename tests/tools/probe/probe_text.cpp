@@ -73,6 +73,7 @@ int Text(probe::TProbeArgs& AArgs) {
   const bool pagebreak = AArgs.TakeFlag("pagebreak");
   const bool trim = AArgs.TakeFlag("trim");
   const bool rects = AArgs.TakeFlag("rects");
+  AArgs.ExpectNoOptions();
   if (AArgs.Count() < 1 || AArgs.Count() > 2) throw probe::TUsageError{};
   TvnPDDocument doc;
   doc.SetPassword(AArgs.Password());
