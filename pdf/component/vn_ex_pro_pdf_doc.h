@@ -9,13 +9,14 @@
 #include "pdf/component/vn_ex_pdf_doc.h"
 #include "pdf/component/vn_image_properties.h"
 #include "pdf/component/vn_pdf_page_elements.h"
+#include "pdf/component/vn_search_element.h"
 #include "pdf/objects/ref_ptr.h"
 
 class TvnBitmap;
 class TvnCanvas;
 class TvnMemStore;
+class TvnWideStringList;
 struct TvnRgbImage;
-
 
 // The component with page rendering: a page drawn into a new bitmap at a
 // chosen resolution, or onto a drawing context the caller supplies. Each
@@ -66,6 +67,31 @@ class TvnExProPDFDocument : public TvnExPDFDocument {
   int LastPageErrors() const { return FLastPageErrors; }
   const std::string& LastPageError() const { return FLastPageError; }
 
+  // Text search (vn_ex_pro_pdf_doc_search.cpp) over the lines the search
+  // device reads from each page (72 dpi, media box, no annotations). The
+  // first hit from page APageNum (0: from page 1 on until a page has hits;
+  // a page outside 1..PageCount: page 1 only); none without hits.
+  TvnSearchElement* SearchFirst(const std::u16string& ASearchText, TvnSearchTypes AOptions, int32_t APageNum);
+  // The hit after AElement: the next one of its page, else the first of the
+  // next page; a page without hits gives an element with an empty line;
+  // none past the last page. AElement is released when the search moves
+  // to another page.
+  TvnSearchElement* SearchNext(TvnSearchElement* AElement);
+  // Every hit from AStartPage to the last page, page by page.
+  void SearchAll(const std::u16string& ASearchText, TvnSearchTypes AOptions, const TvnSearchEvent& ASearchEvent,
+                 int32_t AStartPage);
+  void SearchAll(const std::u16string& ASearchText, TvnSearchTypes AOptions, TvnSearchList& ASearchList,
+                 int32_t AStartPage);
+  // All hits of the first text, then of the second, and so on.
+  void SearchAll(const std::vector<std::u16string>& ASearchTexts, TvnSearchTypes AOptions,
+                 TvnSearchList& ASearchList, int32_t AStartPage);
+  // The hits of one page appended to ASearchList.
+  void SearchInPage(int32_t APageNum, const std::u16string& ASearchText, TvnSearchTypes AOptions,
+                    TvnSearchList& ASearchList);
+  // The parts of the page's lines that aRegion (display pixels, 96 dpi,
+  // top-left origin) covers, one element per line that has any.
+  void GetText(int32_t APageNum, const TvnIntRectangle& aRegion, TvnSearchList& AResultList);
+
   // The pixels-per-metre value of a resolution: dpi * 39.370079 rounded,
   // plus 1, kept to 16 bits (150 dpi: 5907).
   static uint16_t PelsPerMeter(int32_t ADpi);
@@ -87,6 +113,17 @@ class TvnExProPDFDocument : public TvnExPDFDocument {
   static void SetBitmapResolution(TvnBitmap& ABitmap, int32_t ADpi);
   std::unique_ptr<TvnCanvas> Render(int32_t APageNum, double AhDPI, double AvDPI, bool AAntiAlias, bool AAnnots);
 
+  // The page's text lines (a TvnLine on each) into ALines.
+  void ExtractPageLines(TvnWideStringList& ALines, int32_t APageNum);
+  // 1-based position of AText in ALine at or after AStart; 0 when none.
+  static int32_t FindInLine(const std::u16string& AText, const std::u16string& ALine, int32_t AStart,
+                            TvnSearchTypes AOptions);
+
   int FLastPageErrors = 0;
   std::string FLastPageError;
+  // The search state: the hits of the current page and what is searched.
+  std::unique_ptr<TvnSearchList> FSearchList;
+  std::u16string FSearchStr;
+  TvnSearchTypes FSearchOptions = 0;
+  int32_t FCurrentSearchPage = 0;
 };

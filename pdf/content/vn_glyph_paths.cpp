@@ -38,6 +38,8 @@ TvnGlyphPathCache::~TvnGlyphPathCache() {
 void TvnGlyphPathCache::Clear() {
   for (auto& [k, p] : FPaths) cairo_path_destroy(p);
   FPaths.clear();
+  for (auto& [k, o] : FOutlinePaths) cairo_path_destroy(o.Path);
+  FOutlinePaths.clear();
   // Masks are keyed by path: they go with them.
   FMasks.clear();
   FMaskBytes = 0;
@@ -283,6 +285,17 @@ const cairo_path_t* TvnGlyphPathCache::Get(TvnBaseFontHandler* AHandler, TvnGlyp
   cairo_path_t* path = data ? BuildPath(*data) : nullptr;
   if (FPaths.size() >= kMaxCachedGlyphs) Clear();
   FPaths.emplace(std::move(key), path);
+  return path;
+}
+
+const cairo_path_t* TvnGlyphPathCache::ForOutline(std::shared_ptr<const TvnGlyphDrawingData> AOutline) {
+  if (!AOutline) return nullptr;
+  auto it = FOutlinePaths.find(AOutline.get());
+  if (it != FOutlinePaths.end()) return it->second.Path;
+  cairo_path_t* path = BuildPath(*AOutline);
+  if (FPaths.size() + FOutlinePaths.size() >= kMaxCachedGlyphs) Clear();
+  const TvnGlyphDrawingData* key = AOutline.get();
+  FOutlinePaths.emplace(key, TOutlinePath{std::move(AOutline), path});
   return path;
 }
 

@@ -45,6 +45,9 @@ class TvnGlyphPathCache {
   // empty. Font-program errors answer null.
   const cairo_path_t* Get(TvnBaseFontHandler* AHandler, TvnGlyphKey AKind, uint32_t ACode, const std::string& AName,
                           float ASize, TvnFontEncoding AEncoding);
+  // The path of a resolved glyph's outline (kept per outline, which the
+  // cache holds on to); null for an outline that draws nothing.
+  const cairo_path_t* ForOutline(std::shared_ptr<const TvnGlyphDrawingData> AOutline);
   // Builds a path from an outline (shapes with their transforms applied).
   static cairo_path_t* BuildPath(const TvnGlyphDrawingData& AData);
   // Appends APath to the canvas's current path, each point mapped through
@@ -58,7 +61,7 @@ class TvnGlyphPathCache {
   std::shared_ptr<const TvnGlyphMask> Mask(const cairo_path_t* APath, const cairo_matrix_t& AGlyphToDevice,
                                            bool AAntiAlias, int& AOriginX, int& AOriginY);
   void Clear();
-  size_t Count() const { return FPaths.size(); }
+  size_t Count() const { return FPaths.size() + FOutlinePaths.size(); }
   size_t MaskCount() const { return FMasks.size(); }
   // Paths kept at most; the cache starts over when full.
   static constexpr size_t kMaxCachedGlyphs = 8192;
@@ -72,6 +75,11 @@ class TvnGlyphPathCache {
  private:
   using Key = std::tuple<TvnBaseFontHandler*, int, uint32_t, std::string, float, int>;
   std::map<Key, cairo_path_t*> FPaths;
+  struct TOutlinePath {
+    std::shared_ptr<const TvnGlyphDrawingData> Outline;
+    cairo_path_t* Path;
+  };
+  std::map<const TvnGlyphDrawingData*, TOutlinePath> FOutlinePaths;
   using MaskKey = std::tuple<const cairo_path_t*, int64_t, int64_t, int64_t, int64_t, int, int, bool>;
   std::map<MaskKey, std::shared_ptr<const TvnGlyphMask>> FMasks;
   int64_t FMaskBytes = 0;

@@ -8,7 +8,7 @@
 
 #include "pdf/content/limits.h"
 #include "pdf/content/vn_pd_content_stream.h"
-#include "pdf/content/vn_ft_glyph_source.h"
+#include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/content/vn_pd_image.h"
 #include "pdf/content/vn_pd_resource.h"
 #include "pdf/graphics/vn_pd_form.h"
@@ -28,7 +28,6 @@
 namespace {
 
 // Outlines are asked for at this size and scaled to the text size.
-constexpr float kGlyphSize = 1000.0f;
 double Unit16(int64_t AValue) { return std::clamp(double(AValue) / 65536.0, 0.0, 1.0); }
 
 cairo_line_cap_t CapOf(int AValue) {
@@ -70,7 +69,8 @@ cairo_matrix_t ToCairo(const TvnPDMatrix& AM) {
 
 }  // namespace
 
-TvnPDImageDevice::TvnPDImageDevice(bool AAllowAntiAlias) : FAllowAntiAlias(AAllowAntiAlias) {
+TvnPDImageDevice::TvnPDImageDevice(bool AAllowAntiAlias)
+    : FAllowAntiAlias(AAllowAntiAlias), FGlyphResolver(std::make_shared<TvnGlyphResolver>()) {
   FCIDToGIDNeeded = true;
   FUseShadedFill = true;
   FNeedNonText = true;
@@ -90,12 +90,7 @@ TvnPDImageDevice::~TvnPDImageDevice() {
 }
 
 void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
-  FFontEngine = std::make_unique<TvnFontEngine>();
-  FHandlers.clear();
-  FFallbacks.clear();
-  FSystemHandlers.clear();
   FGlyphs.Clear();
-  FFontHandler = nullptr;
   FPendingGlyphs = false;
   FGlyphRun.Clear();
   FPageWidth = std::fabs(AState->PageWidth());
@@ -152,12 +147,9 @@ void TvnPDImageDevice::EndPage() {
   for (cairo_path_t* p : FTextClip) cairo_path_destroy(p);
   FTextClip.clear();
   FGlyphs.Clear();
-  FHandlers.clear();
-  FFallbacks.clear();
-  FSystemHandlers.clear();
-  FFontHandler = nullptr;
-  FOwnSources.clear();
-  FFontEngine.reset();
+  // The device's own resolver knows the fonts of this page only; one handed
+  // in by the caller keeps them for the document.
+  if (FOwnResolver) FGlyphResolver->Clear();
 }
 
 void TvnPDImageDevice::SaveState(TvnPDState* AState) {
@@ -517,189 +509,15 @@ void TvnPDImageDevice::DoPathShade(TvnPDState* AState) {
 // ---------------------------------------------------------------------------
 // Text
 
-TvnPDImageDevice::TFontKey TvnPDImageDevice::FontKey(TvnPDFont* AFont) {
-  if (AFont->BaseObject()) return {AFont->BaseObject(), std::string()};
-  return {nullptr, AFont->GetName() + "|" + AFont->GetBaseFont() + "|" + std::to_string(int(AFont->GetFontType())) +
-                       (AFont->IsBold() ? "|b" : "|") + (AFont->IsItalic() ? "i" : "")};
-}
-
-TvnBaseFontHandler* TvnPDImageDevice::HandlerFor(TvnPDFont* AFont) {
-  const TFontKey key = FontKey(AFont);
-  auto it = FHandlers.find(key);
-  if (it != FHandlers.end()) return it->second;
-  TvnBaseFontHandler* h = nullptr;
-  try {
-    if (TvnStream* s = AFont->GetEmbeddedFontStream()) {
-      // The engine's own readers draw the glyphs; a program none of them
-      // takes goes to FreeType.
-      s->Reset();
-      try {
-        h = FFontEngine->CreateFontFromStream(s);
-      } catch (const std::exception&) {
-        h = nullptr;
-      }
-      s->Reset();
-      if (!h) h = FreeTypeFor(s);
-    }
-  } catch (const std::exception&) {
-    h = nullptr;
-  }
-  if (!h && AFont->GetFontType() != Type3) h = SystemHandlerFor(AFont);
-  FHandlers[key] = h;
-  return h;
-}
-
-TvnBaseFontHandler* TvnPDImageDevice::SystemHandlerFor(TvnPDFont* AFont) {
-  std::string name = AFont->GetName().empty() ? AFont->GetEmbeddedFontName() : AFont->GetName();
-  if (name.empty()) name = AFont->GetBaseFont();
-  // A CID font's collection names its script, whatever its name says.
-  auto* cid = dynamic_cast<TvnPDCIDFont*>(AFont);
-  TvnSystemFontFile f =
-      FindSystemFont(name, AFont->IsBold(), AFont->IsItalic(), CJKScriptOf(name, cid ? cid->GetOrdering() : ""));
-  if (f.Path.empty()) return nullptr;
-  std::string key = f.Path + "#" + std::to_string(f.FaceIndex);
-  auto sit = FSystemHandlers.find(key);
-  if (sit != FSystemHandlers.end()) return sit->second;
-  TvnBaseFontHandler* h = nullptr;
-  try {
-    if (f.FaceIndex == 0) h = FFontEngine->CreateFontFromFile(f.Path);
-  } catch (const std::exception&) {
-    h = nullptr;
-  }
-  if (!h) {
-    // FreeType reads what our readers do not (a face of a collection):
-    // the file is read only then.
-    std::ifstream in(f.Path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (auto src = TvnFreeTypeGlyphSource::Open(std::move(bytes), f.FaceIndex)) {
-      h = src.get();
-      FOwnSources.push_back(std::move(src));
-    }
-  }
-  FSystemHandlers[key] = h;
-  return h;
+void TvnPDImageDevice::SetGlyphResolver(std::shared_ptr<TvnGlyphResolver> AResolver) {
+  if (FGlyphResolver != AResolver) FGlyphs.Clear();
+  FOwnResolver = !AResolver;
+  FGlyphResolver = AResolver ? std::move(AResolver) : std::make_shared<TvnGlyphResolver>();
 }
 
 void TvnPDImageDevice::UpdateFont(TvnPDState* AState) {
-  FFontHandler = nullptr;
-  TvnPDFont* font = AState->Font();
-  if (!font || !FFontEngine) return;
-  FFontHandler = HandlerFor(font);
-  FEncodingType = fe_None;
-  const std::string& enc = font->GetEncodingName();
-  if (font->GetFontType() == TrueType) {
-    if (font->IsSymbolic())
-      FEncodingType = fe_None;
-    else if (enc == "WinAnsiEncoding" || (enc == "CustomEncoding" && font->GetBaseEncoding() == L"WinAnsiEncoding"))
-      FEncodingType = fe_Microsoft_Unicode_BMPonly;
-    else
-      FEncodingType = fe_Macintosh_Roman;
-  } else if (enc == "MacRomanEncoding") {
-    FEncodingType = fe_Macintosh_Roman;
-  }
-}
-
-TvnBaseFontHandler* TvnPDImageDevice::FallbackFor(TvnPDFont* AFont, TvnBaseFontHandler* AHandler) {
-  if (dynamic_cast<TvnFreeTypeGlyphSource*>(AHandler)) return nullptr;
-  const TFontKey key = FontKey(AFont);
-  auto it = FFallbacks.find(key);
-  if (it != FFallbacks.end()) return it->second;
-  TvnBaseFontHandler* h = nullptr;
-  try {
-    if (TvnStream* s = AFont->GetEmbeddedFontStream()) h = FreeTypeFor(s);
-  } catch (const std::exception&) {
-    h = nullptr;
-  }
-  FFallbacks[key] = h;
-  return h;
-}
-
-TvnBaseFontHandler* TvnPDImageDevice::FreeTypeFor(TvnStream* AStream) {
-  std::string bytes;
-  AStream->Reset();
-  AStream->ReadAll(bytes);
-  AStream->Reset();
-  std::unique_ptr<TvnFreeTypeGlyphSource> src = TvnFreeTypeGlyphSource::Open(std::move(bytes));
-  if (!src) return nullptr;
-  TvnBaseFontHandler* h = src.get();
-  FOwnSources.push_back(std::move(src));
-  return h;
-}
-
-const cairo_path_t* TvnPDImageDevice::GlyphPath(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
-                                                const std::string& ACharName) {
-  if (const cairo_path_t* p = LookupGlyph(AFont, AHandler, ACode, ACharName)) return p;
-  // A glyph our reader of an embedded program has no outline for: FreeType
-  // reads the same program (damaged or unusual charstrings, tables it does
-  // not take).
-  if (!AFont->GetEmbeddedFontStream()) return nullptr;
-  TvnBaseFontHandler* fallback = FallbackFor(AFont, AHandler);
-  return fallback ? LookupGlyph(AFont, fallback, ACode, ACharName) : nullptr;
-}
-
-const cairo_path_t* TvnPDImageDevice::LookupGlyph(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
-                                                  const std::string& ACharName) {
-  uint32_t code = uint32_t(ACode) & 0xFFFF;
-  const cairo_path_t* p = nullptr;
-  TvnPDFontType type = AFont->GetFontType();
-  bool embedded = AFont->GetEmbeddedFontStream() != nullptr;
-  if (AFont->IsCIDFont()) {
-    // A font without program whose codes are Unicode values: the
-    // installed face's character map; else the code is a glyph index.
-    auto* cid = dynamic_cast<TvnPDCIDFont*>(AFont);
-    if (!embedded && cid && cid->HasUnicodeCodes())
-      p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, fe_Microsoft_Unicode_BMPonly);
-    if (!p) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, code, "", kGlyphSize, fe_None);
-    if (!p && !embedded)
-      p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, fe_Microsoft_Unicode_BMPonly);
-    return p;
-  }
-  if (embedded && type == TrueType && !ACharName.empty() && GlyphNameToUnicode(ACharName, false) == 0) {
-    // A /Differences name that stands for a glyph index ("g3"): the glyph
-    // of that name in the program, else that index.
-    const int32_t index = GlyphIndexOfName(ACharName);
-    if (index >= 0) {
-      p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);
-      if (!p) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, uint32_t(index), "", kGlyphSize, fe_None);
-      if (p) return p;
-    }
-  }
-  if (!ACharName.empty() && (type == Type1 || type == Type1C || type == Type1COT || !embedded))
-    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);
-  if (!p) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, FEncodingType);
-  if (!p && FEncodingType != fe_None)
-    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, fe_None);
-  if (!p && !ACharName.empty())
-    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);
-  if (!p && !embedded)
-    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, code, "", kGlyphSize, fe_Microsoft_Unicode_BMPonly);
-  if (!p && embedded && code < 0x100) {
-    // Symbolic TrueType programs put their codes at 0xF000 in a (3, 0)
-    // table.
-    p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkCharCode, 0xF000 + code, "", kGlyphSize, fe_None);
-  }
-  if (!p && embedded && type == TrueType && code < 0x100) {
-    // An embedded TrueType program without a cmap: the glyph of the name
-    // in its post table, else the code is the glyph index.
-    auto* ttf = dynamic_cast<TvnTTFHandler*>(AHandler);
-    if (ttf && ttf->GetSupportedEncodings().empty()) {
-      if (!ACharName.empty()) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkName, 0, ACharName, kGlyphSize, fe_None);
-      if (!p) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, code, "", kGlyphSize, fe_None);
-    } else if (const TvnTrueTypeCmapTable* cmap = ttf ? ttf->GetCmapTable() : nullptr) {
-      // A cmap that maps the code to glyph 0 on purpose (subsetters put a
-      // drawn glyph there): that glyph.
-      bool toZero = false;
-      for (const auto& e : cmap->FEncodingTables) {
-        if (!e) continue;
-        for (uint32_t c : {code, 0xF000 + code}) {
-          auto it = e->FCharacterCodeToGlyphId.find(c);
-          toZero = toZero || (it != e->FCharacterCodeToGlyphId.end() && it->second == 0);
-        }
-      }
-      if (toZero) p = FGlyphs.Get(AHandler, TvnGlyphPathCache::gkGlyphId, 0, "", kGlyphSize, fe_None);
-    }
-  }
-  return p;
+  // The font's program is chosen once, when the font is first used.
+  if (TvnPDFont* font = AState->Font()) FGlyphResolver->ProgramFor(font);
 }
 
 void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double ADx, double ADy, int ACode,
@@ -708,13 +526,13 @@ void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double
   if (mode == 3 || !FCanvas) return;
   TvnPDFont* font = AState->Font();
   if (!font) return;
-  if (!FFontHandler) FFontHandler = HandlerFor(font);
-  if (!FFontHandler) return;
-  const cairo_path_t* glyph = GlyphPath(font, FFontHandler, ACode, ACharName);
+  TvnResolvedGlyph resolved = FGlyphResolver->Resolve(font, ACode, ACharName);
+  if (!resolved.Outline) return;
+  const cairo_path_t* glyph = FGlyphs.ForOutline(std::move(resolved.Outline));
   if (!glyph) return;
   // Text space -> user space -> device.
   if (!ApplyCTM(AState->CTM())) return;
-  double fs = AState->FontSize() / kGlyphSize;
+  double fs = AState->FontSize() / TvnGlyphResolver::kGlyphSize;
   double th = AState->HorizScaling();
   const TvnPDMatrix& tm = AState->TextMatrix();
   // Glyph units (y downwards) -> user space: scale, place at (X, Y + rise)

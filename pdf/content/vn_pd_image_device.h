@@ -14,6 +14,7 @@
 #include "pdf/graphics/vn_pd_export_device.h"
 
 class TvnPDFont;
+class TvnGlyphResolver;
 class TvnPDShadingPattern;
 class TvnPDTilingPattern;
 
@@ -91,6 +92,12 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // the canvas refuses it.
   bool ApplyCTM(const TvnPDMatrix& ACTM);
 
+  // Glyphs come from AResolver (one per document, shared by the devices
+  // drawing or reading its pages); null: the device's own, which forgets
+  // the fonts at the end of every page.
+  void SetGlyphResolver(std::shared_ptr<TvnGlyphResolver> AResolver);
+  TvnGlyphResolver& GlyphResolver() const { return *FGlyphResolver; }
+
  private:
   void PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke);
   // Builds the state's path on the canvas and measures it (FPathSegments,
@@ -135,43 +142,16 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   cairo_pattern_t* TilePattern(TvnPDState* AState, TvnPDTilingPattern* APattern);
   // Runs AForm's (or a pattern's) content on AState with this device.
   void RunContent(TvnPDElement* AObject, TvnPDElement* AResources, TvnPDState* AState);
-  TvnBaseFontHandler* HandlerFor(TvnPDFont* AFont);
-  // The installed font standing in for AFont.
-  TvnBaseFontHandler* SystemHandlerFor(TvnPDFont* AFont);
-  // The glyph's path from AHandler, or from FreeType reading the same
-  // embedded program when AHandler has no outline for it.
-  const cairo_path_t* GlyphPath(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
-                                const std::string& ACharName);
-  const cairo_path_t* LookupGlyph(TvnPDFont* AFont, TvnBaseFontHandler* AHandler, int ACode,
-                                  const std::string& ACharName);
-  // FreeType over AFont's embedded program, opened on the first glyph our
-  // handler lacks; null when AHandler is FreeType already or it refuses.
-  TvnBaseFontHandler* FallbackFor(TvnPDFont* AFont, TvnBaseFontHandler* AHandler);
-  // The embedded program AStream read through FreeType, kept with the
-  // device; none when FreeType refuses it.
-  TvnBaseFontHandler* FreeTypeFor(TvnStream* AStream);
-
   bool FAllowAntiAlias;
   bool FTransparantBackground = false;
   std::unique_ptr<TvnCanvas> FCanvas;
   double FPageHeight = 0;
   double FPageWidth = 0;
   std::unique_ptr<TvnPDMatrix> FPageCTM;  // the state's CTM at StartPage
-  std::unique_ptr<TvnFontEngine> FFontEngine;
-  // Fonts and patterns are known by their PDF object, never by the address
-  // of the wrapper: a form's or an annotation's resources (and the fonts
-  // and patterns in them) go when it is drawn, and a later wrapper may get
-  // the same address, which then depended on the allocator (and on the
-  // threads drawing beside it). A font without an object of its own is
-  // known by its name and style.
-  using TFontKey = std::pair<const void*, std::string>;
-  static TFontKey FontKey(TvnPDFont* AFont);
-  std::map<TFontKey, TvnBaseFontHandler*> FHandlers;   // per font
-  std::map<TFontKey, TvnBaseFontHandler*> FFallbacks;  // FreeType, per font
-  std::map<std::string, TvnBaseFontHandler*> FSystemHandlers;  // per font file
-  TvnBaseFontHandler* FFontHandler = nullptr;
-  std::vector<std::unique_ptr<TvnBaseFontHandler>> FOwnSources;  // FreeType sources
-  TvnFontEncoding FEncodingType = fe_None;
+  // Glyphs of the page's fonts: the device's own resolver, or the
+  // document's when the caller hands one in.
+  std::shared_ptr<TvnGlyphResolver> FGlyphResolver;
+  bool FOwnResolver = true;
   TvnGlyphPathCache FGlyphs;
   // Glyphs of the clipping text render modes, in surface pixels, clipped
   // to at the end of the text object.

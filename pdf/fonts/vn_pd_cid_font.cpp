@@ -1,5 +1,6 @@
 #include "pdf/fonts/vn_pd_cid_font.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/fonts/fonts_internal.h"
@@ -259,6 +260,13 @@ const TvnPDCMapParser* TvnPDCIDFont::CollectionUnicodeMap() {
     if (FCMap) FUnicodeMap = TvnPDCMap::LoadUnicodeMap(FCMap->Collection());
   }
   return FUnicodeMap.get();
+}
+
+int32_t TvnPDCIDFont::CharUnicode(std::string_view AStr, size_t AIndex) {
+  if (!FCMap || AIndex >= AStr.size()) return 0;
+  int processed = 1;
+  uint16_t cid = FCMap->GetCID(AStr, AIndex, processed, true);
+  return UnicodeOf(AStr, AIndex, std::max(processed, 1), cid);
 }
 
 bool TvnPDCIDFont::HasUnicodeCodes() {

@@ -58,6 +58,9 @@ class TvnPDCIDFont : public TvnPDFont {
   // whose codes have a ToUnicode or collection map): they are drawn
   // through an installed face's character map.
   bool HasUnicodeCodes();
+  // The Unicode value of the character at AIndex of AStr: ToUnicode of its
+  // code, else the collection's map of its CID; 0 when neither has one.
+  int32_t CharUnicode(std::string_view AStr, size_t AIndex);
 
   // Writer side (vn_pd_cid_font_writer.cpp): a font for shaped text, its
   // codes the glyph ids of one installed face (AFontFile, AFaceIndex; the

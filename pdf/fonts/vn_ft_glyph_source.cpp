@@ -1,4 +1,4 @@
-#include "pdf/content/vn_ft_glyph_source.h"
+#include "pdf/fonts/vn_ft_glyph_source.h"
 
 #include FT_OUTLINE_H
 #include FT_FONT_FORMATS_H

@@ -1,0 +1,193 @@
+// Text search and region text of the component: the lines come from the
+// search device run over a page at 72 dpi; hits are boxed by the glyph
+// rectangles of their characters, in display pixels (96 dpi).
+
+#include <cmath>
+#include <cwctype>
+
+#include "pdf/component/vn_ex_pro_pdf_doc.h"
+#include "pdf/content/vn_line_analyzer.h"
+#include "pdf/content/vn_search_device.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/document/vn_wide_string_list.h"
+
+namespace {
+
+std::u16string Upper(std::u16string AText) {
+  for (char16_t& c : AText)
+    if (c < 0xD800 || c >= 0xE000) c = char16_t(std::towupper(wint_t(c)));
+  return AText;
+}
+
+// Points to display pixels: times 4/3, to the nearest, halves to even.
+int32_t ToPixels(double AValue) {
+  const double v = std::nearbyint(AValue * 4.0 / 3.0);
+  if (!std::isfinite(v)) return 0;
+  return int32_t(std::max(-2147483648.0, std::min(2147483647.0, v)));
+}
+
+// Widens ARect by glyph AGlyph: left and top take the smaller value (a
+// glyph value of 0 is ignored), right and bottom the larger.
+void Widen(TvnIntRect& ARect, const TvnIntRect& AGlyph) {
+  if (AGlyph.Left != 0 && AGlyph.Left < ARect.Left) ARect.Left = AGlyph.Left;
+  if (AGlyph.Top != 0 && AGlyph.Top < ARect.Top) ARect.Top = AGlyph.Top;
+  if (AGlyph.Right > ARect.Right) ARect.Right = AGlyph.Right;
+  if (AGlyph.Bottom > ARect.Bottom) ARect.Bottom = AGlyph.Bottom;
+}
+
+TvnIntRectangle Scaled(const TvnIntRect& ARect) {
+  return {ToPixels(ARect.Left), ToPixels(ARect.Top), ToPixels(ARect.Right), ToPixels(ARect.Bottom)};
+}
+
+}  // namespace
+
+void TvnExProPDFDocument::ExtractPageLines(TvnWideStringList& ALines, int32_t APageNum) {
+  if (!PDDoc()) return;
+  TvnSearchDevice device(&ALines);
+  PDDoc()->DisplayPage(&device, APageNum, 72.0, 72.0, 0, true, false, false, false);
+}
+
+int32_t TvnExProPDFDocument::FindInLine(const std::u16string& AText, const std::u16string& ALine, int32_t AStart,
+                                        TvnSearchTypes AOptions) {
+  std::u16string text = AText, line = ALine;
+  if (AOptions & (1u << stWholeWord)) {
+    text += u' ';
+    line += u' ';
+  }
+  if (!(AOptions & (1u << stCaseSensitive))) {
+    text = Upper(std::move(text));
+    line = Upper(std::move(line));
+  }
+  if (text.empty() || AStart < 1) return 0;
+  const size_t p = line.find(text, size_t(AStart - 1));
+  return p == std::u16string::npos ? 0 : int32_t(p + 1);
+}
+
+void TvnExProPDFDocument::SearchInPage(int32_t APageNum, const std::u16string& ASearchText, TvnSearchTypes AOptions,
+                                       TvnSearchList& ASearchList) {
+  if (!PDDoc() || GetPageCount() == 0 || ASearchText.empty()) return;
+  TvnWideStringList lines;
+  ExtractPageLines(lines, APageNum);
+  const int32_t length = int32_t(ASearchText.size());
+  for (int32_t i = 0; i < lines.GetCount(); ++i) {
+    const std::u16string line = lines.Get(i);
+    int32_t start = 1;
+    for (;;) {
+      const int32_t pos = FindInLine(ASearchText, line, start, AOptions);
+      if (pos <= 0) break;
+      auto e = std::make_shared<TvnSearchElement>();
+      e->FPageNum = APageNum;
+      e->FIndex = pos;
+      e->FText = line;
+      TvnIntRect rect;
+      GetLineRect(&lines, i, pos, rect);
+      for (int32_t k = pos + 1; k < pos + length; ++k) {
+        TvnIntRect g;
+        if (GetLineRect(&lines, i, k, g)) Widen(rect, g);
+      }
+      e->FRect = Scaled(rect);
+      ASearchList.emplace_back(line, std::move(e));
+      start = pos + length;
+    }
+  }
+}
+
+TvnSearchElement* TvnExProPDFDocument::SearchFirst(const std::u16string& ASearchText, TvnSearchTypes AOptions,
+                                                   int32_t APageNum) {
+  const int32_t count = GetPageCount();
+  if (count == 0) return nullptr;
+  FCurrentSearchPage = (APageNum < 1 || APageNum > count) ? 1 : APageNum;
+  FSearchStr = ASearchText;
+  FSearchOptions = AOptions;
+  FSearchList = std::make_unique<TvnSearchList>();
+  SearchInPage(FCurrentSearchPage, FSearchStr, FSearchOptions, *FSearchList);
+  if (APageNum == 0)
+    while (FSearchList->empty() && FCurrentSearchPage < count)
+      SearchInPage(++FCurrentSearchPage, FSearchStr, FSearchOptions, *FSearchList);
+  if (FSearchList->empty()) return nullptr;
+  TvnSearchElement* first = FSearchList->front().second.get();
+  first->FSearchIndex = 0;
+  return first;
+}
+
+TvnSearchElement* TvnExProPDFDocument::SearchNext(TvnSearchElement* AElement) {
+  if (!FSearchList || !AElement) return nullptr;
+  const int32_t next = AElement->FSearchIndex + 1;
+  if (next >= 0 && size_t(next) < FSearchList->size()) {
+    TvnSearchElement* e = (*FSearchList)[size_t(next)].second.get();
+    e->FSearchIndex = next;
+    return e;
+  }
+  ++FCurrentSearchPage;
+  if (FCurrentSearchPage > GetPageCount()) return nullptr;
+  // The old list (and AElement with it) goes only once it is no longer read.
+  auto list = std::make_unique<TvnSearchList>();
+  SearchInPage(FCurrentSearchPage, FSearchStr, FSearchOptions, *list);
+  FSearchList = std::move(list);
+  if (FSearchList->empty()) {
+    auto empty = std::make_shared<TvnSearchElement>();
+    empty->FPageNum = FCurrentSearchPage;
+    FSearchList->emplace_back(std::u16string(), std::move(empty));
+  }
+  TvnSearchElement* first = FSearchList->front().second.get();
+  first->FSearchIndex = 0;
+  return first;
+}
+
+void TvnExProPDFDocument::SearchAll(const std::u16string& ASearchText, TvnSearchTypes AOptions,
+                                    const TvnSearchEvent& ASearchEvent, int32_t AStartPage) {
+  const int32_t count = GetPageCount();
+  for (int32_t page = std::max(AStartPage, 1); page <= count; ++page) {
+    TvnSearchList list;
+    SearchInPage(page, ASearchText, AOptions, list);
+    if (!ASearchEvent) continue;
+    bool go = true;
+    ASearchEvent(list, page, go);
+    if (!go) break;
+  }
+}
+
+void TvnExProPDFDocument::SearchAll(const std::u16string& ASearchText, TvnSearchTypes AOptions,
+                                    TvnSearchList& ASearchList, int32_t AStartPage) {
+  const int32_t count = GetPageCount();
+  for (int32_t page = std::max(AStartPage, 1); page <= count; ++page)
+    SearchInPage(page, ASearchText, AOptions, ASearchList);
+}
+
+void TvnExProPDFDocument::SearchAll(const std::vector<std::u16string>& ASearchTexts, TvnSearchTypes AOptions,
+                                    TvnSearchList& ASearchList, int32_t AStartPage) {
+  for (const std::u16string& text : ASearchTexts) SearchAll(text, AOptions, ASearchList, AStartPage);
+}
+
+void TvnExProPDFDocument::GetText(int32_t APageNum, const TvnIntRectangle& aRegion, TvnSearchList& AResultList) {
+  if (!PDDoc() || GetPageCount() == 0) return;
+  // Display pixels to points: left and top down, right and bottom up.
+  const double k = 72.0 / 96.0;
+  const double left = std::floor(aRegion.Left * k), top = std::floor(aRegion.Top * k);
+  const double right = std::ceil(aRegion.Right * k), bottom = std::ceil(aRegion.Bottom * k);
+  TvnWideStringList lines;
+  ExtractPageLines(lines, APageNum);
+  for (int32_t i = 0; i < lines.GetCount(); ++i) {
+    auto e = std::make_shared<TvnSearchElement>();
+    e->FPageNum = APageNum;
+    TvnIntRect rect;
+    GetLineRect(&lines, i, 1, rect);
+    std::u16string collected;
+    const bool lineInside = top < rect.Top && rect.Bottom < bottom;
+    const bool regionInside = rect.Top < top && bottom < rect.Bottom;
+    if (lineInside || regionInside) {
+      const std::u16string line = lines.Get(i);
+      for (int32_t c = 1; c <= int32_t(line.size()); ++c) {
+        TvnIntRect g;
+        if (!GetLineRect(&lines, i, c, g)) continue;
+        if ((left < g.Left && g.Right < right) || (g.Left < left && right < g.Right)) {
+          Widen(rect, g);
+          collected += line[size_t(c - 1)];
+        }
+      }
+    }
+    e->FRect = Scaled(rect);
+    e->FText = collected;
+    if (!collected.empty()) AResultList.emplace_back(collected, std::move(e));
+  }
+}

@@ -1,0 +1,283 @@
+#include "pdf/content/vn_search_device.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/content/vn_pd_content_stream.h"
+#include "pdf/content/vn_pd_resource.h"
+#include "pdf/content/vn_pd_state.h"
+#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/fonts/vn_glyph_resolver.h"
+#include "pdf/fonts/vn_pd_cid_font.h"
+#include "pdf/fonts/vn_pd_font.h"
+#include "pdf/graphics/vn_pd_form.h"
+#include "pdf/graphics/vn_pd_rect.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+
+namespace {
+
+// Removes the first occurrence of AWord (case sensitive); true when found.
+bool EraseFirst(std::string& AText, const std::string& AWord) {
+  size_t p = AText.find(AWord);
+  if (p == std::string::npos) return false;
+  AText.erase(p, AWord.size());
+  return true;
+}
+
+bool Finite(double AV) { return std::isfinite(AV) && std::fabs(AV) < 1e9; }
+
+}  // namespace
+
+TvnSearchDevice::TvnSearchDevice(TvnWideStringList* ALines)
+    : FLines(ALines), FGlyphResolver(std::make_shared<TvnGlyphResolver>()) {
+  FUseShadedFill = true;
+  FNeedNonText = true;
+  // Type 3 glyphs reach DrawChar with their codes and names: their text
+  // is what the device is after, never their drawings.
+  FInterpretType3Chars = false;
+  FUseDrawChar = true;
+  FUseDrawForm = true;
+  FUseTillingPatternFill = true;
+  FUpsideDown = true;
+  // CID fonts hand over their raw codes: the ToUnicode map is keyed by them.
+  FCIDToGIDNeeded = false;
+}
+
+TvnSearchDevice::~TvnSearchDevice() = default;
+
+void TvnSearchDevice::SetGlyphResolver(std::shared_ptr<TvnGlyphResolver> AResolver) {
+  FOwnResolver = !AResolver;
+  FGlyphResolver = AResolver ? std::move(AResolver) : std::make_shared<TvnGlyphResolver>();
+}
+
+void TvnSearchDevice::StartPage(int AnPage, TvnPDState* AState) {
+  FWidth = std::fabs(AState->PageWidth());
+  FHeight = std::fabs(AState->PageHeight());
+  FPageHeight = FHeight;
+  FTextItems.clear();
+  FNewTJ = false;
+  FSingleString = false;
+  FString.clear();
+  FStringPos = 0;
+}
+
+void TvnSearchDevice::EndPage() {
+  if (FLines) {
+    // Lines of earlier pages keep their text; entries without a line go.
+    for (int i = FLines->GetCount() - 1; i >= 0; --i) {
+      if (auto* line = dynamic_cast<TvnLine*>(FLines->vnGetObject(i)))
+        FLines->Put(i, line->Text());
+      else
+        FLines->Delete(i);
+    }
+    FLines->CustomSort(CompareLinesByStartY);
+    TvnLineAnalyzer analyzer(FTextItems, *FLines, FMeasurer);
+    analyzer.SetNeedFormatting(FMaintainTableAndColumn);
+    analyzer.Analyze();
+  }
+  // The list stays, empty, for the next page.
+  FTextItems.clear();
+  FString.clear();
+  FStringPos = 0;
+  if (FOwnResolver) FGlyphResolver->Clear();
+}
+
+void TvnSearchDevice::UpdateTextMatrix(TvnPDState*) { FNewTJ = true; }
+
+void TvnSearchDevice::UpdateTextPos(TvnPDState*) { FNewTJ = true; }
+
+void TvnSearchDevice::BeginString(TvnPDState*, std::string AStr) {
+  FSingleString = false;
+  FString = std::move(AStr);
+  FStringPos = 0;
+}
+
+void TvnSearchDevice::EndString(TvnPDState*) { FSingleString = true; }
+
+vnFont::TvnFont TvnSearchDevice::FontFromState(TvnPDState* AState) {
+  TvnPDFont* font = AState->Font();
+  std::string name;
+  vnFont::TFontStyles style = 0;
+  if (font) {
+    name = font->GetName().empty() ? font->GetBaseFont() : font->GetName();
+    bool italic = font->IsItalic() || name.find("Italic") != std::string::npos;
+    bool bold = font->IsBold() || name.find("Bold") != std::string::npos;
+    if (size_t plus = name.find('+'); plus != std::string::npos) name.erase(0, plus + 1);
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == ',' || c == '-'; }), name.end());
+    for (const char* w : {"PS", "MT", "Bold", "Italic"}) EraseFirst(name, w);
+    if (bold) style |= vnFont::fsBold;
+    if (italic) style |= vnFont::fsItalic;
+  }
+  double size = AState->GetTransformedFontSize();
+  int32_t isize = Finite(size) ? int32_t(std::lround(std::min(std::fabs(size), 1e6))) : 0;
+  return vnFont::TvnFont(name, isize, style, 0);
+}
+
+TvnFormatingRect TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double AY, int ACode,
+                                           const std::string& ACharName) {
+  TvnPDFont* font = AState->Font();
+  if (!font) return {};
+  TvnResolvedGlyph g = FGlyphResolver->Resolve(font, ACode, ACharName);
+  if (!g.Outline && font->GetFontType() != Type3) return {};
+  // Glyph units (y downwards) -> text space -> user space -> device space
+  // (y upwards) -> the page, y downwards from its top.
+  const double fs = AState->FontSize() / TvnGlyphResolver::kGlyphSize;
+  const double th = AState->HorizScaling();
+  const double rise = AState->Rise();
+  const TvnPDMatrix& tm = AState->TextMatrix();
+  const TvnPDMatrix& ctm = AState->CTM();
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  auto add = [&](double AGx, double AGy) {
+    double tx = AGx * fs * th + AX, ty = -AGy * fs + AY + rise;
+    double ux = tm.M11() * tx + tm.M21() * ty + tm.Dx(), uy = tm.M12() * tx + tm.M22() * ty + tm.Dy();
+    double dx = ctm.M11() * ux + ctm.M21() * uy + ctm.Dx(), dy = ctm.M12() * ux + ctm.M22() * uy + ctm.Dy();
+    double px = dx, py = FPageHeight - dy;
+    x0 = std::min(x0, px), x1 = std::max(x1, px);
+    y0 = std::min(y0, py), y1 = std::max(y1, py);
+  };
+  if (!g.Outline) {
+    // A Type 3 glyph is a content stream, not an outline: its box is the
+    // font's bounding box through the font matrix.
+    const TvnPDMatrix* fm = font->GetFontMatrix();
+    auto* dict = dynamic_cast<TvnPDDictionary*>(font->BaseObject());
+    TvnPDBaseObject* box = dict ? dict->LookUp("FontBBox") : nullptr;
+    if (!fm || !box || !box->IsArray() || static_cast<TvnPDArray*>(box)->GetLength() != 4) return {};
+    const TvnPDRect bound(static_cast<TvnPDArray*>(box));
+    const TvnPDRect* bb = &bound;
+    for (double bx : {bb->Left(), bb->Right()})
+      for (double by : {bb->Top(), bb->Bottom()}) {
+        const double gx = fm->M11() * bx + fm->M21() * by + fm->Dx(), gy = fm->M12() * bx + fm->M22() * by + fm->Dy();
+        // In the units of an outline: kGlyphSize an em, y downwards.
+        add(gx * TvnGlyphResolver::kGlyphSize, -gy * TvnGlyphResolver::kGlyphSize);
+      }
+  } else {
+    const TvnGlyphDrawingData& d = *g.Outline;
+    // Points of shapes with a transform of their own go through it first.
+    std::unique_ptr<TvnGlyphDrawingData> flat;
+    const TvnGlyphDrawingData* src = &d;
+    for (size_t i = 0; i < d.Count(); ++i)
+      if (d.Get(i).Command == otTransform) {
+        flat = FlattenGlyphTransforms(d);
+        src = flat.get();
+        break;
+      }
+    for (size_t i = 0; i < src->Count(); ++i) {
+      const TvnGlyphDrawingInstruction& in = src->Get(i);
+      int n = in.Command == otMoveTo ? 1 : in.Command == otLineTo ? 2 : in.Command == otCurveTo ? 4 : 0;
+      for (int k = 0; k < n; ++k)
+        if (Finite(in.Arguments[2 * k]) && Finite(in.Arguments[2 * k + 1]))
+          add(in.Arguments[2 * k], in.Arguments[2 * k + 1]);
+    }
+  }
+  if (!(x0 <= x1) || !(y0 <= y1) || !Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1)) return {};
+  // Single precision, as the boxes are kept.
+  return TvnFormatingRect(float(x0), float(y0), float(x1 - x0), float(y1 - y0));
+}
+
+void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double, double, int ACode,
+                               const std::string& ACharName) {
+  TvnPDFont* font = AState->Font();
+  if (!font) return;
+  // The code as the string holds it (the ToUnicode key) and the one the
+  // glyph is looked up by.
+  uint32_t stringCode = uint32_t(ACode);
+  int glyphCode = ACode;
+  size_t charPos = FStringPos;
+  if (font->IsCIDFont()) {
+    if (FStringPos < FString.size()) {
+      int processed = 1;
+      int32_t code = 0;
+      std::string name;
+      double w0 = 0, w1 = 0, ox = 0, oy = 0;
+      font->GetNextChar(FString, FStringPos, processed, code, name, w0, w1, ox, oy);
+      FStringPos += size_t(std::max(processed, 1));
+      glyphCode = code;
+    }
+  } else if (FStringPos < FString.size()) {
+    stringCode = uint8_t(FString[FStringPos++]);
+  }
+  std::u16string text;
+  if (font->IsCIDFont()) {
+    // Without a ToUnicode value: the collection's map of the CID, else the
+    // embedded program's Unicode character map of the glyph, else the code.
+    if (ACode != 0) text = TvnGlyphResolver::MappedText(font, stringCode);
+    if (text.empty() && ACode != 0) {
+      uint32_t u = 0;
+      auto* cid = static_cast<TvnPDCIDFont*>(font);
+      if (charPos < FString.size()) u = uint32_t(std::max(cid->CharUnicode(FString, charPos), 0));
+      if (!u && font->GetEmbeddedFontStream()) u = FGlyphResolver->ProgramUnicode(font, uint32_t(glyphCode));
+      text = TvnGlyphResolver::TextOf(nullptr, 0xFFFFFFFFu, u ? int(u) : ACode, std::string());
+    }
+  } else {
+    text = TvnGlyphResolver::TextOf(font, stringCode, ACode, ACharName);
+  }
+  if (text.empty()) return;
+  if (FTrimSpaces && stringCode == 32) return;
+  Collect(AState, text, GlyphBox(AState, AX, AY, glyphCode, ACharName));
+}
+
+void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, const TvnFormatingRect& ABox) {
+  const bool hasBox = ABox.Width() != 0 && ABox.Height() != 0;
+  if (FNewTJ || FTextItems.empty()) {
+    ++FTJCount;
+    FNewTJ = false;
+    if (!FTextItems.empty()) FTextItems.back()->CompleteBoundingRect();
+    auto e = std::make_unique<TvnFormatingTextElement>();
+    e->Text = AText;
+    e->Font = FontFromState(AState);
+    if (hasBox) {
+      e->BoundingRect = TvnFormatingRect(ABox.X(), ABox.Y() + ABox.Height(), 0, 0);
+      e->CharBoundingRect.push_back(ABox);
+    } else {
+      if (!FTextItems.empty()) {
+        const TvnFormatingRect& prev = FTextItems.back()->BoundingRect;
+        e->BoundingRect = TvnFormatingRect(prev.Right(), prev.Y(), 0, 0);
+      }
+      e->CharBoundingRect.emplace_back(e->BoundingRect.X(), e->BoundingRect.Y() - 7, 3.6, 7);
+    }
+    FTextItems.push_back(std::move(e));
+  } else {
+    TvnFormatingTextElement& e = *FTextItems.back();
+    e.Text += AText;
+    e.Font = FontFromState(AState);
+    if (hasBox) {
+      e.CharBoundingRect.push_back(ABox);
+    } else {
+      const TvnFormatingRect last = e.CharBoundingRect.back();
+      e.CharBoundingRect.emplace_back(last.X() + last.Width(), last.Y(), 3.6, last.Height());
+    }
+  }
+  // A character of several units (a surrogate pair, a ligature) has one
+  // box per unit, so the boxes follow the text.
+  TvnFormatingTextElement& e = *FTextItems.back();
+  while (e.CharBoundingRect.size() < e.Text.size()) e.CharBoundingRect.push_back(e.CharBoundingRect.back());
+  FSingleString = true;
+}
+
+void TvnSearchDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
+  // A soft mask's group is no text of the page.
+  if (CurrentDrawingIsSMask()) return;
+  if (!AForm || !AForm->BaseObject() || !AForm->BaseObject()->IsStream()) return;
+  if (FNesting >= 64) return;
+  struct TNesting {
+    int& N;
+    explicit TNesting(int& AN) : N(AN) { ++N; }
+    ~TNesting() { --N; }
+  } nesting(FNesting);
+  TvnPDElement* res = AForm->GetResources();
+  if (!res) res = AForm->ParentElement();
+  std::unique_ptr<TvnPDState> st = AState->Copy();
+  if (TvnPDMatrix* m = AForm->GetMatrix()) st->ConcatCTM(*m);
+  st->ClearPath();
+  // The string being shown is the page's; the form shows its own.
+  std::string keep = std::move(FString);
+  const size_t keepPos = FStringPos;
+  FString.clear();
+  FStringPos = 0;
+  TvnPDContentStream cs(AForm->ParentDoc(), res, AForm->BaseObject());
+  cs.DispalyObject(this, st.get(), dynamic_cast<TvnPDResource*>(res));
+  FString = std::move(keep);
+  FStringPos = keepPos;
+  FNewTJ = true;
+}

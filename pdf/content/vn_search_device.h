@@ -1,0 +1,91 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pdf/content/vn_line_analyzer.h"
+#include "pdf/graphics/vn_pd_export_device.h"
+
+class TvnGlyphResolver;
+class TvnPDState;
+class TvnPDForm;
+class TvnWideStringList;
+
+// The output device that reads a page's text instead of drawing it: every
+// glyph is placed as the page rasteriser places it (the glyph comes from
+// the glyph resolver, the same look-up the image device draws with), its
+// box taken in page coordinates (top-left origin, y downwards, page units),
+// and the characters gathered with their boxes into text elements: a new
+// element starts at every change of the text matrix or position. At the end
+// of the page the line analyser turns the elements into lines, appended to
+// the caller's list (the line's text, with its TvnLine attached).
+//
+// Nothing is drawn: paths, images and colours do not matter to the text.
+// Invisible text (render mode 3) is placed and boxed like painted text, so
+// a scanned page's hidden text layer reads as any other. A device serves
+// one page at a time (StartPage .. EndPage) and may serve several in turn.
+class TvnSearchDevice : public TvnPDExportDevice {
+ public:
+  // ALines: the caller's list of lines; not owned, must outlive the pages.
+  explicit TvnSearchDevice(TvnWideStringList* ALines);
+  ~TvnSearchDevice() override;
+  TvnSearchDevice(const TvnSearchDevice&) = delete;
+  TvnSearchDevice& operator=(const TvnSearchDevice&) = delete;
+
+  // Formatting mode of the line analyser: gaps kept as runs of spaces or
+  // tabs so that table columns stay apart.
+  bool MaintainTableAndColumn() const { return FMaintainTableAndColumn; }
+  void SetMaintainTableAndColumn(bool AValue) { FMaintainTableAndColumn = AValue; }
+  // Drops the space characters (code 32) and their boxes.
+  bool TrimSpaces() const { return FTrimSpaces; }
+  void SetTrimSpaces(bool AValue) { FTrimSpaces = AValue; }
+  // The next collected character starts a new element.
+  bool NewTJ() const { return FNewTJ; }
+  void SetNewTJ(bool AValue) { FNewTJ = AValue; }
+  // The page's elements so far (empty outside a page).
+  TvnFormatingTextElements& TextItems() { return FTextItems; }
+  // Glyphs come from AResolver (one per document); null: the device's own,
+  // which forgets the fonts at the end of every page.
+  void SetGlyphResolver(std::shared_ptr<TvnGlyphResolver> AResolver);
+  // Space widths for the line analyser; null: FreeType's (the default).
+  void SetMeasurer(TvnTextMeasurer* AMeasurer) { FMeasurer = AMeasurer; }
+
+  void StartPage(int AnPage, TvnPDState* AState) override;
+  void EndPage() override;
+  void UpdateTextMatrix(TvnPDState* AState) override;
+  void UpdateTextPos(TvnPDState* AState) override;
+  void BeginString(TvnPDState* AState, std::string AStr) override;
+  void EndString(TvnPDState* AState) override;
+  void DrawChar(TvnPDState* AState, double AX, double AY, double ADx, double ADy, int ACode,
+                const std::string& ACharName) override;
+  // The form's content joins the page's text.
+  void DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) override;
+
+  // The element font of a state: the PDF font's name without subset tag,
+  // separators and style words, its style, the transformed font size
+  // rounded.
+  static vnFont::TvnFont FontFromState(TvnPDState* AState);
+
+ protected:
+  // The glyph's box in page coordinates; all zero when it has no outline.
+  TvnFormatingRect GlyphBox(TvnPDState* AState, double AX, double AY, int ACode, const std::string& ACharName);
+  // Adds a character with its box to the page's elements.
+  void Collect(TvnPDState* AState, const std::u16string& AText, const TvnFormatingRect& ABox);
+
+  TvnWideStringList* FLines;
+  TvnFormatingTextElements FTextItems;
+  bool FMaintainTableAndColumn = false;
+  bool FTrimSpaces = false;
+  bool FNewTJ = false;
+  bool FSingleString = false;
+  int FTJCount = 0;
+  double FWidth = 0, FHeight = 0, FPageHeight = 0;
+  std::shared_ptr<TvnGlyphResolver> FGlyphResolver;
+  bool FOwnResolver = true;
+  TvnTextMeasurer* FMeasurer = nullptr;
+  // The string being shown and the next of its bytes (the code a simple
+  // font's ToUnicode map is looked up by).
+  std::string FString;
+  size_t FStringPos = 0;
+  int FNesting = 0;  // forms being read
+};

@@ -1,0 +1,69 @@
+// pdf_probe text, search and region through the binary, on a two-page file
+// set in Helvetica.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pdf/fonts/vn_system_fonts.h"
+#include "pdf/objects/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::pair<int, std::string> Probe(const std::string& AArgs) {
+  std::string cmd = std::string(SV_BINARY_DIR) + "/bin/pdf_probe " + AArgs + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+}
+
+std::string Stream(const std::string& AData) {
+  return "<< /Length " + std::to_string(AData.size()) + " >>\nstream\n" + AData + "\nendstream";
+}
+
+TEST(PdfProbeText, TextSearchAndRegion) {
+  if (!fs::exists(fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe")) GTEST_SKIP() << "pdf_probe is not built";
+  if (FindSystemFont("Helvetica").Path.empty()) GTEST_SKIP() << "no installed face for Helvetica";
+  fs::path dir = fs::temp_directory_path() / ("sv_probe_text_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "t.pdf").string();
+  const std::string page = " /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> >>";
+  std::ofstream(file, std::ios::binary) << pdftest::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+       "<< /Type /Page /Parent 2 0 R /Contents 4 0 R" + page,
+       Stream("BT /F1 12 Tf 72 700 Td (Hello world) Tj 0 -20 Td (second line) Tj ET"),
+       "<< /Type /Page /Parent 2 0 R /Contents 6 0 R" + page, Stream("BT /F1 12 Tf 72 700 Td (world) Tj ET"),
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+  EXPECT_EQ(Probe("text " + file), std::make_pair(0, std::string("Hello world\nsecond line\nworld\n")));
+  EXPECT_EQ(Probe("text " + file + " 2 --pagebreak"), std::make_pair(0, std::string("world\n\f\n")));
+  // --trim --rects: the line, then one rectangle per glyph.
+  auto [rc, rects] = Probe("text " + file + " 2 --trim --rects");
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(rects.substr(0, 6), "world\t");
+  EXPECT_EQ(std::count(rects.begin(), rects.end(), '\t'), 5);
+  // search: page, then the hit's box in points from the top-left corner.
+  auto [src, hits] = Probe("search " + file + " WORLD");
+  EXPECT_EQ(src, 0);
+  ASSERT_EQ(std::count(hits.begin(), hits.end(), '\n'), 2);
+  EXPECT_EQ(hits.substr(0, 2), "1\t");
+  EXPECT_NE(hits.find("\n2\t"), std::string::npos);
+  EXPECT_EQ(Probe("search " + file + " WORLD --case").second, "");
+  // region: the second line only.
+  EXPECT_EQ(Probe("region " + file + " 1 0 95 612 125"), std::make_pair(0, std::string("second line\n")));
+  EXPECT_EQ(Probe("text " + file + " --bogus").first, 2);
+  fs::remove_all(dir);
+}
+
+}  // namespace
