@@ -6,7 +6,7 @@
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/filters/jbig2/limits.h"
 #include "pdf/filters/jbig2/vn_jbig2_work.h"
@@ -69,7 +69,7 @@ void TvnPDContents::AddStream(std::unique_ptr<TvnPDContentStream> AStream, bool 
   if (!FBaseObject->IsStream() || FBaseObject->IsDirect()) return;
   auto* page = dynamic_cast<TvnPDPage*>(FParentElement);
   TvnPDDictionary* pageDict = page ? page->GetDict() : nullptr;
-  TvnPDBaseDoc* doc = pageDict ? pageDict->GetParentDoc() : nullptr;
+  TvnPDObjectHolder* doc = pageDict ? pageDict->GetParentDoc() : nullptr;
   if (!doc) return;
   GetStream(0);
   const bool first = AtFirst || AtIndex != -1;

@@ -2,7 +2,7 @@
 // the document as a TrueType font dictionary with its descriptor.
 #include <cmath>
 
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/fonts/limits.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_text_measure.h"
@@ -43,7 +43,7 @@ bool IsStandardName(std::string_view AName) {
 
 }  // namespace
 
-TvnPD8bitFont::TvnPD8bitFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont)
+TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont)
     : TvnPDFont(AParentDoc, AParentElement, nullptr, "", AFont.GetName()) {
   FFontType = TrueType;
   if (!AFont.GetFileName().empty()) {
