@@ -179,7 +179,7 @@ void TvnPDContentStream::ApplySoftMask(TvnPDBaseObject* AGState, TvnPDBaseObject
   if (!FExportDev || !ASMask->IsDict()) return;
   // A soft mask whose group applies this same graphics state again would
   // never end: the state is in progress while its mask is drawn.
-  vnContentRun::TRunScope scope(AGState);
+  vnContentRun::TRunScope scope(*FRun, AGState);
   if (!scope.Entered()) return;
   TvnPDBaseObject* group = static_cast<TvnPDDictionary*>(ASMask)->LookUp("G");
   if (!group) return;

@@ -368,9 +368,9 @@ TvnPDObjectPtr TvnContentLexer::ObjectFrom(TvnContentToken& AToken, int ADepth) 
       std::unique_ptr<TvnPDArray> array;
       std::unique_ptr<TvnPDDictionary> dict;
       if (isArray)
-        array = std::make_unique<TvnPDArray>(static_cast<TvnPDBaseDoc*>(nullptr));
+        array = std::make_unique<TvnPDArray>(static_cast<TvnPDObjectHolder*>(nullptr));
       else
-        dict = std::make_unique<TvnPDDictionary>(static_cast<TvnPDBaseDoc*>(nullptr));
+        dict = std::make_unique<TvnPDDictionary>(static_cast<TvnPDObjectHolder*>(nullptr));
       std::string key;
       size_t count = 0;
       for (;;) {

@@ -25,12 +25,8 @@ using TOp = TvnPDContentStream::TvnOperator;
 
 namespace vnContentRun {
 
-thread_local TRunContext tRun;
-
-TRunContext& Context() { return tRun; }
-
-TRunScope::TRunScope(const void* AKey) {
-  TRunContext& c = tRun;
+TRunScope::TRunScope(TRunContext& AContext, const void* AKey) : FContext(AContext) {
+  TRunContext& c = FContext;
   if (c.Depth >= kMaxContentDepth) return;
   if (AKey && std::find(c.InProgress.begin(), c.InProgress.end(), AKey) != c.InProgress.end()) return;
   ++c.Depth;
@@ -40,13 +36,13 @@ TRunScope::TRunScope(const void* AKey) {
 
 TRunScope::~TRunScope() {
   if (!FEntered) return;
-  TRunContext& c = tRun;
+  TRunContext& c = FContext;
   --c.Depth;
   c.InProgress.pop_back();
 }
 
-bool InProgress(const void* AKey) {
-  const TRunContext& c = tRun;
+bool InProgress(const TRunContext& AContext, const void* AKey) {
+  const TRunContext& c = AContext;
   return AKey && std::find(c.InProgress.begin(), c.InProgress.end(), AKey) != c.InProgress.end();
 }
 
@@ -75,16 +71,16 @@ void TvnPDContentStream::LoadData() {
   if (FDataLoaded) return;
   FDataLoaded = true;
   if (!FBaseObject || !FBaseObject->IsStream()) return;
-  TRunContext& c = Context();
-  if (c.PageRun) {
-    auto it = c.Data.find(FBaseObject);
-    if (it != c.Data.end()) {
+  TRunContext* c = FRun && FRun->PageRun ? FRun : nullptr;
+  if (c) {
+    auto it = c->Data.find(FBaseObject);
+    if (it != c->Data.end()) {
       FData = it->second;
       return;
     }
   }
   FData = std::make_shared<const std::string>(static_cast<TvnPDStream*>(FBaseObject)->ReadAllData());
-  if (c.PageRun) c.Data.emplace(FBaseObject, FData);
+  if (c) c->Data.emplace(FBaseObject, FData);
 }
 
 void TvnPDContentStream::DisplayForm(TvnPDExportDevice* AExportDev, TvnPDState* AState, TvnPDForm* AForm) {
@@ -110,7 +106,14 @@ void TvnPDContentStream::Display(TvnPDExportDevice* AExportDev, double AhDPI, do
     FExportDev->UpdateAll(FState);
   }
   if (FBaseObject && FBaseObject->IsDict() && !FDataLoaded) return;
-  TRunContext& c = Context();
+  // The run context of the page run that made the state, else one of this
+  // run's own.
+  if (!FState->RunContext()) {
+    FOwnRun = std::make_unique<TRunContext>();
+    FState->SetRunContext(FOwnRun.get());
+  }
+  FRun = FState->RunContext();
+  TRunContext& c = *FRun;
   struct TPageRun {
     TRunContext& C;
     bool Top;
@@ -126,7 +129,7 @@ void TvnPDContentStream::Display(TvnPDExportDevice* AExportDev, double AhDPI, do
     c.PageRun = true;
     c.Data.clear();
   }
-  TRunScope scope(FBaseObject ? static_cast<const void*>(FBaseObject) : this);
+  TRunScope scope(c, FBaseObject ? static_cast<const void*>(FBaseObject) : this);
   if (!scope.Entered()) return;
   try {
     Run(FState);
@@ -141,7 +144,21 @@ void TvnPDContentStream::Display(TvnPDExportDevice* AExportDev, double AhDPI, do
 void TvnPDContentStream::DispalyObject(TvnPDExportDevice* AExportDev, TvnPDState* AState,
                                        TvnPDResource* AResources) {
   if (!AState) return;
-  TRunScope scope(FBaseObject ? static_cast<const void*>(FBaseObject) : this);
+  // A state handed in from outside any run gets a context of this run's
+  // own for as long as the run lasts.
+  struct TLend {
+    TvnPDState* S = nullptr;
+    ~TLend() {
+      if (S) S->SetRunContext(nullptr);
+    }
+  } lend;
+  if (!AState->RunContext()) {
+    FOwnRun = std::make_unique<TRunContext>();
+    AState->SetRunContext(FOwnRun.get());
+    lend.S = AState;
+  }
+  FRun = AState->RunContext();
+  TRunScope scope(*FRun, FBaseObject ? static_cast<const void*>(FBaseObject) : this);
   if (!scope.Entered()) return;
   FExportDev = AExportDev;
   FPageResource = AResources;
@@ -191,7 +208,7 @@ void TvnPDContentStream::CloseOpenSaves() {
 }
 
 void TvnPDContentStream::ParseContent() {
-  TRunContext& c = Context();
+  TRunContext& c = *FRun;
   for (;;) {
     TvnContentToken& slot = FNumArgs < kMaxOperands ? FArgs[FNumArgs] : FToken;
     FLexer->Next(slot);

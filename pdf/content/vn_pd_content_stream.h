@@ -15,6 +15,9 @@
 #include "pdf/graphics/vn_pd_element.h"
 
 class TvnPDExportDevice;
+namespace vnContentRun {
+struct TRunContext;
+}
 class TvnPDFont;
 class TvnPDForm;
 class TvnPDMatrix;
@@ -267,6 +270,10 @@ class TvnPDContentStream : public TvnPDElement {
   TvnPDExportDevice* FExportDev = nullptr;  // lent
   TvnPDState* FState = nullptr;             // the current state
   std::unique_ptr<TvnPDState> FOwnedState;  // the page state of Display
+  // The run context of the run under way: the page run's (through the
+  // state), or FOwnRun for a run started without one.
+  vnContentRun::TRunContext* FRun = nullptr;
+  std::unique_ptr<vnContentRun::TRunContext> FOwnRun;
   TvnPDState* FFloor = nullptr;             // the state the run started on
   std::vector<std::unique_ptr<TvnPDState>> FSaveStack;  // states pushed by q
   double FhDPI = 72;

@@ -363,7 +363,7 @@ void TvnPDContentStream::OpXObject(int) {
     FExportDev->DrawImage(FState, static_cast<TvnPDImage*>(x));
   } else if (x->IsForm()) {
     // A form already running further up would paint itself forever.
-    if (vnContentRun::InProgress(x->BaseObject())) return;
+    if (vnContentRun::InProgress(*FRun, x->BaseObject())) return;
     FExportDev->DrawFormXObject(FState, static_cast<TvnPDForm*>(x));
   }
 }

@@ -7,7 +7,7 @@
 
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_resource.h"
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/graphics/vn_pd_gstate.h"
 #include "pdf/graphics/vn_pd_rect.h"
@@ -189,13 +189,13 @@ void TvnPDContentStream::EnsureResources() {
   TvnPDPage* page = Page();
   if (!page || page->GetResource()) return;
   TvnPDDictionary* dict = page->GetDict();
-  TvnPDBaseDoc* doc = TvnPDResource::BaseDocOf(FParentDoc);
+  TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
   if (dict) dict->SetKeyValue("Resources", std::make_unique<TvnPDDictionary>(doc));
 }
 
 void TvnPDContentStream::SetOpacity(int32_t AStrokeValue, int32_t AFillValue) {
   TvnPDPage* page = Page();
-  TvnPDBaseDoc* doc = TvnPDResource::BaseDocOf(FParentDoc);
+  TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
   if (!page || !doc) return;
   AStrokeValue = std::clamp(AStrokeValue, 0, 100);
   AFillValue = std::clamp(AFillValue, 0, 100);

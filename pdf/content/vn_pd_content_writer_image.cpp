@@ -6,7 +6,7 @@
 #include "pdf/content/vn_bmp_reader.h"
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_resource.h"
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/filters/ccitt_encode.h"
 #include "pdf/objects/vn_base_stream.h"
@@ -40,7 +40,7 @@ void TvnPDContentStream::InsertImage(double AX, double AY, TvnStream* AStream, T
                                      double AWidth, double AHeight, int32_t AAngle, TvnImageOutFormat AOutFormat) {
   (void)AImageFormat;  // the data are always read as a bitmap file and written as samples
   TvnPDPage* page = Page();
-  TvnPDBaseDoc* doc = TvnPDResource::BaseDocOf(FParentDoc);
+  TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
   if (!page || !doc || !AStream) return;
   std::string file;
   AStream->SetPosition(0, soBeginning);

@@ -5,7 +5,7 @@
 
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_resource.h"
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
@@ -157,7 +157,7 @@ void TvnPDContentStream::DrawDecorationLine(double AX, double AY, double AOffset
 void TvnPDContentStream::WriteText(const std::u16string& AText, const vnFont::TvnFont& AFont, double AX, double AY,
                                    const TvnPDRect* AClipRect, TvnWritingMode AWritingMode, int32_t AAngle) {
   TvnPDPage* page = Page();
-  TvnPDBaseDoc* doc = TvnPDResource::BaseDocOf(FParentDoc);
+  TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
   if (!page || !doc) return;
   TvnPD8bitFont font(doc, page->GetResource(), AFont);
   if (font.GetName().empty()) return;
@@ -268,7 +268,7 @@ void TvnPDContentStream::TextOutEx(const std::u16string& AText, const vnFont::Tv
                                    TvnWritingMode AWritingMode, int32_t AAngle) {
   (void)AIsComplex;
   TvnPDPage* page = Page();
-  TvnPDBaseDoc* doc = TvnPDResource::BaseDocOf(FParentDoc);
+  TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
   if (!page || !doc || AGlyphInfoList.empty()) return;
   std::string file = AGlyphInfoList[0]->FontFile();
   int32_t index = AGlyphInfoList[0]->FaceIndex();

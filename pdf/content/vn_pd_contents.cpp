@@ -4,14 +4,7 @@
 #include <exception>
 
 #include "pdf/content/vn_pd_content_stream.h"
-#include "pdf/content/vn_pd_resource.h"
-#include "pdf/content/vn_pd_state.h"
-#include "pdf/document/vn_pd_base_doc.h"
-#include "pdf/document/vn_pd_page.h"
-#include "pdf/filters/jbig2/limits.h"
-#include "pdf/filters/jbig2/vn_jbig2_work.h"
-#include "pdf/graphics/vn_pd_export_device.h"
-#include "pdf/graphics/vn_pd_rect.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
@@ -67,9 +60,10 @@ void TvnPDContents::AddStream(std::unique_ptr<TvnPDContentStream> AStream, bool 
     return;
   }
   if (!FBaseObject->IsStream() || FBaseObject->IsDirect()) return;
-  auto* page = dynamic_cast<TvnPDPage*>(FParentElement);
-  TvnPDDictionary* pageDict = page ? page->GetDict() : nullptr;
-  TvnPDBaseDoc* doc = pageDict ? pageDict->GetParentDoc() : nullptr;
+  // The parent element is the page; its object is the page dictionary.
+  TvnPDBaseObject* pageObj = FParentElement ? FParentElement->BaseObject() : nullptr;
+  auto* pageDict = pageObj && pageObj->IsDict() ? static_cast<TvnPDDictionary*>(pageObj) : nullptr;
+  TvnPDObjectHolder* doc = pageDict ? pageDict->GetParentDoc() : nullptr;
   if (!doc) return;
   GetStream(0);
   const bool first = AtFirst || AtIndex != -1;
@@ -92,6 +86,8 @@ void TvnPDContents::AddStream(std::unique_ptr<TvnPDContentStream> AStream, bool 
 }
 
 std::unique_ptr<TvnPDContentStream> TvnPDContents::GetJoinedStream() {
+  FUnreadStreams = 0;
+  FUnreadError.clear();
   if (!FBaseObject || !FBaseObject->IsArray())
     return std::make_unique<TvnPDContentStream>(FParentDoc, this, FBaseObject);
   auto* a = static_cast<TvnPDArray*>(FBaseObject);
@@ -113,76 +109,4 @@ std::unique_ptr<TvnPDContentStream> TvnPDContents::GetJoinedStream() {
   auto cs = std::make_unique<TvnPDContentStream>(FParentDoc, this, nullptr);
   cs->SetContentData(std::move(joined));
   return cs;
-}
-
-void TvnPDContents::Display(TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int APageNum, int ARotate,
-                            TvnPDRect* ABox, TvnPDRect* ACropBox, TvnPDResource* AResources, bool ARenderAnnots) {
-  AExportDev->ClearDrawingErrors();
-  // All JBIG2 images of the page share one work budget, however many
-  // times they are drawn.
-  jbig2::TvnWorkScope jbig2Work(jbig2::kMaxPageWork, "page");
-  FUnreadStreams = 0;
-  std::unique_ptr<TvnPDContentStream> content = GetJoinedStream();
-  if (FUnreadStreams > 0) AExportDev->NoteDrawingError("Content stream cannot be decoded: " + FUnreadError);
-  content->SetState(std::make_unique<TvnPDState>(AhDPI, AvDPI, ARotate, ACropBox));
-  TvnPDState* state = content->State();
-  AExportDev->StartPage(APageNum, state);
-  // EndPage runs however the page ends; an error it meets is the page's,
-  // never one that leaves a destructor.
-  struct TEnd {
-    TvnPDExportDevice* D;
-    ~TEnd() {
-      try {
-        D->EndPage();
-      } catch (const std::exception& e) {
-        D->NoteDrawingError(e.what());
-      } catch (...) {
-        D->NoteDrawingError("Page could not be ended");
-      }
-    }
-  } end{AExportDev};
-  if (ACropBox && ACropBox->IsValid()) {
-    state->MoveTo(ACropBox->Left(), ACropBox->Top());
-    state->LineTo(ACropBox->Right(), ACropBox->Top());
-    state->LineTo(ACropBox->Right(), ACropBox->Bottom());
-    state->LineTo(ACropBox->Left(), ACropBox->Bottom());
-    state->ClosePath();
-    AExportDev->Clip(state);
-    state->ClearPath();
-  }
-  AExportDev->SaveState(state);
-  content->Display(AExportDev, AhDPI, AvDPI, APageNum, ARotate, ABox, ACropBox, AResources);
-  try {
-    AExportDev->RestoreState(state);
-    // The page's annotations (or only its signature fields) are drawn over
-    // the contents, inside the same page.
-    if (auto* page = dynamic_cast<TvnPDPage*>(FParentElement)) {
-      if (ARenderAnnots)
-        page->RenderAnnots(AExportDev, AhDPI, AvDPI, ACropBox, AResources);
-      else
-        page->RenderSign(AExportDev, AhDPI, AvDPI, ACropBox, AResources);
-    }
-  } catch (const std::exception& e) {
-    // The page keeps what was drawn; the device knows it was drawn with
-    // an error.
-    AExportDev->NoteDrawingError(e.what());
-  }
-}
-
-void RunPageContents(TvnPDPage& APage, TvnPDExportDevice* AExportDev, double AhDPI, double AvDPI, int ARotation,
-                     TvnPDRect& ABox, bool ARenderAnnots) {
-  if (!AExportDev) return;
-  TvnPDDictionary* dict = APage.GetDict();
-  TvnPDBaseObject* contentsObj = dict ? dict->LookUp("Contents") : nullptr;
-  // A page without contents whose annotations carry everything it shows
-  // (forms filled in, stamped pages) still draws them on a blank page.
-  if (!contentsObj && (ARenderAnnots ? APage.GetAnnotsToRender() : APage.GetSignaturesToRender()).empty()) return;
-  // The crop clip of the run: the CropBox clipped to the MediaBox (a page
-  // without a usable MediaBox is a US-letter sheet, as its page size says).
-  auto clipRect = std::make_unique<TvnPDRect>();
-  APage.GetVisibleBox(false, *clipRect);
-  TvnPDResource resources(APage.ParentDoc(), &APage, APage.GetResourceDict());
-  TvnPDContents contents(APage.ParentDoc(), &APage, contentsObj);
-  contents.Display(AExportDev, AhDPI, AvDPI, APage.GetPageNum(), ARotation, &ABox, clipRect.get(), &resources,
-                   ARenderAnnots);
 }

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "pdf/content/vn_pd_pattern.h"
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/graphics/graphics_internal.h"
 #include "pdf/graphics/vn_pd_color_space.h"
@@ -18,8 +18,8 @@ TvnPDResource::TvnPDResource(TvnObject* AParentDoc, TvnPDElement* AParentElement
 
 TvnPDResource::~TvnPDResource() = default;
 
-TvnPDBaseDoc* TvnPDResource::BaseDocOf(TvnObject* AParentDoc) {
-  if (auto* b = dynamic_cast<TvnPDBaseDoc*>(AParentDoc)) return b;
+TvnPDObjectHolder* TvnPDResource::BaseDocOf(TvnObject* AParentDoc) {
+  if (auto* b = dynamic_cast<TvnPDObjectHolder*>(AParentDoc)) return b;
   if (auto* m = dynamic_cast<TvnPDModelDocument*>(AParentDoc)) return m->GetBaseDoc();
   return nullptr;
 }
@@ -42,7 +42,7 @@ TvnPDFont* TvnPDResource::BuildFonts(std::string_view AName) {
   FCanFreeFont = true;
   FFontTags.clear();
   TvnPDFont* found = nullptr;
-  TvnPDBaseDoc* doc = BaseDocOf(FParentDoc);
+  TvnPDObjectHolder* doc = BaseDocOf(FParentDoc);
   if (!fonts) return nullptr;
   for (size_t i = 0; i < fonts->GetLength(); ++i) {
     const std::string key = fonts->GetKey(i);

@@ -8,7 +8,7 @@
 
 #include "pdf/graphics/vn_pd_element.h"
 
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;
 class TvnPDColorSpace;
 class TvnPDDictionary;
 class TvnPDFont;
@@ -90,7 +90,7 @@ class TvnPDResource : public TvnPDElement {
 
   // The reader-level document of AParentDoc (a base document, or a model
   // document's); none for anything else.
-  static TvnPDBaseDoc* BaseDocOf(TvnObject* AParentDoc);
+  static TvnPDObjectHolder* BaseDocOf(TvnObject* AParentDoc);
 
  private:
   const TvnPDDictionary* Dict() const;

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-// What nested content runs on one thread share: the nesting depth, the
-// content objects (and graphics states) in progress, and the operator
-// count of the page run.
+// What the nested content runs of one page run share: the nesting depth,
+// the content objects (and graphics states) in progress, and the operator
+// count of the page run. The page run owns it; every graphics state of the
+// run points at it, so that forms, patterns, soft masks and Type 3 glyphs
+// run by the device find it again. A content run started without one owns
+// one of its own.
 namespace vnContentRun {
 
 struct TRunContext {
@@ -22,22 +25,21 @@ struct TRunContext {
   std::map<const void*, std::shared_ptr<const std::string>> Data;
 };
 
-TRunContext& Context();
-
-// Enters AKey for its lifetime unless the depth limit is reached or AKey
+// Enters AKey into AContext for its lifetime unless the depth limit is reached or AKey
 // is already in progress (then Entered is false and nothing is entered).
 class TRunScope {
  public:
-  explicit TRunScope(const void* AKey);
+  TRunScope(TRunContext& AContext, const void* AKey);
   ~TRunScope();
   TRunScope(const TRunScope&) = delete;
   TRunScope& operator=(const TRunScope&) = delete;
   bool Entered() const { return FEntered; }
 
  private:
+  TRunContext& FContext;
   bool FEntered = false;
 };
 
-bool InProgress(const void* AKey);
+bool InProgress(const TRunContext& AContext, const void* AKey);
 
 }  // namespace vnContentRun

@@ -108,6 +108,7 @@ std::unique_ptr<TvnPDState> TvnPDState::Copy() const {
   s->FCTM = FCTM->Copy();
   s->FTextMatrix = FTextMatrix->Copy();
   s->FFont = FFont;
+  s->FRunContext = FRunContext;
   s->FFillColorSpace = FFillColorSpace;
   s->FStrokeColorSpace = FStrokeColorSpace;
   s->FFillPattern = FFillPattern;

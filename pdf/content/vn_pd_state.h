@@ -32,6 +32,10 @@ using TvnDashArray = std::vector<float>;
 // The CTM maps user space to device space without flipping y: device y
 // grows with PDF y; a device whose y axis grows downwards turns the page
 // itself.
+namespace vnContentRun {
+struct TRunContext;
+}
+
 class TvnPDState : public TvnObject {
  public:
   // APageBox may be null: then 0 0 850 1191. ARotate 90, 180 or 270 turns
@@ -127,6 +131,10 @@ class TvnPDState : public TvnObject {
   int Rotate() const { return FRotate; }
   void SetRotate(int AValue) { FRotate = AValue; }
   int PageNumber() const { return FPageNumber; }
+  // The run context of the page run this state belongs to (not owned), or
+  // none; copies share it.
+  vnContentRun::TRunContext* RunContext() const { return FRunContext; }
+  void SetRunContext(vnContentRun::TRunContext* AContext) { FRunContext = AContext; }
   void SetPageNumber(int AValue) { FPageNumber = AValue; }
 
   TvnPDMatrix& CTM() { return *FCTM; }
@@ -263,4 +271,5 @@ class TvnPDState : public TvnObject {
   void* FPatternParentTransform = nullptr;  // lent
   void* FSMaskState = nullptr;              // lent
   int FPageNumber = 0;
+  vnContentRun::TRunContext* FRunContext = nullptr;
 };

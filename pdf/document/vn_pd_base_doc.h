@@ -10,19 +10,13 @@
 #include "pdf/objects/ref_ptr.h"
 #include "pdf/objects/vn_encryption_settings.h"
 #include "pdf/objects/vn_pd_base_object.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 
 class TvnPDReader;
 class TvnPDDictionary;
 class TvnStream;
 class TvnStore;
 class TvnBaseStream;
-
-// Options the writer reads when saving.
-struct TvnPDSaveOptions {
-  std::string Header;
-  bool Incremental = false, Full = false, Copy = false, Linearize = false, UniDirectional = false,
-       KeepModDate = false, UnCompressed = false, Compressed = false;
-};
 
 // The signature settings of a save that signs the document. The PFX
 // password is wiped when the record goes.
@@ -41,7 +35,7 @@ class TvnEncrypt;
 // objects. Every object of the document resolves indirect references
 // through GetObject; what it answers belongs to the document (callers never
 // free it). One thread at a time.
-class TvnPDBaseDoc : public TvnObject {
+class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
  public:
   TvnPDBaseDoc();
   ~TvnPDBaseDoc() override;
@@ -55,9 +49,9 @@ class TvnPDBaseDoc : public TvnObject {
   void LoadDocument(const std::filesystem::path& FileName, const std::string& APassword);
 
   // The object of that number (lent) or none.
-  TvnPDBaseObject* GetObject(uint32_t ObjectNumber);
-  bool IsObjectWritten(uint32_t ObjectNumber) const;
-  void AddToCollection(TvnPDObjectPtr Value);
+  TvnPDBaseObject* GetObject(uint32_t ObjectNumber) override;
+  bool IsObjectWritten(uint32_t ObjectNumber) const override;
+  void AddToCollection(TvnPDObjectPtr Value) override;
   // The catalog; raises ExBadRootObj / ExNoPageTreeObj.
   TvnPDDictionary* GetDocRoot();
   // The Info dictionary, made when absent.
@@ -66,12 +60,12 @@ class TvnPDBaseDoc : public TvnObject {
   TvnPDDictionary* FindDocInfo();
   TvnPDBaseObject* GetEncrypt();
   // The trailer; "Prev" is removed first when the save options say Full.
-  TvnPDDictionary* GetTrailer();
-  TvnPDReader* GetReader() const { return FReader.get(); }
+  TvnPDDictionary* GetTrailer() override;
+  TvnPDReader* GetReader() const override { return FReader.get(); }
   TvnPDCollection& GetCollection() { return FCollection; }
-  bool GetIsEncrypted() const { return FIsEncrypted; }
+  bool GetIsEncrypted() const override { return FIsEncrypted; }
   const std::string& GetPassword() const { return FPassword; }
-  TvnPDSaveOptions GetSaveOptions() const { return FSaveOptions; }
+  TvnPDSaveOptions GetSaveOptions() const override { return FSaveOptions; }
   void SetSaveOptions(const std::string& Header, bool Incremental, bool Full, bool Copy, bool Linearize,
                       bool UniDirectional, bool UnCompressed, bool Compressed, bool KeepModDate);
   // Writes the document (vn_pd_writer.cpp): a full save, or an incremental
@@ -84,7 +78,7 @@ class TvnPDBaseDoc : public TvnObject {
   void SaveDocument(const std::filesystem::path& AFileName);
   bool GetIsSaved() const { return FSaved; }
   // The document is to be signed by the next save; it is signed already.
-  bool GetSignDoc() const { return FSignDoc; }
+  bool GetSignDoc() const override { return FSignDoc; }
   void SetSignDoc(bool V) { FSignDoc = V; }
   bool GetIsSigned() const { return FIsSigned; }
   void SetIsSigned(bool V) { FIsSigned = V; }
@@ -93,26 +87,26 @@ class TvnPDBaseDoc : public TvnObject {
   uint32_t GetEncryptNum() const { return FEncryptNum; }
   // Whether strings and streams written now are enciphered, and the
   // enciphering of one object's data for the save under way.
-  bool GetEncryptOnSave() const;
+  bool GetEncryptOnSave() const override;
   // The cipher of the save under way (made on first use), or none when the
   // save is not enciphered.
   TvnEncrypt* GetSaveEncrypt();
-  std::string EncryptForSave(std::string_view ABytes, uint32_t AObjNum, uint32_t AGenNum);
+  std::string EncryptForSave(std::string_view ABytes, uint32_t AObjNum, uint32_t AGenNum) override;
   // An incremental save of an enciphered file enciphers what it writes
   // under the file's own key and keeps its /Encrypt and /ID.
   bool GetSaveKeepsFileKey() const { return FSaveKeepsFileKey; }
   void SetSaveKeepsFileKey(bool V) { FSaveKeepsFileKey = V; }
   // The nesting of objects being written ahead of their referrers.
-  int& WriteDepth() { return FWriteDepth; }
+  int& WriteDepth() override { return FWriteDepth; }
   // A number for a new object: above every number of the loaded file's
   // table and of the objects the document holds; the table's last object
   // number becomes it.
-  uint32_t NewObjectNumber();
+  uint32_t NewObjectNumber() override;
   // Notes an object that the save under way writes, and so renumbers for
   // the new file: its numbers and its written and changed flags go back to
   // what they were when the save ends, so that the document reads, and saves again, as it
   // did before.
-  void NoteSaving(TvnPDBaseObject* AObject);
+  void NoteSaving(TvnPDBaseObject* AObject) override;
   // Drops what a save kept (the cipher of the save) and gives the objects
   // it wrote their own numbers back.
   void EndSave();
@@ -123,9 +117,9 @@ class TvnPDBaseDoc : public TvnObject {
   // Decryption below the filters and of strings, keyed by object, with the
   // file key found when the document was loaded. ADict is the stream's
   // dictionary (cross-reference streams and clear metadata pass through).
-  virtual RefPtr<TvnStream> DecryptStream(RefPtr<TvnStream> AWindow, uint32_t AObjNum, uint32_t AGenNum,
-                                          const TvnPDDictionary& ADict);
-  virtual std::string DecryptString(std::string ABytes, uint32_t AObjNum, uint32_t AGenNum);
+  RefPtr<TvnStream> DecryptStream(RefPtr<TvnStream> AWindow, uint32_t AObjNum, uint32_t AGenNum,
+                                  const TvnPDDictionary& ADict) override;
+  std::string DecryptString(std::string ABytes, uint32_t AObjNum, uint32_t AGenNum) override;
 
   // Security settings (vn_pd_base_doc_security.cpp). The settings read from
   // the Encrypt dictionary, or none; owned by the document.

@@ -54,7 +54,7 @@ std::u16string Folded(std::u16string AText) {
   return AText;
 }
 
-std::unique_ptr<TvnPDArray> Reals(TvnPDBaseDoc* ADoc, std::initializer_list<double> AValues) {
+std::unique_ptr<TvnPDArray> Reals(TvnPDObjectHolder* ADoc, std::initializer_list<double> AValues) {
   auto a = std::make_unique<TvnPDArray>(ADoc);
   for (double v : AValues) a->Add(std::make_unique<TvnPDReal>(v));
   return a;

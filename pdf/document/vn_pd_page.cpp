@@ -226,7 +226,7 @@ TvnPDResource* TvnPDPage::GetResource() {
 
 void TvnPDPage::AddResource(TvnPDResourceType AResType, const std::string& AName, TvnPDBaseObject* ABaseObject) {
   TvnPDDictionary* page = GetDict();
-  TvnPDBaseDoc* doc = TvnPDResource::BaseDocOf(FParentDoc);
+  TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
   if (!page || !doc || !ABaseObject || ABaseObject->IsDirect()) return;
   const char* key = nullptr;
   switch (AResType) {

@@ -15,6 +15,7 @@
 #include "pdf/objects/vn_pd_base_object.h"
 #include "pdf/objects/vn_types.h"
 
+struct TvnPageAppearance;
 class TvnPDAction;
 class TvnPDAnnot;
 class TvnPDFileAttachmentAnnot;
@@ -156,22 +157,11 @@ class TvnPDPage : public TvnPDElement {
   // The same for signature fields (/FT /Sig) only, whatever their flags:
   // what a display without annotations still draws.
   std::vector<TvnPDAnnotDraw> GetSignaturesToRender();
-  // Called by the page run once the contents are drawn, before the page
-  // ends: RenderAnnots draws the appearances of GetAnnotsToRender,
-  // RenderSign those of GetSignaturesToRender, each on the page's default
-  // matrix whatever state the contents left. APageResources: the page's
-  // resources, for appearances without resources or fonts of their own.
-  void RenderAnnots(TvnPDExportDevice* OutDev, double hDPI, double vDPI, TvnPDRect* PageRect,
-                    TvnPDResource* APageResources);
-  void RenderSign(TvnPDExportDevice* OutDev, double hDPI, double vDPI, TvnPDRect* PageRect,
-                  TvnPDResource* APageResources);
-  // Draws one annotation's normal appearance in state AState (empty: its
-  // "AS"): the appearance's box, turned by its matrix, is fitted onto the
-  // annotation's "Rect" and clipped to. Nothing without an appearance, a
-  // "Rect" or a default matrix on the device. A broken appearance leaves
-  // its annotation out.
-  void RenderAnnotAppearance(TvnPDDictionary* AAnnot, const std::string& AState, TvnPDExportDevice* OutDev,
-                             TvnPDResource* APageResources);
+  // The appearances the page run draws over the contents: those of
+  // GetAnnotsToRender (ARenderAnnots) or of GetSignaturesToRender, each an
+  // annotation's normal appearance in its state with the annotation's
+  // "Rect"; annotations without an appearance or a "Rect" are left out.
+  std::vector<TvnPageAppearance> AppearancesToDraw(bool ARenderAnnots);
   // The value (a string's bytes or a name) of the field that is, or holds
   // as a kid, the annotation with that object number; empty without an
   // AcroForm, an Annots array or a match.

@@ -5,9 +5,6 @@
 #include <cmath>
 
 #include "pdf/annotations/vn_pd_appearance_stream.h"
-#include "pdf/content/vn_pd_contents.h"
-#include "pdf/content/vn_pd_resource.h"
-#include "pdf/content/vn_pd_state.h"
 #include "pdf/document/limits.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
@@ -19,6 +16,7 @@
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_string.h"
+#include "pdf/render/vn_page_run.h"
 
 int32_t TvnPDPage::DisplayRotation(int32_t ARotate) {
   return PageBox::NormalizeRotate(static_cast<int64_t>(ARotate) + GetRotate());
@@ -46,8 +44,21 @@ void TvnPDPage::DisplaySlice(TvnPDExportDevice* OutDev, double hDPI, double vDPI
   bool crop = Crop;
   MakeBox(hDPI, vDPI, r, UseMediaBox, OutDev->UpsideDown(), SliceX, SliceY, SliceW, SliceH, box, crop);
   // The run draws the annotations (or only the signature fields) after the
-  // contents, inside the same page.
-  RunPageContents(*this, OutDev, hDPI, vDPI, r, box, RenderAnnots);
+  // contents, inside the same page. Its crop clip is the CropBox clipped
+  // to the MediaBox (a page without a usable MediaBox is a US-letter
+  // sheet, as its page size says).
+  TvnPDDictionary* dict = GetDict();
+  TvnPageRunSource source;
+  source.Doc = FParentDoc;
+  source.Page = this;
+  source.Contents = dict ? dict->LookUp("Contents") : nullptr;
+  source.Resources = GetResourceDict();
+  source.PageNum = GetPageNum();
+  source.Appearances = AppearancesToDraw(RenderAnnots);
+  TvnPDRect clip;
+  GetVisibleBox(false, clip);
+  TvnPageRun run(std::move(source));
+  run.Draw(OutDev, hDPI, vDPI, r, &box, &clip);
   (void)Printing;
 }
 
@@ -215,82 +226,18 @@ std::string TvnPDPage::GetFieldValueText(uint32_t AObjNumber) {
   return {};
 }
 
-namespace {
-
-// Where an appearance goes (ISO 32000-1, 12.5.5): its BBox turned by its
-// Matrix, bounded, is mapped onto the annotation's rectangle. Answers that
-// mapping (the form's Matrix is applied by the form itself); false for an
-// empty or unusable box.
-bool PlacementMatrix(TvnPDForm& AForm, const TvnPDRect& ARect, TvnPDMatrix& AOut) {
-  TvnPDRect* bbox = AForm.GetBBox();
-  if (!bbox) return false;
-  const TvnPDMatrix* m = AForm.GetMatrix();
-  const TvnPDMatrix matrix = m ? *m : TvnPDMatrix();
-  double xs[4], ys[4];
-  matrix.Transform(bbox->Left(), bbox->Top(), xs[0], ys[0]);
-  matrix.Transform(bbox->Right(), bbox->Top(), xs[1], ys[1]);
-  matrix.Transform(bbox->Left(), bbox->Bottom(), xs[2], ys[2]);
-  matrix.Transform(bbox->Right(), bbox->Bottom(), xs[3], ys[3]);
-  const double x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
-  const double y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
-  const double rx0 = std::min(ARect.Left(), ARect.Right()), rx1 = std::max(ARect.Left(), ARect.Right());
-  const double ry0 = std::min(ARect.Top(), ARect.Bottom()), ry1 = std::max(ARect.Top(), ARect.Bottom());
-  if (!(x1 - x0 > 1e-9) || !(y1 - y0 > 1e-9) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return false;
-  const double sx = (rx1 - rx0) / (x1 - x0), sy = (ry1 - ry0) / (y1 - y0);
-  AOut = TvnPDMatrix(sx, 0, 0, sy, rx0 - x0 * sx, ry0 - y0 * sy);
-  return std::isfinite(AOut.M11()) && std::isfinite(AOut.M22()) && std::isfinite(AOut.Dx()) &&
-         std::isfinite(AOut.Dy());
-}
-
-}  // namespace
-
-void TvnPDPage::RenderAnnots(TvnPDExportDevice* OutDev, double hDPI, double vDPI, TvnPDRect* PageRect,
-                             TvnPDResource* APageResources) {
-  if (!OutDev) return;
-  UpdateFormFieldChanges();
-  for (const TvnPDAnnotDraw& a : GetAnnotsToRender()) RenderAnnotAppearance(a.Annot, a.State, OutDev, APageResources);
-  (void)hDPI, (void)vDPI, (void)PageRect;
-}
-
-void TvnPDPage::RenderSign(TvnPDExportDevice* OutDev, double hDPI, double vDPI, TvnPDRect* PageRect,
-                           TvnPDResource* APageResources) {
-  if (!OutDev) return;
-  for (const TvnPDAnnotDraw& a : GetSignaturesToRender())
-    RenderAnnotAppearance(a.Annot, a.State, OutDev, APageResources);
-  (void)hDPI, (void)vDPI, (void)PageRect;
-}
-
-void TvnPDPage::RenderAnnotAppearance(TvnPDDictionary* AAnnot, const std::string& AState, TvnPDExportDevice* OutDev,
-                                      TvnPDResource* APageResources) {
-  if (!AAnnot || !OutDev || !OutDev->DefaultCTM()) return;
+std::vector<TvnPageAppearance> TvnPDPage::AppearancesToDraw(bool ARenderAnnots) {
+  std::vector<TvnPageAppearance> out;
+  // Field appearances are made again where a value changed before they are drawn.
+  if (ARenderAnnots) UpdateFormFieldChanges();
   auto* doc = static_cast<TvnPDDocument*>(FParentDoc);
-  TvnPDAppearanceStream ap(doc, AAnnot, AState);
-  TvnPDBaseObject* stream = ap.AppearanceObject();
-  TvnPDRect* rect = ap.DestRect();
-  if (!stream || !rect) return;
-  // An appearance without resources of its own uses the page's.
-  TvnPDForm form(doc, APageResources, stream);
-  TvnPDMatrix placement;
-  if (!PlacementMatrix(form, *rect, placement)) return;
-  // Text in an appearance whose resources hold no font is drawn with the
-  // page's fonts.
-  if (auto* res = dynamic_cast<TvnPDResource*>(form.GetResources()); res && APageResources) {
-    if (res->GetFontCount() == 0)
-      if (TvnPDFontList* fonts = APageResources->GetFontList()) res->SetFontResource(fonts);
+  for (const TvnPDAnnotDraw& a : ARenderAnnots ? GetAnnotsToRender() : GetSignaturesToRender()) {
+    if (!a.Annot) continue;
+    TvnPDAppearanceStream ap(doc, a.Annot, a.State);
+    TvnPDBaseObject* stream = ap.AppearanceObject();
+    TvnPDRect* rect = ap.DestRect();
+    if (!stream || !rect) continue;
+    out.push_back(TvnPageAppearance{stream, rect->Left(), rect->Top(), rect->Right(), rect->Bottom()});
   }
-  // The appearance is placed on the page's default matrix, whatever the
-  // contents left in their state.
-  TvnPDState st(72, 72, 0, rect);
-  st.SetPageNumber(FPageNum);
-  st.SetCTM(*OutDev->DefaultCTM());
-  st.ConcatCTM(placement);
-  OutDev->ResetDevice(&st);
-  OutDev->SaveState(&st);
-  OutDev->UpdateAll(&st);
-  try {
-    OutDev->DrawFormXObject(&st, &form);
-  } catch (const EQuillwork&) {
-    // A broken appearance leaves its annotation out; the page stays.
-  }
-  OutDev->RestoreState(&st);
+  return out;
 }

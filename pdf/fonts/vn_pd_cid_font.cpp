@@ -24,7 +24,7 @@ constexpr size_t kMaxWidthEntries = 1 << 20;
 
 }  // namespace
 
-TvnPDCIDFont::TvnPDCIDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
+TvnPDCIDFont::TvnPDCIDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
                            std::string_view ATag, std::string_view AName)
     : TvnPDFont(AParentDoc, AParentElement, ABaseObject, ATag, AName) {
   TvnPDDictionary* dict = AsDict(ABaseObject);

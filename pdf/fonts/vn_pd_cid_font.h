@@ -34,7 +34,7 @@ struct TCIDWidths {
 // CMap, CID widths and an optional CID-to-glyph map.
 class TvnPDCIDFont : public TvnPDFont {
  public:
-  TvnPDCIDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
+  TvnPDCIDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
                std::string_view ATag, std::string_view AName);
 
   bool IsCIDFont() const override { return true; }
@@ -67,7 +67,7 @@ class TvnPDCIDFont : public TvnPDFont {
   // face of the description's name when empty), whose program is embedded
   // when it is a TrueType-format face within kMaxFontProgramSize. Without
   // a usable face the font has no name and writes nothing.
-  TvnPDCIDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont,
+  TvnPDCIDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont,
                const std::string& AFontFile = {}, int32_t AFaceIndex = 0);
   ~TvnPDCIDFont() override;
   // Writes the Type 0 dictionary (the base object), its descendant, the

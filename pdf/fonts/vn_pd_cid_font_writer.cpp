@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/fonts/limits.h"
 #include "pdf/fonts/vn_font_processor.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
@@ -89,7 +89,7 @@ std::string Hex4(uint32_t AValue) {
 
 }  // namespace
 
-TvnPDCIDFont::TvnPDCIDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont,
+TvnPDCIDFont::TvnPDCIDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont,
                            const std::string& AFontFile, int32_t AFaceIndex)
     : TvnPDFont(AParentDoc, AParentElement, nullptr, "", "") {
   FFontType = TrueType;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/fonts/fonts_internal.h"
 #include "pdf/fonts/limits.h"
 #include "pdf/fonts/vn_font_engine.h"
@@ -27,9 +27,9 @@ const std::string* AsName(TvnPDBaseObject* AObj) {
 
 }  // namespace
 
-TvnPDFont::TvnPDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
+TvnPDFont::TvnPDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
                      std::string_view ATag, std::string_view AName)
-    : TvnPDElement(AParentDoc, AParentElement, ABaseObject),
+    : TvnPDElement(dynamic_cast<TvnObject*>(AParentDoc), AParentElement, ABaseObject),
       FDoc(AParentDoc),
       FTag(ATag),
       FFontBox(std::make_unique<TvnPDRect>(0, 0, 0, 0)),
@@ -38,7 +38,7 @@ TvnPDFont::TvnPDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, Tvn
 
 TvnPDFont::~TvnPDFont() = default;
 
-std::unique_ptr<TvnPDFont> TvnPDFont::MakeFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement,
+std::unique_ptr<TvnPDFont> TvnPDFont::MakeFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement,
                                                std::string_view ATag, TvnPDBaseObject* ABaseObject) {
   TvnPDDictionary* dict = AsDict(ABaseObject);
   if (!dict) return nullptr;

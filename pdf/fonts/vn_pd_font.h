@@ -14,7 +14,7 @@
 #include "pdf/objects/ref_ptr.h"
 #include "pdf/objects/vn_stream.h"
 
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;
 class TvnPDDictionary;
 class TvnPDStream;
 class TvnFontEngine;
@@ -47,7 +47,7 @@ class TvnPDFont : public TvnPDElement {
   // The font object for a font dictionary, or none (no dictionary, no
   // /Subtype). The caller owns the result. Errors of malformed parts that
   // the font cannot do without propagate as toolkit exceptions.
-  static std::unique_ptr<TvnPDFont> MakeFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement,
+  static std::unique_ptr<TvnPDFont> MakeFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement,
                                              std::string_view ATag, TvnPDBaseObject* ABaseObject);
 
   virtual bool IsCIDFont() const { return false; }
@@ -108,10 +108,10 @@ class TvnPDFont : public TvnPDElement {
   const std::string& GetBaseFont() const { return FBaseFont; }
   TvnPDFFontEmbeddingType GetEmbeddingType() const { return FEmbeddingType; }
   int32_t GetMissingWidth() const { return FMissingWidth; }
-  TvnPDBaseDoc* GetDocument() const { return FDoc; }
+  TvnPDObjectHolder* GetDocument() const { return FDoc; }
 
  protected:
-  TvnPDFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
+  TvnPDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
             std::string_view ATag, std::string_view AName);
   // Reads the font descriptor of a font dictionary (the simple font's own,
   // the composite font's descendant).
@@ -120,7 +120,7 @@ class TvnPDFont : public TvnPDElement {
   static std::string ReadStreamData(TvnPDStream* AStream);
   void ReadToUnicode(TvnPDDictionary* AFontDict);
 
-  TvnPDBaseDoc* FDoc = nullptr;  // not owned
+  TvnPDObjectHolder* FDoc = nullptr;  // not owned
   std::wstring FBaseEncoding;
   std::string FTag;
   TvnPDFontType FFontType = UnknowType;

@@ -100,7 +100,7 @@ bool IsStandard14(std::string_view AName) {
 
 }  // namespace
 
-TvnPD8bitFont::TvnPD8bitFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
+TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
                              std::string_view ATag, std::string_view AName, TvnPDFontType AFontType)
     : TvnPDFont(AParentDoc, AParentElement, ABaseObject, ATag, AName) {
   auto* dict = ABaseObject && ABaseObject->IsDict() ? static_cast<TvnPDDictionary*>(ABaseObject) : nullptr;

@@ -7,7 +7,7 @@
 // TrueType and unknown subtypes): a glyph name and a width per code.
 class TvnPD8bitFont : public TvnPDFont {
  public:
-  TvnPD8bitFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
+  TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
                 std::string_view ATag, std::string_view AName, TvnPDFontType AFontType);
   // A new font read from the same dictionary with the current name and type.
   std::unique_ptr<TvnPD8bitFont> Clone() const;
@@ -17,7 +17,7 @@ class TvnPD8bitFont : public TvnPDFont {
   // else of Helvetica (and the font is then named Helvetica); widths are
   // those of the glyph names of the encoding the font declares. Text is
   // measured with the installed face of the description.
-  TvnPD8bitFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont);
+  TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont);
   // Writes the descriptor, the embedded program (when there is one) and the
   // font dictionary as new objects of the document; the font dictionary
   // becomes the base object. Nothing when the font has a base object.

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/fonts/limits.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_text_measure.h"
@@ -54,7 +54,7 @@ bool IsStandardName(std::string_view AName) {
 
 }  // namespace
 
-TvnPD8bitFont::TvnPD8bitFont(TvnPDBaseDoc* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont)
+TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont)
     : TvnPDFont(AParentDoc, AParentElement, nullptr, "", AFont.GetName()) {
   FFontType = TrueType;
   if (!AFont.GetFileName().empty()) {

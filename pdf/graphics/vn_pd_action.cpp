@@ -3,7 +3,7 @@
 #include "pdf/graphics/graphics_internal.h"
 #include "pdf/graphics/pd_model_exception.h"
 #include "pdf/graphics/vn_pd_model_document.h"
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/vn_pd_string.h"
 
 using namespace vnGraphicsInternal;
@@ -76,9 +76,9 @@ TvnPDDictionary* TvnPDAction::Dict() const {
   return FBaseObject && FBaseObject->IsDict() ? static_cast<TvnPDDictionary*>(FBaseObject) : nullptr;
 }
 
-TvnPDBaseDoc* TvnPDAction::NewObjectsDoc() const {
+TvnPDObjectHolder* TvnPDAction::NewObjectsDoc() const {
   if (auto* m = dynamic_cast<TvnPDModelDocument*>(FParentDoc)) return m->GetBaseDoc();
-  return dynamic_cast<TvnPDBaseDoc*>(FParentDoc);
+  return dynamic_cast<TvnPDObjectHolder*>(FParentDoc);
 }
 
 std::string TvnPDAction::ReadString(const TvnPDDictionary* ADict, const char* AKey, const std::string& AKept) const {

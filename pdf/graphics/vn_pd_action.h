@@ -9,7 +9,7 @@
 #include "pdf/graphics/vn_pd_element.h"
 #include "pdf/graphics/vn_pd_file_reference.h"
 
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;
 class TvnPDDictionary;
 
 // Ordinals from 0; each but actionNone is the action's /S name.
@@ -77,7 +77,7 @@ class TvnPDAction : public TvnPDElement {
 
   TvnPDDictionary* Dict() const;
   // The document new dictionaries are made in (may be null).
-  TvnPDBaseDoc* NewObjectsDoc() const;
+  TvnPDObjectHolder* NewObjectsDoc() const;
   std::string ReadString(const TvnPDDictionary* ADict, const char* AKey, const std::string& AKept) const;
   bool ReadBool(const char* AKey, bool AKept) const;
   void WriteString(TvnPDDictionary* ADict, const char* AKey, std::string_view AValue);

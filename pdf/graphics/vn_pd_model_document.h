@@ -2,7 +2,7 @@
 
 class TvnObject;
 class TvnPDBaseObject;
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;
 
 // What destinations and actions need of the model-level document, which
 // implements this beside its TvnObject base (an element's ParentDoc is
@@ -16,5 +16,5 @@ class TvnPDModelDocument {
   // generation is not compared), or null; a direct object matches none.
   virtual TvnObject* GetPageByIndRef(const TvnPDBaseObject* APageRef) = 0;
   // The reader-level document new objects are made in.
-  virtual TvnPDBaseDoc* GetBaseDoc() const = 0;
+  virtual TvnPDObjectHolder* GetBaseDoc() const = 0;
 };

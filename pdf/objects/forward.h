@@ -35,4 +35,4 @@ class TvnPDLexer;
 class TvnPDParser;
 class TvnPDXRef;
 class TvnPDReader;
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
@@ -24,9 +24,9 @@ TvnPDBaseObject* TvnArray::Get(size_t Index) const {
   return e;
 }
 
-TvnPDArray::TvnPDArray(TvnPDBaseDoc* AParentDoc) : FArray(MakeRef<TvnArray>(AParentDoc)) {}
+TvnPDArray::TvnPDArray(TvnPDObjectHolder* AParentDoc) : FArray(MakeRef<TvnArray>(AParentDoc)) {}
 
-TvnPDArray::TvnPDArray(TvnPDBaseDoc* AParentDoc, uint32_t AObjNumber, uint32_t AGenNumber)
+TvnPDArray::TvnPDArray(TvnPDObjectHolder* AParentDoc, uint32_t AObjNumber, uint32_t AGenNumber)
     : TvnPDBaseObject(AObjNumber, AGenNumber), FArray(MakeRef<TvnArray>(AParentDoc)) {}
 
 TvnPDArray::TvnPDArray(RefPtr<TvnArray> AArray) : FArray(std::move(AArray)) {}
@@ -40,7 +40,7 @@ TvnPDObjectPtr TvnPDArray::Clone() const {
   return c;
 }
 
-TvnPDObjectPtr CopyObjectForDoc(const TvnPDBaseObject& ASource, TvnPDBaseDoc* ADoc) {
+TvnPDObjectPtr CopyObjectForDoc(const TvnPDBaseObject& ASource, TvnPDObjectHolder* ADoc) {
   TvnPDObjectPtr copy;
   if (ASource.IsArray()) copy = std::make_unique<TvnPDArray>(ADoc);
   else if (ASource.IsDict()) copy = std::make_unique<TvnPDDictionary>(ADoc);
@@ -109,7 +109,7 @@ uint32_t TvnPDArray::WriteIDWithoutEncrypting(TvnStream* Stream, bool OnlyChange
 }
 
 uint32_t TvnPDArray::Write(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef, bool ASetValidNumbers) {
-  TvnPDBaseDoc* doc = GetParentDoc();
+  TvnPDObjectHolder* doc = GetParentDoc();
   const bool indirect = !IsDirect();
   const uint32_t oldNumber = FObjNumber;
   if (indirect && XRef) {

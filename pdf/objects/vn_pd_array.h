@@ -6,13 +6,13 @@
 #include "pdf/objects/ref_ptr.h"
 #include "pdf/objects/vn_pd_base_object.h"
 
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;
 class TvnPDIndirectRef;
 
 // The shared, reference-counted element list of arrays. Owns its elements.
 class TvnArray : public TvnRefCounted {
  public:
-  explicit TvnArray(TvnPDBaseDoc* ParentDoc) : FParentDoc(ParentDoc) {}
+  explicit TvnArray(TvnPDObjectHolder* ParentDoc) : FParentDoc(ParentDoc) {}
 
   void Add(TvnPDObjectPtr AElement) { FElements.push_back(std::move(AElement)); }
   // Inserts at Index (0..Length); raises std::out_of_range beyond.
@@ -26,20 +26,20 @@ class TvnArray : public TvnRefCounted {
     return Index < FElements.size() ? FElements[Index].get() : nullptr;
   }
   size_t Length() const { return FElements.size(); }
-  TvnPDBaseDoc* GetParentDoc() const { return FParentDoc; }
-  void SetParentDoc(TvnPDBaseDoc* V) { FParentDoc = V; }
+  TvnPDObjectHolder* GetParentDoc() const { return FParentDoc; }
+  void SetParentDoc(TvnPDObjectHolder* V) { FParentDoc = V; }
   std::vector<TvnPDObjectPtr>& Elements() { return FElements; }
 
  private:
-  TvnPDBaseDoc* FParentDoc;  // not owned; outlives the list
+  TvnPDObjectHolder* FParentDoc;  // not owned; outlives the list
   std::vector<TvnPDObjectPtr> FElements;
 };
 
 // A PDF array. Clones share the element list (changes show in both).
 class TvnPDArray : public TvnPDBaseObject {
  public:
-  explicit TvnPDArray(TvnPDBaseDoc* AParentDoc);
-  TvnPDArray(TvnPDBaseDoc* AParentDoc, uint32_t AObjNumber, uint32_t AGenNumber);
+  explicit TvnPDArray(TvnPDObjectHolder* AParentDoc);
+  TvnPDArray(TvnPDObjectHolder* AParentDoc, uint32_t AObjNumber, uint32_t AGenNumber);
   explicit TvnPDArray(RefPtr<TvnArray> AArray);
   TvnPDArray(RefPtr<TvnArray> AArray, uint32_t AObjNumber, uint32_t AGenNumber);
 
@@ -57,8 +57,8 @@ class TvnPDArray : public TvnPDBaseObject {
   TvnPDBaseObject* Get(size_t Index) const { return FArray->Get(Index); }
   TvnPDBaseObject* GetRefObj(size_t Index) const { return FArray->GetRefObj(Index); }
   size_t GetLength() const { return FArray->Length(); }
-  TvnPDBaseDoc* GetParentDoc() const { return FArray->GetParentDoc(); }
-  void SetParentDoc(TvnPDBaseDoc* V) { FArray->SetParentDoc(V); }
+  TvnPDObjectHolder* GetParentDoc() const { return FArray->GetParentDoc(); }
+  void SetParentDoc(TvnPDObjectHolder* V) { FArray->SetParentDoc(V); }
   // A clone of Get(Index), or a new null object.
   TvnPDObjectPtr GetClone(size_t Index) const;
   TvnPDObjectPtr GetRefObjClone(size_t Index) const;
@@ -74,4 +74,4 @@ class TvnPDArray : public TvnPDBaseObject {
 
 // A new object of the same kind as ASource made equal to it with Assign
 // (containers for ADoc); a null or token gives a clone.
-TvnPDObjectPtr CopyObjectForDoc(const TvnPDBaseObject& ASource, TvnPDBaseDoc* ADoc);
+TvnPDObjectPtr CopyObjectForDoc(const TvnPDBaseObject& ASource, TvnPDObjectHolder* ADoc);

@@ -1,6 +1,6 @@
 #include "pdf/objects/vn_pd_base_object.h"
 
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 
 #include "pdf/objects/limits.h"
 #include "pdf/objects/pd_base_exceptions.h"
@@ -242,7 +242,7 @@ uint32_t TvnPDIndirectRef::SaveToStream(TvnStream* Stream, bool OnlyChanged, Tvn
   return Put(Stream, vnMethods::IntToText(FObjNumber) + " 0 R");
 }
 
-uint32_t TvnPDBaseObject::WriteReference(TvnStream* Stream, const TvnPDBaseObject& ARef, TvnPDBaseDoc* Doc) {
+uint32_t TvnPDBaseObject::WriteReference(TvnStream* Stream, const TvnPDBaseObject& ARef, TvnPDObjectHolder* Doc) {
   uint32_t number = ARef.GetObjNumber(), generation = ARef.GetGenNumber();
   if (Doc && Doc->IsObjectWritten(number)) {
     if (const TvnPDBaseObject* target = Doc->GetObject(number)) {
@@ -253,7 +253,7 @@ uint32_t TvnPDBaseObject::WriteReference(TvnStream* Stream, const TvnPDBaseObjec
   return Put(Stream, vnMethods::IntToText(number) + " " + vnMethods::IntToText(generation) + " R");
 }
 
-bool TvnPDBaseObject::WriteReferencedObjects(TvnPDBaseDoc* Doc, const std::vector<TvnPDIndirectRef*>& Refs,
+bool TvnPDBaseObject::WriteReferencedObjects(TvnPDObjectHolder* Doc, const std::vector<TvnPDIndirectRef*>& Refs,
                                              TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
                                              uint32_t AValidNumber, bool ASetValidNumbers, bool ASkipNull) {
   if (!Doc) return false;

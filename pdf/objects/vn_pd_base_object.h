@@ -8,7 +8,7 @@
 
 #include "pdf/objects/vn_object.h"
 
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;
 class TvnPDIndirectRef;
 class TvnStream;
 class TvnPDXRef;
@@ -112,8 +112,8 @@ class TvnPDBaseObject : public TvnObject {
   // the file being written once the document has written it, else with its
   // own. The reference itself is left as it is, so that it still finds its
   // target in the document after the save.
-  static uint32_t WriteReference(TvnStream* Stream, const TvnPDBaseObject& ARef, TvnPDBaseDoc* Doc);
-  static bool WriteReferencedObjects(TvnPDBaseDoc* Doc, const std::vector<TvnPDIndirectRef*>& Refs,
+  static uint32_t WriteReference(TvnStream* Stream, const TvnPDBaseObject& ARef, TvnPDObjectHolder* Doc);
+  static bool WriteReferencedObjects(TvnPDObjectHolder* Doc, const std::vector<TvnPDIndirectRef*>& Refs,
                                      TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
                                      uint32_t AValidNumber, bool ASetValidNumbers, bool ASkipNull);
 

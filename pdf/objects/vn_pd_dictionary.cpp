@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_string.h"
 #include "pdf/objects/vn_pd_xref.h"
@@ -94,9 +94,9 @@ TvnPDObjectPtr TvnDict::SetValue(size_t AIndex, TvnPDObjectPtr Value) {
   return Value;
 }
 
-TvnPDDictionary::TvnPDDictionary(TvnPDBaseDoc* AParentDoc) : FDict(MakeRef<TvnDict>(AParentDoc)) { FIsChanged = true; }
+TvnPDDictionary::TvnPDDictionary(TvnPDObjectHolder* AParentDoc) : FDict(MakeRef<TvnDict>(AParentDoc)) { FIsChanged = true; }
 
-TvnPDDictionary::TvnPDDictionary(uint32_t AObjNumber, uint32_t AGenNumber, TvnPDBaseDoc* AParentDoc)
+TvnPDDictionary::TvnPDDictionary(uint32_t AObjNumber, uint32_t AGenNumber, TvnPDObjectHolder* AParentDoc)
     : TvnPDBaseObject(AObjNumber, AGenNumber), FDict(MakeRef<TvnDict>(AParentDoc)) {
   FIsChanged = true;
 }
@@ -171,7 +171,7 @@ int64_t TvnPDDictionary::LookUpInt(std::string_view Key, int64_t ADefault) const
 }
 
 uint32_t TvnPDDictionary::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
-  TvnPDBaseDoc* doc = GetParentDoc();
+  TvnPDObjectHolder* doc = GetParentDoc();
   if (OnlyChanged && IsDict("Pages")) FIsChanged = false;
   const bool indirect = !IsDirect();
   const uint32_t oldNumber = FObjNumber;

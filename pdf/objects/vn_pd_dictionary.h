@@ -8,7 +8,7 @@
 #include "pdf/objects/ref_ptr.h"
 #include "pdf/objects/vn_pd_base_object.h"
 
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;
 class TvnPDIndirectRef;
 
 // The reference-counted entry list of a dictionary: (key, value) pairs in
@@ -20,7 +20,7 @@ class TvnDict : public TvnRefCounted {
  public:
   using TEntry = std::pair<std::string, TvnPDObjectPtr>;
 
-  explicit TvnDict(TvnPDBaseDoc* AParentDoc) : FParentDoc(AParentDoc) {}
+  explicit TvnDict(TvnPDObjectHolder* AParentDoc) : FParentDoc(AParentDoc) {}
 
   void Add(std::string_view Key, TvnPDObjectPtr Value);
   // Appends only when Key is a name object.
@@ -30,8 +30,8 @@ class TvnDict : public TvnRefCounted {
   std::vector<TEntry>& GetEntries() { return FEntries; }
   std::string GetKey(size_t AIndex) const { return AIndex < FEntries.size() ? FEntries[AIndex].first : std::string(); }
   size_t GetLength() const { return FEntries.size(); }
-  TvnPDBaseDoc* GetParentDoc() const { return FParentDoc; }
-  void SetParentDoc(TvnPDBaseDoc* V) { FParentDoc = V; }
+  TvnPDObjectHolder* GetParentDoc() const { return FParentDoc; }
+  void SetParentDoc(TvnPDObjectHolder* V) { FParentDoc = V; }
   // The value, an indirect reference resolved through the document.
   TvnPDBaseObject* GetValue(size_t AIndex) const;
   TvnPDBaseObject* GetValueRefObj(size_t AIndex) const {
@@ -53,7 +53,7 @@ class TvnDict : public TvnRefCounted {
   const TEntry* Find(std::string_view Key) const;
   bool Less(const std::string& a, const std::string& b) const;
 
-  TvnPDBaseDoc* FParentDoc;  // not owned
+  TvnPDObjectHolder* FParentDoc;  // not owned
   std::vector<TEntry> FEntries;
   bool FCaseSensitive = false;  // comparison used by the removal's sort
 };
@@ -61,8 +61,8 @@ class TvnDict : public TvnRefCounted {
 // A PDF dictionary over a shared TvnDict. Created changed.
 class TvnPDDictionary : public TvnPDBaseObject {
  public:
-  explicit TvnPDDictionary(TvnPDBaseDoc* AParentDoc);
-  TvnPDDictionary(uint32_t AObjNumber, uint32_t AGenNumber, TvnPDBaseDoc* AParentDoc);
+  explicit TvnPDDictionary(TvnPDObjectHolder* AParentDoc);
+  TvnPDDictionary(uint32_t AObjNumber, uint32_t AGenNumber, TvnPDObjectHolder* AParentDoc);
   explicit TvnPDDictionary(RefPtr<TvnDict> ADict);
   TvnPDDictionary(uint32_t AObjNumber, uint32_t AGenNumber, RefPtr<TvnDict> ADict);
 
@@ -81,8 +81,8 @@ class TvnPDDictionary : public TvnPDBaseObject {
   size_t GetLength() const { return FDict->GetLength(); }
   TvnPDBaseObject* GetValue(size_t AIndex) const { return FDict->GetValue(AIndex); }
   TvnPDBaseObject* GetValueRefObj(size_t AIndex) const { return FDict->GetValueRefObj(AIndex); }
-  TvnPDBaseDoc* GetParentDoc() const { return FDict->GetParentDoc(); }
-  void SetParentDoc(TvnPDBaseDoc* V) { FDict->SetParentDoc(V); }
+  TvnPDObjectHolder* GetParentDoc() const { return FDict->GetParentDoc(); }
+  void SetParentDoc(TvnPDObjectHolder* V) { FDict->SetParentDoc(V); }
   // Lent: belongs to the dictionary or the document.
   TvnPDBaseObject* LookUp(std::string_view Key) const { return FDict->LookUp(Key); }
   TvnPDObjectPtr LookUpClone(std::string_view Key) const;

@@ -1,6 +1,6 @@
 #include "pdf/objects/vn_pd_parser.h"
 
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/limits.h"
 #include "pdf/objects/stream_decoding.h"
 #include "pdf/objects/vn_base_stream.h"
@@ -34,7 +34,7 @@ TvnPDParser::TvnPDParser(TvnPDXRef* AXRef, std::unique_ptr<TvnPDLexer> ALexer, b
   FOffset3 = FLexer->GetCurrentObjOffset();
 }
 
-TvnPDBaseDoc* TvnPDParser::ParentDoc() const { return FXRef ? FXRef->GetParentDoc() : nullptr; }
+TvnPDObjectHolder* TvnPDParser::ParentDoc() const { return FXRef ? FXRef->GetParentDoc() : nullptr; }
 
 void TvnPDParser::Shift() {
   if (FInlineImage == 1) {
@@ -89,7 +89,7 @@ TvnPDObjectPtr TvnPDParser::GetObject(const std::string& AFileKey, TvnCryptAlgor
     return std::make_unique<TvnPDInteger>(static_cast<int32_t>(n));
   }
   if (FBufObject1->IsString() && !AFileKey.empty()) {
-    TvnPDBaseDoc* doc = ParentDoc();
+    TvnPDObjectHolder* doc = ParentDoc();
     TvnPDObjectPtr result;
     if (doc && doc->GetIsEncrypted()) {
       auto& s = static_cast<TvnPDString&>(*FBufObject1);
@@ -159,7 +159,7 @@ int64_t TvnPDParser::ResolveLength(TvnPDDictionary& ADict) {
   // fetched (a /Length that points at its own stream) and deep chains.
   TvnPDObjectPtr owned;
   TvnPDBaseObject* target = nullptr;
-  if (TvnPDBaseDoc* doc = ParentDoc()) {
+  if (TvnPDObjectHolder* doc = ParentDoc()) {
     target = doc->GetObject(v->GetObjNumber());
   } else {
     owned = FXRef->Fetch(v->GetObjNumber());
@@ -223,7 +223,7 @@ TvnPDObjectPtr TvnPDParser::ReadStreamBody(std::unique_ptr<TvnPDDictionary> ADic
     }
   }
   RefPtr<TvnStream> window = base->MakeSubStream(start, length, true);
-  TvnPDBaseDoc* doc = ParentDoc();
+  TvnPDObjectHolder* doc = ParentDoc();
   if (doc && doc->GetIsEncrypted()) window = doc->DecryptStream(std::move(window), AObj, AGen, *ADict);
   try {
     return MakeDecodedStream(std::move(ADict), std::move(window));

@@ -9,7 +9,7 @@
 #include "pdf/objects/vn_types.h"
 
 class TvnPDXRef;
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;
 class TvnPDDictionary;
 class TvnEncryptionSettings;
 
@@ -48,7 +48,7 @@ class TvnPDParser : public TvnObject {
   TvnPDObjectPtr ReadStreamBody(std::unique_ptr<TvnPDDictionary> ADict, uint32_t AObj, uint32_t AGen);
   int64_t ResolveLength(TvnPDDictionary& ADict);
   int64_t FindEndStream(int64_t AStart);
-  TvnPDBaseDoc* ParentDoc() const;
+  TvnPDObjectHolder* ParentDoc() const;
 
   TvnPDXRef* FXRef;  // not owned
   std::unique_ptr<TvnPDLexer> FLexer;

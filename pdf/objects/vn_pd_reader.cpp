@@ -9,7 +9,7 @@
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_xref.h"
 
-TvnPDReader::TvnPDReader(TvnPDBaseDoc* ParentDoc) : FParentDoc(ParentDoc) {}
+TvnPDReader::TvnPDReader(TvnPDObjectHolder* ParentDoc) : FParentDoc(ParentDoc) {}
 
 TvnPDReader::~TvnPDReader() = default;
 

@@ -6,7 +6,7 @@
 #include "pdf/objects/ref_ptr.h"
 #include "pdf/objects/vn_pd_base_object.h"
 
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;
 class TvnPDXRef;
 class TvnPDDictionary;
 class TvnBaseStream;
@@ -18,7 +18,7 @@ class TvnStore;
 // Not thread-safe.
 class TvnPDReader : public TvnObject {
  public:
-  explicit TvnPDReader(TvnPDBaseDoc* ParentDoc);
+  explicit TvnPDReader(TvnPDObjectHolder* ParentDoc);
   ~TvnPDReader() override;
   TvnPDReader(const TvnPDReader&) = delete;
   TvnPDReader& operator=(const TvnPDReader&) = delete;
@@ -42,5 +42,5 @@ class TvnPDReader : public TvnObject {
   RefPtr<TvnStore> FFile;
   RefPtr<TvnBaseStream> FStream;
   std::unique_ptr<TvnPDXRef> FXRef;
-  TvnPDBaseDoc* FParentDoc;  // not owned
+  TvnPDObjectHolder* FParentDoc;  // not owned
 };

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/stream_decoding.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_filter_stream.h"
 #include "pdf/objects/vn_pd_xref.h"
 
-TvnPDStream::TvnPDStream(TvnPDBaseDoc* AParentDoc) : FParentDoc(AParentDoc) {}
+TvnPDStream::TvnPDStream(TvnPDObjectHolder* AParentDoc) : FParentDoc(AParentDoc) {}
 
 TvnPDStream::TvnPDStream(RefPtr<TvnStream> AStream, std::unique_ptr<TvnPDDictionary> ADict)
     : FStream(std::move(AStream)), FDict(std::move(ADict)) {}
@@ -96,7 +96,7 @@ TvnStream* CryptStreamOf(TvnStream* ATop) {
 }  // namespace
 
 uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
-  TvnPDBaseDoc* doc = FDict ? FDict->GetParentDoc() : FParentDoc;
+  TvnPDObjectHolder* doc = FDict ? FDict->GetParentDoc() : FParentDoc;
   const bool indirect = !IsDirect();
   const uint32_t oldNumber = FObjNumber;
   if (indirect && XRef) TakeNextNumber(*XRef);

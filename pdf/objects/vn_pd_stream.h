@@ -8,7 +8,7 @@
 #include "pdf/objects/vn_pd_base_object.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;
 
 // A stream object: a dictionary and a data stream. For a stream read from
 // a file the data stream is the top of its decoding chain (decryption under
@@ -16,7 +16,7 @@ class TvnPDBaseDoc;
 // one reference of the data stream; clones share the data stream.
 class TvnPDStream : public TvnPDBaseObject {
  public:
-  explicit TvnPDStream(TvnPDBaseDoc* AParentDoc);
+  explicit TvnPDStream(TvnPDObjectHolder* AParentDoc);
   TvnPDStream(RefPtr<TvnStream> AStream, std::unique_ptr<TvnPDDictionary> ADict);
   TvnPDStream(RefPtr<TvnStream> AStream, std::unique_ptr<TvnPDDictionary> ADict, uint32_t AObjNumber,
               uint32_t AGenNumber);
@@ -56,7 +56,7 @@ class TvnPDStream : public TvnPDBaseObject {
  private:
   RefPtr<TvnStream> FStream;
   std::unique_ptr<TvnPDDictionary> FDict;
-  TvnPDBaseDoc* FParentDoc = nullptr;  // not owned
+  TvnPDObjectHolder* FParentDoc = nullptr;  // not owned
 };
 
 // A forward-only window of a given length on another stream (the members

@@ -1,6 +1,6 @@
 #include "pdf/objects/vn_pd_string.h"
 
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_stream.h"
 
@@ -69,7 +69,7 @@ uint32_t TvnPDString::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
   return total;
 }
 
-uint32_t TvnPDString::SaveEncrypted(TvnStream* Stream, TvnPDXRef* XRef, TvnPDBaseDoc& ADoc, uint32_t AObjNum,
+uint32_t TvnPDString::SaveEncrypted(TvnStream* Stream, TvnPDXRef* XRef, TvnPDObjectHolder& ADoc, uint32_t AObjNum,
                                     uint32_t AGenNum) {
   uint32_t total = 0;
   const bool indirect = !IsDirect();

@@ -5,7 +5,7 @@
 
 #include "pdf/objects/vn_pd_base_object.h"
 
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;
 
 // A PDF string: its bytes and whether it is (to be) written in hex form.
 // A hex string keeps its hexadecimal digits as read and decodes them on
@@ -39,7 +39,7 @@ class TvnPDString : public TvnPDBaseObject {
   // digits: an indirect string is renumbered and framed and enciphered
   // under its own numbers, a direct one under AObjNum and AGenNum (those of
   // the object holding it). Answers the bytes written.
-  uint32_t SaveEncrypted(TvnStream* Stream, TvnPDXRef* XRef, TvnPDBaseDoc& ADoc, uint32_t AObjNum, uint32_t AGenNum);
+  uint32_t SaveEncrypted(TvnStream* Stream, TvnPDXRef* XRef, TvnPDObjectHolder& ADoc, uint32_t AObjNum, uint32_t AGenNum);
 
  private:
   std::string FValue;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/limits.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
@@ -43,7 +43,7 @@ int64_t IntValue(const TvnPDBaseObject& o) { return static_cast<const TvnPDInteg
 
 }  // namespace
 
-TvnPDXRef::TvnPDXRef(TvnPDBaseDoc* AParentDoc, TvnBaseStream* AStream)
+TvnPDXRef::TvnPDXRef(TvnPDObjectHolder* AParentDoc, TvnBaseStream* AStream)
     : FPDFFixer(std::make_unique<TvnPDFFaultTolerance>()), FStream(AStream), FParentDoc(AParentDoc) {}
 
 TvnPDXRef::~TvnPDXRef() = default;

@@ -10,7 +10,7 @@
 #include "pdf/objects/vn_pd_base_object.h"
 
 class TvnBaseStream;
-class TvnPDBaseDoc;
+class TvnPDObjectHolder;
 class TvnPDDictionary;
 class TvnPDParser;
 class TvnPDStream;
@@ -60,7 +60,7 @@ enum TvnPDXRefKind { xkNone, xkClassic, xkStream, xkRebuilt };
 class TvnPDXRef : public TvnObject {
  public:
   // AStream is the file window, owned by the reader; it must outlive the table.
-  TvnPDXRef(TvnPDBaseDoc* AParentDoc, TvnBaseStream* AStream);
+  TvnPDXRef(TvnPDObjectHolder* AParentDoc, TvnBaseStream* AStream);
   ~TvnPDXRef() override;
   TvnPDXRef(const TvnPDXRef&) = delete;
   TvnPDXRef& operator=(const TvnPDXRef&) = delete;
@@ -87,7 +87,7 @@ class TvnPDXRef : public TvnObject {
   void SetLastObjectNumber(uint32_t V) { FLastObjectNumber = V; }
   uint32_t GetStartObjectNumber() const { return FStartObjectNumber; }
   void SetStartObjectNumber(uint32_t V) { FStartObjectNumber = V; }
-  TvnPDBaseDoc* GetParentDoc() const { return FParentDoc; }
+  TvnPDObjectHolder* GetParentDoc() const { return FParentDoc; }
   TvnPDDictionary* GetTrailorDict() const { return FTrailerDict.get(); }
   bool GetWriteAsStream() const { return FWriteAsStream; }
   bool GetOk() const { return FOk; }
@@ -144,7 +144,7 @@ class TvnPDXRef : public TvnObject {
   int32_t FXRefEntriesCount = 0;
   std::unique_ptr<TvnObjectStream> FObjectStream;
   bool FChanged = false;
-  TvnPDBaseDoc* FParentDoc;  // not owned
+  TvnPDObjectHolder* FParentDoc;  // not owned
   bool FEncrypted = false;
   uint32_t FStartObjectNumber = 0;
   uint32_t FLastObjectNumber = 0;

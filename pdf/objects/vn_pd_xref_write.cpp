@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -42,7 +42,7 @@ bool WrittenBelowShift(const TvnPDXRefEntry& AEntry) {
 }  // namespace
 
 void TvnPDXRef::SaveToStream(TvnStream& Stream) {
-  TvnPDBaseDoc* doc = FParentDoc;
+  TvnPDObjectHolder* doc = FParentDoc;
   const TvnPDSaveOptions options = doc ? doc->GetSaveOptions() : TvnPDSaveOptions{};
   TvnPDXRef* loaded = doc && doc->GetReader() ? doc->GetReader()->GetXRef() : nullptr;
   if (loaded && loaded->GetWriteAsStream()) FWriteAsStream = true;
@@ -83,7 +83,7 @@ void TvnPDXRef::SaveToStream(TvnStream& Stream) {
       for (int shiftBits = 24; shiftBits >= 0; shiftBits -= 8) data.push_back(static_cast<char>(offset >> shiftBits));
       data.push_back(static_cast<char>(free ? 0xFF : e.GetGenNum() & 0xFF));
     }
-    TvnPDDictionary dict(static_cast<TvnPDBaseDoc*>(nullptr));
+    TvnPDDictionary dict(static_cast<TvnPDObjectHolder*>(nullptr));
     dict.Add("Type", std::make_unique<TvnPDName>("XRef"));
     TvnPDDictionary* trailer = doc->GetTrailer();
     for (const char* key : {"Root", "Info", "Encrypt", "ID"}) {

@@ -3,15 +3,28 @@
 #include <gtest/gtest.h>
 
 #include "../graphics/graphics_test_util.h"
+#include "../content/recording_device.h"
 #include "pdf/content/vn_pd_contents.h"
 #include "pdf/graphics/vn_pd_rect.h"
-#include "recording_device.h"
+#include "pdf/render/vn_page_run.h"
 
 namespace {
 
+// Runs AContents (a resolved "Contents" value) as page APageNum with no
+// resources and no appearances.
+void RunPage(TGraphicsTestPdf& APdf, TvnPDBaseObject* AContents, TvnPDExportDevice* ADev, int APageNum,
+             TvnPDRect* ACrop) {
+  TvnPageRunSource source;
+  source.Doc = &APdf.Doc();
+  source.Contents = AContents;
+  source.PageNum = APageNum;
+  TvnPageRun run(std::move(source));
+  run.Draw(ADev, 72, 72, 0, nullptr, ACrop);
+}
+
 // Streams join with a line end between them: "10" at the end of one and
 // "20" at the start of the next are two operands.
-TEST(ContentPageRun, JoinsStreamsClipsAndEndsThePage) {
+TEST(PageRun, JoinsStreamsClipsAndEndsThePage) {
   TGraphicsTestPdf pdf({
       "[4 0 R 5 0 R 6 0 R 7 0 R]",                                    // 3
       TGraphicsTestPdf::Stream("", "q 1 0 0 1 0 0 cm 0 0 m 10"),      // 4
@@ -29,7 +42,7 @@ TEST(ContentPageRun, JoinsStreamsClipsAndEndsThePage) {
 
   TRecordingDevice dev;
   TvnPDRect crop(0, 0, 100, 50);
-  contents.Display(&dev, 72, 72, 3, 0, nullptr, &crop, nullptr);
+  RunPage(pdf, pdf.Obj(3), &dev, 3, &crop);
   EXPECT_EQ(Joined(dev.Log),
             "StartPage 3; Clip [0,0 100,0 100,50 0,50 0,0 z]; SaveState; SaveState; UpdateCTM 1 0 0 1 0 0; "
             "Stroke [0,0 10,20]; RestoreState; Stroke [1,2 3,4]; RestoreState; EndPage");
@@ -39,11 +52,11 @@ TEST(ContentPageRun, JoinsStreamsClipsAndEndsThePage) {
   EXPECT_EQ(single.StreamCount(), 1);
   TRecordingDevice dev2;
   TvnPDRect unset;
-  single.Display(&dev2, 72, 72, 0, 0, nullptr, &unset, nullptr);
+  RunPage(pdf, pdf.Obj(8), &dev2, 0, &unset);
   EXPECT_EQ(Joined(dev2.Log), "StartPage 0; SaveState; Stroke [0,0 1,1]; RestoreState; EndPage");
 }
 
-TEST(ContentPageRun, BrokenContentStillEndsThePage) {
+TEST(PageRun, BrokenContentStillEndsThePage) {
   // A device that fails half-way: the page still ends.
   struct TFailingDevice : TRecordingDevice {
     void Stroke(TvnPDState* s) override {
@@ -52,8 +65,7 @@ TEST(ContentPageRun, BrokenContentStillEndsThePage) {
     }
   } dev;
   TGraphicsTestPdf pdf({TGraphicsTestPdf::Stream("", "0 0 m 1 1 l S 0 0 m 2 2 l S")});
-  TvnPDContents contents(&pdf.Doc(), nullptr, pdf.Obj(3));
-  contents.Display(&dev, 72, 72, 0, 0, nullptr, nullptr, nullptr);
+  RunPage(pdf, pdf.Obj(3), &dev, 0, nullptr);
   EXPECT_EQ(Joined(dev.Log), "StartPage 0; SaveState; Stroke [0,0 1,1]; RestoreState; EndPage");
 }
 
@@ -61,15 +73,14 @@ TEST(ContentPageRun, BrokenContentStillEndsThePage) {
 
 namespace {
 
-TEST(ContentPageRun, UndecodableStreamIsLeftOut) {
+TEST(PageRun, UndecodableStreamIsLeftOut) {
   TGraphicsTestPdf pdf({
       "[4 0 R 5 0 R]",                                                              // 3
       TGraphicsTestPdf::Stream("/Filter /FlateDecode", "not deflate data"),        // 4
       TGraphicsTestPdf::Stream("", "0 0 m 1 1 l S"),                              // 5
   });
-  TvnPDContents contents(&pdf.Doc(), nullptr, pdf.Obj(3));
   TRecordingDevice dev;
-  contents.Display(&dev, 72, 72, 0, 0, nullptr, nullptr, nullptr);
+  RunPage(pdf, pdf.Obj(3), &dev, 0, nullptr);
   EXPECT_EQ(Joined(dev.Log), "StartPage 0; SaveState; Stroke [0,0 1,1]; RestoreState; EndPage");
 }
 
