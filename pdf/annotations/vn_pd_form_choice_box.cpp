@@ -22,7 +22,7 @@ std::string OptionText(const TvnPDBaseObject* AObject) {
   return bytes;
 }
 
-std::unique_ptr<TvnPDArray> Pair(TvnPDBaseDoc* ADoc, const std::string& AFirst, const std::string& ASecond) {
+std::unique_ptr<TvnPDArray> Pair(TvnPDObjectHolder* ADoc, const std::string& AFirst, const std::string& ASecond) {
   auto a = std::make_unique<TvnPDArray>(ADoc);
   a->Add(std::make_unique<TvnPDString>(AFirst, false));
   a->Add(std::make_unique<TvnPDString>(ASecond, false));

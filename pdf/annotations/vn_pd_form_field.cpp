@@ -371,7 +371,7 @@ bool ReadColorArray(TvnPDDictionary* AMK, const char* AKey, TvnPDColorValue& ACo
 }
 
 void WriteColorArray(TvnPDDictionary* AField, const char* AKey, const TvnPDColorValue& AColor) {
-  auto three = [&](TvnPDBaseDoc* ADoc) {
+  auto three = [&](TvnPDObjectHolder* ADoc) {
     auto a = std::make_unique<TvnPDArray>(ADoc);
     for (int i = 0; i < 3; ++i) a->Add(std::make_unique<TvnPDReal>(AColor.Value[i]));
     return a;

@@ -131,7 +131,7 @@ std::unique_ptr<TvnPDDictionary> TvnPDFormField::BuildAPDictionary(std::string& 
 
 TvnPDBaseObject* TvnPDFormField::AddFieldFont(std::string& AFontTag) {
   TvnPDPage* page = GetPage();
-  TvnPDBaseDoc* base = TvnPDResource::BaseDocOf(FParentDoc);
+  TvnPDObjectHolder* base = TvnPDResource::BaseDocOf(FParentDoc);
   if (!page || !base) return nullptr;
   TvnPDResource* res = page->GetResource();
   // A page without resources gets a dictionary of its own, so that the
@@ -148,7 +148,7 @@ TvnPDBaseObject* TvnPDFormField::AddFieldFont(std::string& AFontTag) {
 }
 
 std::unique_ptr<TvnPDBaseObject> TvnPDFormField::MakeAPStream(std::string& AFontTag, int32_t AState) {
-  TvnPDBaseDoc* base = TvnPDResource::BaseDocOf(FParentDoc);
+  TvnPDObjectHolder* base = TvnPDResource::BaseDocOf(FParentDoc);
   if (!base) return nullptr;
   if (FFont->GetName().empty()) FFont->SetName("Arial");
   double w = 0, h = 0;

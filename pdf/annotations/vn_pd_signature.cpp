@@ -218,7 +218,7 @@ std::string TvnPDSignature::DecodeContents(std::string_view AHex) {
 }
 
 TvnStore* TvnPDSignature::FileStore() const {
-  TvnPDBaseDoc* doc = dynamic_cast<TvnPDBaseDoc*>(FParentDoc);
+  TvnPDObjectHolder* doc = dynamic_cast<TvnPDBaseDoc*>(FParentDoc);
   if (!doc)
     if (auto* model = dynamic_cast<TvnPDModelDocument*>(FParentDoc)) doc = model->GetBaseDoc();
   TvnPDReader* reader = doc ? doc->GetReader() : nullptr;

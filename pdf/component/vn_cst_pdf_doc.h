@@ -16,6 +16,7 @@
 #include "pdf/objects/vn_crypt.h"
 #include "pdf/objects/vn_encryption_settings.h"
 #include "pdf/objects/vn_pdf_utils.h"
+#include "pdf/objects/vn_pdf_classes.h"
 #include "pdf/objects/vn_types.h"
 
 class TvnPDDocument;
@@ -99,10 +100,6 @@ enum class TvnCompressionLevel { clNone, clFastest, clDefault, clMax };
 constexpr uint32_t kMsgDocumentLoaded = 48946;
 constexpr uint32_t kMsgDocumentClosed = 48947;
 constexpr uint32_t kMsgNeedsRedraw = 48949;
-// A rectangle in whole units of the component (MaskRect).
-struct TvnIntRect {
-  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
 class TvnCustomPDFDocument;
 // One source of the object-list merge: PDF bytes, another component, or
 // anything else (skipped).

@@ -8,6 +8,7 @@
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_object.h"
+#include "pdf/objects/vn_pdf_classes.h"
 
 class TvnTextMeasurer;
 class TvnWideStringList;
@@ -127,17 +128,12 @@ class TvnLineAnalyzer {
   bool FNeedFormatting = false;
 };
 
-// A line rectangle in whole units: Left and Top rounded down, Right and
-// Bottom up.
-struct TvnIntRect {
-  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
-
 // The text of entry AIndex; empty for a missing list or index.
 std::u16string GetLineText(const TvnWideStringList* AList, int32_t AIndex);
 // The rectangle of glyph ACharIndex (1-based) of the line at ALineIndex.
 // False for a missing list, an index outside the list, an entry without a
 // line, or a glyph index outside the line (then ARect is all zero).
+// ARect is in whole units: Left and Top rounded down, Right and Bottom up.
 bool GetLineRect(const TvnWideStringList* AList, int32_t ALineIndex, int32_t ACharIndex, TvnIntRect& ARect);
 // -1, 0 or 1 as the StartY of the lines attached to two entries ascend.
 int CompareLinesByStartY(TvnWideStringList& AList, int AIndex1, int AIndex2);

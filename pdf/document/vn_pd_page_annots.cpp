@@ -79,7 +79,7 @@ std::unique_ptr<TvnPDIndirectRef> RefTo(const TvnPDBaseObject* AObject) {
   return std::make_unique<TvnPDIndirectRef>(AObject->GetObjNumber(), AObject->GetGenNumber());
 }
 
-std::unique_ptr<TvnPDArray> RealArray(TvnPDBaseDoc* ADoc, std::initializer_list<double> AValues) {
+std::unique_ptr<TvnPDArray> RealArray(TvnPDObjectHolder* ADoc, std::initializer_list<double> AValues) {
   auto a = std::make_unique<TvnPDArray>(ADoc);
   for (double v : AValues) a->Add(Real(v));
   return a;
@@ -557,7 +557,7 @@ void TvnPDPage::InsertAnnotation(TvnPDAnnot* Annot) {
 
 void TvnPDPage::WriteAnnotCommonKeys(TvnPDAnnot* Annot, TvnPDDictionary* D) {
   if (!Annot || !D) return;
-  TvnPDBaseDoc* doc = D->GetParentDoc();
+  TvnPDObjectHolder* doc = D->GetParentDoc();
   const double h = GetPageHeight();
   const TvnPDRect r = RectOf(*Annot);
   D->Add("Rect", RealArray(doc, {r.Left(), h - r.Top(), r.Right(), h - r.Bottom()}));
