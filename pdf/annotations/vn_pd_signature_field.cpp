@@ -15,3 +15,9 @@ bool TvnPDSignatureField::IsSigned() {
   TvnPDDictionary* d = FieldDict();
   return d && AsDict(d->LookUp("V")) != nullptr;
 }
+
+TvnPDSignatureFieldSettings::~TvnPDSignatureFieldSettings() {
+  // The password must not outlive its use in freed memory.
+  volatile char* p = PFXPassWord.data();
+  for (size_t i = 0; i < PFXPassWord.size(); ++i) p[i] = 0;
+}
