@@ -28,6 +28,7 @@
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
 #include "tests/tools/probe/probe_command.h"
 
@@ -430,5 +431,39 @@ int AddField(probe::TProbeArgs& AArgs) {
 
 const probe::TProbeRegistrar kAddField("addfield", "addfield IN OUT PAGE KIND NAME x0,y0,x1,y1 [KEY=VALUE...]",
                                        AddField);
+
+}  // namespace
+
+namespace {
+
+// xfa FILE: per packet of the AcroForm's "XFA" array, its name and the
+// size of its decoded data; a single XFA stream is listed as "xdp".
+int Xfa(probe::TProbeArgs& AArgs) {
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() != 1) throw probe::TUsageError{};
+  TvnPDDocument doc;
+  doc.SetPassword(AArgs.Password());
+  doc.LoadDocument(std::filesystem::path(AArgs[0]));
+  TvnPDCatalog* catalog = doc.GetCatalog();
+  TvnPDDictionary* form = catalog ? DictOf(catalog->GetAcroFormDict()) : nullptr;
+  TvnPDBaseObject* xfa = form ? form->LookUp("XFA") : nullptr;
+  if (!xfa) return 0;
+  if (xfa->IsStream()) {
+    probe::PrintRecord({"xdp", std::to_string(static_cast<TvnPDStream*>(xfa)->ReadAllData().size())});
+    return 0;
+  }
+  if (!xfa->IsArray()) return 0;
+  auto* a = static_cast<TvnPDArray*>(xfa);
+  for (size_t i = 0; i + 1 < a->GetLength(); i += 2) {
+    TvnPDBaseObject* name = a->Get(i);
+    TvnPDBaseObject* packet = a->Get(i + 1);
+    if (!name || !name->IsString() || !packet || !packet->IsStream()) continue;
+    probe::PrintRecord({probe::Field(Utf8(TvnPDFormField::DecodeText(name))),
+                        std::to_string(static_cast<TvnPDStream*>(packet)->ReadAllData().size())});
+  }
+  return 0;
+}
+
+const probe::TProbeRegistrar kXfa("xfa", "xfa FILE", Xfa);
 
 }  // namespace
