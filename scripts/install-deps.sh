@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   zlib1g-dev libarchive-dev libfreeimage-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev
-  libssl-dev libjpeg62-turbo-dev libtiff-dev
+  libssl-dev libjpeg62-turbo-dev libtiff-dev libxml2-dev
   libopenjp2-7-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -274,12 +274,16 @@ TvnPDRadioItem* TvnPDFormRadioButton::GetRadioItem(int32_t AIndex) {
 int32_t TvnPDFormRadioButton::AddRadioItem(std::unique_ptr<TvnPDRadioItem> ARadioItem) {
   if (!ARadioItem) return -1;
   if (!FRadioItemList) FRadioItemList.emplace();
-  FOptions.push_back(vnMethods::WideToAnsi(ARadioItem->GetValue()));
+  // A new item holds its value in the object only.
+  FOptions.push_back(vnMethods::WideToAnsi(ARadioItem->BaseObject() ? ARadioItem->GetValue()
+                                                                    : ARadioItem->CachedValue()));
   FRadioItemList->push_back(std::move(ARadioItem));
   return static_cast<int32_t>(FRadioItemList->size()) - 1;
 }
 
 int32_t TvnPDFormRadioButton::GetSelectedItemIndex() {
+  // A new group has no value to compare: its index is the one it was given.
+  if (!FieldDict()) return FSelectedItemIndex;
   const std::string value = vnMethods::WideToAnsi(GetValue());
   for (size_t i = 0; i < FOptions.size(); ++i)
     if (FOptions[i] == value) return static_cast<int32_t>(i);

@@ -144,6 +144,9 @@ class TvnPDFormField : public TvnPDAnnot {
 
   // The group parent's value; empty without one.
   std::u16string GetGroupParentValue();
+  // The value last read or set, as kept in the object (what a field made
+  // without a dictionary holds).
+  const std::u16string& CachedValue() const { return FValue; }
   // The first "MK" of a dictionary among "Kids"; none without.
   TvnPDDictionary* GetKidsMK();
   // The document's XFA packets, fetched once; none without.

@@ -122,3 +122,9 @@ void TvnPDSignatureField::SetNormalCaption(const std::string& AValue) {
   mk->SetIsChanged(true);
   d->SetIsChanged(true);
 }
+
+TvnPDSignatureFieldSettings::~TvnPDSignatureFieldSettings() {
+  // The password must not outlive its use in freed memory.
+  volatile char* p = PFXPassWord.data();
+  for (size_t i = 0; i < PFXPassWord.size(); ++i) p[i] = 0;
+}

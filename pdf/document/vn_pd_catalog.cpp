@@ -112,4 +112,5 @@ void TvnPDCatalog::RemovePerms() {
 void TvnPDCatalog::Update() {
   if (FPageTree) FPageTree->Update();
   if (FViewerPref) FViewerPref->Update();
+  if (FPDXFADoc) FPDXFADoc->Update();
 }

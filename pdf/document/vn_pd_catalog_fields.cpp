@@ -11,7 +11,9 @@
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
+#include "pdf/objects/vn_types.h"
 
 namespace {
 
@@ -164,7 +166,44 @@ void TvnPDCatalog::RemoveFormFieldObject(TvnPDFormField* AField) {
   std::erase_if(FFormObjectRef, [&](const std::unique_ptr<TvnPDFormField>& f) { return f.get() == AField; });
 }
 
-TvnPDXFADocument* TvnPDCatalog::GetPDXFADoc() { return FPDXFADoc.get(); }
+TvnPDXFADocument* TvnPDCatalog::GetPDXFADoc() {
+  if (FPDXFADocRead) return FPDXFADoc.get();
+  FPDXFADocRead = true;
+  TvnPDDictionary* form = AsDict(GetAcroFormDict());
+  TvnPDBaseObject* xfa = form ? form->LookUp("XFA") : nullptr;
+  if (!xfa || !xfa->IsArray()) return nullptr;
+  auto* a = static_cast<TvnPDArray*>(xfa);
+  std::string preamble, templ, datasets;
+  bool haveTemplate = false, haveDataSets = false;
+  try {
+    for (size_t i = 0; i + 1 < a->GetLength(); ++i) {
+      TvnPDBaseObject* name = a->Get(i);
+      TvnPDBaseObject* packet = a->Get(i + 1);
+      if (!name || !name->IsString() || !packet || !packet->IsStream()) continue;
+      const std::string n = StringBytes(name);
+      // The packets as the form reads them: decoded.
+      if (n == "preamble") preamble = static_cast<TvnPDStream*>(packet)->ReadAllData();
+      if (n == "template") templ = static_cast<TvnPDStream*>(packet)->ReadAllData(), haveTemplate = true;
+      if (n == "datasets") datasets = static_cast<TvnPDStream*>(packet)->ReadAllData(), haveDataSets = true;
+    }
+  } catch (const EQuillwork&) {
+    return nullptr;  // a packet that does not decode
+  }
+  if (!haveTemplate || !haveDataSets) return nullptr;
+  // The preamble's XML declaration, when it starts with one, heads both
+  // documents.
+  std::string head;
+  if (preamble.rfind("<?xml", 0) == 0) {
+    const size_t gt = preamble.find('>');
+    if (gt != std::string::npos) head = preamble.substr(0, gt + 1);
+  }
+  try {
+    FPDXFADoc = std::make_unique<TvnPDXFADocument>(FParentDoc, this, head + datasets, head + templ);
+  } catch (const EQuillwork&) {
+    FPDXFADoc.reset();  // a packet that does not parse: no XFA document
+  }
+  return FPDXFADoc.get();
+}
 
 // ---- Default appearance ----
 

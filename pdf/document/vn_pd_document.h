@@ -279,6 +279,11 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   // The page's field by 1-based index or by name; none when absent.
   TvnPDFormField* GetFormField(int32_t APageNo, int32_t Index);
   TvnPDFormField* GetFormField(int32_t APageNo, const std::string& AFieldName);
+  // Adds the field to page APageNo (a signature field that names a
+  // certificate file marks the document for signing when saved).
+  void AddFormField(TvnPDFormField* AFormField, int32_t APageNo);
+  void RemoveFormField(int32_t APageNo, int32_t Index);
+  void RemoveFormField(int32_t APageNo, const std::string& AFieldName);
   // The catalog's field of a field or widget dictionary.
   TvnPDFormField* GetFormFieldByRef(TvnPDBaseObject* AFormFieldRef);
   // Sets the value of every field of that name on every page, each with

@@ -1,5 +1,7 @@
 // The document's form-field operations, page by page.
 #include "pdf/annotations/vn_pd_form_field.h"
+#include "pdf/annotations/vn_pd_signature_field.h"
+#include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
@@ -37,4 +39,21 @@ void TvnPDDocument::SetFormValue(const std::string& AFieldName, const std::u16st
       field->SetLockValueBroadcast(lock);
     }
   }
+}
+
+void TvnPDDocument::AddFormField(TvnPDFormField* AFormField, int32_t APageNo) {
+  TvnPDPage* page = GetPage(APageNo);
+  if (!page || !AFormField) return;
+  if (auto* sig = dynamic_cast<TvnPDSignatureField*>(AFormField); sig && GetBaseDoc()) {
+    if (!sig->Settings().PFXFileName.empty()) GetBaseDoc()->SetSignDoc(true);
+  }
+  page->AddFormField(AFormField);
+}
+
+void TvnPDDocument::RemoveFormField(int32_t APageNo, int32_t Index) {
+  if (TvnPDPage* page = GetPage(APageNo)) page->RemoveFormField(Index);
+}
+
+void TvnPDDocument::RemoveFormField(int32_t APageNo, const std::string& AFieldName) {
+  if (TvnPDPage* page = GetPage(APageNo)) page->RemoveFormField(AFieldName);
 }

@@ -389,6 +389,16 @@ class TvnPDPage : public TvnPDElement {
   TvnPDFormField* GetFormField(const std::string& AFieldName);
   // Regenerates the appearance of every changed field of the page.
   void UpdateFormFieldChanges();
+  // Writes a field made without a dictionary into the document: its field
+  // and widget dictionaries (a radio group gets one widget per item), their
+  // appearances, the AcroForm entries and the page's "Annots"; a copy of
+  // the field over the new dictionary joins the page's and the catalog's
+  // lists. AFormField stays the caller's.
+  void AddFormField(TvnPDFormField* AFormField);
+  // Takes the field out of the AcroForm's field tree and its widgets out of
+  // "Annots"; by name also out of the XFA packets. Nothing when absent.
+  void RemoveFormField(int32_t Index);
+  void RemoveFormField(const std::string& AFieldName);
 
  private:
   void BuildFormFields();

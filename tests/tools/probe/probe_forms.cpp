@@ -17,7 +17,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/annotations/vn_pd_form_buttons.h"
+#include "pdf/annotations/vn_pd_form_choice_box.h"
 #include "pdf/annotations/vn_pd_form_field.h"
+#include "pdf/annotations/vn_pd_form_text_field.h"
 #include "pdf/annotations/vn_pd_signature_field.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
@@ -25,6 +28,7 @@
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
 #include "tests/tools/probe/probe_command.h"
 
@@ -294,5 +298,172 @@ int Fill(probe::TProbeArgs& AArgs) {
 }
 
 const probe::TProbeRegistrar kFill("fill", "fill IN OUT NAME=VALUE...", Fill);
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> SplitText(const std::string& AText, char ASep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t p; (p = AText.find(ASep, start)) != std::string::npos; start = p + 1) out.push_back(AText.substr(start, p - start));
+  out.push_back(AText.substr(start));
+  return out;
+}
+
+double NumberArg(const std::string& AText) {
+  try {
+    size_t used = 0;
+    const double v = std::stod(AText, &used);
+    if (used == AText.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw probe::TUsageError{"not a number: " + AText};
+}
+
+TvnPDRect RectArg(const std::string& AText) {
+  const std::vector<std::string> p = SplitText(AText, ',');
+  if (p.size() != 4) throw probe::TUsageError{"expected x0,y0,x1,y1: " + AText};
+  return TvnPDRect(NumberArg(p[0]), NumberArg(p[1]), NumberArg(p[2]), NumberArg(p[3]));
+}
+
+TvnPDColorValue ColorArg(const std::string& AText) {
+  const std::vector<std::string> p = SplitText(AText, ',');
+  if (p.size() != 3) throw probe::TUsageError{"expected r,g,b (0..1): " + AText};
+  TvnPDColorValue c;
+  c.ColorSpace = TvnPDColorSpaceType::DeviceRGB;
+  for (int i = 0; i < 3; ++i) c.Value[i] = NumberArg(p[i]);
+  return c;
+}
+
+bool BoolArg(const std::string& AText) {
+  if (AText == "true" || AText == "1") return true;
+  if (AText == "false" || AText == "0") return false;
+  throw probe::TUsageError{"expected true or false: " + AText};
+}
+
+// addfield IN OUT PAGE KIND NAME x0,y0,x1,y1 [KEY=VALUE...]: a new field
+// through the page's form-field API. The rectangle is in points from the
+// page's top-left corner (Left, Top, Right, Bottom). KIND: text, checkbox,
+// radio, combo, list, button, signature. Keys: value, default, alt, font,
+// size, color (r,g,b 0..255), bg and border (r,g,b 0..1), justify (0 1 2),
+// readonly, required, multiline, password, comb, maxlen, options (a|b|c),
+// selected (index), checked, caption, rollover, down, items (radio:
+// VALUE@x0,y0,x1,y1;...), atleastone, pfx, reason, location.
+int AddField(probe::TProbeArgs& AArgs) {
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() < 6) throw probe::TUsageError{};
+  const int32_t pageNo = probe::PageArg(AArgs[2]);
+  const std::string kind = AArgs[3];
+  std::unique_ptr<TvnPDFormField> field;
+  if (kind == "text") field = std::make_unique<TvnPDFormTextField>();
+  else if (kind == "checkbox") field = std::make_unique<TvnPDFormCheckBox>();
+  else if (kind == "radio") field = std::make_unique<TvnPDFormRadioButton>();
+  else if (kind == "combo") field = std::make_unique<TvnPDFormComboBox>();
+  else if (kind == "list") field = std::make_unique<TvnPDFormListBox>();
+  else if (kind == "button") field = std::make_unique<TvnPDFormPushButton>();
+  else if (kind == "signature") field = std::make_unique<TvnPDSignatureField>();
+  else throw probe::TUsageError{"unknown kind " + kind};
+  field->SetFieldName(vnMethods::WideToAnsi(Utf16(AArgs[4])));
+  field->SetRect(RectArg(AArgs[5]));
+  for (size_t i = 6; i < AArgs.Count(); ++i) {
+    const std::string& a = AArgs[i];
+    const size_t eq = a.find('=');
+    if (eq == std::string::npos || eq == 0) throw probe::TUsageError{"expected KEY=VALUE: " + a};
+    const std::string key = a.substr(0, eq), v = a.substr(eq + 1);
+    const std::string ansi = vnMethods::WideToAnsi(Utf16(v));
+    auto* text = dynamic_cast<TvnPDFormTextField*>(field.get());
+    auto* choice = dynamic_cast<TvnPDFormChoiceBox*>(field.get());
+    auto* button = dynamic_cast<TvnPDFormPushButton*>(field.get());
+    auto* check = dynamic_cast<TvnPDFormCheckBox*>(field.get());
+    auto* radio = dynamic_cast<TvnPDFormRadioButton*>(field.get());
+    auto* sig = dynamic_cast<TvnPDSignatureField*>(field.get());
+    if (key == "value") field->SetValue(Utf16(v));
+    else if (key == "default") field->SetDefaultValue(ansi);
+    else if (key == "alt") field->SetAltFieldName(ansi);
+    else if (key == "font") field->Font().SetName(ansi);
+    else if (key == "size") field->Font().SetSize(static_cast<int32_t>(NumberArg(v)));
+    else if (key == "color") {
+      const TvnPDColorValue c = ColorArg(v);
+      field->Font().SetColor(static_cast<vnFont::TColor>(c.Value[0]) | static_cast<vnFont::TColor>(c.Value[1]) << 8 |
+                             static_cast<vnFont::TColor>(c.Value[2]) << 16);
+    } else if (key == "bg") field->SetBackGroundColor(ColorArg(v));
+    else if (key == "border") field->SetBorderColor(ColorArg(v));
+    else if (key == "justify") field->SetJustification(static_cast<TvnFieldJustification>(static_cast<int>(NumberArg(v)) % 3));
+    else if (key == "readonly") field->SetIsReadOnly(BoolArg(v));
+    else if (key == "multiline" && text) text->SetIsMultiLine(BoolArg(v));
+    else if (key == "password" && text) text->SetIsPasswordField(BoolArg(v));
+    else if (key == "comb" && text) text->SetIsComb(BoolArg(v));
+    else if (key == "maxlen" && text) text->SetMaxLength(static_cast<int32_t>(NumberArg(v)));
+    else if (key == "options" && choice) {
+      for (const std::string& o : SplitText(ansi, '|')) choice->AddItem(o);
+    } else if (key == "selected" && dynamic_cast<TvnPDFormComboBox*>(field.get())) {
+      static_cast<TvnPDFormComboBox*>(field.get())->SetSelectedItemIndex(static_cast<int32_t>(NumberArg(v)));
+    } else if (key == "selected" && radio) radio->SetSelectedItemIndex(static_cast<int32_t>(NumberArg(v)));
+    else if (key == "checked" && check) check->SetIsChecked(BoolArg(v));
+    else if (key == "caption" && button) button->SetNormalCaption(ansi);
+    else if (key == "rollover" && button) button->SetRollOverCaption(ansi);
+    else if (key == "down" && button) button->SetDownCaption(ansi);
+    else if (key == "atleastone" && radio) radio->SetAtleastOneSelectedItem(BoolArg(v));
+    else if (key == "items" && radio) {
+      for (const std::string& item : SplitText(ansi, ';')) {
+        const size_t at = item.find('@');
+        if (at == std::string::npos) throw probe::TUsageError{"expected VALUE@x0,y0,x1,y1: " + item};
+        auto r = std::make_unique<TvnPDRadioItem>();
+        r->SetValue(vnMethods::AnsiToWide(item.substr(0, at)));
+        r->SetRect(RectArg(item.substr(at + 1)));
+        radio->AddRadioItem(std::move(r));
+      }
+    } else if (key == "pfx" && sig) sig->Settings().PFXFileName = v;
+    else if (key == "reason" && sig) sig->Settings().Reason = ansi;
+    else if (key == "location" && sig) sig->Settings().Location = ansi;
+    else throw probe::TUsageError{"unknown key " + key + " for " + kind};
+  }
+  TvnPDDocument doc;
+  doc.SetPassword(AArgs.Password());
+  doc.LoadDocument(std::filesystem::path(AArgs[0]));
+  if (!doc.GetPage(pageNo)) throw probe::TUsageError{"no page " + AArgs[2]};
+  doc.AddFormField(field.get(), pageNo);
+  doc.SaveDocument(std::filesystem::path(AArgs[1]), sfFull);
+  std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[1])));
+  return 0;
+}
+
+const probe::TProbeRegistrar kAddField("addfield", "addfield IN OUT PAGE KIND NAME x0,y0,x1,y1 [KEY=VALUE...]",
+                                       AddField);
+
+}  // namespace
+
+namespace {
+
+// xfa FILE: per packet of the AcroForm's "XFA" array, its name and the
+// size of its decoded data; a single XFA stream is listed as "xdp".
+int Xfa(probe::TProbeArgs& AArgs) {
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() != 1) throw probe::TUsageError{};
+  TvnPDDocument doc;
+  doc.SetPassword(AArgs.Password());
+  doc.LoadDocument(std::filesystem::path(AArgs[0]));
+  TvnPDCatalog* catalog = doc.GetCatalog();
+  TvnPDDictionary* form = catalog ? DictOf(catalog->GetAcroFormDict()) : nullptr;
+  TvnPDBaseObject* xfa = form ? form->LookUp("XFA") : nullptr;
+  if (!xfa) return 0;
+  if (xfa->IsStream()) {
+    probe::PrintRecord({"xdp", std::to_string(static_cast<TvnPDStream*>(xfa)->ReadAllData().size())});
+    return 0;
+  }
+  if (!xfa->IsArray()) return 0;
+  auto* a = static_cast<TvnPDArray*>(xfa);
+  for (size_t i = 0; i + 1 < a->GetLength(); i += 2) {
+    TvnPDBaseObject* name = a->Get(i);
+    TvnPDBaseObject* packet = a->Get(i + 1);
+    if (!name || !name->IsString() || !packet || !packet->IsStream()) continue;
+    probe::PrintRecord({probe::Field(Utf8(TvnPDFormField::DecodeText(name))),
+                        std::to_string(static_cast<TvnPDStream*>(packet)->ReadAllData().size())});
+  }
+  return 0;
+}
+
+const probe::TProbeRegistrar kXfa("xfa", "xfa FILE", Xfa);
 
 }  // namespace

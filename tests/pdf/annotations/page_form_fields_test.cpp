@@ -1,0 +1,178 @@
+// The page's form-field API: new fields written into the document, their
+// appearances, and removal.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/annotations/vn_pd_form_buttons.h"
+#include "pdf/annotations/vn_pd_form_choice_box.h"
+#include "pdf/annotations/vn_pd_form_text_field.h"
+#include "pdf/annotations/vn_pd_signature_field.h"
+#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/document/vn_pd_writer.h"
+#include "pdf/objects/test_support.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_stream.h"
+#include "pdf/objects/vn_pd_string.h"
+#include "tests/pdf/annotations/form_test_util.h"
+
+namespace {
+
+// A page without an AcroForm (objects 1 to 3 only).
+std::unique_ptr<TvnPDDocument> Blank(int ARotate = 0) {
+  auto doc = std::make_unique<TvnPDDocument>();
+  doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(ARotate) + " >>"}))));
+  return doc;
+}
+
+TvnPDDictionary* Form(TvnPDDocument& ADoc) {
+  return static_cast<TvnPDDictionary*>(ADoc.GetBaseDoc()->GetDocRoot()->LookUp("AcroForm"));
+}
+
+std::string W(TvnPDBaseObject* AObject) { return AObject ? pdftest::Written(*AObject) : std::string(); }
+
+TvnPDDictionary* LastField(TvnPDDocument& ADoc) {
+  auto* fields = static_cast<TvnPDArray*>(Form(ADoc)->LookUp("Fields"));
+  return static_cast<TvnPDDictionary*>(fields->Get(fields->GetLength() - 1));
+}
+
+std::string Data(TvnPDBaseObject* AStream) {
+  auto* s = static_cast<TvnPDStream*>(AStream);
+  s->Reset();
+  return s->ReadAllData();
+}
+
+}  // namespace
+
+TEST(PageFormFields, TextFieldWithItsAcroForm) {
+  auto doc = Blank();
+  TvnPDFormTextField t;
+  t.SetFieldName("name");
+  t.SetRect(TvnPDRect(100, 100, 200, 120));
+  t.Font().SetSize(12);
+  t.SetValue(u"Hi)");
+  doc->AddFormField(&t, 1);
+  TvnPDDictionary* form = Form(*doc);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(W(form->LookUp("NeedAppearances")), "true");
+  TvnPDDictionary* f = LastField(*doc);
+  EXPECT_EQ(W(f->LookUp("Rect")), "[ 100 692 200 672 ]");
+  EXPECT_EQ(W(f->LookUp("FT")), "/Tx");
+  EXPECT_EQ(W(f->LookUp("V")), "(Hi\\))");
+  const std::string da = static_cast<TvnPDString*>(f->LookUp("DA"))->GetString();
+  EXPECT_EQ(da.substr(da.find(' ')), " 9 Tf 0.0000 0.0000 0.0000 rg");
+  // The DR names the same font the page's resources hold.
+  auto* dr = static_cast<TvnPDDictionary*>(form->LookUp("DR"));
+  auto* drFonts = static_cast<TvnPDDictionary*>(dr->LookUp("Font"));
+  ASSERT_EQ(drFonts->GetLength(), 1u);
+  EXPECT_EQ(da.substr(1, da.find(' ') - 1), drFonts->GetKey(0));
+  auto* ap = static_cast<TvnPDDictionary*>(f->LookUp("AP"));
+  const std::string n = Data(ap->LookUp("N"));
+  // Single-line, 20 high, size 12: (20 - 12) / 2 + 1.8.
+  EXPECT_NE(n.find(" 9 Tf 0.0000 0.0000 0.0000 rg 2 5.8 Td (Hi\\)) Tj ET Q EMC"), std::string::npos) << n;
+  EXPECT_EQ(n.substr(0, 55), "0 0 0 rg 0 0 100 20 re f 0 0 0 RG 0.5 0.5 99 19 re S /T");
+  // The page lists the new field, and the catalog knows it.
+  TvnPDPage* page = doc->GetPage(1);
+  ASSERT_EQ(page->GetFormFieldCount(), 1);
+  EXPECT_EQ(page->GetFormField(1)->GetFieldName(), "name");
+  EXPECT_EQ(page->GetFormField(std::string("name"))->GetValue(), u"Hi)");
+}
+
+TEST(PageFormFields, RadioGroupCheckBoxAndTurnedPage) {
+  auto doc = Blank(90);
+  TvnPDFormRadioButton r;
+  r.SetFieldName("r");
+  for (const char16_t* v : {u"A", u"B", u"C"}) {
+    auto item = std::make_unique<TvnPDRadioItem>();
+    item->SetValue(v);
+    item->SetRect(TvnPDRect(10, 10, 22, 22));
+    r.AddRadioItem(std::move(item));
+  }
+  r.SetSelectedItemIndex(1);
+  r.SetAtleastOneSelectedItem(true);
+  doc->AddFormField(&r, 1);
+  TvnPDDictionary* g = LastField(*doc);
+  EXPECT_EQ(W(g->LookUp("V")), "/B");
+  EXPECT_EQ(W(g->LookUp("Ff")), "49152");
+  auto* kids = static_cast<TvnPDArray*>(g->LookUp("Kids"));
+  ASSERT_EQ(kids->GetLength(), 3u);
+  const std::vector<std::string> states = {"/Off", "/B", "/Off"};
+  for (size_t i = 0; i < 3; ++i) {
+    auto* w = static_cast<TvnPDDictionary*>(kids->Get(i));
+    EXPECT_EQ(W(w->LookUp("AS")), states[i]);
+    EXPECT_EQ(w->LookUp("T"), nullptr);
+    // Off has no font in its resources.
+    auto* n = static_cast<TvnPDDictionary*>(static_cast<TvnPDDictionary*>(w->LookUp("AP"))->LookUp("N"));
+    auto* off = static_cast<TvnPDStream*>(n->LookUp("Off"));
+    EXPECT_EQ(static_cast<TvnPDDictionary*>(off->GetDict()->LookUp("Resources"))->LookUp("Font"), nullptr);
+  }
+  auto* annots = static_cast<TvnPDArray*>(doc->GetPage(1)->GetDict()->LookUp("Annots"));
+  EXPECT_EQ(annots->GetLength(), 3u);  // the widgets, not the group
+
+  TvnPDFormCheckBox c;
+  c.SetFieldName("c");
+  c.SetRect(TvnPDRect(100, 100, 112, 112));
+  c.Font().SetSize(12);
+  c.SetIsChecked(true);
+  doc->AddFormField(&c, 1);
+  TvnPDDictionary* f = LastField(*doc);
+  for (const char* key : {"V", "AS", "DV"}) EXPECT_EQ(W(f->LookUp(key)), "/Yes") << key;
+  // Rotate 90: no y flip; box and matrix turned.
+  EXPECT_EQ(W(f->LookUp("Rect")), "[ 100 112 112 100 ]");
+  auto* n = static_cast<TvnPDDictionary*>(static_cast<TvnPDDictionary*>(f->LookUp("AP"))->LookUp("N"));
+  auto* yes = static_cast<TvnPDStream*>(n->LookUp("Yes"));
+  EXPECT_EQ(W(yes->GetDict()->LookUp("Matrix")), "[ 0 1 -1 0 12 0 ]");
+  const std::string on = Data(yes);
+  EXPECT_EQ(on.substr(0, 67), "0 0 0 rg 0 w 0.6 0.6 10 10 re f 0 0 0 RG 1 w 0.5 0.5 11 11 re s q 1");
+  const std::string tail = " 12 Tf 0.0000 0.0000 0.0000 rg  1 0 0 1 0.77 1.405 Tm (4) Tj ET Q";
+  ASSERT_GT(on.size(), tail.size());
+  EXPECT_EQ(on.substr(on.size() - tail.size()), tail);
+  EXPECT_EQ(Data(static_cast<TvnPDDictionary*>(f->LookUp("AP"))->LookUp("D")), "");
+}
+
+TEST(PageFormFields, SignaturePlaceholderAndRemoval) {
+  auto doc = Blank();
+  TvnPDSignatureField s;
+  s.SetFieldName("sig");
+  s.SetRect(TvnPDRect(10, 10, 200, 60));
+  s.Settings().PFXFileName = "cert.pfx";
+  s.Settings().Reason = "ok";
+  doc->AddFormField(&s, 1);
+  TvnPDDictionary* form = Form(*doc);
+  EXPECT_EQ(W(form->LookUp("SigFlags")), "3");
+  EXPECT_EQ(W(form->LookUp("NeedAppearances")), "false");
+  auto* v = static_cast<TvnPDDictionary*>(LastField(*doc)->LookUp("V"));
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->GetLength(), 1u);
+  EXPECT_EQ(v->GetKey(0), TvnPDWriter::kPlaceholderKey);
+  EXPECT_EQ(static_cast<TvnPDName*>(v->GetValue(0))->GetValue(), std::string(15500, ' '));
+  EXPECT_EQ(doc->GetBaseDoc()->GetSignature().Reason, "ok");
+  EXPECT_TRUE(doc->GetBaseDoc()->GetSignDoc());
+  const std::string content = Data(static_cast<TvnPDDictionary*>(LastField(*doc)->LookUp("AP"))->LookUp("N"));
+  EXPECT_EQ(content.substr(0, 2), "q ");
+  EXPECT_NE(content.find("(Reason: ok) Tj"), std::string::npos) << content;
+
+  TvnPDFormTextField t;
+  t.SetFieldName("t");
+  t.SetRect(TvnPDRect(10, 100, 100, 120));
+  doc->AddFormField(&t, 1);
+  EXPECT_EQ(W(form->LookUp("NeedAppearances")), "true");
+  TvnPDPage* page = doc->GetPage(1);
+  ASSERT_EQ(page->GetFormFieldCount(), 2);
+  page->RemoveFormField(std::string("sig"));
+  EXPECT_EQ(page->GetFormFieldCount(), 1);
+  EXPECT_EQ(static_cast<TvnPDArray*>(form->LookUp("Fields"))->GetLength(), 1u);
+  EXPECT_EQ(static_cast<TvnPDArray*>(page->GetDict()->LookUp("Annots"))->GetLength(), 1u);
+  page->RemoveFormField(5);  // out of range: nothing
+  EXPECT_EQ(page->GetFormFieldCount(), 1);
+
+  // Without a certificate file: no "V".
+  TvnPDSignatureField bare;
+  bare.SetFieldName("bare");
+  bare.SetRect(TvnPDRect(10, 200, 100, 220));
+  doc->AddFormField(&bare, 1);
+  EXPECT_EQ(LastField(*doc)->LookUp("V"), nullptr);
+}
