@@ -307,6 +307,10 @@ void TvnPDFormRadioButton::SetAtleastOneSelectedItem(bool AValue) {
   }
 }
 
+void TvnPDFormRadioButton::WriteValue(const std::u16string& AValue) {
+  WriteName(FieldDict(), "V", vnMethods::WideToAnsi(AValue));
+}
+
 TvnSelectionSymbol TvnPDFormRadioButton::GetSymbol() {
   FSymbol = TvnSelectionSymbol::csCircle;
   TvnPDDictionary* d = FieldDict();

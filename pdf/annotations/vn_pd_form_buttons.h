@@ -80,6 +80,9 @@ class TvnPDFormRadioButton : public TvnPDFormField {
   TvnSelectionSymbol GetSymbol();
   void SetSymbol(TvnSelectionSymbol AValue);
 
+ protected:
+  void WriteValue(const std::u16string& AValue) override;
+
  private:
   void BuildItems();
 

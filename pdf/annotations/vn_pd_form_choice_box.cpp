@@ -215,6 +215,18 @@ void TvnPDFormComboBox::SetSelectedItemIndex(int32_t AValue) {
   SetValue(vnMethods::AnsiToWide(GetOptions(AValue)));
 }
 
+void TvnPDFormComboBox::WriteValue(const std::u16string& AValue) {
+  TvnPDDictionary* d = FieldDict();
+  const std::string v = vnMethods::WideToAnsi(AValue);
+  int32_t index = -1;
+  for (int32_t i = 0, n = OptionCount(); i < n; ++i)
+    if (GetOptions(i) == v || GetExportOptions(i) == v) index = i;
+  // An editable combo box holds text that is no option: it keeps its
+  // value, without an index.
+  ReplaceEntry(d, "V", std::make_unique<TvnPDString>(v, false));
+  if (index >= 0) ReplaceEntry(d, "I", std::make_unique<TvnPDInteger>(index));
+}
+
 // ---- List box ----
 
 TvnPDFormListBox::TvnPDFormListBox() {
@@ -226,3 +238,42 @@ TvnPDFormListBox::TvnPDFormListBox() {
 
 TvnPDFormListBox::TvnPDFormListBox(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
     : TvnPDFormChoiceBox(AParentDoc, AParentElement, ABaseObject) {}
+
+void TvnPDFormListBox::WriteValue(const std::u16string& AValue) {
+  TvnPDDictionary* d = FieldDict();
+  std::vector<std::string> lines;
+  std::string line;
+  const std::string v = vnMethods::WideToAnsi(AValue);
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\r' || v[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (v[i] == '\r' && i + 1 < v.size() && v[i + 1] == '\n') ++i;
+    } else {
+      line.push_back(v[i]);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  auto indexOf = [&](const std::string& AText) {
+    for (int32_t i = 0, n = OptionCount(); i < n; ++i)
+      if (GetOptions(i) == AText) return i;
+    return -1;
+  };
+  if (lines.size() <= 1) {
+    const int32_t i = indexOf(v);
+    if (i < 0) return;
+    ReplaceEntry(d, "V", std::make_unique<TvnPDString>(v, false));
+    ReplaceEntry(d, "I", std::make_unique<TvnPDInteger>(i));
+    return;
+  }
+  auto values = std::make_unique<TvnPDArray>(d->GetParentDoc());
+  auto indexes = std::make_unique<TvnPDArray>(d->GetParentDoc());
+  for (const std::string& l : lines) {
+    const int32_t i = indexOf(l);
+    if (i < 0) continue;
+    values->Add(std::make_unique<TvnPDString>(std::string_view(l)));
+    indexes->Add(std::make_unique<TvnPDInteger>(i));
+  }
+  ReplaceEntry(d, "V", std::move(values));
+  ReplaceEntry(d, "I", std::move(indexes));
+}

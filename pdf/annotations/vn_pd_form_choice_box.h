@@ -60,6 +60,9 @@ class TvnPDFormComboBox : public TvnPDFormChoiceBox {
   // Keeps the index and sets Value to the display text there.
   void SetSelectedItemIndex(int32_t AValue);
 
+ protected:
+  void WriteValue(const std::u16string& AValue) override;
+
  private:
   int32_t FSelectedItemIndex = 0;
   bool FIsEditable = false;
@@ -71,4 +74,7 @@ class TvnPDFormListBox : public TvnPDFormChoiceBox {
   TvnPDFormListBox(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject);
 
   std::unique_ptr<TvnPDFormField> Clone() const override { return std::make_unique<TvnPDFormListBox>(); }
+
+ protected:
+  void WriteValue(const std::u16string& AValue) override;
 };

@@ -156,6 +156,32 @@ class TvnPDFormField : public TvnPDAnnot {
   bool GetNeedAppearances();
   void SetNeedAppearances(bool AValue);
 
+  // ---- Appearance generation (vn_pd_form_field_ap.cpp) ----
+  // When the field changed (or is a text field with a value and no "AP"):
+  // a field with a page gets a new "AP" (check boxes and radio buttons keep
+  // theirs, a signature gets an empty one), the AcroForm's NeedAppearances
+  // becomes true and its XFA entry goes. Clears Changed once it acted.
+  void PrepareAP();
+  // A new appearance dictionary for the field's kind; AFontTag takes the
+  // resource name of the last font registered.
+  std::unique_ptr<TvnPDDictionary> BuildAPDictionary(std::string& AFontTag);
+  // A new form XObject of the appearance in state AState (0 normal, 1
+  // roll-over, 2 down; for text the layout: 0 multi-line); a reference to
+  // it, none when the page cannot take the font.
+  std::unique_ptr<TvnPDBaseObject> MakeAPStream(std::string& AFontTag, int32_t AState);
+  // Appearance contents (one line, Windows-1252; texts escaped as PDF
+  // literal strings).
+  std::string MakePushButtonStream(double AX, double AY, double AW, double AH, const std::string& AFontTag,
+                                   int32_t AState);
+  std::string MakeTextStream(double AW, double AH, const std::string& AFontTag, int32_t ALayout);
+  std::string MakeComboBoxStream(double AW, double AH, const std::string& AFontTag);
+  // The value with CR LF put before the word in which the running width
+  // (screen pixels of the field font at ASize) reached AMaxWidth.
+  std::string WrapText(const std::string& AValue, double AMaxWidth, int32_t ASize);
+  // The field's width and height as the appearance sees them: exchanged
+  // for ffo90 and ffo270.
+  void GetOrientedSize(double& AW, double& AH);
+
   // Text of a field's string entry: a hex string decoded; bytes holding
   // the pair FE FF read as UTF-16BE after it; else Windows-1252.
   static std::u16string DecodeText(const TvnPDBaseObject* AObject);
@@ -172,6 +198,10 @@ class TvnPDFormField : public TvnPDAnnot {
   void AskForAppearances();
   // Writes the flags kept in FFlag into "Ff".
   void WriteFlags();
+  // Registers a new simple font from the field font on the page (the page
+  // gets resources when it has none); the font dictionary, none without a
+  // page.
+  TvnPDBaseObject* AddFieldFont(std::string& AFontTag);
   // Writes the value into the dictionary by kind (Value write, last step).
   virtual void WriteValue(const std::u16string& AValue);
   // Copies the kind-neutral state a clone of a group member takes over.

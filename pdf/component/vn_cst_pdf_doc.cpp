@@ -186,6 +186,7 @@ void TvnCustomPDFDocument::Reset() {
   FFilename.clear();
   FWorkFilename.clear();
   WipeSecrets();
+  ReleaseEditState();
 }
 
 void TvnCustomPDFDocument::SetFileName(const std::filesystem::path& AValue) {

@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "pdf/component/vn_measurement_unit.h"
+#include "pdf/component/vn_pdf_doc_info.h"
 #include "pdf/component/vn_pdf_outline.h"
 #include "pdf/graphics/pd_types.h"
 #include "pdf/objects/ref_ptr.h"
@@ -21,6 +23,9 @@ class TvnPDFAction;
 class TvnPDFOutline;
 class TvnPDFViewerPreferences;
 class TvnStore;
+class TvnBaseStream;
+class TvnBitmap;
+class TvnPDFormField;
 
 // Exceptions of the document component.
 class EFileNotFound : public EQuillwork {
@@ -72,6 +77,36 @@ TvnPageNumbers ParsePageRange(const std::string& ARange, int32_t APageCount);
 enum TvnPageLayout { plNone, plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight, plTwoPageLeft, plTwoPageRight };
 enum TvnPageMode { pmNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments, pmUseOC };
 enum TvnPDFVersion { pvPDF10, pvPDF11, pvPDF12, pvPDF13, pvPDF14, pvPDF15, pvPDF16, pvPDF17 };
+
+
+// ---- Page operations, merging, saving, information, form fields ----
+enum class TvnOperation { opMerge, opAppend, opInsert, opExtract, opDelete };
+enum TvnRotationAngle { ra0, raCW90, raCW180, raCW270, raACW90, raACW180, raACW270 };
+enum TvnTransitionEffect {
+  teNone, teSplitHorizontalInward, teSplitHorizontalOutward, teSplitVerticalInward, teSplitVerticalOutward,
+  teBlindsHorizontal, teBlindsVertical, teBoxInward, teBoxOutward, teWipeLeftToRight, teWipeBottomToTop,
+  teWipeRightToLeft, teWipeTopToBottom, teDissolve, teGlitterLeftToRight, teGlitterTopToBottom,
+  teGlitterTopLeftToBottomRight
+};
+enum TvnMergeOptionsType { moIncludeOutlines = 1, moIncludeFormFields = 2, moRenameLikeNameFields = 4 };
+using TvnMergeOptions = uint32_t;  // bits of TvnMergeOptionsType
+enum TvnNeedAppearanceState { naEnable, naDisable, naNoChange };
+enum class TvnCompressionFilter { cfFlate, cfRunLength };
+enum class TvnCompressionLevel { clNone, clFastest, clDefault, clMax };
+// Linked-control messages: the document was (re)loaded; it is gone or no
+// longer loaded; pages must be painted again.
+constexpr uint32_t kMsgDocumentLoaded = 48946;
+constexpr uint32_t kMsgDocumentClosed = 48947;
+constexpr uint32_t kMsgNeedsRedraw = 48949;
+// A rectangle in whole units of the component (MaskRect).
+struct TvnIntRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+class TvnCustomPDFDocument;
+// One source of the object-list merge: PDF bytes, another component, or
+// anything else (skipped).
+using TvnMergeItem = std::variant<std::monostate, std::string, TvnCustomPDFDocument*>;
+// ---- end ----
 
 // The component's view of a document's protection: the encryption settings
 // record, which wipes its passwords.
@@ -160,6 +195,108 @@ class TvnCustomPDFDocument : public TvnObject {
   void MergeOutlines(TvnCustomPDFDocument* ASource, int32_t APageOffset, const std::u16string& ABookmarkTitle,
                      TvnPDFAction* AAction, TvnBookmarkAttribute* AAttribute);
 
+  // ---- Page operations (vn_pdf_page_ops.cpp) ----
+  // The listed pages of ADocument (parsed against its page count) go to
+  // the end, in list order. A component without a loaded document starts
+  // from an empty one. ADocument may be this component.
+  void AppendPagesFrom(TvnCustomPDFDocument* ADocument, const std::string& APageRange);
+  // The same from a file, kept open until the next save, Reset or the end.
+  void AppendPagesFrom(const std::filesystem::path& AFileName, const std::string& APageRange);
+  // The k-th listed page goes after page AInsertAfterPage + k.
+  void InsertPagesFrom(TvnCustomPDFDocument* ADocument, const std::string& APages, int32_t AInsertAfterPage);
+  void InsertPagesFrom(const std::filesystem::path& AFileName, const std::string& APages, int32_t AInsertAfterPage);
+  // ADocument's document is replaced by the listed pages of this one.
+  // Raises EPDFException for this component itself as the target.
+  void ExtractPagesTo(TvnCustomPDFDocument* ADocument, const std::string& APageRange);
+  // Writes the listed pages as a new file (SaveToFile rules).
+  void ExtractPagesTo(const std::filesystem::path& AFileName, const std::string& APageRange);
+  // Deletes from the last list entry back, each number against the page
+  // order of that moment.
+  void DeletePages(const std::string& APageRange);
+  // Page APageToMove becomes page AMoveToPageNumber (both 1..PageCount).
+  void MovePage(int32_t APageToMove, int32_t AMoveToPageNumber);
+  // Sets (does not add) the rotation of the listed pages.
+  void RotatePages(const std::string& APageRange, TvnRotationAngle AAngle);
+  // Rectangles in MeasurementUnit, array order (Left, Top, Right, Bottom).
+  void SetPageCropBox(const std::string& APageRange, const vnPDFUtils::TvnRect& ACropRect);
+  void SetPageMediaBox(const std::string& APageRange, const vnPDFUtils::TvnRect& APageRect);
+  void SetPageTransitionEffect(const std::string& APageRange, float ADuration, TvnTransitionEffect AEffect);
+  // Fills ARect (MeasurementUnit, from the page's top-left corner) with
+  // AColor (0xBBGGRR) over the page content; flags the page for redraw.
+  void MaskRect(int32_t APageNo, const TvnIntRect& ARect, uint32_t AColor);
+  // The page's thumbnail: the bitmap's pixels as 8-bit RGB rows, top down.
+  void AddThumbnail(int32_t APage, TvnBitmap& AImage);
+  void AddThumbnail(const std::vector<TvnBitmap*>& AImages);
+  // Pages MaskRect changed since the caller last cleared them (index = page).
+  std::vector<bool>& NeedsRedraw() { return FNeedsRedraw; }
+
+  // ---- Merging (vn_pdf_merge.cpp) ----
+  void MergeDocs(const std::vector<std::filesystem::path>& ADocList);
+  // Each item in list order; PDF bytes or another component (which must
+  // outlive the next save of this one).
+  void MergeDocs(const std::vector<TvnMergeItem>& ADocList);
+  TvnMergeOptions MergeOptions() const { return FMergeOptions; }
+  void SetMergeOptions(TvnMergeOptions AValue) { FMergeOptions = AValue; }
+
+  // ---- Saving (vn_pdf_save.cpp) ----
+  // Written under a temporary name beside FileName and renamed over it
+  // when complete. Raises EFileOpenError "Could not create file" for the
+  // loaded file itself or a place where no file can be made; the target
+  // is then as it was. After a save without reload the component is not
+  // loaded, and saving again raises EPDFException.
+  void SaveToFile(const std::filesystem::path& FileName, bool aIncremental, bool AutoReload);
+  void SaveToFile(const std::filesystem::path& FileName, TvnNeedAppearanceState NeedAppearance);
+  // Written at the stream's position.
+  void SaveToStream(RefPtr<TvnBaseStream> Stream, bool aIncremental);
+  void SaveToStream(RefPtr<TvnBaseStream> Stream, TvnNeedAppearanceState NeedAppearance);
+  // Writes the document back over the file it came from (or, with
+  // AutoReload, reloads the stream it came from).
+  void SaveChanges(bool AutoReload);
+  void CompressDocument(TvnCompressionFilter, TvnCompressionLevel) {}
+  void DecompressDocument() {}
+  bool ShowSetupDialog() const { return FShowSetupDialog; }
+  void SetShowSetupDialog(bool AValue) { FShowSetupDialog = AValue; }
+  bool OpenAfterSave() const { return FOpenAfterSave; }
+  void SetOpenAfterSave(bool AValue) { FOpenAfterSave = AValue; }
+  bool EMailAfterSave() const { return FEmailAfterSave; }
+  void SetEMailAfterSave(bool AValue) { FEmailAfterSave = AValue; }
+  const std::filesystem::path& OutputFileName() const { return FOutputFilename; }
+
+  // ---- Information and settings (vn_pdf_doc_info.cpp) ----
+  // None without a document model.
+  TvnPDFInfo* DocInfo();
+  std::string GetXMLMetaData();
+  // MurmurHash2 of the loaded bytes, computed once per load.
+  uint32_t GetDocumentHash();
+  void SetPDFVersion(TvnPDFVersion AValue);
+  void SetPageMode(TvnPageMode AValue);
+  void SetPageLayout(TvnPageLayout AValue);
+  TvnEMailInfo& EMailInfo() { return *FEmailInfo; }
+  void SetEMailInfo(const TvnEMailInfo& AValue);
+
+  // ---- Form fields (vn_pdf_form_fields.cpp) ----
+  int32_t GetFormFieldCount();
+  int32_t GetFieldIndexOf(const std::string& AFieldName);
+  // "name=value" lines in field order; none without a document model.
+  std::unique_ptr<std::vector<std::string>> GetFormFieldValues();
+  void SetFormFields(const std::vector<std::string>& AData);
+  void RemoveFormField(int32_t AFieldNo);
+  void RemoveFormField(const std::string& AFieldName);
+
+  // (sender, text)
+  std::function<void(TvnCustomPDFDocument*, const std::string&)> OnStatusMessage;
+  // (sender, operation, current, total)
+  std::function<void(TvnCustomPDFDocument*, TvnOperation, int32_t, int32_t)> OnOperationProgress;
+  // (sender, in/out file name, in/out title, in/out action, in/out attribute)
+  std::function<void(TvnCustomPDFDocument*, std::string&, std::u16string&, TvnPDFAction*&, TvnBookmarkAttribute*&)>
+      OnBookmarkMerge;
+  // The settings dialog: the application shows it and answers its modal
+  // result (2 = Cancel abandons the save). Unset: no dialog.
+  std::function<int(TvnCustomPDFDocument*)> OnSetupDialog;
+  // Messages to the controls showing this document.
+  std::function<void(TvnCustomPDFDocument*, uint32_t)> OnLinkedControlMessage;
+  // ---- end ----
+
   TvnPasswordEvent OnPassword;
   TNotifyEvent OnBeginRead;
   TNotifyEvent OnEndRead;
@@ -211,4 +348,40 @@ class TvnCustomPDFDocument : public TvnObject {
   std::string FPassword;
   int32_t FTries = 0;   // password rounds of the current document
   bool FContinue = true;  // the handler's last answer
+  // ---- Page operations, merging, saving, information ----
+  void Status(const std::string& AText);
+  void Progress(TvnOperation AOperation, int32_t ACurrent, int32_t ATotal);
+  void NotifyLinkedControls(uint32_t AMessage);
+  void LoadBlankDocument();
+  // Copies the listed pages of ASource after page AAfter (see the .cpp).
+  void CopyPages(TvnPDDocument* ASource, const TvnPageNumbers& APages, int32_t AAfter, TvnOperation AOperation);
+  // The save worker: false when there was nothing to save or the dialog
+  // was cancelled. ACommit runs once the model has written AStream and
+  // before the component lets go of its sources.
+  bool SaveDocumentTo(RefPtr<TvnBaseStream> AStream, bool aIncremental, const std::function<void()>& ACommit);
+  // Fields removed by RemoveFormField: the page lists still hold them.
+  std::vector<TvnPDFormField*>& RemovedFormFields();
+  // Takes the field's widgets off every page and the field out of the form.
+  void RemoveField(TvnPDFormField* AField);
+  // Takes AFrom's model (and the bytes it reads) over; AFrom is left empty.
+  void AdoptModel(TvnCustomPDFDocument& AFrom);
+  void ReleaseEditState();
+
+  std::vector<std::unique_ptr<TvnPDDocument>> FAppendPagesObjList;
+  std::vector<std::unique_ptr<TvnPDDocument>> FInsertDocObjList;
+  std::vector<std::unique_ptr<TvnCustomPDFDocument>> FMergeObjectList;
+  std::vector<bool> FNeedsRedraw;
+  std::unique_ptr<TvnPDFInfo> FPDFInfo;
+  std::unique_ptr<TvnEMailInfo> FEmailInfo = std::make_unique<TvnEMailInfo>();
+  std::filesystem::path FOutputFilename;
+  uint32_t FHash = 0;
+  TvnMergeOptions FMergeOptions = 0;
+  int32_t FFormFieldCount = 0;
+  std::vector<TvnPDFormField*> FRemovedFormFields;  // the catalog's
+  std::weak_ptr<const void> FRemovedFieldsAlive;     // the model they belong to
+  bool FAutoReload = false;
+  bool FShowSetupDialog = false;
+  bool FOpenAfterSave = false;
+  bool FEmailAfterSave = false;
+  // ---- end ----
 };

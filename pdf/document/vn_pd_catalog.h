@@ -80,6 +80,8 @@ class TvnPDCatalog : public TvnPDElement {
   // Every field object made from the AcroForm, in the order of its walk
   // (loaded on first use).
   const std::vector<TvnPDFormField*>& GetFormFieldList();
+  // Whether the fields were loaded (none of them changed before).
+  bool FormFieldsLoaded() const { return FFormFieldsLoaded; }
   // Takes a field object over and lists it (a field a page adds).
   void AddFormFieldObject(std::unique_ptr<TvnPDFormField> AField);
   // Unlists and frees the field object.

@@ -135,7 +135,10 @@ TvnPDFormField* TvnPDCatalog::GetAcroFormField(TvnPDBaseObject* AFormFieldObj) {
     clone->SetParentDoc(FParentDoc);
     clone->SetParentElement(this);
     clone->SetGroupParent(p);
+    // The widget draws in its field's font and lays text out by its
+    // field's flags (multi-line, comb).
     clone->SetFont(std::make_unique<vnFont::TvnFont>(p->Font()));
+    clone->SetFlag(p->GetFlag());
     // A kid without a name of its own is its parent's widget and carries
     // the parent's name; a named kid adds its part after a period.
     std::string own;

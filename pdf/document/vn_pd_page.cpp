@@ -51,6 +51,7 @@ TvnPDContents* TvnPDPage::GetContents() {
 void TvnPDPage::Update() {
   TvnPDDictionary* d = GetDict();
   if (!d) return;
+  UpdateFormFieldChanges();
   d->SetIsChanged(true);
   d->SetIsWritten(false);
   TvnPDElement* tree = FParentElement;

@@ -247,6 +247,7 @@ bool PlacementMatrix(TvnPDForm& AForm, const TvnPDRect& ARect, TvnPDMatrix& AOut
 void TvnPDPage::RenderAnnots(TvnPDExportDevice* OutDev, double hDPI, double vDPI, TvnPDRect* PageRect,
                              TvnPDResource* APageResources) {
   if (!OutDev) return;
+  UpdateFormFieldChanges();
   for (const TvnPDAnnotDraw& a : GetAnnotsToRender()) RenderAnnotAppearance(a.Annot, a.State, OutDev, APageResources);
   (void)hDPI, (void)vDPI, (void)PageRect;
 }

@@ -48,4 +48,11 @@ TvnPDFormField* TvnPDPage::GetFormField(const std::string& AFieldName) {
   return nullptr;
 }
 
-void TvnPDPage::UpdateFormFieldChanges() {}
+void TvnPDPage::UpdateFormFieldChanges() {
+  // Fields nobody loaded cannot have changed.
+  auto* doc = dynamic_cast<TvnPDDocument*>(FParentDoc);
+  TvnPDCatalog* catalog = doc ? doc->GetCatalog() : nullptr;
+  if (!catalog || !catalog->FormFieldsLoaded()) return;
+  for (int32_t i = 1, n = GetFormFieldCount(); i <= n; ++i)
+    if (TvnPDFormField* f = GetFormField(i)) f->PrepareAP();
+}

@@ -1,11 +1,13 @@
 // The field model on the shared corpus: "pdf_probe fields" against the
 // fields qpdf finds in every corpus file with an AcroForm.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,4 +46,39 @@ TEST(FieldsCorpus, ListingAgreesWithQpdf) {
   // The ten readable form files of the corpus, with all their widgets.
   EXPECT_NE(out.find("widgets 66 files 10 differing 0"), std::string::npos) << out;
   std::printf("%s", out.substr(out.rfind("total")).c_str());
+}
+
+TEST(FieldsCorpus, FillGivesCleanFilesThatShowTheValues) {
+  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus under " << kCorpus;
+  if (!fs::exists(kProbe)) GTEST_SKIP() << "pdf_probe is not built";
+  if (!Have("qpdf") || !Have("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext is not installed";
+  struct Case {
+    std::string File;
+    std::string Assignments;
+    std::vector<std::string> Shown;  // what pdftotext finds afterwards
+    std::string Listed;              // a line of "pdf_probe fields" afterwards
+  };
+  const std::vector<Case> cases = {
+      {"pr12828.pdf", "TextWithAutoFontSize=Alpha FontColorRed='B (c)'", {"Alpha", "B (c)"},
+       "FontColorRed\ttext\tB (c)\t1\n"},
+      {"bug1675139.pdf", "Text1=N90 Text2=N180 Text3=N270 Text4=N0 C5=B", {"N90", "N180", "N270", "N0", "B"},
+       "C5\tcombo\tB\t1\n"},
+      {"issue15096.pdf", "name=Hello value1=42 'List Box8=item2' Dropdown9=value3 Group1=Choice1",
+       {"Hello", "42", "item2", "value3"}, "Group1\tradio\tChoice1\t1\n"},
+      {"annotation-tx3.pdf", "'Text2=one two'", {"one two"}, "Text2\ttext\tone two\t1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    const fs::path in = kCorpus / c.File;
+    if (!fs::exists(in)) continue;
+    const fs::path out = fs::temp_directory_path() / ("sv_fill_" + std::to_string(::getpid()) + "_" + c.File);
+    std::string s;
+    ASSERT_EQ(Shell(kProbe.string() + " fill " + in.string() + " " + out.string() + " " + c.Assignments, s), 0) << s;
+    EXPECT_EQ(Shell("qpdf --check " + out.string(), s), 0) << s;
+    ASSERT_EQ(Shell("pdftotext " + out.string() + " -", s), 0) << s;
+    for (const std::string& shown : c.Shown) EXPECT_NE(s.find(shown), std::string::npos) << shown << " in " << s;
+    ASSERT_EQ(Shell(kProbe.string() + " fields " + out.string(), s), 0) << s;
+    EXPECT_NE(s.find(c.Listed), std::string::npos) << s;
+    fs::remove(out);
+  }
 }

@@ -1,25 +1,43 @@
-// pdf_probe commands that edit documents through the document model:
+// pdf_probe commands that edit documents through the document component:
 //   edit IN OUT [--incremental] STEP...
-//     page operations in order, then a save of OUT ("saved BYTES"):
-//     delete=R, extract=R (keeps the pages of R), rotate=R:DEG (sets
-//     /Rotate), move=N:POS (page N becomes page POS), append=FILE[:R],
-//     insert=FILE:AFTER[:R], cropbox=R:x0,y0,x1,y1, mediabox=R:x0,y0,x1,y1,
-//     info=KEY:VALUE, pref=NAME:true|false. R is a page range ("1-3,5",
-//     "4-", "-1"); pages copied from FILE keep the range's order.
+//     operations in order, then SaveToFile of OUT ("saved BYTES"):
+//     delete=R, extract=R (the pages of R, in R's order), rotate=R:DEG
+//     (sets /Rotate: 0, 90, 180 or 270), move=N:POS (page N becomes page
+//     POS), append=FILE[:R], insert=FILE:AFTER[:R], cropbox=R:x0,y0,x1,y1,
+//     mediabox=R:x0,y0,x1,y1 (points), trans=R:EFFECT[:SECONDS] (EFFECT a
+//     transition name such as Dissolve or WipeLeftToRight),
+//     mask=N:x0,y0,x1,y1:RRGGBB (points from the top-left corner),
+//     thumb=N:WxH (a test-card thumbnail), info=KEY:VALUE (Title, Author,
+//     Subject, Keywords, Creator as UTF-8; CreationDate, ModDate as bytes),
+//     pref=NAME:true|false, version=1.N, pagemode=NAME, layout=NAME,
+//     field=NAME=VALUE (every field of that name), removefield=NAME (the
+//     first field of that name), removefield=#N (field number N, counted
+//     by page, then page order). R is a page range ("1-3,5", "4-", "-1").
+//   merge OUT [--outlines] [--title T] [--streams] FILE...
+//     the files merged in order ("saved BYTES"); --title groups each
+//     file's bookmarks under an item T; --streams merges the files' bytes
+//     (the object-list form) instead of their names.
 //   stitch IN OUT P1 P2 [--side-by-side]
 //     page P2 drawn over page P1, or beside it on P1 widened
+#include <cairo.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "pdf/component/vn_bitmap.h"
 #include "pdf/component/vn_cst_pdf_doc.h"
-#include "pdf/document/vn_pd_doc_info.h"
+#include "pdf/component/vn_pdf_action.h"
+#include "pdf/component/vn_pdf_viewer_preferences.h"
 #include "pdf/document/vn_pd_document.h"
-#include "pdf/document/vn_pd_page.h"
-#include "pdf/document/vn_pd_viewer_pref.h"
+#include "pdf/objects/vn_methods.h"
+#include "pdf/content/vn_canvas.h"
 #include "tests/tools/probe/probe_command.h"
 
 namespace {
@@ -68,103 +86,167 @@ double Real(const std::string& AText) {
   throw probe::TUsageError{"not a number: " + AText};
 }
 
-// The pages of ARange, each once, in document order.
-std::set<int32_t> PageSet(const std::string& ARange, int32_t ACount) {
-  TvnPageNumbers pages = ParsePageRange(ARange, ACount);
-  return std::set<int32_t>(pages.begin(), pages.end());
-}
-
-// Copies the pages of ARange (in the range's order) of ASource after page
-// AAfter; runs of consecutive pages are copied by one insertion, so that
-// what they share is copied once.
-void CopyPages(TvnPDDocument& ADoc, TvnPDDocument& ASource, int32_t AAfter, const std::string& ARange) {
-  TvnPageNumbers pages = ParsePageRange(ARange, ASource.GetPageCount());
-  size_t i = 0;
-  while (i < pages.size()) {
-    size_t j = i + 1;
-    while (j < pages.size() && pages[j] == pages[j - 1] + 1) ++j;
-    const int32_t n = static_cast<int32_t>(j - i);
-    ADoc.InsertPages(AAfter, &ASource, pages[i], n, InsertAll);
-    AAfter += n;
-    i = j;
+// UTF-8 to UTF-16; a malformed sequence is a usage error.
+std::u16string Utf16(const std::string& AText) {
+  std::u16string out;
+  for (size_t i = 0; i < AText.size();) {
+    const auto c = static_cast<unsigned char>(AText[i]);
+    uint32_t cp = 0;
+    size_t n = 0;
+    if (c < 0x80) cp = c, n = 1;
+    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 2;
+    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 3;
+    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, n = 4;
+    else throw probe::TUsageError{"not UTF-8: " + AText};
+    if (i + n > AText.size()) throw probe::TUsageError{"not UTF-8: " + AText};
+    for (size_t k = 1; k < n; ++k) {
+      const auto d = static_cast<unsigned char>(AText[i + k]);
+      if ((d & 0xC0) != 0x80) throw probe::TUsageError{"not UTF-8: " + AText};
+      cp = cp << 6 | (d & 0x3F);
+    }
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
   }
+  return out;
 }
 
-void SetBox(TvnPDDocument& ADoc, const std::string& AArg, bool AMedia) {
-  std::vector<std::string> p = Split(AArg, ':');
-  if (p.size() != 2) throw probe::TUsageError{"box step wants R:x0,y0,x1,y1"};
-  std::vector<std::string> n = Split(p[1], ',');
-  if (n.size() != 4) throw probe::TUsageError{"box step wants four numbers"};
-  const double x0 = Real(n[0]), y0 = Real(n[1]), x1 = Real(n[2]), y1 = Real(n[3]);
-  for (int32_t page : PageSet(p[0], ADoc.GetPageCount())) {
-    TvnPDPage* pg = ADoc.GetPage(page);
-    if (!pg) continue;
-    if (AMedia)
-      pg->SetMediaBox(x0, y0, x1, y1);
-    else
-      pg->SetCropBox(x0, y0, x1, y1);
-  }
+vnPDFUtils::TvnRect Box(const std::string& AText) {
+  std::vector<std::string> n = Split(AText, ',');
+  if (n.size() != 4) throw probe::TUsageError{"a box wants four numbers x0,y0,x1,y1"};
+  vnPDFUtils::TvnRect r;
+  r.Left = Real(n[0]);
+  r.Top = Real(n[1]);
+  r.Right = Real(n[2]);
+  r.Bottom = Real(n[3]);
+  return r;
 }
 
-void SetPref(TvnPDDocument& ADoc, const std::string& AArg) {
+template <typename T, size_t N>
+T Named(const std::string& AName, const char* const (&ANames)[N], const char* AWhat) {
+  for (size_t i = 0; i < N; ++i)
+    if (AName == ANames[i]) return static_cast<T>(i);
+  throw probe::TUsageError{std::string("unknown ") + AWhat + " " + AName};
+}
+
+const char* const kEffects[] = {"None", "SplitHorizontalInward", "SplitHorizontalOutward", "SplitVerticalInward",
+                                "SplitVerticalOutward", "BlindsHorizontal", "BlindsVertical", "BoxInward",
+                                "BoxOutward", "WipeLeftToRight", "WipeBottomToTop", "WipeRightToLeft",
+                                "WipeTopToBottom", "Dissolve", "GlitterLeftToRight", "GlitterTopToBottom",
+                                "GlitterTopLeftToBottomRight"};
+const char* const kModes[] = {"None", "UseOutlines", "UseThumbs", "FullScreen", "UseAttachments", "UseOC"};
+const char* const kLayouts[] = {"None", "SinglePage", "OneColumn", "TwoColumnLeft", "TwoColumnRight",
+                                "TwoPageLeft", "TwoPageRight"};
+
+void SetPref(TvnCustomPDFDocument& ADoc, const std::string& AArg) {
   std::vector<std::string> p = Split(AArg, ':');
   if (p.size() != 2 || (p[1] != "true" && p[1] != "false")) throw probe::TUsageError{"pref step wants NAME:true|false"};
   const bool v = p[1] == "true";
-  TvnPDViewerPref* prefs = ADoc.GetViewerPref();
-  if (!prefs) return;
-  if (p[0] == "HideToolbar") prefs->SetHideToolBar(v);
-  else if (p[0] == "HideMenubar") prefs->SetHideMenuBar(v);
-  else if (p[0] == "HideWindowUI") prefs->SetHideWindowUI(v);
-  else if (p[0] == "FitWindow") prefs->SetFitWindow(v);
-  else if (p[0] == "CenterWindow") prefs->SetCenterWindow(v);
-  else if (p[0] == "DisplayDocTitle") prefs->SetDisplayDocTitle(v);
+  TvnPDFViewerPreferences& prefs = ADoc.ViewerPreferences();
+  if (p[0] == "HideToolbar") prefs.SetHideToolbar(v);
+  else if (p[0] == "HideMenubar") prefs.SetHideMenubar(v);
+  else if (p[0] == "HideWindowUI") prefs.SetHideWindowUI(v);
+  else if (p[0] == "FitWindow") prefs.SetFitWindow(v);
+  else if (p[0] == "CenterWindow") prefs.SetCenterWindow(v);
+  else if (p[0] == "DisplayDocTitle") prefs.SetDisplayDocTitle(v);
   else
     throw probe::TUsageError{"unknown preference " + p[0]};
+}
+
+void SetInfo(TvnCustomPDFDocument& ADoc, const std::string& AArg) {
+  const size_t colon = AArg.find(':');
+  if (colon == std::string::npos) throw probe::TUsageError{"info step wants KEY:VALUE"};
+  const std::string key = AArg.substr(0, colon);
+  const std::string value = AArg.substr(colon + 1);
+  TvnPDFInfo* info = ADoc.DocInfo();
+  if (!info) return;
+  if (key == "Title") info->SetTitle(Utf16(value));
+  else if (key == "Author") info->SetAuthor(Utf16(value));
+  else if (key == "Subject") info->SetSubject(Utf16(value));
+  else if (key == "Keywords") info->SetKeywords(Utf16(value));
+  else if (key == "Creator") info->SetCreator(Utf16(value));
+  else if (key == "CreationDate") info->SetCreationDate(value);
+  else if (key == "ModDate") info->SetModDate(value);
+  else
+    throw probe::TUsageError{"info key " + key + " cannot be set"};
+}
+
+// A WxH test card: a red-to-blue gradient over a green-to-black one.
+void Thumbnail(TvnCustomPDFDocument& ADoc, const std::string& AArg) {
+  std::vector<std::string> p = Split(AArg, ':');
+  std::vector<std::string> size = p.size() == 2 ? Split(p[1], 'x') : std::vector<std::string>{};
+  if (size.size() != 2) throw probe::TUsageError{"thumb step wants N:WxH"};
+  const int w = Int(size[0]), h = Int(size[1]);
+  if (w < 1 || h < 1 || w > 1024 || h > 1024) throw probe::TUsageError{"thumbnail sides are 1..1024"};
+  TvnBitmap bmp;
+  bmp.SetWidth(w);
+  bmp.SetHeight(h);
+  TvnCanvas* canvas = bmp.Canvas();
+  if (!canvas) return;
+  cairo_surface_t* surface = canvas->Surface();
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = 0xFF000000u | uint32_t(255 * x / w) << 16 | uint32_t(255 * y / h) << 8 |
+                         uint32_t(255 - 255 * x / w);
+      std::memcpy(data + size_t(y) * stride + size_t(x) * 4, &v, 4);
+    }
+  cairo_surface_mark_dirty(surface);
+  ADoc.AddThumbnail(Int(p[0]), bmp);
 }
 
 int Edit(probe::TProbeArgs& AArgs) {
   const bool incremental = AArgs.TakeFlag("incremental");
   AArgs.ExpectNoOptions();
   if (AArgs.Count() < 2) throw probe::TUsageError{};
-  TvnPDDocument doc;
-  doc.SetPassword(AArgs.Password());
-  doc.LoadDocument(std::filesystem::path(AArgs[0]));
-  // Documents pages are copied from stay loaded until the save: the copies
-  // share their stream data.
-  std::vector<std::unique_ptr<TvnPDDocument>> sources;
-  auto load = [&](const std::string& AFile) -> TvnPDDocument& {
-    sources.push_back(std::make_unique<TvnPDDocument>());
-    sources.back()->SetPassword(AArgs.Password());
-    sources.back()->LoadDocument(std::filesystem::path(AFile));
-    return *sources.back();
+  // Components pages were extracted from stay until the save: the copies
+  // share their objects.
+  std::vector<std::unique_ptr<TvnCustomPDFDocument>> docs;
+  docs.push_back(std::make_unique<TvnCustomPDFDocument>());
+  TvnCustomPDFDocument* doc = docs.back().get();
+  doc->SetMeasurementUnit(muPoints);
+  const std::string password = AArgs.Password();
+  doc->OnPassword = [password](TvnCustomPDFDocument*, std::string& APassword, bool& AContinue, int32_t ATries) {
+    APassword = password;
+    AContinue = ATries == 0;
   };
+  if (!doc->LoadFromFile(std::filesystem::path(AArgs[0]), password))
+    throw vnPDFUtils::EPDFException("The password does not open the document");
   for (size_t s = 2; s < AArgs.Count(); ++s) {
     const std::string& step = AArgs[s];
     const size_t eq = step.find('=');
     if (eq == std::string::npos) throw probe::TUsageError{"step without '=': " + step};
     const std::string op = step.substr(0, eq);
     const std::string arg = step.substr(eq + 1);
-    const int32_t count = doc.GetPageCount();
+    const int32_t count = doc->GetPageCount();
     if (op == "delete") {
-      std::set<int32_t> pages = PageSet(arg, count);
-      for (auto it = pages.rbegin(); it != pages.rend(); ++it) doc.DeletePage(*it);
+      doc->DeletePages(arg);
     } else if (op == "extract") {
-      std::set<int32_t> keep = PageSet(arg, count);
-      for (int32_t n = count; n >= 1; --n)
-        if (!keep.count(n)) doc.DeletePage(n);
+      docs.push_back(std::make_unique<TvnCustomPDFDocument>());
+      TvnCustomPDFDocument* target = docs.back().get();
+      target->SetMeasurementUnit(muPoints);
+      doc->ExtractPagesTo(target, arg);
+      doc = target;
     } else if (op == "rotate") {
       std::vector<std::string> p = Split(arg, ':');
       if (p.size() != 2) throw probe::TUsageError{"rotate step wants R:DEG"};
       const int deg = Int(p[1]);
-      for (int32_t n : PageSet(p[0], count))
-        if (TvnPDPage* page = doc.GetPage(n)) page->SetRotate(deg);
+      const TvnRotationAngle angle = deg == 0 ? ra0 : deg == 90 ? raCW90 : deg == 180 ? raCW180 : raCW270;
+      if (deg != 0 && deg != 90 && deg != 180 && deg != 270) throw probe::TUsageError{"rotation is 0, 90, 180 or 270"};
+      doc->RotatePages(p[0], angle);
     } else if (op == "move") {
       std::vector<std::string> p = Split(arg, ':');
       if (p.size() != 2) throw probe::TUsageError{"move step wants N:POS"};
       const int n = Int(p[0]), pos = Int(p[1]);
-      if (n < 1 || n > count || pos < 1 || pos > count)
-        throw EInvalidPageError::InvalidRange(arg);
-      doc.MovePage(pos - 1, n);
+      if (n < 1 || n > count || pos < 1 || pos > count) throw EInvalidPageError::InvalidRange(arg);
+      doc->MovePage(n, pos);
     } else if (op == "append" || op == "insert") {
       std::vector<std::string> p = Split(arg, ':');
       size_t end = p.size();
@@ -173,32 +255,104 @@ int Edit(probe::TProbeArgs& AArgs) {
           (op == "append" || IsRange(p[end - 2]))) {
         range = p[--end];
       }
-      int32_t after = count;
       if (op == "insert") {
         if (end < 2) throw probe::TUsageError{"insert step wants FILE:AFTER[:R]"};
-        after = Int(p[--end]);
+        const int after = Int(p[--end]);
         if (after < 0 || after > count) throw EInvalidPageError::InvalidRange(arg);
+        doc->InsertPagesFrom(std::filesystem::path(Join(p, 0, end, ':')), range, after);
+      } else {
+        doc->AppendPagesFrom(std::filesystem::path(Join(p, 0, end, ':')), range);
       }
-      TvnPDDocument& source = load(Join(p, 0, end, ':'));
-      CopyPages(doc, source, after, range);
     } else if (op == "cropbox" || op == "mediabox") {
-      SetBox(doc, arg, op == "mediabox");
+      std::vector<std::string> p = Split(arg, ':');
+      if (p.size() != 2) throw probe::TUsageError{"box step wants R:x0,y0,x1,y1"};
+      if (op == "mediabox")
+        doc->SetPageMediaBox(p[0], Box(p[1]));
+      else
+        doc->SetPageCropBox(p[0], Box(p[1]));
+    } else if (op == "trans") {
+      std::vector<std::string> p = Split(arg, ':');
+      if (p.size() != 2 && p.size() != 3) throw probe::TUsageError{"trans step wants R:EFFECT[:SECONDS]"};
+      doc->SetPageTransitionEffect(p[0], p.size() == 3 ? static_cast<float>(Real(p[2])) : 1.0f,
+                                   Named<TvnTransitionEffect>(p[1], kEffects, "transition"));
+    } else if (op == "mask") {
+      std::vector<std::string> p = Split(arg, ':');
+      if (p.size() != 3 || p[2].size() != 6) throw probe::TUsageError{"mask step wants N:x0,y0,x1,y1:RRGGBB"};
+      const vnPDFUtils::TvnRect r = Box(p[1]);
+      const uint32_t rgb = static_cast<uint32_t>(std::stoul(p[2], nullptr, 16));
+      const uint32_t color = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+      doc->MaskRect(Int(p[0]), TvnIntRect{int32_t(r.Left), int32_t(r.Top), int32_t(r.Right), int32_t(r.Bottom)},
+                    color);
+    } else if (op == "thumb") {
+      Thumbnail(*doc, arg);
     } else if (op == "info") {
-      const size_t colon = arg.find(':');
-      if (colon == std::string::npos) throw probe::TUsageError{"info step wants KEY:VALUE"};
-      if (TvnPDDocInfo* info = doc.GetDocInfo()) info->SetDocInfo(arg.substr(0, colon), arg.substr(colon + 1));
+      SetInfo(*doc, arg);
     } else if (op == "pref") {
-      SetPref(doc, arg);
+      SetPref(*doc, arg);
+    } else if (op == "version") {
+      if (arg.size() != 3 || arg[0] != '1' || arg[1] != '.' || arg[2] < '0' || arg[2] > '7')
+        throw probe::TUsageError{"version is 1.0 .. 1.7"};
+      doc->SetPDFVersion(static_cast<TvnPDFVersion>(arg[2] - '0'));
+    } else if (op == "pagemode") {
+      doc->SetPageMode(Named<TvnPageMode>(arg, kModes, "page mode"));
+    } else if (op == "layout") {
+      doc->SetPageLayout(Named<TvnPageLayout>(arg, kLayouts, "page layout"));
+    } else if (op == "field") {
+      if (arg.find('=') == std::string::npos) throw probe::TUsageError{"field step wants NAME=VALUE"};
+      doc->SetFormFields({vnMethods::WideToAnsi(Utf16(arg))});
+    } else if (op == "removefield") {
+      if (!arg.empty() && arg[0] == '#')
+        doc->RemoveFormField(Int(arg.substr(1)));
+      else
+        doc->RemoveFormField(vnMethods::WideToAnsi(Utf16(arg)));
     } else {
       throw probe::TUsageError{"unknown step " + op};
     }
   }
-  doc.SaveDocument(std::filesystem::path(AArgs[1]), incremental ? sfIncremental : sfFull);
+  doc->SaveToFile(std::filesystem::path(AArgs[1]), incremental, false);
   std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[1])));
   return 0;
 }
 
 const probe::TProbeRegistrar kEdit("edit", "edit IN OUT [--incremental] STEP...", Edit);
+
+std::string ReadAll(const std::string& AFile) {
+  std::ifstream in(AFile, std::ios::binary);
+  if (!in) throw EFileNotFound();
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int Merge(probe::TProbeArgs& AArgs) {
+  const bool outlines = AArgs.TakeFlag("outlines");
+  const bool streams = AArgs.TakeFlag("streams");
+  std::string title;
+  const bool titled = AArgs.TakeOption("title", title);
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() < 2) throw probe::TUsageError{};
+  TvnCustomPDFDocument doc;
+  if (outlines) doc.SetMergeOptions(moIncludeOutlines);
+  if (titled) {
+    const std::u16string groupTitle = Utf16(title);
+    doc.OnBookmarkMerge = [groupTitle](TvnCustomPDFDocument*, std::string&, std::u16string& ATitle, TvnPDFAction*&,
+                                       TvnBookmarkAttribute*&) { ATitle = groupTitle; };
+  }
+  if (streams) {
+    std::vector<TvnMergeItem> items;
+    for (size_t i = 1; i < AArgs.Count(); ++i) items.emplace_back(ReadAll(AArgs[i]));
+    doc.MergeDocs(items);
+  } else {
+    std::vector<std::filesystem::path> files;
+    for (size_t i = 1; i < AArgs.Count(); ++i) files.emplace_back(AArgs[i]);
+    doc.MergeDocs(files);
+  }
+  doc.SaveToFile(std::filesystem::path(AArgs[0]), false, false);
+  std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[0])));
+  return 0;
+}
+
+const probe::TProbeRegistrar kMerge("merge", "merge OUT [--outlines] [--title T] [--streams] FILE...", Merge);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -183,5 +184,115 @@ int Fields(probe::TProbeArgs& AArgs) {
 }
 
 const probe::TProbeRegistrar kFields("fields", "fields FILE", Fields);
+
+}  // namespace
+
+namespace {
+
+// UTF-8 to UTF-16 (a byte that starts no valid sequence taken as it is).
+std::u16string Utf16(std::string_view AText) {
+  std::u16string out;
+  for (size_t i = 0; i < AText.size();) {
+    const auto b = static_cast<unsigned char>(AText[i]);
+    size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    uint32_t c = n == 4 ? (b & 0x07) : n == 3 ? (b & 0x0F) : n == 2 ? (b & 0x1F) : b;
+    if (n > 1 && i + n <= AText.size()) {
+      for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(AText[i + k]) & 0x3F);
+    } else {
+      n = 1;
+      c = b;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    i += n;
+  }
+  return out;
+}
+
+// The appearance state a check box or radio widget shows for the value:
+// the value when the widget has an appearance of that name, else Off.
+void SetWidgetState(TvnPDDictionary* AWidget, const std::string& AValue) {
+  TvnPDDictionary* ap = DictOf(AWidget->LookUp("AP"));
+  TvnPDDictionary* n = ap ? DictOf(ap->LookUp("N")) : nullptr;
+  const std::string state = n && n->LookUp(AValue) ? AValue : "Off";
+  AWidget->SetKeyValue("AS", std::make_unique<TvnPDName>(state));
+}
+
+// fill IN OUT NAME=VALUE...: sets each named field's value through the
+// field model, gives every widget of the field a new appearance (check
+// boxes and radio buttons switch their state) and saves OUT in full; the
+// AcroForm's NeedAppearances stays as it was.
+int Fill(probe::TProbeArgs& AArgs) {
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() < 3) throw probe::TUsageError{};
+  std::vector<std::pair<std::string, std::u16string>> values;
+  for (size_t i = 2; i < AArgs.Count(); ++i) {
+    const std::string& a = AArgs[i];
+    const size_t eq = a.find('=');
+    if (eq == std::string::npos || eq == 0) throw probe::TUsageError{"expected NAME=VALUE: " + a};
+    values.emplace_back(vnMethods::WideToAnsi(Utf16(a.substr(0, eq))), Utf16(a.substr(eq + 1)));
+  }
+  TvnPDDocument doc;
+  doc.SetPassword(AArgs.Password());
+  doc.LoadDocument(std::filesystem::path(AArgs[0]));
+  TvnPDCatalog* catalog = doc.GetCatalog();
+  TvnPDDictionary* form = catalog ? DictOf(catalog->GetAcroFormDict()) : nullptr;
+  if (!form) throw std::runtime_error("the document has no form");
+  TvnPDObjectPtr needAppearances =
+      form->LookUp("NeedAppearances") ? form->LookUpClone("NeedAppearances") : TvnPDObjectPtr();
+
+  for (const auto& [name, value] : values) {
+    std::vector<TvnPDFormField*> targets;
+    for (TvnPDFormField* f : std::vector<TvnPDFormField*>(catalog->GetFormFieldList()))
+      if (!f->GetGroupParent() && f->GetFullQualifiedName() == name) targets.push_back(f);
+    if (targets.empty()) throw std::runtime_error("no field " + Utf8(vnMethods::AnsiToWide(name)));
+    for (TvnPDFormField* target : targets) {
+      target->SetValue(value);
+      const TvnFormFieldType kind = target->GetFormFieldType();
+      // The widgets of the field: its kids, else the field itself.
+      std::unordered_set<const TvnPDBaseObject*> widgets;
+      TvnPDDictionary* td = DictOf(target->BaseObject());
+      TvnPDBaseObject* kids = td ? td->LookUp("Kids") : nullptr;
+      if (kids && kids->IsArray()) {
+        auto* a = static_cast<TvnPDArray*>(kids);
+        for (size_t k = 0; k < a->GetLength(); ++k)
+          if (TvnPDDictionary* kid = DictOf(a->Get(k))) widgets.insert(kid);
+      } else if (td) {
+        widgets.insert(td);
+      }
+      if (kind == TvnFormFieldType::ftCheckBox || kind == TvnFormFieldType::ftRadio) {
+        for (const TvnPDBaseObject* w : widgets) {
+          // A check box's own widget took its state from the value already.
+          if (w == td && kind == TvnFormFieldType::ftCheckBox) continue;
+          SetWidgetState(const_cast<TvnPDDictionary*>(static_cast<const TvnPDDictionary*>(w)),
+                         vnMethods::WideToAnsi(value));
+        }
+      }
+      for (int32_t p = 1, count = doc.GetPageCount(); p <= count; ++p) {
+        TvnPDPage* page = doc.GetPage(p);
+        for (int32_t i = 1, n = page ? page->GetFormFieldCount() : 0; i <= n; ++i) {
+          TvnPDFormField* f = page->GetFormField(i);
+          if (!f || (f != target && !widgets.count(f->BaseObject()))) continue;
+          if (f != target) f->SetChanged(true);
+          f->PrepareAP();
+        }
+      }
+    }
+  }
+  if (needAppearances)
+    form->SetKeyValue("NeedAppearances", std::move(needAppearances));
+  else
+    form->Remove("NeedAppearances");
+  doc.SaveDocument(std::filesystem::path(AArgs[1]), sfFull);
+  std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[1])));
+  return 0;
+}
+
+const probe::TProbeRegistrar kFill("fill", "fill IN OUT NAME=VALUE...", Fill);
 
 }  // namespace

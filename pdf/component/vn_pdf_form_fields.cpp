@@ -1,0 +1,186 @@
+// The component's simple form-field access: fields numbered by page, then
+// by their order on the page; names compared exactly; filling from
+// name=value lines; removing a field with its widgets.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/annotations/vn_pd_form_buttons.h"
+#include "pdf/annotations/vn_pd_form_field.h"
+#include "pdf/component/vn_cst_pdf_doc.h"
+#include "pdf/document/vn_pd_catalog.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/document/vn_pd_page.h"
+#include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+
+namespace {
+
+TvnPDDictionary* DictOf(TvnPDBaseObject* AObject) {
+  return AObject && AObject->IsDict() ? static_cast<TvnPDDictionary*>(AObject) : nullptr;
+}
+
+// A widget of AField: the field's own dictionary, or a kid without a name
+// whose /Parent is the field.
+bool IsWidgetOf(TvnPDDictionary* AAnnot, TvnPDDictionary* AField) {
+  if (!AAnnot || !AField) return false;
+  if (AAnnot == AField) return true;
+  return !AAnnot->LookUp("T") && DictOf(AAnnot->LookUp("Parent")) == AField;
+}
+
+// Removes every element of AArray that resolves to a dictionary AWanted
+// accepts; answers how many went.
+template <typename F>
+size_t RemoveFrom(TvnPDArray* AArray, F AWanted) {
+  if (!AArray) return 0;
+  size_t removed = 0;
+  for (size_t i = AArray->GetLength(); i-- > 0;) {
+    if (AWanted(DictOf(AArray->Get(i)))) {
+      AArray->Remove(i);
+      ++removed;
+    }
+  }
+  if (removed) AArray->SetIsChanged(true);
+  return removed;
+}
+
+TvnPDArray* ArrayOf(TvnPDBaseObject* AObject) {
+  return AObject && AObject->IsArray() ? static_cast<TvnPDArray*>(AObject) : nullptr;
+}
+
+}  // namespace
+
+// Visits the fields in field-number order (skipping removed ones) until
+// AVisit answers false.
+template <typename F>
+static void ForEachField(TvnPDDocument* ADoc, int32_t APageCount, const std::vector<TvnPDFormField*>& ARemoved,
+                         F AVisit) {
+  int32_t number = 0;
+  for (int32_t p = 1; p <= APageCount; ++p) {
+    TvnPDPage* page = ADoc->GetPage(p);
+    if (!page) continue;
+    for (int32_t i = 1, n = page->GetFormFieldCount(); i <= n; ++i) {
+      TvnPDFormField* field = page->GetFormField(i);
+      if (!field) continue;
+      bool gone = false;
+      for (TvnPDFormField* r : ARemoved) gone = gone || r == field;
+      if (gone) continue;
+      if (!AVisit(++number, p, field)) return;
+    }
+  }
+}
+
+std::vector<TvnPDFormField*>& TvnCustomPDFDocument::RemovedFormFields() {
+  // The list names fields of one model: a reset or a new load empties it.
+  if (FRemovedFieldsAlive.lock() != FModelAlive) {
+    FRemovedFormFields.clear();
+    FRemovedFieldsAlive = FModelAlive;
+  }
+  return FRemovedFormFields;
+}
+
+int32_t TvnCustomPDFDocument::GetFormFieldCount() {
+  if (!FPDDoc) return 0;
+  int32_t count = 0;
+  ForEachField(FPDDoc.get(), GetPageCount(), RemovedFormFields(), [&](int32_t, int32_t, TvnPDFormField*) {
+    ++count;
+    return true;
+  });
+  FFormFieldCount = count;
+  return count;
+}
+
+int32_t TvnCustomPDFDocument::GetFieldIndexOf(const std::string& AFieldName) {
+  if (!FPDDoc) return 0;
+  int32_t found = 0;
+  ForEachField(FPDDoc.get(), GetPageCount(), RemovedFormFields(), [&](int32_t ANumber, int32_t, TvnPDFormField* AField) {
+    if (AField->GetFieldName() != AFieldName) return true;
+    found = ANumber;
+    return false;
+  });
+  return found;
+}
+
+std::unique_ptr<std::vector<std::string>> TvnCustomPDFDocument::GetFormFieldValues() {
+  if (!FPDDoc) return nullptr;
+  auto lines = std::make_unique<std::vector<std::string>>();
+  ForEachField(FPDDoc.get(), GetPageCount(), RemovedFormFields(), [&](int32_t, int32_t, TvnPDFormField* AField) {
+    lines->push_back(AField->GetFieldName() + "=" + vnMethods::WideToAnsi(AField->GetValue()));
+    return true;
+  });
+  return lines;
+}
+
+void TvnCustomPDFDocument::SetFormFields(const std::vector<std::string>& AData) {
+  if (!FPDDoc) return;
+  for (const std::string& line : AData) {
+    const size_t eq = line.find('=');
+    const std::string name = line.substr(0, eq);
+    // The value of the first line with this name.
+    std::string value;
+    for (const std::string& other : AData) {
+      const size_t e = other.find('=');
+      if (other.substr(0, e) == name) {
+        value = e == std::string::npos ? std::string() : other.substr(e + 1);
+        break;
+      }
+    }
+    const std::u16string wide = vnMethods::AnsiToWide(value);
+    ForEachField(FPDDoc.get(), GetPageCount(), RemovedFormFields(), [&](int32_t, int32_t, TvnPDFormField* AField) {
+      if (AField->GetFieldName() != name) return true;
+      if (AField->GetFormFieldType() == TvnFormFieldType::ftCheckBox) {
+        // A check box takes only its two option names.
+        auto* box = dynamic_cast<TvnPDFormCheckBox*>(AField);
+        if (!box || (value != box->GetOption(0) && value != box->GetOption(1))) return true;
+      }
+      AField->SetValue(wide);
+      return true;
+    });
+  }
+}
+
+void TvnCustomPDFDocument::RemoveField(TvnPDFormField* AField) {
+  TvnPDDictionary* field = DictOf(AField ? AField->BaseObject() : nullptr);
+  if (!field) return;
+  // Its widgets leave every page that lists them.
+  for (int32_t p = 1, n = GetPageCount(); p <= n; ++p) {
+    TvnPDPage* page = FPDDoc->GetPage(p);
+    TvnPDDictionary* dict = page ? page->GetDict() : nullptr;
+    if (dict && RemoveFrom(ArrayOf(dict->LookUp("Annots")), [&](TvnPDDictionary* A) { return IsWidgetOf(A, field); }))
+      dict->SetIsChanged(true);
+  }
+  // The field leaves its parent's kids, or the form's field list.
+  TvnPDDictionary* parent = DictOf(field->LookUp("Parent"));
+  TvnPDArray* list = parent ? ArrayOf(parent->LookUp("Kids")) : nullptr;
+  if (!list) {
+    TvnPDCatalog* catalog = FPDDoc->GetCatalog();
+    TvnPDDictionary* root = catalog ? DictOf(catalog->BaseObject()) : nullptr;
+    TvnPDDictionary* form = root ? DictOf(root->LookUp("AcroForm")) : nullptr;
+    list = form ? ArrayOf(form->LookUp("Fields")) : nullptr;
+  }
+  RemoveFrom(list, [&](TvnPDDictionary* A) { return A == field; });
+  RemovedFormFields().push_back(AField);
+}
+
+void TvnCustomPDFDocument::RemoveFormField(int32_t AFieldNo) {
+  if (!FPDDoc || AFieldNo < 1) return;
+  TvnPDFormField* target = nullptr;
+  ForEachField(FPDDoc.get(), GetPageCount(), RemovedFormFields(), [&](int32_t ANumber, int32_t, TvnPDFormField* AField) {
+    if (ANumber != AFieldNo) return true;
+    target = AField;
+    return false;
+  });
+  if (target) RemoveField(target);
+}
+
+void TvnCustomPDFDocument::RemoveFormField(const std::string& AFieldName) {
+  if (!FPDDoc) return;
+  TvnPDFormField* target = nullptr;
+  ForEachField(FPDDoc.get(), GetPageCount(), RemovedFormFields(), [&](int32_t, int32_t, TvnPDFormField* AField) {
+    if (AField->GetFieldName() != AFieldName) return true;
+    target = AField;
+    return false;
+  });
+  if (target) RemoveField(target);
+}

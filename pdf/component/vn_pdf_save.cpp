@@ -1,0 +1,176 @@
+// Saving the component's document: to a file (through a temporary file
+// renamed over the target), to a caller's stream, or back over the file it
+// came from; the settings dialog, the status texts, the release of the
+// source documents and the after-save actions.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pdf/component/vn_cst_pdf_doc.h"
+#include "pdf/component/vn_safe_file.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_crypt_primitives.h"
+#include "pdf/objects/vn_store.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kModalCancel = 2;
+
+// True when both names lead to one file (same device and inode).
+bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B) {
+  struct stat sa {}, sb {};
+  if (A.empty() || B.empty() || ::stat(A.c_str(), &sa) != 0 || ::stat(B.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// True when a file can be made in AFile's folder: a temporary file is
+// created there and removed at once. The target itself is not touched.
+bool CanCreateBeside(const std::filesystem::path& AFile) {
+  std::filesystem::path folder = AFile.parent_path();
+  if (folder.empty()) folder = ".";
+  struct stat st {};
+  // An existing folder entry that is no regular file cannot be replaced.
+  if (::stat(AFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  std::string probe = (folder / ("." + AFile.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+// Opens AFile with the desktop's handler: xdg-open started directly (no
+// shell), reaped by a detached thread so it leaves no zombie. A missing
+// opener is not an error of the save.
+void OpenWithDesktop(const std::filesystem::path& AFile) {
+  std::string opener = "xdg-open";
+  std::string file = AFile.string();
+  char* argv[] = {opener.data(), file.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return;
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+}  // namespace
+
+bool TvnCustomPDFDocument::SaveDocumentTo(RefPtr<TvnBaseStream> AStream, bool aIncremental,
+                                          const std::function<void()>& ACommit) {
+  if (!FPDDoc) return false;
+  // The model writes a document once; what a save left behind is not
+  // loaded, and writing it again would give a broken file.
+  if (!FIsLoaded) throw vnPDFUtils::EPDFException("No document is loaded");
+  if (FShowSetupDialog && OnSetupDialog && OnSetupDialog(this) == kModalCancel) return false;
+  Status("Saving File " + FOutputFilename.string());
+  DoPassword(false);
+  // New protection only when the caller gave a password: an encrypted
+  // document saved without one keeps its own encryption, instead of being
+  // re-encrypted with empty passwords that anybody can open.
+  TvnPDPermissions wanted = FPermissions;
+  if (FEncryption.GetOwnerPassword().empty() && FEncryption.GetUserPassword().empty()) wanted.Enable = false;
+  FPDDoc->Authorize(wanted, FPassword);
+  SecureWipe(wanted.OwnerPassword);
+  SecureWipe(wanted.UserPassword);
+  FPDDoc->SaveDocument(std::move(AStream), aIncremental ? sfIncremental : sfFull);
+  if (ACommit) ACommit();
+  FIsLoaded = false;
+  // The copied pages are written: their sources may go.
+  FMergeObjectList.clear();
+  FAppendPagesObjList.clear();
+  FInsertDocObjList.clear();
+  Status("Save Complete");
+  if (FOpenAfterSave && !FOutputFilename.empty()) OpenWithDesktop(FOutputFilename);
+  return true;
+}
+
+void TvnCustomPDFDocument::SaveToFile(const std::filesystem::path& FileName, bool aIncremental, bool AutoReload) {
+  // The loaded file is read until the model lets go of it: it is replaced
+  // only by SaveChanges.
+  if (FileName.empty() || SameFile(FileName, FFilename) || !CanCreateBeside(FileName)) throw EFileOpenError();
+  FOutputFilename = FileName;
+  RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
+  const bool saved = SaveDocumentTo(RefPtr<TvnBaseStream>(out), aIncremental, [&] {
+    try {
+      WriteFileAtomically(FileName, out->GetMemStore()->Data());
+    } catch (const vnPDFUtils::EPDFException&) {
+      throw EFileOpenError();
+    }
+  });
+  if (saved && AutoReload) {
+    Reset();
+    LoadFromFile(FileName, std::string());
+    NotifyLinkedControls(kMsgDocumentLoaded);
+  } else {
+    NotifyLinkedControls(kMsgDocumentClosed);
+  }
+}
+
+void TvnCustomPDFDocument::SaveToFile(const std::filesystem::path& FileName, TvnNeedAppearanceState) {
+  NotifyLinkedControls(kMsgDocumentClosed);
+  SaveToFile(FileName, false, false);
+}
+
+void TvnCustomPDFDocument::SaveToStream(RefPtr<TvnBaseStream> Stream, bool aIncremental) {
+  if (!Stream) return;
+  SaveDocumentTo(std::move(Stream), aIncremental, nullptr);
+  if (!FAutoReload) NotifyLinkedControls(kMsgDocumentClosed);
+}
+
+void TvnCustomPDFDocument::SaveToStream(RefPtr<TvnBaseStream> Stream, TvnNeedAppearanceState) {
+  SaveToStream(std::move(Stream), false);
+}
+
+void TvnCustomPDFDocument::SaveChanges(bool AutoReload) {
+  struct TRestore {
+    TvnCustomPDFDocument* Doc;
+    bool Dialog;
+    ~TRestore() {
+      Doc->FAutoReload = false;
+      Doc->FShowSetupDialog = Dialog;
+    }
+  } restore{this, FShowSetupDialog};
+  FAutoReload = AutoReload;
+  FShowSetupDialog = false;
+  if (!FFilename.empty()) {
+    const std::filesystem::path name = FFilename;
+    RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
+    // The new bytes replace the file (temporary file, then rename) before
+    // the component lets go of anything: a failed write loses nothing.
+    SaveDocumentTo(RefPtr<TvnBaseStream>(out), false, [&] {
+      try {
+        WriteFileAtomically(name, out->GetMemStore()->Data());
+      } catch (const vnPDFUtils::EPDFException&) {
+        throw EFileOpenError();
+      }
+    });
+    Reset();
+    if (AutoReload) {
+      LoadFromFile(name, std::string());
+      NotifyLinkedControls(kMsgDocumentLoaded);
+    } else {
+      NotifyLinkedControls(kMsgDocumentClosed);
+    }
+    return;
+  }
+  auto* loadedFrom = dynamic_cast<TvnMemStore*>(FStream.get());
+  if (!AutoReload || !loadedFrom) return;
+  RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
+  if (!SaveDocumentTo(RefPtr<TvnBaseStream>(out), false, nullptr)) return;
+  std::string bytes = out->GetMemStore()->Data();
+  Reset();
+  LoadFromStream(bytes, std::string());
+  NotifyLinkedControls(kMsgDocumentLoaded);
+}

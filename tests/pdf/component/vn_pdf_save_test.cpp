@@ -1,0 +1,397 @@
+// Saving the component's document (targets that must stay untouched, the
+// state after a save, SaveChanges, the settings dialog, the events) and
+// its document information, settings and content hash.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/command_support.h"
+#include "pdf/component/vn_cst_pdf_doc.h"
+#include "pdf/objects/test_support.h"
+#include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Pages(int ACount, const std::string& ACatalogExtra = "", const std::string& ATrailer = "") {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R " + ACatalogExtra + " >>"};
+  std::string kids;
+  for (int i = 0; i < ACount; ++i) kids += std::to_string(3 + i) + " 0 R ";
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(ACount) +
+                    " /MediaBox [0 0 200 300] >>");
+  for (int i = 0; i < ACount; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R >>");
+  return pdftest::BuildPdf(objects, ATrailer);
+}
+
+std::string Read(const fs::path& AFile) {
+  std::ifstream in(AFile, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ComponentSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FDir = fs::temp_directory_path() / ("sv_compsave_" + std::to_string(::getpid()));
+    fs::create_directories(FDir);
+  }
+  void TearDown() override { fs::remove_all(FDir); }
+  fs::path Write(const std::string& AName, const std::string& ABytes) {
+    std::ofstream(FDir / AName, std::ios::binary) << ABytes;
+    return FDir / AName;
+  }
+  fs::path FDir;
+};
+
+int CountOf(const fs::path& AFile) {
+  TvnCustomPDFDocument doc;
+  return doc.LoadFromFile(AFile, "") ? doc.GetPageCount() : -1;
+}
+
+}  // namespace
+
+TEST_F(ComponentSave, TargetsThatCannotBeWrittenStayAsTheyWere) {
+  const std::string original = Pages(3);
+  const fs::path loaded = Write("in.pdf", original);
+  const fs::path other = Write("other.pdf", "keep me");
+  fs::create_symlink(loaded, FDir / "link.pdf");
+  fs::create_directories(FDir / "folder.pdf");
+  TvnCustomPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromFile(loaded, ""));
+  doc.DeletePages("1");
+  struct Case {
+    fs::path Target;
+  };
+  for (const fs::path& target : {loaded, FDir / "link.pdf", FDir / "missing" / "out.pdf", FDir / "folder.pdf",
+                                 fs::path()}) {
+    SCOPED_TRACE(target.string());
+    try {
+      doc.SaveToFile(target, false, false);
+      FAIL() << "no exception";
+    } catch (const EFileOpenError& e) {
+      EXPECT_STREQ("Could not create file", e.what());
+    }
+  }
+  EXPECT_EQ(original, Read(loaded));
+  EXPECT_FALSE(fs::exists(FDir / "missing"));
+  // Nothing changed in the component: it still saves, once.
+  EXPECT_TRUE(doc.IsLoaded());
+  doc.SaveToFile(other, false, false);
+  EXPECT_EQ(2, CountOf(other));
+  // Only the target and the loaded file are there: no temporary file is left.
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(FDir)) files += e.is_regular_file() && !e.is_symlink();
+  EXPECT_EQ(2u, files);
+}
+
+TEST_F(ComponentSave, AfterASaveTheComponentIsNotLoaded) {
+  const fs::path in = Write("in.pdf", Pages(3));
+  TvnCustomPDFDocument doc;
+  std::vector<std::string> status;
+  std::vector<uint32_t> messages;
+  doc.OnStatusMessage = [&](TvnCustomPDFDocument*, const std::string& AText) { status.push_back(AText); };
+  doc.OnLinkedControlMessage = [&](TvnCustomPDFDocument*, uint32_t AMsg) { messages.push_back(AMsg); };
+  ASSERT_TRUE(doc.LoadFromFile(in, ""));
+  const fs::path out = FDir / "out.pdf";
+  doc.SaveToFile(out, false, false);
+  EXPECT_EQ((std::vector<std::string>{"Saving File " + out.string(), "Save Complete"}), status);
+  EXPECT_EQ(std::vector<uint32_t>{kMsgDocumentClosed}, messages);
+  EXPECT_FALSE(doc.IsLoaded());
+  EXPECT_EQ(0, doc.GetPageCount());
+  EXPECT_EQ(out, doc.OutputFileName());
+  // Operations act as on an unloaded component; a second save raises and
+  // leaves the first one's file alone.
+  EXPECT_THROW(doc.DeletePages("1"), EInvalidPageError);
+  const std::string first = Read(out);
+  EXPECT_THROW(doc.SaveToFile(out, false, false), vnPDFUtils::EPDFException);
+  EXPECT_THROW(doc.SaveToFile(FDir / "second.pdf", false, false), vnPDFUtils::EPDFException);
+  EXPECT_EQ(first, Read(out));
+  EXPECT_FALSE(fs::exists(FDir / "second.pdf"));
+  EXPECT_EQ(3, CountOf(out));
+}
+
+TEST_F(ComponentSave, AutoReloadLoadsTheSavedFile) {
+  const fs::path in = Write("in.pdf", Pages(3));
+  TvnCustomPDFDocument doc;
+  std::vector<uint32_t> messages;
+  doc.OnLinkedControlMessage = [&](TvnCustomPDFDocument*, uint32_t AMsg) { messages.push_back(AMsg); };
+  ASSERT_TRUE(doc.LoadFromFile(in, ""));
+  doc.DeletePages("2");
+  doc.SaveToFile(FDir / "out.pdf", false, true);
+  EXPECT_TRUE(doc.IsLoaded());
+  EXPECT_EQ(2, doc.GetPageCount());
+  EXPECT_EQ(FDir / "out.pdf", doc.FileName());
+  EXPECT_EQ(std::vector<uint32_t>{kMsgDocumentLoaded}, messages);
+  // The reloaded document saves again.
+  doc.DeletePages("1");
+  doc.SaveToFile(FDir / "again.pdf", false, false);
+  EXPECT_EQ(1, CountOf(FDir / "again.pdf"));
+}
+
+TEST_F(ComponentSave, IncrementalSaveKeepsTheOriginalBytesInFront) {
+  const std::string original = Pages(2);
+  const fs::path in = Write("in.pdf", original);
+  struct Case {
+    bool Incremental;
+    bool KeepsPrefix;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    TvnCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(in, ""));
+    doc.RotatePages("1", raCW90);
+    const fs::path out = FDir / (c.Incremental ? "inc.pdf" : "full.pdf");
+    doc.SaveToFile(out, c.Incremental, false);
+    const std::string bytes = Read(out);
+    EXPECT_EQ(c.KeepsPrefix, bytes.compare(0, original.size(), original) == 0) << c.Incremental;
+    TvnCustomPDFDocument back;
+    ASSERT_TRUE(back.LoadFromFile(out, ""));
+    EXPECT_EQ(90, back.GetPageRotate(1));
+  }
+}
+
+TEST_F(ComponentSave, SaveChangesReplacesTheLoadedFile) {
+  for (bool reload : {false, true}) {
+    SCOPED_TRACE(reload);
+    const fs::path in = Write("in.pdf", Pages(3));
+    TvnCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(in, ""));
+    doc.DeletePages("3");
+    doc.SetShowSetupDialog(true);
+    int dialogs = 0;
+    doc.OnSetupDialog = [&](TvnCustomPDFDocument*) { return ++dialogs, 2; };
+    doc.SaveChanges(reload);
+    EXPECT_EQ(0, dialogs);
+    EXPECT_TRUE(doc.ShowSetupDialog());
+    EXPECT_EQ(2, CountOf(in));
+    EXPECT_EQ(reload, doc.IsLoaded());
+    EXPECT_EQ(reload ? 2 : 0, doc.GetPageCount());
+    EXPECT_EQ(reload ? in : fs::path(), doc.FileName());
+  }
+}
+
+TEST_F(ComponentSave, SaveChangesOfAStream) {
+  TvnCustomPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(Pages(3), ""));
+  doc.DeletePages("1");
+  doc.SaveChanges(false);  // saves nothing
+  EXPECT_TRUE(doc.IsLoaded());
+  EXPECT_EQ(2, doc.GetPageCount());
+  doc.SaveChanges(true);  // saved and reloaded from the new bytes
+  EXPECT_TRUE(doc.IsLoaded());
+  EXPECT_EQ(2, doc.GetPageCount());
+  doc.DeletePages("1");
+  EXPECT_EQ(1, doc.GetPageCount());
+}
+
+TEST_F(ComponentSave, CancelInTheSettingsDialogWritesNothing) {
+  const fs::path in = Write("in.pdf", Pages(2));
+  const fs::path out = Write("out.pdf", "previous");
+  TvnCustomPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromFile(in, ""));
+  doc.SetShowSetupDialog(true);
+  int answer = 2;
+  doc.OnSetupDialog = [&](TvnCustomPDFDocument* ASender) {
+    EXPECT_EQ(&doc, ASender);
+    return answer;
+  };
+  doc.SaveToFile(out, false, false);
+  EXPECT_EQ("previous", Read(out));
+  EXPECT_TRUE(doc.IsLoaded());
+  answer = 1;
+  doc.SaveToFile(out, false, false);
+  EXPECT_EQ(2, CountOf(out));
+}
+
+TEST_F(ComponentSave, SaveToStreamWritesAtThePosition) {
+  TvnCustomPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(Pages(2), ""));
+  RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
+  doc.SaveToStream(RefPtr<TvnBaseStream>(out), false);
+  const std::string bytes = out->GetMemStore()->Data();
+  ASSERT_EQ(0u, bytes.find("%PDF-1."));
+  TvnCustomPDFDocument back;
+  ASSERT_TRUE(back.LoadFromStream(bytes, ""));
+  EXPECT_EQ(2, back.GetPageCount());
+  // Without a document model nothing is written.
+  TvnCustomPDFDocument none;
+  RefPtr<TvnMemoryStream> empty = TvnMemoryStream::Create();
+  none.SaveToStream(RefPtr<TvnBaseStream>(empty), false);
+  EXPECT_TRUE(empty->GetMemStore()->Data().empty());
+  none.SaveToFile(FDir / "none.pdf", false, false);
+  EXPECT_FALSE(fs::exists(FDir / "none.pdf"));
+}
+
+// ---- Information and settings ----
+
+TEST_F(ComponentSave, InfoTextsAreStoredAsUtf16AndReadBack) {
+  const std::string withInfo =
+      pdftest::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
+                         "<< /Title (Caf\xE9) /Author <FEFF004A00F60072006700200440> /Subject (plain) >>"},
+                        "/Info 4 0 R");
+  TvnCustomPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(withInfo, ""));
+  TvnPDFInfo* info = doc.DocInfo();
+  ASSERT_NE(nullptr, info);
+  EXPECT_EQ(info, doc.DocInfo());
+  EXPECT_EQ(u"Caf\u00E9", info->GetTitle());
+  EXPECT_EQ(u"J\u00F6rg \u0440", info->GetAuthor());
+  EXPECT_EQ(u"plain", info->GetSubject());
+  EXPECT_EQ(u"", info->GetKeywords());
+
+  info->SetTitle(u"AB");
+  EXPECT_EQ(std::string("\xFE\xFF\0A\0B", 6), info->RawValue("Title"));
+  EXPECT_EQ(u"AB", info->GetTitle());  // read after the set: the new text
+  info->SetKeywords(u"\u65E5\u672C");
+  EXPECT_EQ(u"\u65E5\u672C", info->GetKeywords());
+  info->SetCreationDate("not a date \xE9");
+  EXPECT_EQ("not a date \xE9", info->RawValue("CreationDate"));
+  info->SetModDate("D:20190305140709");
+  EXPECT_EQ("5/3/201914:7:9", info->GetModDate());
+
+  const fs::path out = FDir / "info.pdf";
+  doc.SaveToFile(out, false, false);
+  const std::string saved = Read(out);
+  EXPECT_NE(std::string::npos, saved.find("<FEFF00410042>")) << "Title not stored as UTF-16 hex";
+  TvnCustomPDFDocument back;
+  ASSERT_TRUE(back.LoadFromFile(out, ""));
+  EXPECT_EQ(u"AB", back.DocInfo()->GetTitle());
+  EXPECT_EQ(u"J\u00F6rg \u0440", back.DocInfo()->GetAuthor());
+  EXPECT_EQ(u"\u65E5\u672C", back.DocInfo()->GetKeywords());
+}
+
+TEST_F(ComponentSave, InfoKeptAcrossResetReadsEmpty) {
+  TvnCustomPDFDocument none;
+  EXPECT_EQ(nullptr, none.DocInfo());
+  EXPECT_EQ("", none.GetXMLMetaData());
+  EXPECT_EQ(0u, none.GetDocumentHash());
+  none.SetPageMode(pmUseThumbs);  // nothing to set, nothing raised
+  none.SetPDFVersion(pvPDF16);
+
+  TvnCustomPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(Pages(1), ""));
+  TvnPDFInfo* info = doc.DocInfo();
+  info->SetTitle(u"T");
+  TvnPDFInfo kept = *info;
+  EXPECT_EQ(u"T", kept.GetTitle());
+  doc.Reset();
+  EXPECT_EQ(u"", kept.GetTitle());
+  kept.SetTitle(u"ignored");
+  EXPECT_EQ(u"", kept.GetTitle());
+}
+
+TEST_F(ComponentSave, VersionPageModeAndLayoutReachTheFile) {
+  struct Case {
+    TvnPageMode Mode;
+    const char* Name;
+  };
+  const std::vector<Case> cases = {{pmUseOutlines, "/PageMode /UseOutlines"},
+                                   {pmUseThumbs, "/PageMode /UseThumbs"},
+                                   {pmFullScreen, "/PageMode /FullScreen"},
+                                   {pmUseAttachments, "/PageMode /UseAttachments"},
+                                   {pmUseOC, "/PageMode /UseOC"}};
+  for (const Case& c : cases) {
+    TvnCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromStream(Pages(1), ""));
+    doc.SetPageMode(c.Mode);
+    doc.SetPageLayout(plTwoColumnLeft);
+    doc.SetPDFVersion(pvPDF15);
+    EXPECT_EQ(c.Mode, doc.GetPageMode());
+    const fs::path out = FDir / "mode.pdf";
+    doc.SaveToFile(out, false, false);
+    const std::string saved = Read(out);
+    EXPECT_EQ(0u, saved.find("%PDF-1.5"));
+    EXPECT_NE(std::string::npos, saved.find(c.Name)) << c.Name;
+    EXPECT_NE(std::string::npos, saved.find("/PageLayout /TwoColumnLeft"));
+  }
+}
+
+TEST_F(ComponentSave, DocumentHashIsMurmurHash2OfTheLoadedBytes) {
+  if (pdftest::RunShell("python3 -c 'pass'").Status != 0) GTEST_SKIP() << "python3 missing";
+  // Lengths 0..3 past a multiple of four reach every tail branch.
+  std::vector<fs::path> files;
+  std::string args;
+  for (int pages : {1, 2, 3, 4, 5}) {
+    std::string bytes = Pages(pages);
+    for (int pad = 0; pad < pages % 4; ++pad) bytes += ' ';
+    files.push_back(Write("hash" + std::to_string(pages) + ".pdf", bytes));
+    args += " " + files.back().string();
+  }
+  // A plain reading of MurmurHash2 (32-bit) in Python, one line per file.
+  const std::string script =
+      "import sys\n"
+      "for f in sys.argv[1:]:\n"
+      " d=open(f,'rb').read(); m=0x5bd1e995; n=len(d); h=(0x9747B28C ^ n) & 0xffffffff; i=0\n"
+      " while n-i>=4:\n"
+      "  k=int.from_bytes(d[i:i+4],'little'); k=(k*m)&0xffffffff; k^=k>>24; k=(k*m)&0xffffffff\n"
+      "  h=((h*m)&0xffffffff)^k; i+=4\n"
+      " r=n-i\n"
+      " if r==3: h^=d[i+2]<<16\n"
+      " if r>=2: h^=d[i+1]<<8\n"
+      " if r>=1:\n"
+      "  h^=d[i]; h=(h*m)&0xffffffff\n"
+      " h^=h>>13; h=(h*m)&0xffffffff; h^=h>>15\n"
+      " print(h)\n";
+  std::ofstream(FDir / "murmur.py") << script;
+  std::istringstream expected(pdftest::RunShell("python3 " + (FDir / "murmur.py").string() + args).Out);
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    std::string line;
+    ASSERT_TRUE(std::getline(expected, line));
+    TvnCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(file, ""));
+    const uint32_t hash = doc.GetDocumentHash();
+    EXPECT_EQ(line, std::to_string(hash));
+    EXPECT_EQ(hash, doc.GetDocumentHash());
+    TvnCustomPDFDocument again;
+    ASSERT_TRUE(again.LoadFromStream(Read(file), ""));
+    EXPECT_EQ(hash, again.GetDocumentHash());
+    doc.Reset();
+    EXPECT_EQ(0u, doc.GetDocumentHash());
+  }
+}
+
+TEST_F(ComponentSave, AnEncryptedDocumentKeepsItsProtectionUnlessNewPasswordsAreSet) {
+  if (pdftest::RunShell("qpdf --version >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "qpdf missing";
+  const fs::path plain = Write("plain.pdf", Pages(2));
+  const fs::path enc = FDir / "enc.pdf";
+  ASSERT_EQ(0, pdftest::RunShell("qpdf --encrypt user owner 128 --use-aes=y -- " + plain.string() + " " +
+                                 enc.string())
+                   .Status);
+  auto opens = [](const fs::path& AFile, const std::string& APassword) {
+    TvnCustomPDFDocument doc;
+    try {
+      return doc.LoadFromFile(AFile, APassword) && doc.GetPageCount() > 0;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  {
+    TvnCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(enc, "user"));
+    doc.DeletePages("1");
+    doc.SaveToFile(FDir / "kept.pdf", false, false);
+    EXPECT_FALSE(opens(FDir / "kept.pdf", ""));
+    EXPECT_TRUE(opens(FDir / "kept.pdf", "user"));
+  }
+  {
+    TvnCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(enc, "user"));
+    doc.Encryption().SetEnabled(true);
+    doc.Encryption().SetUserPassword(u"fresh");
+    doc.Encryption().SetOwnerPassword(u"boss");
+    doc.SaveToFile(FDir / "new.pdf", false, false);
+    EXPECT_FALSE(opens(FDir / "new.pdf", ""));
+    EXPECT_FALSE(opens(FDir / "new.pdf", "user"));
+    EXPECT_TRUE(opens(FDir / "new.pdf", "fresh"));
+  }
+}
