@@ -5,7 +5,7 @@
 
 #include "pdf/content/vn_bmp_reader.h"
 #include "pdf/content/vn_pd_content_stream.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/filters/ccitt_encode.h"

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "pdf/content/vn_pd_content_stream.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/fonts/vn_pd_cid_font.h"

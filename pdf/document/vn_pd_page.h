@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/document/vn_pd_page_drawing.h"
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_element.h"

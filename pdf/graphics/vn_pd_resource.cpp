@@ -1,4 +1,4 @@
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 
 #include <random>
 
