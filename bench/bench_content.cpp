@@ -13,7 +13,7 @@
 
 #include "pdf/content/vn_pd_content_lexer.h"
 #include "pdf/content/vn_pd_content_stream.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/graphics/vn_pd_export_device.h"
 #include "pdf/objects/vn_base_stream.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "pdf/annotations/vn_pd_annot_internal.h"
-#include "pdf/annotations/vn_pd_appearance_stream.h"
+#include "pdf/document/vn_pd_appearance_stream.h"
 #include "pdf/annotations/vn_pd_caret_annot.h"
 #include "pdf/annotations/vn_pd_circle_annot.h"
 #include "pdf/annotations/vn_pd_file_attachment_annot.h"

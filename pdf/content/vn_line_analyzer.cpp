@@ -7,7 +7,7 @@
 
 #include "pdf/content/limits.h"
 #include "pdf/content/vn_text_measure.h"
-#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/objects/vn_wide_string_list.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "pdf/content/limits.h"
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_pattern.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_run_guard.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/graphics/vn_pd_color_space.h"

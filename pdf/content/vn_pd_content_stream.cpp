@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "pdf/content/limits.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/graphics/vn_pd_export_device.h"
 #include "pdf/graphics/vn_pd_form.h"

@@ -21,7 +21,7 @@ struct TRunContext;
 class TvnPDFont;
 class TvnPDForm;
 class TvnPDMatrix;
-class TvnPDPage;
+class TvnPDWritablePage;
 class TvnPDWriterFonts;
 class TvnStream;
 class TvnPDRect;
@@ -324,7 +324,7 @@ class TvnPDContentStream : public TvnPDElement {
   const TGlyphInfo& SimpleGlyph(TvnPDFont* AFont, const std::string& ABytes, size_t APos);
 
   // Writing.
-  TvnPDPage* Page() const;
+  TvnPDWritablePage* Page() const;
   void Emit(std::string_view AText);
   // A point relative to the visible box, turned by the page's rotation.
   void MapPoint(double AX, double AY, double& AOutX, double& AOutY);

@@ -9,7 +9,7 @@
 #include "pdf/content/vn_pd_image.h"
 #include "pdf/content/vn_pd_inline_image.h"
 #include "pdf/content/vn_pd_pattern.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_run_guard.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/fonts/vn_pd_font.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "pdf/content/vn_pd_content_stream.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/objects/vn_pd_object_holder.h"
-#include "pdf/document/vn_pd_page.h"
+#include "pdf/content/vn_pd_writable_page.h"
 #include "pdf/graphics/vn_pd_gstate.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_methods.h"
@@ -36,7 +36,7 @@ std::string N(double AValue) { return vnMethods::FormatNumber(AValue); }
 
 }  // namespace
 
-TvnPDPage* TvnPDContentStream::Page() const { return dynamic_cast<TvnPDPage*>(FParentElement); }
+TvnPDWritablePage* TvnPDContentStream::Page() const { return dynamic_cast<TvnPDWritablePage*>(FParentElement); }
 
 void TvnPDContentStream::Emit(std::string_view AText) {
   if (!FBaseObject || !FBaseObject->IsStream()) return;
@@ -51,14 +51,14 @@ void TvnPDContentStream::Emit(std::string_view AText) {
 }
 
 int32_t TvnPDContentStream::PageRotate() {
-  TvnPDPage* page = Page();
+  TvnPDWritablePage* page = Page();
   return page ? page->GetRotate() : 0;
 }
 
 void TvnPDContentStream::BoxOrigin(double& ALeft, double& ABottom) {
   ALeft = 0;
   ABottom = 0;
-  TvnPDPage* page = Page();
+  TvnPDWritablePage* page = Page();
   if (!page) return;
   TvnPDRect* box = page->GetCropbox();
   if (!box) box = page->GetMediabox();
@@ -73,7 +73,7 @@ void TvnPDContentStream::BoxOrigin(double& ALeft, double& ABottom) {
 void TvnPDContentStream::MapPoint(double AX, double AY, double& AOutX, double& AOutY) {
   double l = 0, b = 0;
   BoxOrigin(l, b);
-  TvnPDPage* page = Page();
+  TvnPDWritablePage* page = Page();
   const double w = page ? page->GetPageWidth() : 612;
   const double h = page ? page->GetPageHeight() : 792;
   switch (PageRotate()) {
@@ -186,7 +186,7 @@ std::unique_ptr<TvnPDContentStream> TvnPDContentStream::Clone() const {
 }
 
 void TvnPDContentStream::EnsureResources() {
-  TvnPDPage* page = Page();
+  TvnPDWritablePage* page = Page();
   if (!page || page->GetResource()) return;
   TvnPDDictionary* dict = page->GetDict();
   TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
@@ -194,7 +194,7 @@ void TvnPDContentStream::EnsureResources() {
 }
 
 void TvnPDContentStream::SetOpacity(int32_t AStrokeValue, int32_t AFillValue) {
-  TvnPDPage* page = Page();
+  TvnPDWritablePage* page = Page();
   TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
   if (!page || !doc) return;
   AStrokeValue = std::clamp(AStrokeValue, 0, 100);

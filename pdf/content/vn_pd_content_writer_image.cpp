@@ -5,9 +5,9 @@
 
 #include "pdf/content/vn_bmp_reader.h"
 #include "pdf/content/vn_pd_content_stream.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/objects/vn_pd_object_holder.h"
-#include "pdf/document/vn_pd_page.h"
+#include "pdf/content/vn_pd_writable_page.h"
 #include "pdf/filters/ccitt_encode.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -39,7 +39,7 @@ std::string RotationMatrix(int32_t ARotate, double AL, double AB, double AW, dou
 void TvnPDContentStream::InsertImage(double AX, double AY, TvnStream* AStream, TvnOutFormat AImageFormat, bool AInLine,
                                      double AWidth, double AHeight, int32_t AAngle, TvnImageOutFormat AOutFormat) {
   (void)AImageFormat;  // the data are always read as a bitmap file and written as samples
-  TvnPDPage* page = Page();
+  TvnPDWritablePage* page = Page();
   TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
   if (!page || !doc || !AStream) return;
   std::string file;

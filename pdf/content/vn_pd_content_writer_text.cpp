@@ -4,9 +4,9 @@
 #include <numbers>
 
 #include "pdf/content/vn_pd_content_stream.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/objects/vn_pd_object_holder.h"
-#include "pdf/document/vn_pd_page.h"
+#include "pdf/content/vn_pd_writable_page.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_system_fonts.h"
@@ -156,7 +156,7 @@ void TvnPDContentStream::DrawDecorationLine(double AX, double AY, double AOffset
 // The text objects of TextOut and of its clipped form.
 void TvnPDContentStream::WriteText(const std::u16string& AText, const vnFont::TvnFont& AFont, double AX, double AY,
                                    const TvnPDRect* AClipRect, TvnWritingMode AWritingMode, int32_t AAngle) {
-  TvnPDPage* page = Page();
+  TvnPDWritablePage* page = Page();
   TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
   if (!page || !doc) return;
   TvnPD8bitFont font(doc, page->GetResource(), AFont);
@@ -267,7 +267,7 @@ void TvnPDContentStream::TextOutEx(const std::u16string& AText, const vnFont::Tv
                                    bool AIsComplex, const TvnGlyphInfoList& AGlyphInfoList,
                                    TvnWritingMode AWritingMode, int32_t AAngle) {
   (void)AIsComplex;
-  TvnPDPage* page = Page();
+  TvnPDWritablePage* page = Page();
   TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
   if (!page || !doc || AGlyphInfoList.empty()) return;
   std::string file = AGlyphInfoList[0]->FontFile();

@@ -10,7 +10,7 @@
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/content/vn_pd_image.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/graphics/vn_pd_form.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/content/vn_pd_path.h"

@@ -7,7 +7,7 @@
 #include "pdf/content/limits.h"
 #include "pdf/content/vn_pd_content_lexer.h"
 #include "pdf/content/vn_pd_image.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"

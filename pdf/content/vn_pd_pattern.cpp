@@ -1,7 +1,7 @@
 #include "pdf/content/vn_pd_pattern.h"
 
 #include "pdf/content/vn_pd_content_stream.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/graphics/graphics_internal.h"
 #include "pdf/graphics/vn_pd_function.h"
 

@@ -7,7 +7,7 @@
 #include "pdf/document/vn_pd_doc_info.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/document/vn_pd_page_tree.h"
-#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/objects/vn_wide_string_list.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_reader.h"

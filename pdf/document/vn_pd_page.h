@@ -7,7 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/content/vn_pd_writable_page.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/document/vn_pd_page_drawing.h"
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_element.h"
@@ -61,14 +62,14 @@ enum class TvnPageActionTrigger { atBeforePageOpen, atAfterPageClose };
 // the rectangles and dictionaries answered are lent. Raises
 // PDDocExceptions::ExBadPage "Bad Page object" for a box that is not an
 // array or a "Dur" that is not an integer. One thread at a time.
-class TvnPDPage : public TvnPDElement {
+class TvnPDPage : public TvnPDElement, public TvnPDWritablePage {
  public:
   TvnPDPage(TvnPDDocument* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject);
   ~TvnPDPage() override;
 
   // Own, else inherited; none when no node carries the box.
-  TvnPDRect* GetMediabox();
-  TvnPDRect* GetCropbox();
+  TvnPDRect* GetMediabox() override;
+  TvnPDRect* GetCropbox() override;
   // Own only; an unset rectangle (all -1, not valid) when absent.
   TvnPDRect* GetBleedbox();
   TvnPDRect* GetTrimBox();
@@ -76,7 +77,7 @@ class TvnPDPage : public TvnPDElement {
   void SetCropBox(double ALeft, double ATop, double ARight, double ABottom);
 
   // 0 .. 359: the page's own integer "Rotate", else the inherited one.
-  int32_t GetRotate();
+  int32_t GetRotate() override;
   // Stores Value mod 360 (sign kept) into the page's "Rotate".
   void SetRotate(int32_t Value);
   int32_t GetDuration();
@@ -89,22 +90,22 @@ class TvnPDPage : public TvnPDElement {
   void GetVisibleBox(bool AUseMediaBox, TvnPDRect& ABox);
   // The size of the visible CropBox (GetVisibleBox); rotation not applied.
   TvnPageSize GetPageSize();
-  double GetPageWidth() { return GetPageSize().Width; }
-  double GetPageHeight() { return GetPageSize().Height; }
+  double GetPageWidth() override { return GetPageSize().Width; }
+  double GetPageHeight() override { return GetPageSize().Height; }
 
   // The page's additional actions ("AA"), made once; none without.
   TvnPDAction* GetActions();
 
   // The Resources dictionary: own, else inherited; none without.
-  TvnPDDictionary* GetResourceDict();
+  TvnPDDictionary* GetResourceDict() override;
   // The resources object over GetResourceDict (made once, owned by the
   // page); none without resources.
-  TvnPDResource* GetResource();
+  TvnPDResource* GetResource() override;
   // Registers ABaseObject (a numbered object) under AName in the
   // resources of its kind (ExtGState, ColorSpace, XObject, Font; other
   // kinds are ignored). A page without resources gets a new numbered
   // Resources dictionary; inherited resources receive the entry.
-  void AddResource(TvnPDResourceType AResType, const std::string& AName, TvnPDBaseObject* ABaseObject);
+  void AddResource(TvnPDResourceType AResType, const std::string& AName, TvnPDBaseObject* ABaseObject) override;
 
   // Releases what the page has read; it is read again on demand.
   void FreeResources();
@@ -271,7 +272,7 @@ class TvnPDPage : public TvnPDElement {
   bool GetIsInheritedMediaBox() const { return FIsInheritedMediaBox; }
   TvnPDInheritedProperty* GetInheritedProp() const { return FInheritedProp.get(); }
   void SetInheritedProp(std::shared_ptr<TvnPDInheritedProperty> AValue);
-  TvnPDDictionary* GetDict() const;
+  TvnPDDictionary* GetDict() const override;
   // Puts the page over another dictionary of the document; what was read
   // from the old one is released.
   void SetDict(TvnPDDictionary* ADict);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/annotations/vn_pd_appearance_stream.h"
+#include "pdf/document/vn_pd_appearance_stream.h"
 #include "pdf/document/limits.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"

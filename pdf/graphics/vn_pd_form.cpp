@@ -1,6 +1,6 @@
 #include "pdf/graphics/vn_pd_form.h"
 
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/graphics/graphics_internal.h"
 
 using namespace vnGraphicsInternal;

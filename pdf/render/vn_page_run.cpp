@@ -7,7 +7,7 @@
 
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_contents.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/filters/jbig2/limits.h"
 #include "pdf/filters/jbig2/vn_jbig2_work.h"

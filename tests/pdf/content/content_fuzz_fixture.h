@@ -15,7 +15,7 @@
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_image_device.h"
 #include "pdf/content/vn_pd_pattern.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/graphics/vn_pd_export_device.h"

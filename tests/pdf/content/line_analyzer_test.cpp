@@ -11,7 +11,7 @@
 
 #include "pdf/content/vn_line_analyzer.h"
 #include "pdf/content/vn_text_measure.h"
-#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/objects/vn_wide_string_list.h"
 #include "tests/pdf/content/line_analyzer_oracle.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_image.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/graphics/vn_pd_export_device.h"
 #include "pdf/graphics/vn_pd_form.h"

@@ -1,5 +1,5 @@
 // Choosing an annotation's normal appearance by state, and its rectangle.
-#include "pdf/annotations/vn_pd_appearance_stream.h"
+#include "pdf/document/vn_pd_appearance_stream.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "pdf/annotations/vn_pd_appearance_stream.h"
+#include "pdf/document/vn_pd_appearance_stream.h"
 
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"

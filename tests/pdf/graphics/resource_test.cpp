@@ -6,7 +6,7 @@
 #include "../graphics/graphics_test_util.h"
 #include "pdf/content/vn_pd_image.h"
 #include "pdf/content/vn_pd_pattern.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/graphics/vn_pd_form.h"

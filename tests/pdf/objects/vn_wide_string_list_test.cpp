@@ -1,4 +1,4 @@
-#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/objects/vn_wide_string_list.h"
 
 #include <algorithm>
 #include <string>
