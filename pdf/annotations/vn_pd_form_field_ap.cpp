@@ -9,7 +9,7 @@
 #include "pdf/annotations/vn_pd_form_buttons.h"
 #include "pdf/annotations/vn_pd_form_field.h"
 #include "pdf/annotations/vn_pd_form_text_field.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
@@ -65,7 +65,7 @@ std::string Components(const TvnPDColorValue& AColor) {
 // and line ends escaped, so that no value can add operators.
 std::string Literal(const std::string& AAnsi) { return TvnPDString::EscapeLiteral(AAnsi); }
 
-std::unique_ptr<TvnPDArray> Reals(TvnPDBaseDoc* ADoc, std::initializer_list<double> AValues) {
+std::unique_ptr<TvnPDArray> Reals(TvnPDObjectHolder* ADoc, std::initializer_list<double> AValues) {
   auto a = std::make_unique<TvnPDArray>(ADoc);
   for (double v : AValues) a->Add(std::make_unique<TvnPDReal>(v));
   return a;

@@ -14,7 +14,7 @@
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
 #include "pdf/objects/vn_stream.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 
 namespace {
 
@@ -220,7 +220,7 @@ void TvnPDXFADocument::Update() {
 
 void TvnPDXFADocument::ReplacePacket(const std::string& AName, const std::string& ABytes) {
   auto* catalog = dynamic_cast<TvnPDCatalog*>(FParentElement);
-  TvnPDBaseDoc* base = TvnPDResource::BaseDocOf(FParentDoc);
+  TvnPDObjectHolder* base = TvnPDResource::BaseDocOf(FParentDoc);
   TvnPDDictionary* form = catalog ? annot_internal::AsDict(catalog->GetAcroFormDict()) : nullptr;
   TvnPDBaseObject* xfa = form ? form->LookUp("XFA") : nullptr;
   if (!base || !xfa || !xfa->IsArray()) return;

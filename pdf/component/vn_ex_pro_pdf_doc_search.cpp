@@ -9,7 +9,7 @@
 #include "pdf/content/vn_line_analyzer.h"
 #include "pdf/content/vn_search_device.h"
 #include "pdf/document/vn_pd_document.h"
-#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/objects/vn_wide_string_list.h"
 
 namespace {
 

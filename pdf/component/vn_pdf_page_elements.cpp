@@ -17,7 +17,7 @@
 #include "pdf/component/vn_image_encoders.h"
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_image.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/fonts/limits.h"

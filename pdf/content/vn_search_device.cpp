@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "pdf/content/vn_pd_content_stream.h"
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
-#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/objects/vn_wide_string_list.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"

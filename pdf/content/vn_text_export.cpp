@@ -1,7 +1,7 @@
 #include "pdf/content/vn_text_export.h"
 
 #include "pdf/content/vn_line_analyzer.h"
-#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/objects/vn_wide_string_list.h"
 #include "pdf/fonts/vn_text_measure.h"
 
 namespace {

@@ -3,8 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "pdf/annotations/vn_pd_form_field.h"
-#include "pdf/annotations/vn_pd_xfa_document.h"
 #include "pdf/document/vn_pd_bookmark.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
@@ -31,11 +29,6 @@ size_t NameIndex(TvnPDDictionary* ADict, const char* AKey, const std::array<std:
 }
 
 }  // namespace
-
-TvnPDCatalog::TvnPDCatalog(TvnPDDocument* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
-    : TvnPDElement(AParentDoc, AParentElement, ABaseObject) {}
-
-TvnPDCatalog::~TvnPDCatalog() = default;
 
 TvnPDDictionary* TvnPDCatalog::Dict() const {
   return FBaseObject && FBaseObject->IsDict() ? static_cast<TvnPDDictionary*>(FBaseObject) : nullptr;
@@ -109,8 +102,3 @@ void TvnPDCatalog::RemovePerms() {
   if (TvnPDDictionary* d = Dict()) d->Remove("Perms");
 }
 
-void TvnPDCatalog::Update() {
-  if (FPageTree) FPageTree->Update();
-  if (FViewerPref) FViewerPref->Update();
-  if (FPDXFADoc) FPDXFADoc->Update();
-}

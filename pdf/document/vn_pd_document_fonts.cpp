@@ -6,10 +6,10 @@
 #include <cctype>
 #include <string>
 
-#include "pdf/content/vn_pd_resource.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
-#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/objects/vn_wide_string_list.h"
 #include "pdf/fonts/vn_font_processor.h"
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_pd_font.h"

@@ -13,7 +13,7 @@
 #include "pdf/content/vn_search_device.h"
 #include "pdf/content/vn_text_measure.h"
 #include "pdf/document/vn_pd_document.h"
-#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/objects/vn_wide_string_list.h"
 #include "tests/pdf/content/line_analyzer_oracle.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include "pdf/content/vn_text_export.h"
 #include "pdf/content/vn_text_measure.h"
 #include "pdf/document/vn_pd_document.h"
-#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/objects/vn_wide_string_list.h"
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_store.h"

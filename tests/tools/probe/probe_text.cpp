@@ -30,7 +30,7 @@
 #include "pdf/content/vn_line_analyzer.h"
 #include "pdf/content/vn_text_export.h"
 #include "pdf/document/vn_pd_document.h"
-#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/objects/vn_wide_string_list.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_methods.h"

@@ -6,14 +6,30 @@
 
 #include "pdf/annotations/vn_pd_form_field.h"
 #include "pdf/annotations/vn_pd_xfa_document.h"
+#include "pdf/document/vn_pd_bookmark.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
+#include "pdf/document/vn_pd_page_tree.h"
+#include "pdf/document/vn_pd_viewer_pref.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
 #include "pdf/objects/vn_types.h"
+
+// The catalog's life and its update live here, beside its field and XFA
+// objects, whose types the document folder does not see.
+TvnPDCatalog::TvnPDCatalog(TvnPDDocument* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
+    : TvnPDElement(AParentDoc, AParentElement, ABaseObject) {}
+
+TvnPDCatalog::~TvnPDCatalog() = default;
+
+void TvnPDCatalog::Update() {
+  if (FPageTree) FPageTree->Update();
+  if (FViewerPref) FViewerPref->Update();
+  if (FPDXFADoc) FPDXFADoc->Update();
+}
 
 namespace {
 

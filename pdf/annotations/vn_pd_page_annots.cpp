@@ -32,7 +32,7 @@
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
-#include "pdf/document/vn_wide_string_list.h"
+#include "pdf/objects/vn_wide_string_list.h"
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/graphics/vn_pd_action.h"
 #include "pdf/graphics/vn_pd_destination.h"

@@ -96,7 +96,7 @@ std::string Components(const TvnPDColorValue& AColor) {
   return FormatNumber(AColor.Value[0]) + " " + FormatNumber(AColor.Value[1]) + " " + FormatNumber(AColor.Value[2]);
 }
 
-std::unique_ptr<TvnPDArray> Reals(TvnPDBaseDoc* ADoc, std::initializer_list<double> AValues) {
+std::unique_ptr<TvnPDArray> Reals(TvnPDObjectHolder* ADoc, std::initializer_list<double> AValues) {
   auto a = std::make_unique<TvnPDArray>(ADoc);
   for (double v : AValues) a->Add(std::make_unique<TvnPDReal>(v));
   return a;
@@ -520,7 +520,7 @@ class TFieldWriter {
     TvnPDDictionary* d = NewDict();
     static const char* const kSubFilters[] = {"adbe.x509.rsa_sha1", "adbe.pkcs7.detached", "adbe.pkcs7.sha1"};
     const TvnPDSignatureFieldSettings& s = AField.Settings();
-    TvnPDSignature& rec = FBase.GetSignature();
+    TvnSignature& rec = FBase.GetSignature();
     rec.Author = s.Author;
     rec.ContactInfo = s.ContactInfo;
     rec.Location = s.Location;
