@@ -9,6 +9,7 @@
 #include "pdf/annotations/vn_pd_form_text_field.h"
 #include "pdf/annotations/vn_pd_signature_field.h"
 #include "pdf/component/vn_pdf_action.h"
+#include "pdf/component/vn_pdf_level_action.h"
 #include "pdf/graphics/vn_pd_action.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_methods.h"
@@ -606,3 +607,13 @@ void TvnPDFFormPushButton::SetFormSubmitFormat(vnExPDFDoc::TvnFormSubmitFormat A
 }
 
 TvnPDFFormSignature::TvnPDFFormSignature() : TvnPDFFormField(std::make_unique<TvnPDSignatureField>()) {}
+TvnPDFFormSignature::TvnPDFFormSignature(TvnPDFormField* AField) : TvnPDFFormField(AField) {}
+TvnPDFFormSignature::~TvnPDFFormSignature() = default;
+
+TvnPDFSignature* TvnPDFFormSignature::GetSignature() {
+  auto* field = As<TvnPDSignatureField>(FFormField);
+  // A description kept for another field (one swapped out) goes.
+  if (FSignature && FSignature->GetField() != field) FSignature.reset();
+  if (!FSignature) FSignature = TvnPDFSignature::FromField(field);
+  return FSignature.get();
+}

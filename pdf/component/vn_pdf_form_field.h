@@ -337,9 +337,18 @@ class TvnPDFFormPushButton : public TvnPDFFormField {
   TvnPDAction* FPushButtonAction = nullptr;  // the model action worked on; owned by the field
 };
 
+class TvnPDFSignature;
+
 class TvnPDFFormSignature : public TvnPDFFormField {
  public:
   TvnPDFFormSignature();
-  explicit TvnPDFFormSignature(TvnPDFormField* AField) : TvnPDFFormField(AField) {}
+  explicit TvnPDFFormSignature(TvnPDFormField* AField);
+  ~TvnPDFFormSignature() override;
   TvnFormFieldType GetFieldType() const override { return TvnFormFieldType::ftSignature; }
+  // Made by the first read that finds a signature in the model field and
+  // kept (its values are not refreshed); null while there is none. Owned.
+  TvnPDFSignature* GetSignature();
+
+ private:
+  std::unique_ptr<TvnPDFSignature> FSignature;
 };

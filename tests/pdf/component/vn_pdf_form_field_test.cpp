@@ -11,7 +11,9 @@
 #include "pdf/annotations/vn_pd_form_buttons.h"
 #include "pdf/annotations/vn_pd_form_choice_box.h"
 #include "pdf/annotations/vn_pd_form_text_field.h"
+#include "pdf/annotations/vn_pd_signature_field.h"
 #include "pdf/component/vn_pdf_action.h"
+#include "pdf/component/vn_pdf_level_action.h"
 #include "pdf/graphics/vn_pd_action.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "tests/pdf/annotations/form_test_util.h"
@@ -313,4 +315,38 @@ TEST(PDFFormField, SwappedInFieldIsNeverFreed) {
   }
   EXPECT_EQ("doc", documentField->GetFieldName());
   EXPECT_TRUE(documentField->GetIsMultiLine());
+}
+
+TEST(PDFFormSignature, SignatureDescriptions) {
+  // A fresh signature field has no signature: none every time.
+  TvnPDFFormSignature fresh;
+  EXPECT_EQ(nullptr, fresh.GetSignature());
+  EXPECT_EQ(nullptr, fresh.GetSignature());
+
+  // A signed field whose contents do not verify: the values are copied,
+  // the signature is not valid and the certificate stays empty.
+  auto doc = formtest::OneField(
+      "<< /FT /Sig /T (sig) /Type /Annot /Subtype /Widget /Rect [0 0 10 10] /P 3 0 R /V 6 0 R >>",
+      {"<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /Name (Ann Author) /Reason (ok) "
+       "/Location (here) /ContactInfo (me@example.org) /M (D:20240102030405Z) /ByteRange [0 10 20 10] "
+       "/Contents <30820000> >>"});
+  TvnPDFormField* model = formtest::FieldOf(*doc, 5);
+  ASSERT_NE(nullptr, model);
+  TvnPDFFormSignature desc(model);
+  TvnPDFSignature* sig = desc.GetSignature();
+  ASSERT_NE(nullptr, sig);
+  EXPECT_EQ(sig, desc.GetSignature());  // made once and kept
+  EXPECT_EQ("Ann Author", sig->GetAuthor());
+  EXPECT_EQ("ok", sig->GetReason());
+  EXPECT_EQ("here", sig->GetLocation());
+  EXPECT_EQ("me@example.org", sig->GetContactInfo());
+  EXPECT_EQ("Adobe.PPKLite", sig->GetHandler());
+  EXPECT_EQ(sfPkcs7Detached, sig->GetSubFilter());
+  EXPECT_GT(sig->GetDateTime(), 45000);  // 2024
+  EXPECT_EQ(model, static_cast<TvnPDFormField*>(sig->GetField()));
+  EXPECT_FALSE(sig->GetIsValid());
+  TvnPDFSigCertificate* cert = sig->GetCertificate();
+  ASSERT_NE(nullptr, cert);
+  EXPECT_EQ(u"", cert->GetSigner());
+  EXPECT_EQ(0, cert->GetValidFrom());
 }
