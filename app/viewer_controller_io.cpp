@@ -90,24 +90,16 @@ void ActionExportExecute(TPageEdit& E) {
 // ---------------------------------------------------------------------------
 // Move and delete.
 
-void ActionMoveUpExecute(TPageEdit& E) {
+// Swaps the current page with its neighbour Step (-1 above, 1 below) away;
+// the neighbour's place becomes the current one.
+void SwapWithNeighbour(TPageEdit& E, int Step) {
   const int p = E.Grid->Position();
-  if (!E.HasPage(p) || p < 1) return;
+  if (!E.HasPage(p) || !E.HasPage(p + Step)) return;
   TOwnWrites scope(E.Host);
-  E.Book()->Edits().Invert(p, p - 1, E.Progress());
-  E.Grid->SetPosition(p - 1);
+  E.Book()->Edits().Invert(p, p + Step, E.Progress());
+  E.Grid->SetPosition(p + Step);
   E.Grid->viewport()->update();
-  E.ShowPage(p - 1);
-}
-
-void ActionMoveDownExecute(TPageEdit& E) {
-  const int p = E.Grid->Position();
-  if (!E.HasPage(p) || p + 1 >= E.Book()->ImageCount()) return;
-  TOwnWrites scope(E.Host);
-  E.Book()->Edits().Invert(p, p + 1, E.Progress());
-  E.Grid->SetPosition(p + 1);
-  E.Grid->viewport()->update();
-  E.ShowPage(p + 1);
+  E.ShowPage(p + Step);
 }
 
 // The page's stored bytes go to the new place as they are: a WebP page is
@@ -126,19 +118,13 @@ void MovePage(TCbz& Book, TDrawGrid* Grid, bool ToTop, const TProgressEvent& Pro
   Grid->viewport()->update();
 }
 
-void ActionMoveToTopExecute(TPageEdit& E) {
+// Moves the current page to the top or the bottom; nothing when it is
+// there already.
+void MoveToEnd(TPageEdit& E, bool ToTop) {
   const int p = E.Grid->Position();
-  if (!E.HasPage(p) || p < 1) return;
+  if (!E.HasPage(p) || !E.HasPage(ToTop ? p - 1 : p + 1)) return;
   TOwnWrites scope(E.Host);
-  MovePage(*E.Book(), E.Grid, true, E.Progress());
-  E.ShowPage(E.Grid->Position());
-}
-
-void ActionMoveToBottomExecute(TPageEdit& E) {
-  const int p = E.Grid->Position();
-  if (!E.HasPage(p) || p + 1 >= E.Book()->ImageCount()) return;
-  TOwnWrites scope(E.Host);
-  MovePage(*E.Book(), E.Grid, false, E.Progress());
+  MovePage(*E.Book(), E.Grid, ToTop, E.Progress());
   E.ShowPage(E.Grid->Position());
 }
 
@@ -263,10 +249,10 @@ void AddPageIoCommands(TPageEdit& E, TViewerController::TCommands& c) {
   c.insert(QStringLiteral("ActionImportBelow"), [&E] { ActionImportBelowExecute(E); });
   c.insert(QStringLiteral("ActionExport"), [&E] { ActionExportExecute(E); });
   c.insert(QStringLiteral("ActionExportSelection"), [&E] { ActionExportSelectionExecute(E); });
-  c.insert(QStringLiteral("ActionMoveUp"), [&E] { ActionMoveUpExecute(E); });
-  c.insert(QStringLiteral("ActionMoveDown"), [&E] { ActionMoveDownExecute(E); });
-  c.insert(QStringLiteral("ActionMoveToTop"), [&E] { ActionMoveToTopExecute(E); });
-  c.insert(QStringLiteral("ActionMoveToBottom"), [&E] { ActionMoveToBottomExecute(E); });
+  c.insert(QStringLiteral("ActionMoveUp"), [&E] { SwapWithNeighbour(E, -1); });
+  c.insert(QStringLiteral("ActionMoveDown"), [&E] { SwapWithNeighbour(E, 1); });
+  c.insert(QStringLiteral("ActionMoveToTop"), [&E] { MoveToEnd(E, true); });
+  c.insert(QStringLiteral("ActionMoveToBottom"), [&E] { MoveToEnd(E, false); });
   c.insert(QStringLiteral("ActionDelete"), [&E] { ActionDeleteExecute(E); });
   c.insert(QStringLiteral("ActionJoin"), [&E] { ActionJoinExecute(E); });
   c.insert(QStringLiteral("ActionFilters"), [&E] { ActionFiltersExecute(E); });

@@ -178,41 +178,14 @@ void QueueBook(TPageEdit& E, TImgOperation Operation) {
 // ---------------------------------------------------------------------------
 // Rotate and flip the selection.
 
-void ActionRotateLeftExecute(TPageEdit& E) {
-  const std::vector<int32_t> sel = E.Selection();
-  if (!E.HasPage(E.Grid->Position()) || sel.empty()) return;
-  TOwnWrites scope(E.Host);
-  E.Book()->Edits().Rotate(sel, 90, E.Progress());
-  E.ShowPage(E.Grid->Position());
-  E.Grid->viewport()->update();
-}
-
-void ActionRotateRightExecute(TPageEdit& E) {
-  const std::vector<int32_t> sel = E.Selection();
-  if (!E.HasPage(E.Grid->Position()) || sel.empty()) return;
-  TOwnWrites scope(E.Host);
-  E.Book()->Edits().Rotate(sel, -90, E.Progress());
-  E.ShowPage(E.Grid->Position());
-  E.Grid->viewport()->update();
-}
-
-void ActionHorizflipExecute(TPageEdit& E) {
+// Rotates or flips the selected pages, then shows the current page again.
+template <typename TEdit>
+void EditSelection(TPageEdit& E, TEdit Edit) {
   const int p = E.Grid->Position();
   const std::vector<int32_t> sel = E.Selection();
   if (!E.HasPage(p) || sel.empty()) return;
   TOwnWrites scope(E.Host);
-  E.Book()->Edits().HorizontalFlip(sel, E.Progress());
-  E.Grid->SetPosition(p);
-  E.ShowPage(p);
-  E.Grid->viewport()->update();
-}
-
-void ActionVertflipExecute(TPageEdit& E) {
-  const int p = E.Grid->Position();
-  const std::vector<int32_t> sel = E.Selection();
-  if (!E.HasPage(p) || sel.empty()) return;
-  TOwnWrites scope(E.Host);
-  E.Book()->Edits().VerticalFlip(sel, E.Progress());
+  Edit(E.Book()->Edits(), sel, E.Progress());
   E.Grid->SetPosition(p);
   E.ShowPage(p);
   E.Grid->viewport()->update();
@@ -228,8 +201,24 @@ void AddPageShapeCommands(TPageEdit& E, TViewerController::TCommands& c) {
   c.insert(QStringLiteral("ActionRemoveAllBorders"), [&E] { QueueBook(E, opCropBorders); });
   c.insert(QStringLiteral("ActionSplitPage"), [&E] { ActionSplitPageExecute(E); });
   c.insert(QStringLiteral("ActionSplitAllPages"), [&E] { QueueBook(E, opSplit); });
-  c.insert(QStringLiteral("ActionRotateLeft"), [&E] { ActionRotateLeftExecute(E); });
-  c.insert(QStringLiteral("ActionRotateRight"), [&E] { ActionRotateRightExecute(E); });
-  c.insert(QStringLiteral("ActionHorizflip"), [&E] { ActionHorizflipExecute(E); });
-  c.insert(QStringLiteral("ActionVertflip"), [&E] { ActionVertflipExecute(E); });
+  c.insert(QStringLiteral("ActionRotateLeft"), [&E] {
+    EditSelection(E, [](TPageEdits& Edits, const auto& Sel, const auto& Progress) {
+      Edits.Rotate(Sel, 90, Progress);
+    });
+  });
+  c.insert(QStringLiteral("ActionRotateRight"), [&E] {
+    EditSelection(E, [](TPageEdits& Edits, const auto& Sel, const auto& Progress) {
+      Edits.Rotate(Sel, -90, Progress);
+    });
+  });
+  c.insert(QStringLiteral("ActionHorizflip"), [&E] {
+    EditSelection(E, [](TPageEdits& Edits, const auto& Sel, const auto& Progress) {
+      Edits.HorizontalFlip(Sel, Progress);
+    });
+  });
+  c.insert(QStringLiteral("ActionVertflip"), [&E] {
+    EditSelection(E, [](TPageEdits& Edits, const auto& Sel, const auto& Progress) {
+      Edits.VerticalFlip(Sel, Progress);
+    });
+  });
 }
