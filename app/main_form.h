@@ -203,6 +203,9 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   void ActionFixFilenamesExecute();
   void ActionJoinFilesExecute();
   void CleanCbz1Click();
+  // Calls Fn with the node and path of every book file below Node,
+  // in the tree's order, each folder walked where it stands.
+  void ForEachBookFile(QTreeWidgetItem* Node, const std::function<void(QTreeWidgetItem*, const QString&)>& Fn);
   void QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations);
   void TestFolderNode(QTreeWidgetItem* Node, QStringList& Results);
   // Tests the book files below a folder node that the tree neither shows

@@ -98,22 +98,27 @@ void TMainForm::ActionRenameExecute() {
 // ---------------------------------------------------------------------------
 // Rewrite and manga order.
 
-void TMainForm::QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations) {
-  if (!Node) return;
-  QList<QTreeWidgetItem*> books;
-  for (int i = 0; i < Node->childCount(); ++i) {
+void TMainForm::ForEachBookFile(QTreeWidgetItem* Node,
+                                const std::function<void(QTreeWidgetItem*, const QString&)>& Fn) {
+  for (int i = 0; Node && i < Node->childCount(); ++i) {
     QTreeWidgetItem* child = Node->child(i);
     if (child->childCount() > 0) {
-      QueueFolderNode(child, Operations);
+      ForEachBookFile(child, Fn);
       continue;
     }
     const QString path = NodePath(child);
-    if (!QFileInfo(path).isFile()) continue;  // an empty folder is no book
-    const TArcType kind = ArcTypeOfFile(path);
-    AddJob(path, kind == arcUnknown ? arcZip : kind, Operations);
-    books << child;
+    if (QFileInfo(path).isFile()) Fn(child, path);  // an empty folder is no book
   }
-  qDeleteAll(books);
+}
+
+void TMainForm::QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations) {
+  QList<QTreeWidgetItem*> books;
+  ForEachBookFile(Node, [&](QTreeWidgetItem* Book, const QString& Path) {
+    const TArcType kind = ArcTypeOfFile(Path);
+    AddJob(Path, kind == arcUnknown ? arcZip : kind, Operations);
+    books << Book;
+  });
+  qDeleteAll(books);  // the queued books leave the tree
 }
 
 void TMainForm::ActionRewriteExecute() {
@@ -164,18 +169,11 @@ QString TestOneBook(TMainForm* Form, const std::shared_ptr<ILog>& Log, const QSt
 }  // namespace
 
 void TMainForm::TestFolderNode(QTreeWidgetItem* Node, QStringList& Results) {
-  for (int i = 0; Node && i < Node->childCount(); ++i) {
-    QTreeWidgetItem* child = Node->child(i);
-    if (child->childCount() > 0) {
-      TestFolderNode(child, Results);
-      continue;
-    }
-    const QString path = NodePath(child);
-    if (!QFileInfo(path).isFile()) continue;
-    const QString name = TestOneBook(this, FLog, path, Results);
-    if (!name.isEmpty()) child->setText(0, QFileInfo(name).fileName());
+  ForEachBookFile(Node, [&](QTreeWidgetItem* Book, const QString& Path) {
+    const QString name = TestOneBook(this, FLog, Path, Results);
+    if (!name.isEmpty()) Book->setText(0, QFileInfo(name).fileName());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
+  });
 }
 
 namespace {
@@ -246,24 +244,17 @@ void TMainForm::ActionTestExecute() {
 // Clean file names.
 
 void TMainForm::CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results) {
-  for (int i = 0; Node && i < Node->childCount(); ++i) {
-    QTreeWidgetItem* child = Node->child(i);
-    if (child->childCount() > 0) {
-      CleanFolderNames(child, Results);
-      continue;
-    }
-    const QString path = NodePath(child);
-    if (!QFileInfo(path).isFile()) continue;
-    const QString cleaned = CleanFilename(path, true);
-    if (cleaned == path) continue;
+  ForEachBookFile(Node, [&](QTreeWidgetItem* Book, const QString& Path) {
+    const QString cleaned = CleanFilename(Path, true);
+    if (cleaned == Path) return;
     if (QFileInfo::exists(cleaned)) {
       Results << cleaned + QStringLiteral(" already exits.");
-      continue;
+      return;
     }
-    Results << path + QStringLiteral(" -> ") + cleaned;
-    MoveFileNoReplace(path, cleaned);
-    child->setText(0, QFileInfo(cleaned).fileName());
-  }
+    Results << Path + QStringLiteral(" -> ") + cleaned;
+    MoveFileNoReplace(Path, cleaned);
+    Book->setText(0, QFileInfo(cleaned).fileName());
+  });
 }
 
 void TMainForm::ActionFixFilenamesExecute() {
