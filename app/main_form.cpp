@@ -64,7 +64,6 @@ const QString kTreeViewWidthKey = QStringLiteral("TreeViewWidth");
 const QString kReportHeightKey = QStringLiteral("ReportHeight");
 const QString kStatsVisibleKey = QStringLiteral("StatsVisible");
 const QString kConfigSection = QStringLiteral("Config");
-constexpr int kStampCellHeight = 160;  // the stamp grid's row height
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -73,8 +72,8 @@ constexpr int kStampCellHeight = 160;  // the stamp grid's row height
 TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Parent), FPrompts(Prompts) {
   setObjectName(QStringLiteral("MainForm"));
   BuildLayout();
-  BuildMenus();
   BuildViewer();
+  BuildMenus();
 
   // Only these two settings are needed before the log and the watch exist.
   const QString ini = IniFilePath();
@@ -122,7 +121,7 @@ void TMainForm::FormCreate() {
   }
 
   ApplyOptionsFromConfig();
-  SetStampView();  // the viewer's part
+  FViewerCtl->ApplyStampView();
 
   // The temporary folder: the setting when it can be made, else the
   // system's. The program keeps a private folder below it.
@@ -148,15 +147,8 @@ void TMainForm::FormCreate() {
   if (FWatchFS) StartWatch();
 
   TimerCaption->start();
-  CreateViewerBook();
+  FViewerCtl->CreateBook(FLog, FTempPath, EngineSettings());
   UpdateCaption();
-}
-
-void TMainForm::CreateViewerBook() {
-  // A stamp fits its grid cell with a small margin.
-  zf = std::make_unique<TCbz>(FLog, FTempPath, kStampCellWidth - 5, kStampCellHeight - 5,
-                              [this](int32_t ProgressID, int32_t Index) { StampReady(ProgressID, Index); });
-  zf->SetEngineSettings(EngineSettings());
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -216,7 +208,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::FormCloseQuery() { return !FBusy; }
 
 void TMainForm::FormClose() {
-  if (InReaderMode()) ActionNormalExecute();  // the viewer's part
+  if (InReaderMode()) FViewerCtl->View()->LeaveReaderMode();
   FClosing = true;
   FFormWait = new TFormWait(nullptr);
   FFormWait->setAttribute(Qt::WA_QuitOnClose, false);
@@ -244,7 +236,7 @@ void TMainForm::FormClose() {
 void TMainForm::FormDestroy() {
   if (pnlProgress) pnlProgress->Stop();
   FTreeViewPaths.clear();
-  zf.reset();
+  if (FViewerCtl) FViewerCtl->DropBook();
   if (FConfig) {
     try {
       FConfig->Save(IniFilePath(), this);
@@ -321,16 +313,18 @@ void TMainForm::RunAction(const std::function<void()>& Action) {
   }
 }
 
-TMainForm::TFileWriteScope::TFileWriteScope(TMainForm* Form) : FForm(Form), FPrevious(Form->FIgnoreNotifications) {
-  FForm->FIgnoreNotifications = true;
+bool TMainForm::BeginOwnWrites() {
+  const bool previous = FIgnoreNotifications;
+  FIgnoreNotifications = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  return previous;
 }
 
-TMainForm::TFileWriteScope::~TFileWriteScope() {
+void TMainForm::EndOwnWrites(bool Previous) {
   // inotify delivers the program's own changes after the write returned:
   // hand them to the watch now, while they are still ignored.
-  if (FForm->FNotifier) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  FForm->FIgnoreNotifications = FPrevious;
+  if (FNotifier) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  FIgnoreNotifications = Previous;
   QApplication::restoreOverrideCursor();
 }
 

@@ -16,6 +16,7 @@
 #include "app/folder_tree.h"
 #include "app/main_form_parts.h"
 #include "app/page_viewer.h"
+#include "app/viewer_controller.h"
 
 #include "engine/engine_settings.h"
 #include "foundation/config.h"
@@ -56,12 +57,12 @@ class TViewerView;
 class TActionsView;
 
 // The main window: owns the settings, the log, the shell watch, the folder
-// search, the conversion machinery and the viewer book; shows the folder
+// search, the conversion machinery and the viewer (TViewerController); shows the folder
 // tree, the queue with its statistics, the progress strips and the results.
 // Lives on the main thread; background threads reach it only through
 // queued calls. Every question to the user goes through the IUserPrompts
 // given at creation (borrowed, must outlive the window).
-class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormParts {
+class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost, private TMainFormParts {
   Q_OBJECT
 
  public:
@@ -107,7 +108,7 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   bool IgnoringNotifications() const { return FIgnoreNotifications; }
   const QStringList& Ignores() const { return FIgnores; }
   TConversionService* Service() const { return FService.get(); }
-  TCbz* ViewerBook() const { return zf.get(); }
+  TCbz* ViewerBook() const { return FViewerCtl ? FViewerCtl->Book() : nullptr; }
   void ShowPage(int Index);
   std::vector<int32_t> SelectedIndexes() const;
   bool InReaderMode() const;
@@ -132,33 +133,9 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   TOperationList* OperationsList() const;
   TThreadDoOperations* OperationThread() const;
   TCbzWorkerThread* WorkerThread(int Index) const;
-  // The page commands (run through their actions).
-  void ActionRotateLeftExecute();
-  void ActionRotateRightExecute();
-  void ActionHorizflipExecute();
-  void ActionVertflipExecute();
-  void ActionDeleteExecute();
-  void ActionSplitPageExecute();
-  void ActionCropExecute();
-  void ActionClipExecute();
-  void ActionMoveUpExecute();
-  void ActionMoveDownExecute();
-  void ActionMoveToTopExecute();
-  void ActionMoveToBottomExecute();
-  void ActionJoinExecute();
-  void ActionExportExecute();
-  void ActionRemoveBordersExecute();
-  void ActionFiltersExecute();
-  void ActionFirstExecute();
-  void ActionLastExecute();
-  void ActionExportSelectionExecute();
-  void ActionImportAboveExecute();
-  void ActionCropAllExecute();
-  void ActionFitExecute();
 
   // ---- commands, handlers and state the window uses inside
   void UpdateCaption();
-  int64_t FreeSpaceTemp() const;
   void QueueBigClick();
   void QueueNormalClick();
   void QueueSmallClick();
@@ -179,8 +156,6 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   void ActionExpandNodesExecute();
   void ActionCreateFolderExecute();
   void ActionDeleteFileExecute();
-  void CloseView();
-  void StampReady(int32_t ProgressID, int32_t Index);
   void WorkerFileDone(const QString& Filename, bool IsNew);
   void ShowStatsPanel(bool Visible);
   void Removefromlist1Click();
@@ -205,23 +180,21 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   bool Closing() const { return FClosing; }
   TSHChangeNotify* Notifier() const { return FNotifier.get(); }
   TJobPool* Jobpool() const;
-  // ---- Stamp grid, page viewer, reader mode, page and book actions
-  // (main_form_viewer*.cpp, main_form_page_actions.cpp,
-  // main_form_book_actions.cpp).
+  // ---- The viewer's host (main_form_viewer.cpp); book actions
+  // (main_form_book_actions.cpp).
   void TreeView1Change();
-  void SetStampView();
-  void PostRefreshPage();
-  void ActionHorizViewExecute();
-  void ActionVerticalViewExecute();
-  void ActionReaderExecute();
-  void ActionNormalExecute();
-  // Page actions.
-  void ClampCropPolygon(TCropPolygon& Corners, const QImage& Bitmap) const;
-  void ActionRemoveBordersAllExecute();
-  void ActionSplitAllPagesExecute();
-  void ActionImportBelowExecute();
-  void ActionUndoExecute();
-  void ActionUndoAllExecute();
+  void ViewerProgress(QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) override;
+  bool BeginOwnWrites() override;
+  void EndOwnWrites(bool Previous) override;
+  int64_t FreeSpaceTemp() const override;
+  bool ViewerClosing() const override { return FClosing; }
+  TConfig* ViewerConfig() const override { return FConfig.get(); }
+  QString CurrentBookPath() const override;
+  void CurrentBookRenamed(const QString& Name) override;
+  void ReopenCurrentBook() override { TreeView1Change(); }
+  bool QueueCurrentBook(TImgOperations Operations) override;
+  void BookWritten(const QString& Path) override { WorkerFileDone(Path, true); }
+  void ViewerStatesChanged() override { UpdateActionStates(); }
   // Book actions.
   void ActionRenameExecute();
   void ActionRewriteExecute();
@@ -230,28 +203,15 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   void ActionFixFilenamesExecute();
   void ActionJoinFilesExecute();
   void CleanCbz1Click();
+  // Calls Fn with the node and path of every book file below Node,
+  // in the tree's order, each folder walked where it stands.
+  void ForEachBookFile(QTreeWidgetItem* Node, const std::function<void(QTreeWidgetItem*, const QString&)>& Fn);
   void QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations);
   void TestFolderNode(QTreeWidgetItem* Node, QStringList& Results);
   // Tests the book files below a folder node that the tree neither shows
   // nor has queued (those it could not open); their failures go to Results.
   void TestUnlistedBooks(QTreeWidgetItem* Node, QStringList& Results);
   void CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results);
-
-  // Marks the watch's notifications as the program's own and shows the
-  // hourglass for the life of the scope; both are restored on the way out,
-  // also when an exception passes. Watch events that the program's own
-  // writes queued are drained while still ignored.
-  class TFileWriteScope {
-   public:
-    explicit TFileWriteScope(TMainForm* Form);
-    ~TFileWriteScope();
-    TFileWriteScope(const TFileWriteScope&) = delete;
-    TFileWriteScope& operator=(const TFileWriteScope&) = delete;
-
-   private:
-    TMainForm* FForm;
-    bool FPrevious;
-  };
 
   void BuildLayout();
   void BuildTreePanel();
@@ -283,14 +243,11 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   TEngineSettings EngineSettings() const;
   void SetEngineSwitches();
   void SetPerfs(bool HighPerf);
-  void CreateViewerBook();
-  void CloseViewerBookQuietly();  // after a failed open; logs what the close throws
   // ---- the viewer's part
   void BuildViewer();
   // The command of every action, by the action's name.
   QHash<QString, std::function<void()>> Commands();
-  QString SelectedBookPath() const;
-  TViewerView* FViewer = nullptr;    // the viewer, a child of the window
+  TViewerController* FViewerCtl = nullptr;  // the viewer, a child of the window
   TActionsView* FActions = nullptr;  // the actions and menus, a child of the window
   // ---- end of the viewer's part
 
@@ -300,7 +257,6 @@ class TMainForm : public QMainWindow, public IFormPlacement, private TMainFormPa
   std::shared_ptr<ILog> FLog;
   std::unique_ptr<TConfig> FConfig;
   QString FPath;
-  std::unique_ptr<TCbz> zf;  // the viewer book
   QHash<QString, QTreeWidgetItem*> FTreeViewPaths;  // folder path -> node
   QStringList FIgnores;
   bool FBusy = false;

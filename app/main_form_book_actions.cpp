@@ -78,42 +78,47 @@ void TMainForm::ActionRenameExecute() {
                                                          : QLatin1Char('.') + QFileInfo(path).suffix();
   const QString target = AskNewBookName(this, FPrompts, SRenameBook, folder, proposal, ext);
   if (target.isEmpty()) return;
-  TFileWriteScope scope(this);
-  const bool wasOpen = zf && zf->Zip().Mode() != zmClosed && zf->ZipFilename() == path;
+  TOwnWrites scope(*this);
+  const bool wasOpen = ViewerBook() && ViewerBook()->Zip().Mode() != zmClosed && ViewerBook()->ZipFilename() == path;
   TStampCache stamps;
   if (wasOpen) {
-    stamps = zf->Thumbnails().Take();
-    zf->Close();
+    stamps = ViewerBook()->Thumbnails().Take();
+    ViewerBook()->Close();
   }
   try {
     MoveFileNoReplace(path, target);
   } catch (...) {
-    if (wasOpen) zf->Open(path, zmRead, &stamps, 0);
+    if (wasOpen) ViewerBook()->Open(path, zmRead, &stamps, 0);
     throw;
   }
   node->setText(0, QFileInfo(target).fileName());
-  if (wasOpen) zf->Open(target, zmRead, &stamps, 0);
+  if (wasOpen) ViewerBook()->Open(target, zmRead, &stamps, 0);
 }
 
 // ---------------------------------------------------------------------------
 // Rewrite and manga order.
 
-void TMainForm::QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations) {
-  if (!Node) return;
-  QList<QTreeWidgetItem*> books;
-  for (int i = 0; i < Node->childCount(); ++i) {
+void TMainForm::ForEachBookFile(QTreeWidgetItem* Node,
+                                const std::function<void(QTreeWidgetItem*, const QString&)>& Fn) {
+  for (int i = 0; Node && i < Node->childCount(); ++i) {
     QTreeWidgetItem* child = Node->child(i);
     if (child->childCount() > 0) {
-      QueueFolderNode(child, Operations);
+      ForEachBookFile(child, Fn);
       continue;
     }
     const QString path = NodePath(child);
-    if (!QFileInfo(path).isFile()) continue;  // an empty folder is no book
-    const TArcType kind = ArcTypeOfFile(path);
-    AddJob(path, kind == arcUnknown ? arcZip : kind, Operations);
-    books << child;
+    if (QFileInfo(path).isFile()) Fn(child, path);  // an empty folder is no book
   }
-  qDeleteAll(books);
+}
+
+void TMainForm::QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations) {
+  QList<QTreeWidgetItem*> books;
+  ForEachBookFile(Node, [&](QTreeWidgetItem* Book, const QString& Path) {
+    const TArcType kind = ArcTypeOfFile(Path);
+    AddJob(Path, kind == arcUnknown ? arcZip : kind, Operations);
+    books << Book;
+  });
+  qDeleteAll(books);  // the queued books leave the tree
 }
 
 void TMainForm::ActionRewriteExecute() {
@@ -128,15 +133,15 @@ void TMainForm::ActionRewriteExecute() {
   const TArcType kind = ArcTypeOfFile(path);
   AddJob(path, kind == arcUnknown ? arcZip : kind, TImgOperations{opConvert});
   if (node->parent()) TreeView1->setCurrentItem(node->parent());
-  else CloseView();
+  else FViewerCtl->CloseView();
   delete node;
 }
 
 void TMainForm::ActionRewriteMangaExecute() {
   QTreeWidgetItem* node = TreeView1->currentItem();
-  if (!IsBookNode(node) || !zf || zf->Zip().Mode() == zmClosed) return;
-  TFileWriteScope scope(this);
-  const QString name = zf->Edits().RewriteManga(ProgressOf(this));
+  if (!IsBookNode(node) || !ViewerBook() || ViewerBook()->Zip().Mode() == zmClosed) return;
+  TOwnWrites scope(*this);
+  const QString name = ViewerBook()->Edits().RewriteManga(ProgressOf(this));
   if (!name.isEmpty()) node->setText(0, QFileInfo(name).fileName());
   DrawGrid1->viewport()->update();
   ShowPage(DrawGrid1->Position());
@@ -164,18 +169,11 @@ QString TestOneBook(TMainForm* Form, const std::shared_ptr<ILog>& Log, const QSt
 }  // namespace
 
 void TMainForm::TestFolderNode(QTreeWidgetItem* Node, QStringList& Results) {
-  for (int i = 0; Node && i < Node->childCount(); ++i) {
-    QTreeWidgetItem* child = Node->child(i);
-    if (child->childCount() > 0) {
-      TestFolderNode(child, Results);
-      continue;
-    }
-    const QString path = NodePath(child);
-    if (!QFileInfo(path).isFile()) continue;
-    const QString name = TestOneBook(this, FLog, path, Results);
-    if (!name.isEmpty()) child->setText(0, QFileInfo(name).fileName());
+  ForEachBookFile(Node, [&](QTreeWidgetItem* Book, const QString& Path) {
+    const QString name = TestOneBook(this, FLog, Path, Results);
+    if (!name.isEmpty()) Book->setText(0, QFileInfo(name).fileName());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
+  });
 }
 
 namespace {
@@ -227,8 +225,8 @@ void TMainForm::ActionTestExecute() {
     // Books the tree left out because they could not be opened are part of
     // the folder too: a folder holding one is not "All files ok.".
     TestUnlistedBooks(node, results);
-  } else if (zf && zf->Zip().Mode() != zmClosed) {
-    const QString name = TestBook(*zf, results, ProgressOf(this), 0);
+  } else if (ViewerBook() && ViewerBook()->Zip().Mode() != zmClosed) {
+    const QString name = TestBook(*ViewerBook(), results, ProgressOf(this), 0);
     node->setText(0, QFileInfo(name).fileName());
   } else {
     // The viewer could not open the selected book: the test says why.
@@ -246,31 +244,24 @@ void TMainForm::ActionTestExecute() {
 // Clean file names.
 
 void TMainForm::CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results) {
-  for (int i = 0; Node && i < Node->childCount(); ++i) {
-    QTreeWidgetItem* child = Node->child(i);
-    if (child->childCount() > 0) {
-      CleanFolderNames(child, Results);
-      continue;
-    }
-    const QString path = NodePath(child);
-    if (!QFileInfo(path).isFile()) continue;
-    const QString cleaned = CleanFilename(path, true);
-    if (cleaned == path) continue;
+  ForEachBookFile(Node, [&](QTreeWidgetItem* Book, const QString& Path) {
+    const QString cleaned = CleanFilename(Path, true);
+    if (cleaned == Path) return;
     if (QFileInfo::exists(cleaned)) {
       Results << cleaned + QStringLiteral(" already exits.");
-      continue;
+      return;
     }
-    Results << path + QStringLiteral(" -> ") + cleaned;
-    MoveFileNoReplace(path, cleaned);
-    child->setText(0, QFileInfo(cleaned).fileName());
-  }
+    Results << Path + QStringLiteral(" -> ") + cleaned;
+    MoveFileNoReplace(Path, cleaned);
+    Book->setText(0, QFileInfo(cleaned).fileName());
+  });
 }
 
 void TMainForm::ActionFixFilenamesExecute() {
   if (FBusy) return;
   QTreeWidgetItem* node = TreeView1->currentItem();
   if (!node) return;
-  TFileWriteScope scope(this);
+  TOwnWrites scope(*this);
   QStringList list;
   FBusy = true;
   struct TEnd {
@@ -291,17 +282,17 @@ void TMainForm::ActionFixFilenamesExecute() {
         if (QFileInfo::exists(cleaned)) {
           list << cleaned + QStringLiteral(" already exits.");
         } else {
-          const bool wasOpen = zf && zf->Zip().Mode() != zmClosed && zf->ZipFilename() == path;
-          if (wasOpen) zf->Close();
+          const bool wasOpen = ViewerBook() && ViewerBook()->Zip().Mode() != zmClosed && ViewerBook()->ZipFilename() == path;
+          if (wasOpen) ViewerBook()->Close();
           list << path + QStringLiteral(" -> ") + cleaned;
           try {
             MoveFileNoReplace(path, cleaned);
           } catch (...) {
-            if (wasOpen) zf->Open(path, zmRead, nullptr, 0);
+            if (wasOpen) ViewerBook()->Open(path, zmRead, nullptr, 0);
             throw;
           }
           node->setText(0, QFileInfo(cleaned).fileName());
-          if (wasOpen) zf->Open(cleaned, zmRead, nullptr, 0);
+          if (wasOpen) ViewerBook()->Open(cleaned, zmRead, nullptr, 0);
         }
       }
     }
@@ -330,9 +321,9 @@ void TMainForm::ActionJoinFilesExecute() {
       AskNewBookName(this, FPrompts, SJoinComics, folder, books.first().first, QStringLiteral(".cbz"));
   if (target.isEmpty()) return;
 
-  TFileWriteScope scope(this);
+  TOwnWrites scope(*this);
   try {
-    if (zf && zf->Zip().Mode() != zmClosed) CloseView();
+    if (ViewerBook() && ViewerBook()->Zip().Mode() != zmClosed) FViewerCtl->CloseView();
     int64_t total = 0;
     for (const auto& b : books) {
       TCbz book(FLog, QString(), -1, -1, nullptr);
@@ -376,11 +367,11 @@ void TMainForm::ActionJoinFilesExecute() {
 // Clean the open book of entries that are not pages.
 
 void TMainForm::CleanCbz1Click() {
-  if (!zf || zf->Zip().Mode() == zmClosed) return;
-  TFileWriteScope scope(this);
+  if (!ViewerBook() || ViewerBook()->Zip().Mode() == zmClosed) return;
+  TOwnWrites scope(*this);
   static const QStringList masks{QStringLiteral("*.db"),  QStringLiteral("*.xml"), QStringLiteral("*.nfo"),
                                  QStringLiteral("*.txt"), QStringLiteral("*.xls"), QStringLiteral("*.xlsx")};
-  const QString name = zf->Edits().Delete(masks, true, ProgressOf(this), [this](const QString& Entry) {
+  const QString name = ViewerBook()->Edits().Delete(masks, true, ProgressOf(this), [this](const QString& Entry) {
     return FPrompts && FPrompts->AskYesNo(this, QStringLiteral("Delete %1 ?").arg(Entry));
   });
   if (!name.isEmpty())

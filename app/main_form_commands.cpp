@@ -28,24 +28,22 @@ void TMainForm::BuildMenus() {
   connect(FActions, &TActionsView::StatesWanted, this, [this] { UpdateActionStates(); });
   connect(FActions, &TActionsView::QueueMenuWanted, this, [this] { PopupMenuQueuePopup(); });
   FActions->Build();
+  FViewerCtl->View()->SetModeActions(ActionHorizView, ActionVerticalView, ActionReader, ActionNormal);
 }
 
+// Before the menus: the command table holds the viewer's commands.
 void TMainForm::BuildViewer() {
   connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] { RunAction([this] { TreeView1Change(); }); });
   TViewerView::TParts parts;
   parts.Grid = DrawGrid1;
   parts.Page = ImageEnView1;
   parts.PageName = pnlimgName;
-  parts.HorizView = ActionHorizView;
-  parts.VerticalView = ActionVerticalView;
-  parts.Reader = ActionReader;
-  parts.Normal = ActionNormal;
   parts.Window = this;
   parts.HiddenInReader = {pnlTreeView, Panel2};
-  FViewer = new TViewerView(
-      parts, [this] { return zf.get(); }, [this](const std::function<void()>& Action) { RunAction(Action); }, this);
-  connect(FViewer, &TViewerView::StatesChanged, this, [this] { UpdateActionStates(); });
-  connect(FViewer, &TViewerView::ReaderModeLeft, this, [this] { UpdateCaption(); });
+  FViewerCtl = new TViewerController(
+      parts, this, FPrompts, [this](const std::function<void()>& Action) { RunAction(Action); }, this);
+  connect(FViewerCtl->View(), &TViewerView::StatesChanged, this, [this] { UpdateActionStates(); });
+  connect(FViewerCtl->View(), &TViewerView::ReaderModeLeft, this, [this] { UpdateCaption(); });
 }
 
 // The command of every action, by the action's name.
@@ -80,43 +78,13 @@ QHash<QString, std::function<void()>> TMainForm::Commands() {
   c.insert(QStringLiteral("Removefromlist1"), [this] { Removefromlist1Click(); });
   c.insert(QStringLiteral("Addtoqueue1"), [this] { Addtoqueue1Click(); });
   c.insert(QStringLiteral("CleanCbz1"), [this] { CleanCbz1Click(); });
-  c.insert(QStringLiteral("ActionUndo"), [this] { ActionUndoExecute(); });
-  c.insert(QStringLiteral("ActionUndoAll"), [this] { ActionUndoAllExecute(); });
-  c.insert(QStringLiteral("ActionCrop"), [this] { ActionCropExecute(); });
-  c.insert(QStringLiteral("ActionCropAll"), [this] { ActionCropAllExecute(); });
-  c.insert(QStringLiteral("ActionClip"), [this] { ActionClipExecute(); });
-  c.insert(QStringLiteral("ActionFilters"), [this] { ActionFiltersExecute(); });
-  c.insert(QStringLiteral("ActionFit"), [this] { ActionFitExecute(); });
-  c.insert(QStringLiteral("ActionDelete"), [this] { ActionDeleteExecute(); });
-  c.insert(QStringLiteral("ActionRemoveAllBorders"), [this] { ActionRemoveBordersAllExecute(); });
   c.insert(QStringLiteral("ActionRewriteManga"), [this] { ActionRewriteMangaExecute(); });
-  c.insert(QStringLiteral("ActionReader"), [this] { ActionReaderExecute(); });
-  c.insert(QStringLiteral("ActionJoin"), [this] { ActionJoinExecute(); });
-  c.insert(QStringLiteral("ActionExport"), [this] { ActionExportExecute(); });
-  c.insert(QStringLiteral("ActionImportAbove"), [this] { ActionImportAboveExecute(); });
-  c.insert(QStringLiteral("ActionImportBelow"), [this] { ActionImportBelowExecute(); });
-  c.insert(QStringLiteral("ActionRemoveBorders"), [this] { ActionRemoveBordersExecute(); });
-  c.insert(QStringLiteral("ActionSplitPage"), [this] { ActionSplitPageExecute(); });
-  c.insert(QStringLiteral("ActionExportSelection"), [this] { ActionExportSelectionExecute(); });
-  c.insert(QStringLiteral("ActionRotateLeft"), [this] { ActionRotateLeftExecute(); });
-  c.insert(QStringLiteral("ActionRotateRight"), [this] { ActionRotateRightExecute(); });
-  c.insert(QStringLiteral("ActionHorizflip"), [this] { ActionHorizflipExecute(); });
-  c.insert(QStringLiteral("ActionVertflip"), [this] { ActionVertflipExecute(); });
-  c.insert(QStringLiteral("ActionMoveUp"), [this] { ActionMoveUpExecute(); });
-  c.insert(QStringLiteral("ActionMoveToTop"), [this] { ActionMoveToTopExecute(); });
-  c.insert(QStringLiteral("ActionMoveDown"), [this] { ActionMoveDownExecute(); });
-  c.insert(QStringLiteral("ActionMoveToBottom"), [this] { ActionMoveToBottomExecute(); });
-  c.insert(QStringLiteral("ActionFirst"), [this] { ActionFirstExecute(); });
-  c.insert(QStringLiteral("ActionLast"), [this] { ActionLastExecute(); });
-  c.insert(QStringLiteral("ActionSplitAllPages"), [this] { ActionSplitAllPagesExecute(); });
   c.insert(QStringLiteral("ActionRewrite"), [this] { ActionRewriteExecute(); });
   c.insert(QStringLiteral("ActionRename"), [this] { ActionRenameExecute(); });
   c.insert(QStringLiteral("ActionJoinFiles"), [this] { ActionJoinFilesExecute(); });
   c.insert(QStringLiteral("ActionTest"), [this] { ActionTestExecute(); });
   c.insert(QStringLiteral("ActionFixFilenames"), [this] { ActionFixFilenamesExecute(); });
-  c.insert(QStringLiteral("ActionHorizView"), [this] { ActionHorizViewExecute(); });
-  c.insert(QStringLiteral("ActionVerticalView"), [this] { ActionVerticalViewExecute(); });
-  c.insert(QStringLiteral("ActionNormal"), [this] { ActionNormalExecute(); });
+  FViewerCtl->AddCommands(c);  // the viewer's page and view commands
   return c;
 }
 
@@ -132,12 +100,6 @@ void TMainForm::UpdateActionStates() {
   f.CurrentIsFolder = node && QFileInfo(NodePath(node)).isDir();
   f.SelectedNodes = int(nodes.size());
   f.SingleSelectedIsFile = nodes.size() == 1 && nodes.first()->childCount() == 0;
-  f.BookOpen = zf && zf->Zip().Mode() != zmClosed;
-  f.CanUndo = f.BookOpen && zf->Edits().CanUndo();
-  f.CropSelection = ImageEnView1->HasCropSelection();
-  f.Bitmap = ImageEnView1->HasBitmap();
-  f.Images = f.BookOpen ? zf->ImageCount() : 0;
-  f.SelectedPages = f.BookOpen && FViewer ? int(FViewer->SelectedIndexes().size()) : 0;
-  f.Position = DrawGrid1->Position();
+  if (FViewerCtl) FViewerCtl->FillFacts(f);
   FActions->UpdateStates(f);
 }

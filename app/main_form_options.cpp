@@ -130,8 +130,8 @@ void TMainForm::SetTempFolder1Click() {
   FTempPath = privateFolder;
   // The viewer book works in the new folder at once; the conversion
   // machinery keeps the folder it was started with until the next start.
-  CloseView();
-  CreateViewerBook();
+  FViewerCtl->CloseView();
+  FViewerCtl->CreateBook(FLog, FTempPath, EngineSettings());
   UpdateCaption();
 }
 

@@ -203,7 +203,7 @@ TEngineSettings TMainForm::EngineSettings() const {
 void TMainForm::SetEngineSwitches() {
   const TEngineSettings settings = EngineSettings();
   if (FService) FService->SetEngineSettings(settings);
-  if (zf) zf->SetEngineSettings(settings);
+  if (FViewerCtl) FViewerCtl->SetEngineSettings(settings);
 }
 
 void TMainForm::SetPerfs(bool HighPerf) {

@@ -83,7 +83,7 @@ void TMainForm::FillTree(const QString& Path) {
   TreeView1->setUpdatesEnabled(false);
   FIgnores.clear();
   TreeView1->clear();
-  CloseView();
+  FViewerCtl->CloseView();
   FThreadSearchFiles = StartSearchFiles(
       Path, kBookMasks, [this](const QString& Filename, bool) { AddFileToTree(Filename, false); },
       [this](QObject*) { FillTreeDone(); },

@@ -66,8 +66,8 @@ bool TMainForm::TreeView1DragOver(QTreeWidgetItem* Target) const {
 void TMainForm::TreeView1DragDrop(QTreeWidgetItem* Target) {
   QTreeWidgetItem* selected = TreeView1->currentItem();
   if (!selected || !Target) return;
-  TFileWriteScope scope(this);
-  CloseView();
+  TOwnWrites scope(*this);
+  FViewerCtl->CloseView();
   const QString source = NodePath(selected);
   const QString target = NodePath(Target) + QLatin1Char('/') + QFileInfo(source).fileName();
   MoveFileNoReplace(source, target);
@@ -82,7 +82,7 @@ void TMainForm::ActionChooseFolderExecute() {
   QString folder = FPath;
   if (!FPrompts || !FPrompts->SelectFolder(this, QStringLiteral("Choose folder..."), folder)) return;
   SetFPath(folder);
-  if (TreeView1->selectedItems().size() == 1) CloseView();
+  if (TreeView1->selectedItems().size() == 1) FViewerCtl->CloseView();
   if (FConfig->WatchFS) StartWatch();
   FillTree(FPath);
   ActionSetDefaultPath->setEnabled(true);
@@ -134,7 +134,7 @@ void TMainForm::ActionCreateFolderExecute() {
     path = base + QLatin1Char('/') + name;
     if (!QFileInfo::exists(path)) break;
   }
-  TFileWriteScope scope(this);
+  TOwnWrites scope(*this);
   if (!QDir().mkpath(path)) throw std::runtime_error(("Cannot create the folder " + path).toStdString());
   auto* node = new TTreeNode(parent, {QFileInfo(path).fileName()});
   node->setIcon(0, FolderIcon());
@@ -149,9 +149,9 @@ void TMainForm::ActionDeleteFileExecute() {
   if (!QFileInfo(path).isFile()) return;
   if (!FPrompts->AskYesNo(this, QStringLiteral("Delete \"") + QFileInfo(path).fileName() + QStringLiteral("\" ?")))
     return;
-  TFileWriteScope scope(this);
+  TOwnWrites scope(*this);
   if (node->parent()) TreeView1->setCurrentItem(node->parent());
-  CloseView();
+  FViewerCtl->CloseView();
   if (!SendToRecycleBin(path)) throw std::runtime_error(("Cannot move " + path + " to the trash").toStdString());
   delete node;
   // Folders left empty go too, up to the first one that still holds nodes.

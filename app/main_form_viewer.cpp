@@ -1,5 +1,5 @@
-// The main window's side of the viewer: opening and closing the viewer
-// book, the viewer's commands (the view itself is TViewerView).
+// The main window's side of the viewer: the tree's selection opens the
+// viewer book, and the window serves the viewer controller as its host.
 
 #include <QApplication>
 #include <QFileInfo>
@@ -35,100 +35,54 @@ void ClearNewFlag(QTreeWidgetItem* Node) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// The viewer book.
-
-static bool BookOpen(const TCbz* Book) { return Book && Book->Zip().Mode() != zmClosed; }
+// The tree's selection opens the viewer book.
 
 void TMainForm::TreeView1Change() {
   const QList<QTreeWidgetItem*> selection = TreeView1->selectedItems();
   if (selection.size() != 1) return;
   QTreeWidgetItem* node = selection.first();
   if (!node || node->childCount() > 0) {
-    CloseView();
+    FViewerCtl->CloseView();
     return;
   }
   const QString path = NodePath(node);
   if (!QFileInfo(path).isFile()) return;
-  CloseView();
-  if (!zf) return;
-  try {
-    ClearNewFlag(node);
-    TreeView1->viewport()->update();
-    zf->Open(path, zmRead, nullptr, 0);
-    zf->SetProgress([this](QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) {
-      WorkerProgress(Sender, ID, Pos, Max, Msg);
-    });
-    FViewer->ShowBook();
-  } catch (const std::exception& e) {
-    // A book that cannot be opened leaves the view closed.
-    FLog->Log(QStringLiteral("Viewer cannot open ") + path + QStringLiteral(" : ") + QString::fromUtf8(e.what()));
-    CloseViewerBookQuietly();
-  } catch (...) {
-    FLog->Log(QStringLiteral("Viewer cannot open ") + path + QStringLiteral(" : unknown exception"));
-    CloseViewerBookQuietly();
-  }
+  FViewerCtl->CloseView();
+  if (!FViewerCtl->Book()) return;
+  ClearNewFlag(node);
+  TreeView1->viewport()->update();
+  FViewerCtl->OpenBook(path);
 }
 
-void TMainForm::CloseViewerBookQuietly() {
-  try {
-    zf->Close();
-  } catch (const std::exception& e) {
-    FLog->Log(QStringLiteral("Viewer close : ") + QString::fromUtf8(e.what()));
-  } catch (...) {
-    FLog->Log(QStringLiteral("Viewer close : unknown exception"));
-  }
-  UpdateActionStates();
-}
+void TMainForm::ShowPage(int Index) { FViewerCtl->View()->ShowPage(Index); }
 
-void TMainForm::CloseView() {
-  if (zf) zf->Close();
-  if (FViewer) FViewer->Clear();
-  UpdateActionStates();
-}
+std::vector<int32_t> TMainForm::SelectedIndexes() const { return FViewerCtl->View()->SelectedIndexes(); }
 
-void TMainForm::ShowPage(int Index) { FViewer->ShowPage(Index); }
+bool TMainForm::InReaderMode() const { return FViewerCtl && FViewerCtl->View()->InReaderMode(); }
 
-void TMainForm::PostRefreshPage() { FViewer->PostRefreshPage(); }
-
-std::vector<int32_t> TMainForm::SelectedIndexes() const { return FViewer->SelectedIndexes(); }
-
-bool TMainForm::InReaderMode() const { return FViewer && FViewer->InReaderMode(); }
-
-int TMainForm::OldPos() const { return FViewer ? FViewer->OldPos() : -1; }
-
-void TMainForm::StampReady(int32_t ProgressID, int32_t Index) {
-  if (FClosing) return;
-  if (Index < 0) {
-    WorkerProgress(zf.get(), ProgressID, 0, 0, QString());
-    return;
-  }
-  // A report may arrive after the book was closed or replaced.
-  if (!BookOpen(zf.get())) return;
-  WorkerProgress(zf.get(), ProgressID, zf->Thumbnails().Count(), zf->ImageCount(), SCreatingThumbnails);
-  DrawGrid1->viewport()->update();
-}
+int TMainForm::OldPos() const { return FViewerCtl ? FViewerCtl->View()->OldPos() : -1; }
 
 // ---------------------------------------------------------------------------
-// The viewer's commands.
+// The viewer's host.
 
-void TMainForm::SetStampView() { FViewer->SetStampView(FConfig ? FConfig->StampView : tsvVert); }
-
-void TMainForm::ActionHorizViewExecute() {
-  if (FConfig) FConfig->StampView = tsvHoriz;
-  SetStampView();
+void TMainForm::ViewerProgress(QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) {
+  WorkerProgress(Sender, ID, Pos, Max, Msg);
 }
 
-void TMainForm::ActionVerticalViewExecute() {
-  if (FConfig) FConfig->StampView = tsvVert;
-  SetStampView();
+QString TMainForm::CurrentBookPath() const {
+  QTreeWidgetItem* node = TreeView1->currentItem();
+  return node ? NodePath(node) : QString();
 }
 
-void TMainForm::ActionFirstExecute() { FViewer->First(); }
+void TMainForm::CurrentBookRenamed(const QString& Name) {
+  if (QTreeWidgetItem* node = TreeView1->currentItem()) node->setText(0, Name);
+}
 
-void TMainForm::ActionLastExecute() { FViewer->Last(); }
-
-void TMainForm::ActionFitExecute() { FViewer->Fit(); }
-
-void TMainForm::ActionReaderExecute() { FViewer->EnterReaderMode(); }
-
-void TMainForm::ActionNormalExecute() { FViewer->LeaveReaderMode(); }
+bool TMainForm::QueueCurrentBook(TImgOperations Operations) {
+  QTreeWidgetItem* node = TreeView1->currentItem();
+  if (!node || node->childCount() > 0 || !OperationsList()) return false;
+  OperationsList()->Add({NodePath(node), Operations});
+  if (node->parent()) TreeView1->setCurrentItem(node->parent());
+  delete node;
+  return true;
+}

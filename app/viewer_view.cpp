@@ -36,6 +36,13 @@ TViewerView::TViewerView(const TParts& Parts, TBookSource Book, TRunner Run, QOb
   P.Page->OnCropChanged = [this] { emit StatesChanged(); };
 }
 
+void TViewerView::SetModeActions(QAction* HorizView, QAction* VerticalView, QAction* Reader, QAction* Normal) {
+  P.HorizView = HorizView;
+  P.VerticalView = VerticalView;
+  P.Reader = Reader;
+  P.Normal = Normal;
+}
+
 bool TViewerView::BookOpen() const {
   const TCbz* book = FBook();
   return book && book->Zip().Mode() != zmClosed;

@@ -46,6 +46,9 @@ class TViewerView : public QObject {
 
   TViewerView(const TParts& Parts, TBookSource Book, TRunner Run, QObject* Parent);
 
+  // The orientation and reader-mode actions, which the menus create after
+  // the view.
+  void SetModeActions(QAction* HorizView, QAction* VerticalView, QAction* Reader, QAction* Normal);
   bool BookOpen() const;
   // The grid set for the book just opened; its page follows.
   void ShowBook();

@@ -14,6 +14,7 @@
 #include "engine/book_swap.h"
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
+#include "engine/eta_text.h"
 #include "engine/storage_error.h"
 #include "engine/thread_data_item.h"
 #include "engine/thread_extract.h"
@@ -22,23 +23,6 @@
 namespace {
 
 QString Two(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
-// "ETA 01:02" once 5 % of the items are written; before, the estimate
-// would be noise.
-QString RemainingText(const QString& ETA, const QString& Calculating, int32_t n, int32_t total,
-                      qint64 ElapsedMs) {
-  const int64_t done = int64_t(n) + 1;
-  if (total > 0 && double(done) * 100.0 / double(total) >= 5.0) {
-    const int32_t ms = int32_t(ElapsedMs);
-    int64_t secs = (int64_t(ms) / done) * (int64_t(total) - done) / 1000;
-    if (secs < 0) secs = 0;
-    if (secs >= 3600) return ETA + QLatin1Char(' ') + Two(secs / 3600) + QLatin1Char(':') + Two(secs / 60 % 60) +
-                             QLatin1Char(':') + Two(secs % 60);
-    if (secs >= 60) return ETA + QLatin1Char(' ') + Two(secs / 60) + QLatin1Char(':') + Two(secs % 60);
-    return ETA + QLatin1Char(' ') + Two(secs) + QStringLiteral(" sec");
-  }
-  return ETA + Calculating;
-}
 
 QString ElapsedText(qint64 Ms) {
   const qint64 secs = (Ms / 1000) % 65536;  // held in 16 bits
@@ -159,7 +143,7 @@ TCbzWorkerThread::TPageTally TCbzWorkerThread::CollectPages(TThreadExtract& Read
     Progress(n, FBook.Items - 1,
              QStringLiteral("(") + texts.WritingFile + QFileInfo(Target).fileName() + QStringLiteral(") ") + texts.Adding +
                  lastPage + QStringLiteral(" (") +
-                 RemainingText(texts.ETA, texts.Calculating, n, FBook.Items, FBook.Writing.elapsed()) +
+                 EtaText(texts.ETA, texts.Calculating, int64_t(n) + 1, FBook.Items, FBook.Writing.elapsed()) +
                  QStringLiteral(")"),
              GlobalTimings().WorkerPageSleepMs);
   }

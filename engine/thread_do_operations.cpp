@@ -12,6 +12,7 @@
 #include "engine/book_error.h"
 #include "engine/book_swap.h"
 #include "engine/cbz.h"
+#include "engine/eta_text.h"
 #include "engine/image_codec.h"
 #include "engine/image_ops.h"
 #include "foundation/files.h"
@@ -111,17 +112,7 @@ void TThreadDoOperations::Report(int32_t ID, int32_t Pos, int32_t Max, const QSt
 }
 
 QString TThreadDoOperations::EtaText(const TEngineTexts& Texts, int64_t ElapsedMs, int i, int n) {
-  QString text = Texts.ETA;
-  if (n <= 0 || double(i + 1) * 100.0 / double(n) < 5.0) return text + Texts.Calculating;
-  // 32-bit integer divisions, as the estimate has always been computed.
-  const int32_t elapsed = int32_t(std::min<int64_t>(ElapsedMs, INT32_MAX));
-  int32_t s = elapsed / (i + 1) * (n - (i + 1)) / 1000;
-  if (s < 0) s = 0;
-  const int32_t m = s / 60, seconds = s - 60 * m, hours = m / 60, minutes = m - 60 * hours;
-  auto two = [](int32_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-  if (hours > 0) return QStringLiteral("%1 %2:%3:%4").arg(text, two(hours), two(minutes), two(seconds));
-  if (minutes > 0) return QStringLiteral("%1 %2:%3").arg(text, two(minutes), two(seconds));
-  return QStringLiteral("%1 %2 sec").arg(text, two(seconds));
+  return ::EtaText(Texts.ETA, Texts.Calculating, int64_t(i) + 1, n, ElapsedMs);
 }
 
 void TThreadDoOperations::Execute(std::stop_token Stop) {

@@ -211,6 +211,9 @@ TEST(EtaText, Shapes) {
       {25000, 4, 25, SETA + QStringLiteral(" 01:40")},
       {3600000, 0, 10, SETA + QStringLiteral(" 09:00:00")},
       {5, 9, 10, SETA + QStringLiteral(" 00 sec")},
+      // Milliseconds times items left past 32 bits: no wrap to a negative or
+      // a small estimate.
+      {200000000, 0, 20, SETA + QStringLiteral(" 1055:33:20")},
   };
   const TEngineTexts texts = CurrentUiTexts();
   for (const Case& c : cases) EXPECT_EQ(TThreadDoOperations::EtaText(texts, c.elapsed, c.i, c.n), c.text) << c.i;
