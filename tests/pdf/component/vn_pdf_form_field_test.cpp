@@ -266,9 +266,11 @@ TEST(PDFFormField, ChoicesRadiosAndCheckBoxes) {
   list.SetSelectedItemIndex(2);
   EXPECT_EQ(u"three", list.GetValue());
   EXPECT_EQ(2, list.GetSelectedItemIndex());
+  // No option has index -1: a list box writes only a value one of its
+  // options shows, so the selection stays.
   list.SetSelectedItemIndex(-1);
-  EXPECT_EQ(u"", list.GetValue());
-  EXPECT_EQ(-1, list.GetSelectedItemIndex());
+  EXPECT_EQ(u"three", list.GetValue());
+  EXPECT_EQ(2, list.GetSelectedItemIndex());
 
   TvnPDFFormListBox fresh;
   fresh.AddItem(u"x");
