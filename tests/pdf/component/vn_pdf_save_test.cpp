@@ -3,7 +3,9 @@
 // its document information, settings and content hash.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -91,6 +93,35 @@ TEST_F(ComponentSave, TargetsThatCannotBeWrittenStayAsTheyWere) {
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(FDir)) files += e.is_regular_file() && !e.is_symlink();
   EXPECT_EQ(2u, files);
+}
+
+// A folder the program may not write into: the save fails and the file
+// already there keeps its bytes, with nothing left beside it. Root is not
+// stopped by permission bits, so as root the folder is made immutable
+// instead, where the file system allows it.
+TEST_F(ComponentSave, AFolderThatCannotBeWrittenKeepsItsFile) {
+  const fs::path loaded = Write("in.pdf", Pages(2));
+  const fs::path folder = FDir / "locked";
+  fs::create_directories(folder);
+  const fs::path target = folder / "out.pdf";
+  std::ofstream(target, std::ios::binary) << "keep me";
+  const bool root = ::geteuid() == 0;
+  const std::string immutable = "chattr +i '" + folder.string() + "' 2>/dev/null";
+  if (root && std::system(immutable.c_str()) != 0) GTEST_SKIP() << "this file system cannot lock a folder for root";
+  if (!root) fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  struct TUnlock {
+    fs::path Folder;
+    bool Root;
+    ~TUnlock() {
+      if (Root) (void)std::system(("chattr -i '" + Folder.string() + "' 2>/dev/null").c_str());
+      else fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::replace);
+    }
+  } unlock{folder, root};
+  TvnCustomPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromFile(loaded, ""));
+  EXPECT_THROW(doc.SaveToFile(target, false, false), EQuillwork);
+  EXPECT_EQ("keep me", Read(target));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 TEST_F(ComponentSave, AfterASaveTheComponentIsNotLoaded) {
