@@ -95,24 +95,6 @@ class TStringSource : public TvnMessageSource {
   std::string_view FText;
 };
 
-void AppendUtf8(std::string& AOut, char32_t c) {
-  if (c < 0x80) {
-    AOut += static_cast<char>(c);
-  } else if (c < 0x800) {
-    AOut += static_cast<char>(0xC0 | (c >> 6));
-    AOut += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    AOut += static_cast<char>(0xE0 | (c >> 12));
-    AOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    AOut += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    AOut += static_cast<char>(0xF0 | (c >> 18));
-    AOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    AOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    AOut += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::u16string EntryValue(const X509_NAME_ENTRY* AEntry) {
   unsigned char* utf8 = nullptr;
   const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(AEntry));
@@ -317,22 +299,6 @@ bool IsExpired(const X509* ACert) {
   if (!ACert) return false;
   return X509_cmp_current_time(X509_get0_notBefore(ACert)) > 0 ||
          X509_cmp_current_time(X509_get0_notAfter(ACert)) < 0;
-}
-
-std::string WideToUtf8(std::u16string_view AText) {
-  std::string out;
-  out.reserve(AText.size());
-  for (size_t i = 0; i < AText.size(); ++i) {
-    char32_t c = AText[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
 }
 
 std::u16string Utf8ToWide(std::string_view AText) {

@@ -89,7 +89,7 @@ double NotBefore(const X509* ACert);
 double NotAfter(const X509* ACert);
 // Whether the current time lies outside the validity period.
 bool IsExpired(const X509* ACert);
-// UTF-16 <-> UTF-8 (unpaired surrogates become U+FFFD).
-std::string WideToUtf8(std::u16string_view AText);
+// UTF-8 to UTF-16 (bad sequences become U+FFFD; vnMethods::WideToUtf8 goes
+// the other way).
 std::u16string Utf8ToWide(std::string_view AText);
 }  // namespace vnCertNames

@@ -43,9 +43,9 @@ std::string TextString(const std::string& ABytes) {
     std::u16string wide;
     for (size_t i = 2; i + 1 < ABytes.size(); i += 2)
       wide += static_cast<char16_t>(static_cast<uint8_t>(ABytes[i]) << 8 | static_cast<uint8_t>(ABytes[i + 1]));
-    return vnCertNames::WideToUtf8(wide);
+    return vnMethods::WideToUtf8(wide);
   }
-  return vnCertNames::WideToUtf8(vnMethods::AnsiToWide(ABytes));
+  return vnMethods::WideToUtf8(vnMethods::AnsiToWide(ABytes));
 }
 
 std::string PartialName(TvnPDDictionary* AField, bool& AHas) {

@@ -25,24 +25,6 @@ TvnPDDictionary* AsDict(TvnPDBaseObject* AObject) {
   return AObject && AObject->IsDict() ? static_cast<TvnPDDictionary*>(AObject) : nullptr;
 }
 
-void AppendUtf8(std::string& AOut, uint32_t c) {
-  if (c < 0x80) {
-    AOut += static_cast<char>(c);
-  } else if (c < 0x800) {
-    AOut += static_cast<char>(0xC0 | (c >> 6));
-    AOut += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    AOut += static_cast<char>(0xE0 | (c >> 12));
-    AOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    AOut += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    AOut += static_cast<char>(0xF0 | (c >> 18));
-    AOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    AOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    AOut += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The embedded file stream of a file reference, or none.
 TvnPDStream* EmbeddedStream(TvnPDDictionary* ARef) {
   TvnPDDictionary* ef = ARef ? AsDict(ARef->LookUp("EF")) : nullptr;
@@ -77,12 +59,12 @@ std::string TextToUtf8(const std::string& ABytes) {
           i += 2;
         }
       }
-      AppendUtf8(out, c);
+      vnMethods::AppendUtf8(out, c);
     }
     return out;
   }
   if (ABytes.size() >= 3 && ABytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return ABytes.substr(3);
-  for (char16_t c : vnMethods::AnsiToWide(ABytes)) AppendUtf8(out, c);
+  for (char16_t c : vnMethods::AnsiToWide(ABytes)) vnMethods::AppendUtf8(out, c);
   return out;
 }
 

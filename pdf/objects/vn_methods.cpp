@@ -263,6 +263,41 @@ std::u16string AnsiToWide(std::string_view AText) {
   return out;
 }
 
+void AppendUtf8(std::string& AOut, char32_t ACode) {
+  const uint32_t c = ACode;
+  if (c < 0x80) {
+    AOut += static_cast<char>(c);
+  } else if (c < 0x800) {
+    AOut += static_cast<char>(0xC0 | (c >> 6));
+    AOut += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    AOut += static_cast<char>(0xE0 | (c >> 12));
+    AOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    AOut += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    AOut += static_cast<char>(0xF0 | (c >> 18));
+    AOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    AOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    AOut += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string WideToUtf8(std::u16string_view AText) {
+  std::string out;
+  out.reserve(AText.size());
+  for (size_t i = 0; i < AText.size(); ++i) {
+    char32_t c = AText[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
 std::string WideToAnsi(std::u16string_view AText) {
   std::string out;
   out.reserve(AText.size());

@@ -63,6 +63,11 @@ std::u16string PDFHexToWide(std::string_view AText);
 std::u16string AnsiToWide(std::string_view AText);
 std::string WideToAnsi(std::u16string_view AText);
 
+// UTF-8: one code point appended; UTF-16 to UTF-8 with surrogate pairs
+// joined and unpaired surrogates written as U+FFFD.
+void AppendUtf8(std::string& AOut, char32_t ACode);
+std::string WideToUtf8(std::u16string_view AText);
+
 // Text strings.
 std::u16string UTF16BEToWide(std::string_view AText);
 std::u16string PDFStringToWide(std::string_view AToken);

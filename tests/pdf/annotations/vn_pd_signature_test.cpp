@@ -28,7 +28,7 @@ namespace {
 
 using namespace signtest;
 
-std::string U8(const std::u16string& AText) { return vnCertNames::WideToUtf8(AText); }
+std::string U8(const std::u16string& AText) { return vnMethods::WideToUtf8(AText); }
 
 class SignatureTest : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdf/objects/vn_crypt_primitives.h"
+#include "pdf/objects/vn_methods.h"
 
 namespace probe {
 
@@ -63,6 +64,8 @@ TProbeRegistrar::TProbeRegistrar(const char* AName, const char* AUsage, TCommand
 }
 
 const std::vector<TCommand>& Commands() { return Table(); }
+
+std::string Utf8(std::u16string_view AText) { return vnMethods::WideToUtf8(AText); }
 
 std::string Field(std::string_view AText) {
   std::string out;

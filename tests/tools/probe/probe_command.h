@@ -65,6 +65,8 @@ const std::vector<TCommand>& Commands();
 // Listing helpers: a text field with TAB, CR, LF and backslash escaped; a
 // number with at most 3 decimals and "." as the decimal mark; four numbers
 // separated by blanks.
+// UTF-16 text as UTF-8.
+std::string Utf8(std::u16string_view AText);
 std::string Field(std::string_view AText);
 std::string Number(double AValue);
 std::string Rect(double AX0, double AY0, double AX1, double AY1);

@@ -52,7 +52,7 @@ int Signatures(probe::TProbeArgs& AArgs) {
     std::string status = "unsigned", signer, time, subfilter;
     if (sig) {
       status = sig->GetIsValid() ? "valid" : "invalid";
-      signer = vnCertNames::WideToUtf8(sig->GetCertificate().GetSigner());
+      signer = vnMethods::WideToUtf8(sig->GetCertificate().GetSigner());
       time = DateText(sig->DateTime);
       subfilter = SubfilterText(sig->SubFilter);
     }
