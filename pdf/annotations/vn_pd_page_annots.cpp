@@ -1,7 +1,7 @@
 // The page's annotation API: new annotation dictionaries written from the
 // annotation objects (with a generated normal appearance), the list of the
 // page's annotations and file attachments, removal, action dictionaries,
-// embedded file specifications and the page's own actions.
+// embedded file references and the page's own actions.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -444,18 +444,18 @@ void TvnPDPage::InsertAnnotation(TvnPDAnnot* Annot) {
     WriteAnnotCommonKeys(Annot, D);
     D->Add("Subj", std::make_unique<TvnPDString>(std::string_view(fileAttachment->GetSubject())));
     again("T", std::make_unique<TvnPDString>(std::string_view(fileAttachment->GetAuthor())));
-    // One file specification per full file name in the document.
+    // One file reference per full file name in the document.
     const std::string fileName = fileAttachment->GetFileName();
     auto* owner = dynamic_cast<TvnPDDocument*>(FParentDoc);
-    TvnWideStringList* specs = owner ? owner->GetFileSpecList() : nullptr;
+    TvnWideStringList* fileRefs = owner ? owner->GetFileSpecList() : nullptr;
     const std::u16string key = vnMethods::AnsiToWide(fileName);
-    const int index = specs ? specs->IndexOf(key) : -1;
-    const auto* known = index >= 0 ? dynamic_cast<TvnPDBaseObject*>(specs->vnGetObject(index)) : nullptr;
+    const int index = fileRefs ? fileRefs->IndexOf(key) : -1;
+    const auto* known = index >= 0 ? dynamic_cast<TvnPDBaseObject*>(fileRefs->vnGetObject(index)) : nullptr;
     if (known) {
       D->Add("FS", std::make_unique<TvnPDIndirectRef>(known->GetObjNumber(), known->GetGenNumber()));
     } else {
       std::unique_ptr<TvnPDIndirectRef> fs = MakeEmbeddedFileSpec(fileAttachment);
-      if (specs) specs->AddObject(key, fs->Clone().release());
+      if (fileRefs) fileRefs->AddObject(key, fs->Clone().release());
       D->Add("FS", std::move(fs));
     }
     again("F", std::make_unique<TvnPDInteger>(0));
@@ -676,7 +676,7 @@ std::string TvnPDPage::MakeAnnotAppearanceContent(TvnPDAnnot* Annot) {
   return s;
 }
 
-// ---- Actions and file specifications ----
+// ---- Actions and file references ----
 
 std::unique_ptr<TvnPDDictionary> TvnPDPage::MakeActionDict(TvnPDAction* AAction) {
   TvnPDBaseDoc* doc = BaseOf(FParentDoc);
@@ -813,10 +813,10 @@ std::unique_ptr<TvnPDIndirectRef> TvnPDPage::MakeEmbeddedFileSpec(TvnPDFileAttac
   const size_t slash = fullName.find_last_of("/\\");
   const std::string shortName = slash == std::string::npos ? fullName : fullName.substr(slash + 1);
 
-  auto spec = std::make_unique<TvnPDDictionary>(doc->NewObjectNumber(), 0, doc);
-  TvnPDDictionary* F = spec.get();
+  auto fileRef = std::make_unique<TvnPDDictionary>(doc->NewObjectNumber(), 0, doc);
+  TvnPDDictionary* F = fileRef.get();
   F->SetIsChanged(true);
-  doc->AddToCollection(std::move(spec));
+  doc->AddToCollection(std::move(fileRef));
   F->Add("Type", Name("Filespec"));
   F->Add("F", Literal(shortName));
   F->Add("UF", Literal(shortName));

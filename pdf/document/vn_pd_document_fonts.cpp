@@ -1,7 +1,7 @@
 // Document-wide font operations: enumerating and listing the fonts of the
 // pages' resources and embedding the installed programs of TrueType fonts
 // the file uses without embedding them. Also the document's list of
-// embedded file specifications.
+// embedded file references.
 #include <algorithm>
 #include <cctype>
 #include <string>

@@ -304,7 +304,7 @@ class TvnPDPage : public TvnPDElement, public TvnPDWritablePage {
   // SubmitForm, ResetForm, JavaScript; other kinds only "Type"). The
   // action itself is not changed.
   std::unique_ptr<TvnPDDictionary> MakeActionDict(TvnPDAction* AAction);
-  // Embeds the file of Annot's FileName as a new file specification and
+  // Embeds the file of Annot's FileName as a new file reference and
   // answers a new reference to it.
   std::unique_ptr<TvnPDIndirectRef> MakeEmbeddedFileSpec(TvnPDFileAttachmentAnnot* Annot);
   void WriteAnnotCommonKeys(TvnPDAnnot* Annot, TvnPDDictionary* D);

@@ -477,7 +477,7 @@ TEST(PageAnnots, FileAttachmentsEmbedEachFileOnce) {
   const std::string bytes = std::string("line 1\r\n\0\xFF(x)\\", 15);
   std::ofstream(file, std::ios::binary) << bytes;
 
-  // A document made over a base document has a file-spec list as well.
+  // A document made over a base document has a list of file references (GetFileSpecList) as well.
   auto base = std::make_unique<TvnPDBaseDoc>();
   base->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(ThreePages())), "");
   TvnPDDocument overBase(std::move(base));
@@ -503,10 +503,10 @@ TEST(PageAnnots, FileAttachmentsEmbedEachFileOnce) {
     EXPECT_EQ(Entry(d1, "Subj"), "<FEFF005300750062>");
     EXPECT_EQ(Entry(d1, "C"), "[1 0 0]");  // the icon colour
     EXPECT_EQ(Entry(d1, "Name"), "/PushPin");
-    auto* spec = dynamic_cast<TvnPDDictionary*>(d1.LookUp("FS"));
-    ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(Entry(*spec, "F"), "(report.txt)");
-    EXPECT_EQ(Entry(*spec, "UF"), "(report.txt)");
+    auto* fileRef = dynamic_cast<TvnPDDictionary*>(d1.LookUp("FS"));
+    ASSERT_NE(fileRef, nullptr);
+    EXPECT_EQ(Entry(*fileRef, "F"), "(report.txt)");
+    EXPECT_EQ(Entry(*fileRef, "UF"), "(report.txt)");
     // The bytes come back unchanged.
     RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
     EXPECT_EQ(page->GetAttachment(0)->SaveToStream(out.get()), bytes.size());
