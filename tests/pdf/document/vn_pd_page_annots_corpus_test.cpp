@@ -55,35 +55,35 @@ TEST_F(PageAnnotsCorpus, EveryKindAndActionOnAPageReadsInTheReferenceTools) {
   const std::string attachment = std::string("attached\r\n\0\x01\xFF(bytes)\\", 20);
   std::ofstream(Path("report.txt"), std::ios::binary) << attachment;
   std::ofstream(Path("script.txt")) << "# the five drawn kinds\n"
-                                       "1 Square 100,100,200,150 IC=1,0,0 Flags=print+nozoom\n"
-                                       "1 Line 10,20,110,120 Color=1,0,0 BorderStyle=D BorderWidth=2\n"
-                                       "1 Polygon 300,20,400,80 Vertices=300,20,400,20,350,80 IC=0,1,0\n"
-                                       "1 PolyLine 300,100,400,160 Vertices=300,100,350,160,400,100\n"
-                                       "1 Stamp 100,300,250,380 Color=0.5,0,0.5\n"
+                                       "1 Square 100,642,200,692 IC=1,0,0 Flags=print+nozoom\n"
+                                       "1 Line 10,672,110,772 Color=1,0,0 BorderStyle=D BorderWidth=2\n"
+                                       "1 Polygon 300,712,400,772 Vertices=300,20,400,20,350,80 IC=0,1,0\n"
+                                       "1 PolyLine 300,632,400,692 Vertices=300,100,350,160,400,100\n"
+                                       "1 Stamp 100,412,250,492 Color=0.5,0,0.5\n"
                                        "# the others\n"
-                                       "1 Circle 300,300,400,380 Flags=1023\n"
-                                       "1 Text 50,450,70,470 Contents=\"a note\" Open=true\n"
-                                       "1 FreeText 100,450,300,480 Font=Arial Size=12 Italic FontColor=FF0000 Q=1\n"
-                                       "1 Ink 320,450,420,500 InkList=320,450,370,500,420,460\n"
-                                       "1 Highlight 100,500,200,520\n"
-                                       "1 Underline 100,530,200,550\n"
-                                       "1 Squiggly 100,560,200,580\n"
-                                       "1 StrikeOut 100,590,200,610\n"
-                                       "1 Caret 250,500,260,510 Sy=P\n"
-                                       "1 FileAttachment 500,650,520,670 File=" +
+                                       "1 Circle 300,412,400,492 Flags=1023\n"
+                                       "1 Text 50,322,70,342 Contents=\"a note\" Open=true\n"
+                                       "1 FreeText 100,312,300,342 Font=Arial Size=12 Italic FontColor=FF0000 Q=1\n"
+                                       "1 Ink 320,292,420,342 InkList=320,450,370,500,420,460\n"
+                                       "1 Highlight 100,272,200,292\n"
+                                       "1 Underline 100,242,200,262\n"
+                                       "1 Squiggly 100,212,200,232\n"
+                                       "1 StrikeOut 100,182,200,202\n"
+                                       "1 Caret 250,282,260,292 Sy=P\n"
+                                       "1 FileAttachment 500,122,520,142 File=" +
                                            Path("report.txt") +
                                            " Author=me\n"
-                                           "1 FileAttachment 530,650,550,670 File=" +
+                                           "1 FileAttachment 530,122,550,142 File=" +
                                            Path("report.txt") +
                                            "\n"
                                            "# each action\n"
-                                           "1 Link 50,650,150,670 URI=http://example.com/x\n"
-                                           "1 Link 50,680,150,700 GoTo=3:FitR:50,100,300,200\n"
-                                           "1 Link 160,650,260,670 GoToR=other.pdf:2:Fit NewWindow=true\n"
-                                           "1 Link 160,680,260,700 Launch=viewer Print=true\n"
-                                           "1 Link 270,650,370,670 SubmitForm=http://example.com/s Format=XML\n"
-                                           "1 Link 270,680,370,700 ResetForm=1\n"
-                                           "1 Link 380,650,480,670 JavaScript=\"app.alert(1)\"\n"
+                                           "1 Link 50,122,150,142 URI=http://example.com/x\n"
+                                           "1 Link 50,92,150,112 GoTo=3:FitR:50,100,300,200\n"
+                                           "1 Link 160,122,260,142 GoToR=other.pdf:2:Fit NewWindow=true\n"
+                                           "1 Link 160,92,260,112 Launch=viewer Print=true\n"
+                                           "1 Link 270,122,370,142 SubmitForm=http://example.com/s Format=XML\n"
+                                           "1 Link 270,92,370,112 ResetForm=1\n"
+                                           "1 Link 380,122,480,142 JavaScript=\"app.alert(1)\"\n"
                                            "1 PageOpen 0,0,0,0 URI=http://example.com/open\n";
   const std::string out = Path("out.pdf");
   ASSERT_EQ(RunShell(ShellQuoted(Probe().string()) + " annotate " + ShellQuoted(in.string()) + " " +

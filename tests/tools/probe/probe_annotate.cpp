@@ -4,8 +4,9 @@
 //   annotate IN OUT SCRIPT
 //       inserts annotations (InsertAnnotation) and saves OUT (in full
 //       unless --incremental). The
-//       rectangle is the annotation's Rect as the API takes it: left, top,
-//       right, bottom in points from the page's top-left corner. SCRIPT
+//       rectangle is in PDF user space (points, origin at the bottom left);
+//       the point lists of the keys below are in the API's top-left values
+//       (points from the page's top-left corner). SCRIPT
 //       holds one call per line, "PAGE KIND x0,y0,x1,y1 [KEY=VALUE...]"
 //       (blank lines and lines starting with "#" skipped; a value may be
 //       written in double quotes). KIND is a "Subtype" name: Text, Link,
@@ -253,7 +254,12 @@ void Insert(TvnPDDocument& ADoc, const std::vector<std::string>& AArgs) {
   TvnPDPage* page = ADoc.GetPage(probe::PageArg(AArgs[0]));
   if (!page) throw probe::TUsageError{"no page " + AArgs[0]};
   const std::string& kind = AArgs[1];
-  const std::vector<double> r = Nums(AArgs[2], 4);
+  // The rectangle comes in PDF user space (x0,y0,x1,y1, origin at the
+  // bottom left); the page API takes left, top, right, bottom measured from
+  // the top-left corner.
+  const std::vector<double> u = Nums(AArgs[2], 4);
+  const double h = page->GetPageHeight();
+  const std::vector<double> r = {u[0], h - u[3], u[2], h - u[1]};
   TKeys keys;
   for (size_t i = 3; i < AArgs.size(); ++i) {
     const size_t eq = AArgs[i].find('=');
