@@ -190,23 +190,11 @@ std::vector<TSignatureFieldRef> Find(TvnPDBaseDoc& ADoc, TvnPDDocument* APages) 
 }
 
 std::string DateDisplayText(double ADateTime) {
-  if (ADateTime == 0 || !(std::fabs(ADateTime) < 3e6)) return {};
-  const double days = std::floor(ADateTime);
-  int64_t seconds = std::llround((ADateTime - days) * 86400.0);
-  if (seconds >= 86400) seconds = 86399;
-  const int64_t z = static_cast<int64_t>(days) - 25569 + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[128];
-  std::snprintf(text, sizeof text, "%04lld.%02lld.%02lld %02lld:%02lld:%02lld", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(seconds / 3600),
-                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  const vnMethods::TvnDate d = vnMethods::DateFromDays(ADateTime);
+  if (ADateTime == 0 || d.Year == 0) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%04u.%02u.%02u %02u:%02u:%02u", unsigned(d.Year), unsigned(d.Month),
+                unsigned(d.Day), unsigned(d.Hour), unsigned(d.Minute), unsigned(d.Second));
   return text;
 }
 

@@ -44,33 +44,6 @@ TvnPDObjectPtr TrailerValue(TvnPDDictionary& ATrailer, std::string_view AKey) {
 
 std::string HexString(const std::string& ABytes) { return vnMethods::TextToHex(ABytes); }
 
-// A date-time value (days since 30 December 1899, the fraction the time of
-// day) as a date record.
-vnMethods::TvnDate DateOf(double AValue) {
-  vnMethods::TvnDate d;
-  const double days = std::floor(AValue);
-  int64_t seconds = std::llround((AValue - days) * 86400.0);
-  if (seconds >= 86400) seconds = 86399;
-  // Civil date from the day count (Howard Hinnant's algorithm), with day 0
-  // = 1899-12-30 = day -25569 of 1970-01-01.
-  int64_t z = static_cast<int64_t>(days) - 25569 + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  d.Year = static_cast<uint16_t>(std::clamp<int64_t>(year, 0, 9999));
-  d.Month = static_cast<uint16_t>(month);
-  d.Day = static_cast<uint16_t>(day);
-  d.Hour = static_cast<uint16_t>(seconds / 3600);
-  d.Minute = static_cast<uint16_t>(seconds / 60 % 60);
-  d.Second = static_cast<uint16_t>(seconds % 60);
-  return d;
-}
-
 }  // namespace
 
 TvnPDWriter::TvnPDWriter(TvnPDBaseDoc* ParentDoc) : FParentDoc(ParentDoc) {}
@@ -314,7 +287,7 @@ void TvnPDWriter::WriteSignature() {
   if (!sig.Reason.empty()) text += " /Reason " + TvnPDString::EscapeLiteral(sig.Reason);
   if (!sig.Location.empty()) text += " /Location " + TvnPDString::EscapeLiteral(sig.Location);
   if (!sig.ContactInfo.empty()) text += " /ContactInfo " + TvnPDString::EscapeLiteral(sig.ContactInfo);
-  if (sig.DateTime != 0) text += " /M (" + vnMethods::FormatPDFDate(DateOf(sig.DateTime)) + ")";
+  if (sig.DateTime != 0) text += " /M (" + vnMethods::FormatPDFDate(vnMethods::DateFromDays(sig.DateTime)) + ")";
   text += " /Contents<";
 
   // A save asked to sign that finds nowhere to put the signature raises:

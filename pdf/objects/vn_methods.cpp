@@ -445,6 +445,32 @@ void ParsePDFDate(TvnDate& ADate, std::string_view AText) {
   ADate.Second = static_cast<uint16_t>(v >= 60 ? 0 : v);
 }
 
+TvnDate DateFromDays(double ADays) {
+  TvnDate d;
+  if (!std::isfinite(ADays) || ADays < -693593 || ADays >= 2958466) return d;
+  const double whole = std::floor(ADays);
+  int64_t seconds = static_cast<int64_t>(std::nearbyint((ADays - whole) * 86400));
+  // Civil date from the day count (Howard Hinnant's algorithm), with day 0
+  // = 1899-12-30 = day -25569 of 1970-01-01.
+  int64_t z = static_cast<int64_t>(whole) - 25569 + 719468;  // days since 0000-03-01
+  if (seconds >= 86400) ++z, seconds -= 86400;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  d.Year = static_cast<uint16_t>(year);
+  d.Month = static_cast<uint16_t>(month);
+  d.Day = static_cast<uint16_t>(day);
+  d.Hour = static_cast<uint16_t>(seconds / 3600);
+  d.Minute = static_cast<uint16_t>(seconds / 60 % 60);
+  d.Second = static_cast<uint16_t>(seconds % 60);
+  return d;
+}
+
 std::string FormatPDFDate(const TvnDate& ADate) {
   auto two = [](unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); };
   return "D:" + std::to_string(ADate.Year) + two(ADate.Month) + two(ADate.Day) + two(ADate.Hour) +

@@ -78,6 +78,10 @@ void OctalToByte(std::string_view AText, uint8_t& AByte);
 // Dates.
 void ParsePDFDate(TvnDate& ADate, std::string_view AText);
 std::string FormatPDFDate(const TvnDate& ADate);
+// A date-time as days since 1899-12-30 (the fraction the time of day, to
+// the nearest second) as a date record; a value that is no number or lies
+// outside the years 1 to 9999 gives an empty record.
+TvnDate DateFromDays(double ADays);
 
 // 1-based position of AText in the store from AStart on (0 when absent);
 // for a match starting with "e" the line end before it is not counted

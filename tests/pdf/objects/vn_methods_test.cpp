@@ -168,3 +168,20 @@ TEST(Search, FindTextAndHash) {
   auto h = MakeRef<TvnMemStore>("abc");
   EXPECT_EQ(0x13577c9bu, HashStream(*h, 0));
 }
+
+TEST(VnMethods, DateFromDaysGivesTheCivilDateToTheSecond) {
+  struct Case {
+    double Days;
+    const char* Pdf;  // FormatPDFDate of the record; "" for an empty one
+  };
+  const Case cases[] = {
+      {0, "D:18991230000000"},
+      {43539.5213541667, "D:20190315123045"},  // 2019-03-15 12:30:45
+      {25569.99999999, "D:19700102000000"},    // rounds up into the next day
+      {-1, "D:18991229000000"},
+      {2958465.5, "D:99991231120000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vnMethods::FormatPDFDate(vnMethods::DateFromDays(c.Days)), c.Pdf) << c.Days;
+  for (double bad : {std::nan(""), 1e300, -1e9, 2958466.0})
+    EXPECT_EQ(vnMethods::DateFromDays(bad).Year, 0) << bad;
+}
