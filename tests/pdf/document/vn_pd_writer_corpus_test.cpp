@@ -4,9 +4,11 @@
 // compares it with the render of the input, and checks that an incremental
 // save begins with the input's bytes.
 //
-// Time: the files are independent, so they are spread over worker threads
-// (at most 8, at least 2), each with its own documents; renders are made at
-// 36 dpi. The whole corpus runs in well under a minute on two cores.
+// Time: the files are independent, so they are checked in shards (every
+// kWriterShards-th file in each, so that CTest spreads them over the cores
+// and no one test runs long) and within a shard over worker threads (at
+// most 4, at least 2), each with its own documents; renders are made at
+// 36 dpi.
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -81,14 +83,21 @@ int MaxDifference(const std::string& A, const std::string& B) {
   return most;
 }
 
-TEST(DocumentWriterCorpus, SavesCheckRenderAndReopen) {
+constexpr size_t kWriterShards = 8;
+
+class DocumentWriterCorpusShard : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(DocumentWriterCorpusShard, SavesCheckRenderAndReopen) {
+  const size_t shard = GetParam();
   const fs::path corpus = fs::path(SV_FIXTURES_DIR) / "pdf" / "corpus";
   if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus under " << corpus;
   if (!HaveQpdf() || !HaveTool("mutool")) GTEST_SKIP() << "qpdf or mutool is not installed";
-  std::vector<fs::path> files;
+  std::vector<fs::path> all;
   for (const auto& e : fs::directory_iterator(corpus))
-    if (e.path().extension() == ".pdf") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+    if (e.path().extension() == ".pdf") all.push_back(e.path());
+  std::sort(all.begin(), all.end());
+  std::vector<fs::path> files;
+  for (size_t i = shard; i < all.size(); i += kWriterShards) files.push_back(all[i]);
 
   TempDir tmp;
   TCounts counts[kModeCount];
@@ -167,13 +176,13 @@ TEST(DocumentWriterCorpus, SavesCheckRenderAndReopen) {
       fs::remove_all(dir);
     }
   };
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u);
   std::vector<std::thread> pool;
   for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
   for (auto& t : pool) t.join();
 
   std::ostringstream summary;
-  summary << files.size() << " corpus files, " << clean << " checked clean by qpdf\n";
+  summary << "shard " << shard << ": " << files.size() << " corpus files, " << clean << " checked clean by qpdf\n";
   for (size_t m = 0; m < kModeCount; ++m) {
     const TCounts& c = counts[m];
     summary << kModes[m].Name << ": saved " << c.Saved << ", qpdf --check " << c.Checked << ", pages " << c.Pages
@@ -189,6 +198,8 @@ TEST(DocumentWriterCorpus, SavesCheckRenderAndReopen) {
   // or an edge by a level on a few files; never more.
   for (size_t m = 0; m < kModeCount; ++m) EXPECT_LE(counts[m].NearRender.load(), 3) << kModes[m].Name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, DocumentWriterCorpusShard, ::testing::Range<size_t>(0, kWriterShards));
 
 // One loaded document saved several times, in every mode, to a new file and
 // over the file it saved before: every output is a sound file with all the
