@@ -1,15 +1,54 @@
 #include "pdf/content/vn_text_measure.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "pdf/fonts/vn_font_processor.h"
 
 namespace {
 
-// Bounds what one measurer keeps: a page names a handful of fonts and
-// measures a handful of texts; a hostile one cannot grow the maps for ever.
+// Bounds what is kept: a page names a handful of fonts and measures a
+// handful of texts; a hostile one cannot grow the maps for ever.
 constexpr size_t kMaxKeptWidths = 4096;
 constexpr size_t kMaxKeptFaces = 256;
+
+// Name and style: one face serves every size.
+using TFaceKey = std::pair<std::string, uint8_t>;
+
+// The installed faces a measurer reads, kept for the whole process: finding
+// and reading a system font file costs far more than measuring with it, and
+// every page of a document (and every document) asks for the same few. A
+// face measures the same whoever asks, so one lock around the measurement
+// is all the sharing needs.
+struct TSharedFaces {
+  std::mutex Lock;
+  std::map<TFaceKey, std::unique_ptr<TvnFontProcessor>> Faces;
+};
+
+TSharedFaces& SharedFaces() {
+  static TSharedFaces faces;
+  return faces;
+}
+
+// The width of AText in points at the font's size, 0 when no face is found.
+double PointsWidth(const TFaceKey& AKey, const std::u16string& AText, const vnFont::TvnFont& AFont) {
+  const int32_t size = AFont.GetSize();
+  if (size == 0 || size < -(1 << 20) || size > (1 << 20)) return 0;
+  TSharedFaces& shared = SharedFaces();
+  std::lock_guard<std::mutex> lock(shared.Lock);
+  auto face = shared.Faces.find(AKey);
+  if (face == shared.Faces.end()) {
+    if (shared.Faces.size() >= kMaxKeptFaces) shared.Faces.clear();
+    uint8_t error = 0;
+    auto processor = std::make_unique<TvnFontProcessor>(AFont, error);
+    face = shared.Faces.emplace(AKey, error == TvnFontProcessor::kNoError ? std::move(processor) : nullptr).first;
+  }
+  if (!face->second) return 0;
+  std::u32string text;
+  text.reserve(AText.size());
+  for (char16_t c : AText) text.push_back(c);
+  return face->second->GetTextWidthAt(text, static_cast<uint32_t>(size < 0 ? -size : size));
+}
 
 }  // namespace
 
@@ -21,22 +60,10 @@ int32_t TvnFreeTypeTextMeasurer::TextWidthOf(const std::u16string& AText, const 
   auto cached = FWidths.find({key, AText});
   if (cached != FWidths.end()) return cached->second;
 
-  auto face = FFaces.find(key);
-  if (face == FFaces.end()) {
-    if (FFaces.size() >= kMaxKeptFaces) FFaces.clear();
-    uint8_t error = 0;
-    auto processor = std::make_unique<TvnFontProcessor>(AFont, error);
-    face = FFaces.emplace(key, error == TvnFontProcessor::kNoError ? std::move(processor) : nullptr).first;
-  }
   int32_t width = 0;
-  if (face->second) {
-    std::u32string text;
-    text.reserve(AText.size());
-    for (char16_t c : AText) text.push_back(c);
-    // The face measures in points at the size; the screen counts pixels.
-    const double pixels = face->second->GetTextWidth(text) * 96.0 / 72.0;
-    if (std::isfinite(pixels) && pixels > 0 && pixels < 1e9) width = static_cast<int32_t>(std::lround(pixels));
-  }
+  // The face measures in points at the size; the screen counts pixels.
+  const double pixels = PointsWidth({AFont.GetName(), AFont.GetStyle()}, AText, AFont) * 96.0 / 72.0;
+  if (std::isfinite(pixels) && pixels > 0 && pixels < 1e9) width = static_cast<int32_t>(std::lround(pixels));
   if (FWidths.size() >= kMaxKeptWidths) FWidths.clear();
   FWidths.emplace(std::make_pair(std::move(key), AText), width);
   return width;

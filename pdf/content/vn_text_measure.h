@@ -21,8 +21,9 @@ class TvnTextMeasurer {
 
 // Measures with FreeType through fontconfig's match for the description's
 // name and style (bold, italic), at its size in points. A face that cannot
-// be found measures 0. Keeps one face per (name, style, size) for its own
-// lifetime; one thread at a time.
+// be found measures 0. The faces are kept for the whole process and shared
+// by every measurer; the widths a measurer has given are kept for its own
+// lifetime. One measurer serves one thread at a time.
 class TvnFreeTypeTextMeasurer : public TvnTextMeasurer {
  public:
   TvnFreeTypeTextMeasurer();
@@ -34,6 +35,5 @@ class TvnFreeTypeTextMeasurer : public TvnTextMeasurer {
 
  private:
   using TKey = std::tuple<std::string, uint8_t, int32_t>;
-  std::map<TKey, std::unique_ptr<TvnFontProcessor>> FFaces;
   std::map<std::pair<TKey, std::u16string>, int32_t> FWidths;
 };

@@ -229,6 +229,20 @@ double TvnFontProcessor::GetTextWidth(const std::u32string& AText) {
   return total;
 }
 
+double TvnFontProcessor::GetTextWidthAt(const std::u32string& AText, uint32_t ASize) {
+  // One face for the whole text: opening one parses the font's tables.
+  TFaceHolder h;
+  if (AText.empty() || OpenFace(h.Face)) return 0;
+  if (FT_Set_Char_Size(h.Face, ASize * 64, ASize * 64, 72, 72) != 0) return 0;
+  double total = 0;
+  for (char32_t c : AText) {
+    const uint32_t g = FindGlyph(h.Face, c, false);
+    if (g == 0 || FT_Load_Glyph(h.Face, g, FT_LOAD_DEFAULT) != 0) continue;
+    total += RoundEven(h.Face->glyph->advance.x / 64.0);
+  }
+  return total;
+}
+
 double TvnFontProcessor::GetTextHeight(const std::string& AText) {
   if (AText.empty()) return 0;
   return Advance(static_cast<unsigned char>(AText[0]), true);

@@ -50,6 +50,8 @@ class TvnFontProcessor {
 
   // Sum of the advances of the characters (Unicode), points at the size.
   double GetTextWidth(const std::u32string& AText);
+  // The same at another size in points; the processor's own size stays.
+  double GetTextWidthAt(const std::u32string& AText, uint32_t ASize);
   // Advance height of the first byte taken as a character code.
   double GetTextHeight(const std::string& AText);
   // One glyph by code (AMode 0), glyph index (1) or glyph name (2).
