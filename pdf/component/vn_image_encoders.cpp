@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "pdf/component/limits.h"
+#include "pdf/content/vn_bmp_reader.h"
 #include "pdf/objects/vn_pdf_utils.h"
 
 namespace {
@@ -24,9 +25,6 @@ void PutLE32(std::string& AOut, uint32_t AValue) {
 uint32_t LE32(std::string_view AData, size_t APos) {
   return uint32_t(uint8_t(AData[APos])) | uint32_t(uint8_t(AData[APos + 1])) << 8 |
          uint32_t(uint8_t(AData[APos + 2])) << 16 | uint32_t(uint8_t(AData[APos + 3])) << 24;
-}
-uint16_t LE16(std::string_view AData, size_t APos) {
-  return uint16_t(uint8_t(AData[APos]) | uint8_t(AData[APos + 1]) << 8);
 }
 
 int Luminance(const uint8_t* P) { return (299 * P[0] + 587 * P[1] + 114 * P[2]) / 1000; }
@@ -215,35 +213,19 @@ void EncodeJpeg(const TvnRgbImage& AImage, TvnJPEGPixelFormat AFormat, int32_t A
 }
 
 bool DecodeBmp(std::string_view AData, TvnRgbImage& AImage) {
-  if (AData.size() < 54 || AData[0] != 'B' || AData[1] != 'M') return false;
-  const uint32_t offset = LE32(AData, 10);
-  const uint32_t headerSize = LE32(AData, 14);
-  const int32_t width = int32_t(LE32(AData, 18));
-  const int32_t rawHeight = int32_t(LE32(AData, 22));
-  const uint16_t bits = LE16(AData, 28);
-  const uint32_t compression = LE32(AData, 30);
-  if (headerSize < 40 || compression != 0 || (bits != 24 && bits != 32)) return false;
-  if (width <= 0 || rawHeight == 0 || rawHeight == std::numeric_limits<int32_t>::min()) return false;
-  const bool topDown = rawHeight < 0;
-  const int64_t height = topDown ? -int64_t(rawHeight) : rawHeight;
-  if (int64_t(width) * height > int64_t(kMaxTiffPagePixels)) return false;
-  const size_t bytesPerPixel = bits / 8;
-  const size_t rowBytes = ((size_t(width) * bytesPerPixel) + 3) & ~size_t(3);
-  if (offset > AData.size() || (AData.size() - offset) / rowBytes < size_t(height)) return false;
-  AImage.Width = width;
-  AImage.Height = int32_t(height);
-  AImage.XPelsPerMeter = LE32(AData, 38);
-  AImage.YPelsPerMeter = LE32(AData, 42);
-  AImage.Pixels.resize(size_t(width) * size_t(height) * 3);
-  for (int64_t y = 0; y < height; ++y) {
-    const int64_t fileRow = topDown ? y : height - 1 - y;
-    const char* src = AData.data() + offset + size_t(fileRow) * rowBytes;
-    uint8_t* dst = AImage.Pixels.data() + size_t(y) * size_t(width) * 3;
-    for (int32_t x = 0; x < width; ++x, src += bytesPerPixel, dst += 3) {
-      dst[0] = uint8_t(src[2]);
-      dst[1] = uint8_t(src[1]);
-      dst[2] = uint8_t(src[0]);
-    }
+  TvnRGBBitmap bitmap;
+  try {
+    bitmap = ReadBMP(AData);
+  } catch (const ExBitmapError&) {
+    return false;
   }
+  if (int64_t(bitmap.Width) * bitmap.Height > int64_t(kMaxTiffPagePixels)) return false;
+  AImage.Width = bitmap.Width;
+  AImage.Height = bitmap.Height;
+  AImage.Pixels = std::move(bitmap.RGB);
+  // Windows 3 and later headers record the resolution; OS/2 ones do not.
+  const bool resolution = AData.size() >= 46 && LE32(AData, 14) >= 40;
+  AImage.XPelsPerMeter = resolution ? LE32(AData, 38) : 0;
+  AImage.YPelsPerMeter = resolution ? LE32(AData, 42) : 0;
   return true;
 }

@@ -29,6 +29,6 @@ void EncodeBmp(const TvnRgbImage& AImage, TvnPixelFormat AFormat, bool AMonochro
 // A baseline JFIF image, colour or grey; AQuality 1..100 (0: the default
 // quality of TvnImageProperties).
 void EncodeJpeg(const TvnRgbImage& AImage, TvnJPEGPixelFormat AFormat, int32_t AQuality, const TvnByteSink& AOut);
-// Reads an uncompressed 24- or 32-bit BMP file image; false for anything
-// else or data shorter than its header claims.
+// Reads a BMP file image as the content writer's reader takes it; false for
+// anything that reader refuses and for a page larger than a TIFF page may be.
 bool DecodeBmp(std::string_view AData, TvnRgbImage& AImage);

@@ -271,9 +271,10 @@ TEST(ImageEncoders, DecodeRefusesWhatItCannotHold) {
   huge[18] = huge[19] = huge[20] = char(0xFF);
   huge[21] = 0x7F;
   EXPECT_FALSE(DecodeBmp(huge, back));
-  std::string eight = bmp;
-  eight[28] = 8;
-  EXPECT_FALSE(DecodeBmp(eight, back));
+  std::string rle = bmp;  // run-length compressed rows are not taken
+  rle[28] = 8;
+  rle[30] = 1;
+  EXPECT_FALSE(DecodeBmp(rle, back));
   TvnTiffProcessor tiff;
   auto store = MakeRef<TvnMemStore>();
   EXPECT_THROW(tiff.CreateSinglePageTiff("not a bitmap", *store, 96, 96), vnPDFUtils::EPDFException);
