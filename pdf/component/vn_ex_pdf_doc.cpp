@@ -37,7 +37,7 @@ TvnPDFFontList* TvnExPDFDocument::GetFontList() {
   TvnPDDocument* doc = PDDoc();
   if (!doc) return nullptr;
   // A list made over an earlier document model points into freed fonts.
-  if (FFontList && FFontListAlive.expired()) DropFontList();
+  if (FFontList && FFontListAlive.lock() != ModelAlive()) DropFontList();
   if (!FFontList) {
     auto list = std::make_unique<TvnPDFFontList>();
     for (TvnPDFont* font : doc->GetFontList()) {
@@ -53,7 +53,7 @@ TvnPDFFontList* TvnExPDFDocument::GetFontList() {
 TvnPDFFontList* TvnExPDFDocument::GetFontList(int32_t APageNo) {
   TvnPDDocument* doc = PDDoc();
   if (!doc) return nullptr;
-  if (FFontList && FFontListAlive.expired()) DropFontList();
+  if (FFontList && FFontListAlive.lock() != ModelAlive()) DropFontList();
   if (!FFontList) {
     auto list = std::make_unique<TvnPDFFontList>();
     if (auto* fonts = doc->GetFontList(APageNo)) {
@@ -325,8 +325,12 @@ void TvnExPDFDocument::InsertBlankPageAt(int32_t APageNumber, double PageWidth, 
     LoadBlankDocument();
     PDDoc()->DeletePage(1);
   }
+  if (!IsLoaded()) return;
+  // 0 places the page first, PageCount last.
+  if (APageNumber < 0 || APageNumber > GetPageCount()) throw EInvalidPageError(APageNumber);
   const TvnPDRect box(0, 0, UnitToPoints(MeasurementUnit(), PageWidth), UnitToPoints(MeasurementUnit(), PageHeight));
-  if (IsLoaded()) PDDoc()->CreatePage(APageNumber, box);
+  // The model's number is the one the new page takes.
+  PDDoc()->CreatePage(APageNumber + 1, box);
 }
 
 void TvnExPDFDocument::Stitch(int32_t AStitchToPageNo, int32_t AStitchFromPageNo) {

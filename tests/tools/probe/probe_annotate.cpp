@@ -381,6 +381,8 @@ void Insert(TRun& ARun, const std::vector<std::string>& AArgs) {
   static const char* const kBorders[] = {"S", "D", "B", "I", "U"};
   if (const std::string* v = Get(keys, "BorderStyle"))
     D.SetBorderStyle(static_cast<vnExPDFDoc::TvnAnnotBorderStyle>(Choice(kBorders, *v)));
+  // The border is 1 pt unless a width (in the unit) is given.
+  D.SetBorderWidth(PointsToUnit(doc.MeasurementUnit(), 1));
   if (const std::string* v = Get(keys, "BorderWidth")) D.SetBorderWidth(Num(*v));
 
   if (auto* l = dynamic_cast<TvnPDFLineAnnotation*>(&D)) {
