@@ -54,6 +54,18 @@ class EInvalidPageError : public vnPDFUtils::EPDFException {
   explicit EInvalidPageError(const std::string& AMessage) : vnPDFUtils::EPDFException(AMessage) {}
 };
 
+// Errors of the component's form-field operations.
+class EAcroFormError : public vnPDFUtils::EPDFException {
+ public:
+  explicit EAcroFormError(const std::string& AMessage) : vnPDFUtils::EPDFException(AMessage) {}
+  const char* ClassName() const noexcept override { return "EAcroFormError"; }
+};
+class EFieldNotFound : public EAcroFormError {
+ public:
+  explicit EFieldNotFound(const std::string& AName) : EAcroFormError("Field (" + AName + ") does not exist") {}
+  const char* ClassName() const noexcept override { return "EFieldNotFound"; }
+};
+
 // An image kind the component cannot write here.
 class EUnsupportedImageError : public vnPDFUtils::EPDFException {
  public:
@@ -337,6 +349,7 @@ class TvnCustomPDFDocument : public TvnObject {
   void ResolveActionDestination(TvnPDFAction* AAction);
 
   friend class TvnPDFOutline;
+  friend class TvnExPDFDocument;  // starts a blank document (InsertBlankPageAt)
 
  private:
   bool LoadFromStore(RefPtr<TvnStore> AStore, const std::string& APassword);

@@ -1,10 +1,124 @@
 #pragma once
 
-#include "pdf/component/vn_cst_pdf_doc.h"
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
-// The component with text output, form fields, annotations and attachments;
-// none of those operations is offered yet, so it adds nothing.
+#include "pdf/component/vn_cst_pdf_doc.h"
+#include "pdf/component/vn_pdf_annotation.h"
+#include "pdf/component/vn_pdf_file_attachment.h"
+#include "pdf/component/vn_pdf_font_object.h"
+#include "pdf/component/vn_pdf_level_action.h"
+
+class TvnStream;
+struct TvnPDEmbeddedFile;
+
+// The component with text output, form fields, annotations and attachments.
 class TvnExPDFDocument : public TvnCustomPDFDocument {
  public:
   TvnExPDFDocument() = default;
+  ~TvnExPDFDocument() override;
+
+  // ---- Fonts, annotations, attachments, actions, blank pages (vn_ex_pdf_doc.cpp) ----
+  // (sender, the attachment's file name, out: the name to write it under;
+  // left empty, the file name is used)
+  using TvnChangeAttachmentNameEvent =
+      std::function<void(TvnCustomPDFDocument*, const std::u16string&, std::u16string&)>;
+
+  // Descriptions of the document's fonts, made by the first call of either
+  // form and then answered by both (the page number is not consulted
+  // again) until the document is reset or another one is loaded. Null
+  // without a document model. The component owns the list.
+  TvnPDFFontList* GetFontList();
+  TvnPDFFontList* GetFontList(int32_t APageNo);
+  void EmbedUsedTrueTypeFonts();
+  // Embeds the whole font program of that font and style set.
+  void EmbedUsedTrueTypeFonts(const std::string& AFontName, uint8_t AFontStyles);
+
+  // Descriptions of page PageNum's annotations (form-field widgets left
+  // out; kinds without a description class of their own as a plain
+  // TvnPDFAnnotation). The caller owns the list; null without a document.
+  std::unique_ptr<TvnAnnotationList> GetAnnotations(int32_t PageNum);
+  // Sets the description's MeasurementUnit to the component's (which turns
+  // its coordinates into points), then adds its annotation to the page; a
+  // link's go-to action is readied first. A plain TvnPDFAnnotation adds
+  // nothing. Raises EInvalidPageError for a page outside the document.
+  void InsertAnnotation(TvnPDFAnnotation* Annot, int32_t PageNumber);
+  void InsertFileAttachment(TvnPDFFileAttachment* AFile, int32_t PageNumber) { InsertAnnotation(AFile, PageNumber); }
+  // Takes an annotation off a page: by its index in the page's annotation
+  // list, or the one a description refers to. Nothing without a document.
+  void RemoveAnnotation(int32_t PageIndex, int32_t AnnotIndex);
+  void RemoveAnnotation(int32_t PageIndex, TvnPDFAnnotation* AnnotObject);
+
+  // Writes the embedded files, then every page's file attachments (pages
+  // in order, index from 0), into the folder APathName. An attachment is
+  // written under the name OnAttachmentNameChange gives, else its file
+  // name; only the last part of the name counts ("/", "\" and "#5C"
+  // separate parts), and "", "." and ".." become "attachment". A file is
+  // never written over nor outside the folder: on a clash the name takes
+  // "_Copy" + counter before its extension, the counter (from 1, shared by
+  // the whole call) stepped until the name is free. A file that cannot be
+  // created raises PDDocExceptions::ExFileCreateError; files already
+  // written stay.
+  void SaveFileAttachmentTo(const std::filesystem::path& APathName);
+  // The same files' bytes one after the other appended to AStream; the
+  // handler is still asked for each attachment, its name is not used.
+  void SaveFileAttachmentTo(TvnStream* AStream);
+  // The document's embedded files (names in UTF-8); empty without a document.
+  std::vector<TvnPDEmbeddedFile> GetEmbeddedFileNames();
+
+  // The open action and/or the additional action of the document trigger
+  // the description names; go-to actions are readied first. Actions stay
+  // the caller's (the document keeps copies).
+  void AddDocumentLevelAction(TvnPDFDocumentLevelAction* AAction);
+  // The description's additional action for its page trigger; nothing when
+  // it has none.
+  void AddPageLevelAction(TvnPDFPageLevelAction* AAction, int32_t APageNo);
+  // The before-open trigger removes nothing (the open action stays).
+  void RemoveExistingDocActions(vnExPDFDoc::TvnDocActionTriggers ATriggerType);
+  void RemoveExistingPageActions(int32_t APageNo, vnExPDFDoc::TvnPageActionTriggers ATriggerType);
+
+  // A new empty page of PageWidth x PageHeight (MeasurementUnit) after page
+  // APageNumber (0: first). A component without a document starts from an
+  // empty one.
+  void InsertBlankPageAt(int32_t APageNumber, double PageWidth, double PageHeight);
+  // Page AStitchFromPageNo drawn over page AStitchToPageNo, or beside it
+  // (the target widened). Nothing without a document.
+  void Stitch(int32_t AStitchToPageNo, int32_t AStitchFromPageNo);
+  void StitchSideBySide(int32_t AStitchToPageNo, int32_t AStitchFromPageNo);
+
+  TvnChangeAttachmentNameEvent OnAttachmentNameChange;
+
+  // ---- Custom XMP metadata (vn_ex_pdf_xmp.cpp) ----
+  // Adds CustomDocInfo's Name holding its Value to the XMP packet in its
+  // schema's prefix: as an element before the first element of that prefix,
+  // else as an attribute beside the first attribute of that prefix (an
+  // attribute of that name already there takes the value), else in a new
+  // rdf:Description right after the rdf:RDF start tag. A document without
+  // metadata starts from a small default packet. The value is escaped; the
+  // name must be an XML name without a colon; the packet is edited as
+  // UTF-8 and its "bytes" count corrected. Raises EPDFException for a bad
+  // name or a packet without an rdf:RDF element (nothing is stored then).
+  // Nothing without a document.
+  void AddCustomPDFInfo(const TvnCustomPDFInfo& CustomDocInfo);
+  // Stores AXMLMetaData (UTF-8) as the document's metadata as it is.
+  // Nothing without a document.
+  void SetXMLMetadata(const std::string& AXMLMetaData);
+  // The packet text AddCustomPDFInfo makes from APacket ("" for none).
+  static std::string AddXMPProperty(const std::string& APacket, const TvnCustomPDFInfo& AInfo);
+  // ---- end ----
+
+ private:
+  // ---- Fonts, annotations, attachments, actions, blank pages ----
+  // The font list goes with the document model it was made from.
+  void DropFontList();
+  std::unique_ptr<TvnPDFFontList> FFontList;
+  std::vector<std::unique_ptr<TvnPDFFontObject>> FFontObjects;
+  std::weak_ptr<const void> FFontListAlive;
+  // The list GetAnnotations returned last (the caller's: never read here).
+  TvnAnnotationList* FAnnotList = nullptr;
+  // ---- end ----
 };

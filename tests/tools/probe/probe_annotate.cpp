@@ -1,18 +1,21 @@
-// pdf_probe commands that write through the page's annotation API and the
-// document's font operations:
-//   annotate IN OUT PAGE KIND x0,y0,x1,y1 [KEY=VALUE...]
-//   annotate IN OUT SCRIPT
-//       inserts annotations (InsertAnnotation) and saves OUT (in full
-//       unless --incremental). The
-//       rectangle is in PDF user space (points, origin at the bottom left);
+// pdf_probe commands that write through the document component's
+// annotation descriptions and font operations:
+//   annotate IN OUT PAGE KIND x0,y0,x1,y1 [KEY=VALUE...] [--unit U]
+//   annotate IN OUT SCRIPT [--unit U]
+//       inserts annotations (the component's InsertAnnotation of a
+//       description of the kind) and saves OUT (in full unless
+//       --incremental). U is the component's MeasurementUnit for every
+//       length given: points (default), inches, mm, twips or pixels. The
+//       rectangle is in PDF user space (U, origin at the bottom left);
 //       the point lists of the keys below are in the API's top-left values
-//       (points from the page's top-left corner). SCRIPT
+//       (U from the page's top-left corner). SCRIPT
 //       holds one call per line, "PAGE KIND x0,y0,x1,y1 [KEY=VALUE...]"
 //       (blank lines and lines starting with "#" skipped; a value may be
 //       written in double quotes). KIND is a "Subtype" name: Text, Link,
 //       FreeText, Line, Square, Circle, Polygon, PolyLine, Highlight,
 //       Underline, Squiggly, StrikeOut, Stamp, Caret, Ink, FileAttachment;
-//       or PageOpen / PageClose for a page action (AddAction). Keys:
+//       or PageOpen / PageClose for a page action (AddPageLevelAction).
+//       Keys:
 //         all: Contents Name Title Color=r,g,b Flags=N|print+nozoom...
 //              Opacity (default 1) BorderStyle=S|D|B|I|U BorderWidth
 //         Line: L=x1,y1,x2,y2 (top-left values; default the rectangle's
@@ -37,6 +40,8 @@
 //   embedfonts IN OUT [NAME [bold|italic]] [--subset]
 //                         EmbedUsedTrueTypeFonts, saved in full; prints
 //                         "saved BYTES"
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +64,9 @@
 #include "pdf/annotations/vn_pd_rubber_stamp_annot.h"
 #include "pdf/annotations/vn_pd_square_annot.h"
 #include "pdf/annotations/vn_pd_text_annot.h"
+#include "pdf/component/vn_measurement_unit.h"
+#include "pdf/component/vn_pdf_action.h"
+#include "pdf/component/vn_pdf_doc.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/fonts/vn_glyph_names.h"
@@ -202,24 +210,67 @@ std::unique_ptr<TvnPDAction> ActionOf(TvnPDDocument& ADoc, const TKeys& AKeys) {
   return nullptr;
 }
 
-std::unique_ptr<TvnPDAnnot> MakeKind(const std::string& AKind) {
-  if (AKind == "Text") return std::make_unique<TvnPDTextAnnot>();
-  if (AKind == "Link") return std::make_unique<TvnPDLinkAnnot>();
-  if (AKind == "FreeText") return std::make_unique<TvnPDFreeTextAnnot>();
-  if (AKind == "Line") return std::make_unique<TvnPDLineAnnot>();
-  if (AKind == "Square") return std::make_unique<TvnPDSquareAnnot>();
-  if (AKind == "Circle") return std::make_unique<TvnPDCircleAnnot>();
-  if (AKind == "Polygon") return std::make_unique<TvnPDPolygonAnnot>();
-  if (AKind == "PolyLine") return std::make_unique<TvnPDPolyLineAnnot>();
-  if (AKind == "Highlight") return std::make_unique<TvnPDMarkUpAnnot>(TvnMarkUpType::maHighlight);
-  if (AKind == "Underline") return std::make_unique<TvnPDMarkUpAnnot>(TvnMarkUpType::maUnderline);
-  if (AKind == "Squiggly") return std::make_unique<TvnPDMarkUpAnnot>(TvnMarkUpType::maSquiggly);
-  if (AKind == "StrikeOut") return std::make_unique<TvnPDMarkUpAnnot>(TvnMarkUpType::maStrikeOut);
-  if (AKind == "Stamp") return std::make_unique<TvnPDRubberStampAnnot>();
-  if (AKind == "Caret") return std::make_unique<TvnPDCaretAnnot>();
-  if (AKind == "Ink") return std::make_unique<TvnPDInkAnnot>();
-  if (AKind == "FileAttachment") return std::make_unique<TvnPDFileAttachmentAnnot>();
+// A new description of AKind, holding a fresh model annotation.
+std::unique_ptr<TvnPDFAnnotation> MakeKind(const std::string& AKind) {
+  auto markUp = [](vnExPDFDoc::TvnMarkUpType AType) {
+    auto m = std::make_unique<TvnPDFMarkUpAnnotation>();
+    m->SetMarkUpType(AType);
+    return m;
+  };
+  if (AKind == "Text") return std::make_unique<TvnPDFTextAnnotation>();
+  if (AKind == "Link") return std::make_unique<TvnPDFLinkAnnotation>();
+  if (AKind == "FreeText") return std::make_unique<TvnPDFFreeTextAnnotation>();
+  if (AKind == "Line") return std::make_unique<TvnPDFLineAnnotation>();
+  if (AKind == "Square") return std::make_unique<TvnPDFSquareAnnotation>();
+  if (AKind == "Circle") return std::make_unique<TvnPDFCircleAnnotation>();
+  if (AKind == "Polygon") return std::make_unique<TvnPDFPolygonAnnotation>();
+  if (AKind == "PolyLine") return std::make_unique<TvnPDFPolylineAnnotation>();
+  if (AKind == "Highlight") return markUp(vnExPDFDoc::maHighlight);
+  if (AKind == "Underline") return markUp(vnExPDFDoc::maUnderline);
+  if (AKind == "Squiggly") return markUp(vnExPDFDoc::maSquiggly);
+  if (AKind == "StrikeOut") return markUp(vnExPDFDoc::maStrikeOut);
+  if (AKind == "Stamp") return std::make_unique<TvnPDFStampAnnotation>();
+  if (AKind == "Caret") return std::make_unique<TvnPDFCaretAnnotation>();
+  if (AKind == "Ink") return std::make_unique<TvnPDFInkAnnotation>();
+  if (AKind == "FileAttachment") return std::make_unique<TvnPDFFileAttachment>();
   throw probe::TUsageError{"unknown annotation kind " + AKind};
+}
+
+// UTF-8 to UTF-16; a malformed sequence is a usage error.
+std::u16string Utf16(const std::string& AText) {
+  std::u16string out;
+  for (size_t i = 0; i < AText.size();) {
+    const auto c = static_cast<unsigned char>(AText[i]);
+    uint32_t cp = 0;
+    size_t n = 0;
+    if (c < 0x80) cp = c, n = 1;
+    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 2;
+    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 3;
+    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, n = 4;
+    else throw probe::TUsageError{"not UTF-8: " + AText};
+    if (i + n > AText.size()) throw probe::TUsageError{"not UTF-8: " + AText};
+    for (size_t k = 1; k < n; ++k) {
+      const auto d = static_cast<unsigned char>(AText[i + k]);
+      if ((d & 0xC0) != 0x80) throw probe::TUsageError{"not UTF-8: " + AText};
+      cp = cp << 6 | (d & 0x3F);
+    }
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+// $00BBGGRR of "r,g,b" components in 0..1.
+TColor ColorOf(const std::string& AText) {
+  const std::vector<double> v = Nums(AText, 3);
+  auto byte = [](double c) { return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+  return byte(v[0]) | byte(v[1]) << 8 | byte(v[2]) << 16;
 }
 
 template <class T>
@@ -248,17 +299,51 @@ void Effect(T& A, const TKeys& AKeys) {
   if (Get(AKeys, "Cloudy")) A.SetIsCloudy(Flag(AKeys, "Cloudy"));
 }
 
+// What one annotate run keeps until the document is saved: the component
+// and the actions and descriptions its calls made.
+// The component, with its document model reachable for the actions the
+// probe builds itself.
+struct TProbeDocument : TvnPDFDocument {
+  using TvnPDFDocument::PDDoc;
+};
+
+struct TRun {
+  TProbeDocument Doc;
+  std::vector<std::unique_ptr<TvnPDFAction>> Actions;
+  std::vector<std::unique_ptr<TvnPDAction>> ModelActions;
+  std::vector<std::unique_ptr<TvnPDFAnnotation>> Annots;
+};
+
+// A go-to action as the component makes it: PAGE:VIEW[:l,t,r,b] with the
+// view rectangle in top-left values of the component's unit.
+std::unique_ptr<TvnPDFAction> GoToAction(const std::string& AValue) {
+  std::vector<std::string> p = Split(AValue, ':');
+  if (p.size() < 2) throw probe::TUsageError{"GoTo=PAGE:VIEW[:l,t,r,b]"};
+  static const char* const kViews[] = {"XYZ", "Fit", "FitH", "FitV", "FitR", "FitB", "FitBH", "FitBV", "None"};
+  const int view = Choice(kViews, p[1]);
+  const int page = probe::PageArg(p[0]);
+  const auto type = static_cast<TvnPDFDestinationType>(view == 8 ? 0 : view);
+  if (p.size() > 2) {
+    const std::vector<double> r = Nums(p[2], 4);
+    return std::make_unique<TvnPDFGoToAction>(page, type, r[0], r[3], r[2], r[1]);
+  }
+  return std::make_unique<TvnPDFGoToAction>(page, type);
+}
+
 // One call: an annotation of AKind on page APage, or a page action.
-void Insert(TvnPDDocument& ADoc, const std::vector<std::string>& AArgs) {
+void Insert(TRun& ARun, const std::vector<std::string>& AArgs) {
   if (AArgs.size() < 3) throw probe::TUsageError{"expected PAGE KIND x0,y0,x1,y1 [KEY=VALUE...]"};
-  TvnPDPage* page = ADoc.GetPage(probe::PageArg(AArgs[0]));
-  if (!page) throw probe::TUsageError{"no page " + AArgs[0]};
+  TProbeDocument& doc = ARun.Doc;
+  const int pageNo = probe::PageArg(AArgs[0]);
+  if (pageNo > doc.GetPageCount()) throw probe::TUsageError{"no page " + AArgs[0]};
+  TvnPDDocument& model = *doc.PDDoc();
   const std::string& kind = AArgs[1];
   // The rectangle comes in PDF user space (x0,y0,x1,y1, origin at the
-  // bottom left); the page API takes left, top, right, bottom measured from
-  // the top-left corner.
+  // bottom left); the descriptions take left, top, right, bottom measured
+  // from the top-left corner, both in the component's unit.
   const std::vector<double> u = Nums(AArgs[2], 4);
-  const double h = page->GetPageHeight();
+  const TvnPageSize size = doc.GetPageSize(pageNo, doc.MeasurementUnit());
+  const double h = doc.GetPageRotate(pageNo) % 180 == 90 ? size.Width : size.Height;
   const std::vector<double> r = {u[0], h - u[3], u[2], h - u[1]};
   TKeys keys;
   for (size_t i = 3; i < AArgs.size(); ++i) {
@@ -270,91 +355,107 @@ void Insert(TvnPDDocument& ADoc, const std::vector<std::string>& AArgs) {
       keys[AArgs[i].substr(0, eq)] = AArgs[i].substr(eq + 1);
   }
   if (kind == "PageOpen" || kind == "PageClose") {
-    std::unique_ptr<TvnPDAction> action = ActionOf(ADoc, keys);
+    std::unique_ptr<TvnPDAction> action = ActionOf(model, keys);
     if (!action) throw probe::TUsageError{"a page action needs an action key"};
-    page->AddAction(action.get(), kind == "PageOpen" ? TvnPageActionTrigger::atBeforePageOpen
-                                                     : TvnPageActionTrigger::atAfterPageClose);
+    TvnPDFActionRef ref(action.get());
+    TvnPDFPageLevelAction pageAction;
+    pageAction.SetAdditionalAction(&ref);
+    pageAction.SetTriggerType(kind == "PageOpen" ? vnExPDFDoc::aatBeforePageOpen : vnExPDFDoc::aatAfterPageClose);
+    doc.AddPageLevelAction(&pageAction, pageNo);
     return;
   }
-  std::unique_ptr<TvnPDAnnot> annot = MakeKind(kind);
-  TvnPDAnnot& A = *annot;
+  std::unique_ptr<TvnPDFAnnotation> description = MakeKind(kind);
+  TvnPDFAnnotation& D = *description;
+  // What the descriptions do not offer is set on their model annotation.
+  TvnPDAnnot& A = *D.Annot();
   A.SetRect(TvnPDRect(r[0], r[1], r[2], r[3]));
-  A.SetOpacity(1);
+  D.SetOpacity(1);
   A.SetFlags(TvnPDAnnotFlags{TvnPDAnnotFlag::afPrint});
   A.SetColor({TvnPDColorSpaceType::DeviceRGB, {0, 0, 1, 0}});
-  if (const std::string* v = Get(keys, "Contents")) A.SetContents(*v);
-  if (const std::string* v = Get(keys, "Name")) A.SetName(*v);
-  if (const std::string* v = Get(keys, "Title")) A.SetTitle(*v);
+  if (const std::string* v = Get(keys, "Contents")) D.SetContents(Utf16(*v));
+  if (const std::string* v = Get(keys, "Name")) D.SetName(Utf16(*v));
+  if (const std::string* v = Get(keys, "Title")) D.SetAnnotTitle(Utf16(*v));
   if (const std::string* v = Get(keys, "Color")) A.SetColor(Rgb(*v));
   if (const std::string* v = Get(keys, "Flags")) A.SetFlags(Flags(*v));
-  if (const std::string* v = Get(keys, "Opacity")) A.SetOpacity(Num(*v));
+  if (const std::string* v = Get(keys, "Opacity")) D.SetOpacity(Num(*v));
   static const char* const kBorders[] = {"S", "D", "B", "I", "U"};
   if (const std::string* v = Get(keys, "BorderStyle"))
-    A.SetBorderStyle(static_cast<TvnAnnotBorderStyle>(Choice(kBorders, *v)));
-  if (const std::string* v = Get(keys, "BorderWidth")) A.SetBorderWidth(Num(*v));
+    D.SetBorderStyle(static_cast<vnExPDFDoc::TvnAnnotBorderStyle>(Choice(kBorders, *v)));
+  // The border is 1 pt unless a width (in the unit) is given.
+  D.SetBorderWidth(PointsToUnit(doc.MeasurementUnit(), 1));
+  if (const std::string* v = Get(keys, "BorderWidth")) D.SetBorderWidth(Num(*v));
 
-  if (auto* l = dynamic_cast<TvnPDLineAnnot*>(&A)) {
+  if (auto* l = dynamic_cast<TvnPDFLineAnnotation*>(&D)) {
     const std::vector<double> p = Get(keys, "L") ? Nums(*Get(keys, "L"), 4) : r;
-    l->SetX1(p[0]);
-    l->SetY1(p[1]);
-    l->SetX2(p[2]);
-    l->SetY2(p[3]);
-    Endings(*l, keys);
-    Interior(*l, keys);
-  } else if (auto* sq = dynamic_cast<TvnPDSquareAnnot*>(&A)) {
-    Interior(*sq, keys);
+    l->vnLine(p[0], p[1], p[2], p[3]);
+    Endings(static_cast<TvnPDLineAnnot&>(A), keys);
+    Interior(static_cast<TvnPDLineAnnot&>(A), keys);
+  } else if (auto* sq = dynamic_cast<TvnPDFSquareAnnotation*>(&D)) {
+    Interior(static_cast<TvnPDSquareAnnot&>(A), keys);
     Effect(*sq, keys);
-  } else if (auto* ci = dynamic_cast<TvnPDCircleAnnot*>(&A)) {
-    Interior(*ci, keys);
+  } else if (auto* ci = dynamic_cast<TvnPDFCircleAnnotation*>(&D)) {
+    Interior(static_cast<TvnPDCircleAnnot&>(A), keys);
     Effect(*ci, keys);
-  } else if (auto* pg = dynamic_cast<TvnPDPolygonAnnot*>(&A)) {
-    if (const std::string* v = Get(keys, "Vertices")) pg->SetVertices(*v);
-    Interior(*pg, keys);
+  } else if (auto* pg = dynamic_cast<TvnPDFPolygonAnnotation*>(&D)) {
+    if (const std::string* v = Get(keys, "Vertices")) pg->SetVertices(Utf16(*v));
+    Interior(static_cast<TvnPDPolygonAnnot&>(A), keys);
     Effect(*pg, keys);
-    Endings(*pg, keys);
-  } else if (auto* pl = dynamic_cast<TvnPDPolyLineAnnot*>(&A)) {
-    if (const std::string* v = Get(keys, "Vertices")) pl->SetVertices(*v);
-    if (const std::string* v = Get(keys, "IC"); v && *v == "none") pl->SetTransparantInterior(true);
-    Endings(*pl, keys);
-  } else if (auto* ink = dynamic_cast<TvnPDInkAnnot*>(&A)) {
-    if (const std::string* v = Get(keys, "InkList")) ink->SetInkList(*v);
-  } else if (auto* mu = dynamic_cast<TvnPDMarkUpAnnot*>(&A)) {
+    Endings(static_cast<TvnPDPolygonAnnot&>(A), keys);
+  } else if (auto* pl = dynamic_cast<TvnPDFPolylineAnnotation*>(&D)) {
+    if (const std::string* v = Get(keys, "Vertices")) pl->SetVertices(Utf16(*v));
+    auto& model_pl = static_cast<TvnPDPolyLineAnnot&>(A);
+    if (const std::string* v = Get(keys, "IC"); v && *v == "none") model_pl.SetTransparantInterior(true);
+    Endings(model_pl, keys);
+  } else if (auto* ink = dynamic_cast<TvnPDFInkAnnotation*>(&D)) {
+    if (const std::string* v = Get(keys, "InkList")) ink->SetInkList(Utf16(*v));
+  } else if (auto* mu = dynamic_cast<TvnPDFMarkUpAnnotation*>(&D)) {
     const std::vector<double> q = Get(keys, "QuadPoints")
                                       ? Nums(*Get(keys, "QuadPoints"), 8)
                                       : std::vector<double>{r[0], r[1], r[2], r[1], r[0], r[3], r[2], r[3]};
-    mu->SetQuadPoints(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7]);
-  } else if (auto* t = dynamic_cast<TvnPDTextAnnot*>(&A)) {
+    mu->SetQuad(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7]);
+  } else if (auto* t = dynamic_cast<TvnPDFTextAnnotation*>(&D)) {
     t->SetOpen(Flag(keys, "Open"));
-  } else if (auto* ca = dynamic_cast<TvnPDCaretAnnot*>(&A)) {
-    if (const std::string* v = Get(keys, "Sy"))
-      ca->SetCaretSymbol(*v == "P" ? TvnCaretSymbol::csParagraph : TvnCaretSymbol::csNone);
-  } else if (auto* ft = dynamic_cast<TvnPDFreeTextAnnot*>(&A)) {
+  } else if (auto* ca = dynamic_cast<TvnPDFCaretAnnotation*>(&D)) {
+    if (const std::string* v = Get(keys, "Sy")) ca->SetCaretSymbol(*v == "P" ? vnExPDFDoc::caParagraph : vnExPDFDoc::caNoSymbol);
+  } else if (auto* ft = dynamic_cast<TvnPDFFreeTextAnnotation*>(&D)) {
     if (const std::string* v = Get(keys, "Q"))
-      ft->SetTextAllign(static_cast<TvnFreeTextAllign>(static_cast<int>(Num(*v)) % 3));
-    vnFont::TvnFont* font = ft->GetFont();
-    if (const std::string* v = Get(keys, "Font")) font->SetName(*v);
-    if (const std::string* v = Get(keys, "Size")) font->SetSize(static_cast<int32_t>(Num(*v)));
-    font->SetStyle(static_cast<uint8_t>((Flag(keys, "Bold") ? vnFont::fsBold : 0) |
-                                        (Flag(keys, "Italic") ? vnFont::fsItalic : 0)));
-    if (const std::string* v = Get(keys, "FontColor")) {
-      const uint32_t rgb = static_cast<uint32_t>(std::stoul(*v, nullptr, 16));
-      font->SetColor(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+      ft->SetFreeTextAllignment(static_cast<vnExPDFDoc::TvnFreeTextAllignment>(static_cast<int>(Num(*v)) % 3));
+    // The description lends the model's font; changed in place.
+    if (vnFont::TvnFont* font = ft->GetFreeTextFont()) {
+      if (const std::string* v = Get(keys, "Font")) font->SetName(*v);
+      if (const std::string* v = Get(keys, "Size")) font->SetSize(static_cast<int32_t>(Num(*v)));
+      font->SetStyle(static_cast<uint8_t>((Flag(keys, "Bold") ? vnFont::fsBold : 0) |
+                                          (Flag(keys, "Italic") ? vnFont::fsItalic : 0)));
+      if (const std::string* v = Get(keys, "FontColor")) {
+        const uint32_t rgb = static_cast<uint32_t>(std::stoul(*v, nullptr, 16));
+        font->SetColor(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+      }
     }
-  } else if (auto* k = dynamic_cast<TvnPDLinkAnnot*>(&A)) {
+  } else if (auto* k = dynamic_cast<TvnPDFLinkAnnotation*>(&D)) {
     static const char* const kModes[] = {"I", "O", "P", "N"};
-    if (const std::string* v = Get(keys, "H")) k->SetHighLightType(static_cast<TvnLinkHighlightType>(Choice(kModes, *v)));
-    k->SetAction(ActionOf(ADoc, keys));
-  } else if (auto* fa = dynamic_cast<TvnPDFileAttachmentAnnot*>(&A)) {
+    if (const std::string* v = Get(keys, "H"))
+      static_cast<TvnPDLinkAnnot&>(A).SetHighLightType(static_cast<TvnLinkHighlightType>(Choice(kModes, *v)));
+    if (const std::string* v = Get(keys, "GoTo")) {
+      // The component readies a go-to action's page and view when it inserts the link.
+      ARun.Actions.push_back(GoToAction(*v));
+      k->SetAction(ARun.Actions.back().get());
+    } else {
+      static_cast<TvnPDLinkAnnot&>(A).SetAction(ActionOf(model, keys));
+    }
+  } else if (auto* fa = dynamic_cast<TvnPDFFileAttachment*>(&D)) {
     const std::string* file = Get(keys, "File");
     if (!file) throw probe::TUsageError{"FileAttachment needs File=PATH"};
-    fa->SetFileName(*file);
+    fa->SetFileName(Utf16(*file));
     static const char* const kIcons[] = {"Graph", "Paperclip", "PushPin", "Tag"};
-    if (const std::string* v = Get(keys, "Icon")) fa->SetAttachmentIcon(static_cast<TvnFileAttachmentIcon>(Choice(kIcons, *v)));
-    if (const std::string* v = Get(keys, "Author")) fa->SetAuthor(*v);
-    if (const std::string* v = Get(keys, "Subject")) fa->SetSubject(*v);
-    if (const std::string* v = Get(keys, "IconColor")) fa->SetIconColor(Rgb(*v));
+    if (const std::string* v = Get(keys, "Icon"))
+      fa->SetFileAttachmentIcon(static_cast<vnExPDFDoc::TvnFileAttachmentIcon>(Choice(kIcons, *v)));
+    auto& model_fa = static_cast<TvnPDFileAttachmentAnnot&>(A);
+    if (const std::string* v = Get(keys, "Author")) model_fa.SetAuthor(*v);
+    if (const std::string* v = Get(keys, "Subject")) model_fa.SetSubject(*v);
+    if (const std::string* v = Get(keys, "IconColor")) fa->SetIconColor(ColorOf(*v));
   }
-  page->InsertAnnotation(&A);
+  doc.InsertAnnotation(&D, pageNo);
+  ARun.Annots.push_back(std::move(description));
 }
 
 // Splits a script line at blanks; double quotes keep blanks in a value.
@@ -384,8 +485,15 @@ void SaveFull(TvnPDDocument& ADoc, const std::string& AOut, bool AIncremental = 
   std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AOut)));
 }
 
+TvnMeasurementUnit UnitArg(const std::string& AText) {
+  static const char* const kUnits[] = {"pixels", "points", "inches", "mm", "twips"};
+  return static_cast<TvnMeasurementUnit>(Choice(kUnits, AText));
+}
+
 int Annotate(probe::TProbeArgs& AArgs) {
   const bool incremental = AArgs.TakeFlag("incremental");
+  std::string unit = "points";
+  AArgs.TakeOption("unit", unit);
   AArgs.ExpectNoOptions();
   const std::vector<std::string>& a = AArgs.Positional();
   if (a.size() != 3 && a.size() < 5) throw probe::TUsageError{};
@@ -402,11 +510,18 @@ int Annotate(probe::TProbeArgs& AArgs) {
   } else {
     calls.emplace_back(a.begin() + 2, a.end());
   }
-  TvnPDDocument doc;
-  doc.SetPassword(AArgs.Password());
-  doc.LoadDocument(std::filesystem::path(a[0]));
-  for (const auto& call : calls) Insert(doc, call);
-  SaveFull(doc, a[1], incremental);
+  TRun run;
+  run.Doc.SetMeasurementUnit(UnitArg(unit));
+  const std::string password = AArgs.Password();
+  run.Doc.OnPassword = [password](TvnCustomPDFDocument*, std::string& APassword, bool& AContinue, int32_t ATries) {
+    APassword = password;
+    AContinue = ATries == 0;
+  };
+  if (!run.Doc.LoadFromFile(std::filesystem::path(a[0]), password))
+    throw vnPDFUtils::EPDFException("The password does not open the document");
+  for (const auto& call : calls) Insert(run, call);
+  run.Doc.SaveToFile(std::filesystem::path(a[1]), incremental, false);
+  std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(a[1])));
   return 0;
 }
 
@@ -431,7 +546,7 @@ int EmbedFonts(probe::TProbeArgs& AArgs) {
 }
 
 const probe::TProbeRegistrar kAnnotate("annotate",
-                                       "annotate IN OUT PAGE KIND x0,y0,x1,y1 [KEY=VALUE...] [--incremental] | annotate IN OUT SCRIPT [--incremental]",
+                                       "annotate IN OUT PAGE KIND x0,y0,x1,y1 [KEY=VALUE...] [--unit U] [--incremental] | annotate IN OUT SCRIPT [--unit U] [--incremental]",
                                        Annotate);
 const probe::TProbeRegistrar kEmbedFonts("embedfonts", "embedfonts IN OUT [NAME [bold|italic]] [--subset]",
                                          EmbedFonts);

@@ -2,18 +2,19 @@
 //   attachments FILE [--save DIR]
 //                    per embedded file (the EmbeddedFiles name tree, then
 //                    the pages' file-attachment annotations): name and
-//                    size in bytes; --save writes each into DIR under the
-//                    last part of its name (control characters as "_",
-//                    "_2", "_3"... before the extension on a clash), never
-//                    outside DIR and never over a file
+//                    size in bytes; --save writes them all into DIR through
+//                    the component's SaveFileAttachmentTo: each under the
+//                    last part of its name, never outside DIR and never
+//                    over a file ("_Copy" + a counter before the extension
+//                    on a clash)
 //   fdf IN OUT.fdf   the form data as FDF
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "pdf/component/vn_pdf_doc.h"
 #include "pdf/document/vn_pd_document.h"
-#include "pdf/document/vn_pd_file_save.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "tests/tools/probe/probe_command.h"
 
@@ -31,32 +32,29 @@ uint64_t DataSize(TvnPDStream* AData) {
   return size;
 }
 
-std::string ClashName(const std::string& AName, int AClash) {
-  const size_t dot = AName.rfind('.');
-  const bool ext = dot != std::string::npos && dot > 0;
-  return (ext ? AName.substr(0, dot) : AName) + "_" + std::to_string(AClash + 1) + (ext ? AName.substr(dot) : "");
-}
-
 int Attachments(probe::TProbeArgs& AArgs) {
   std::string dir;
   const bool save = AArgs.TakeOption("save", dir);
   AArgs.ExpectNoOptions();
   if (AArgs.Count() != 1) throw probe::TUsageError{};
-  TvnPDDocument doc;
-  doc.SetPassword(AArgs.Password());
-  doc.LoadDocument(std::filesystem::path(AArgs[0]));
-  std::vector<TvnPDEmbeddedFile> files = doc.GetEmbeddedFileNames();
-  for (TvnPDEmbeddedFile& f : doc.GetAttachments()) files.push_back(f);
-  int running = 0;
-  for (const TvnPDEmbeddedFile& f : files) {
-    probe::PrintRecord({probe::Field(f.Name), std::to_string(DataSize(f.Data))});
-    if (!save) continue;
-    std::string name = PDFileSave::LastPart(f.Name);
-    for (char& c : name)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
-    if (name.empty()) name = std::to_string(++running);
-    PDFileSave::SaveNewFile(std::filesystem::path(dir), name, f.Data, ClashName);
+  {
+    TvnPDDocument doc;
+    doc.SetPassword(AArgs.Password());
+    doc.LoadDocument(std::filesystem::path(AArgs[0]));
+    std::vector<TvnPDEmbeddedFile> files = doc.GetEmbeddedFileNames();
+    for (TvnPDEmbeddedFile& f : doc.GetAttachments()) files.push_back(f);
+    for (const TvnPDEmbeddedFile& f : files) probe::PrintRecord({probe::Field(f.Name), std::to_string(DataSize(f.Data))});
   }
+  if (!save) return 0;
+  TvnPDFDocument component;
+  const std::string password = AArgs.Password();
+  component.OnPassword = [password](TvnCustomPDFDocument*, std::string& APassword, bool& AContinue, int32_t ATries) {
+    APassword = password;
+    AContinue = ATries == 0;
+  };
+  if (!component.LoadFromFile(std::filesystem::path(AArgs[0]), password))
+    throw vnPDFUtils::EPDFException("The password does not open the document");
+  component.SaveFileAttachmentTo(std::filesystem::path(dir));
   return 0;
 }
 

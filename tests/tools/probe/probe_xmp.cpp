@@ -1,0 +1,67 @@
+// pdf_probe command over the document's XMP packet:
+//   xmp IN OUT SCHEMA NAME VALUE
+//       the component's custom XMP property (AddCustomPDFInfo); SCHEMA is
+//       one of the prefixes pdf, xmp, dc, xmpBJ, xmpRights, xmpTPg; NAME and
+//       VALUE are UTF-8. Saves OUT in full and prints "saved BYTES".
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "pdf/component/vn_pdf_doc.h"
+#include "pdf/objects/vn_methods.h"
+#include "tests/tools/probe/probe_command.h"
+
+namespace {
+
+std::u16string Wide(const std::string& AText) {
+  std::u16string out;
+  for (size_t i = 0; i < AText.size();) {
+    const auto c = static_cast<unsigned char>(AText[i]);
+    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > AText.size()) throw probe::TUsageError{"not UTF-8: " + AText};
+    uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+      const auto d = static_cast<unsigned char>(AText[i + k]);
+      if ((d & 0xC0) != 0x80) throw probe::TUsageError{"not UTF-8: " + AText};
+      cp = cp << 6 | (d & 0x3F);
+    }
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+int Xmp(probe::TProbeArgs& AArgs) {
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() != 5) throw probe::TUsageError{};
+  static const char* const kPrefixes[] = {"pdf", "xmp", "dc", "xmpBJ", "xmpRights", "xmpTPg"};
+  int schema = -1;
+  for (int i = 0; i < 6; ++i)
+    if (AArgs[2] == kPrefixes[i]) schema = i;
+  if (schema < 0) throw probe::TUsageError{"SCHEMA: pdf, xmp, dc, xmpBJ, xmpRights or xmpTPg"};
+  TvnPDFDocument doc;
+  const std::string password = AArgs.Password();
+  doc.OnPassword = [password](TvnCustomPDFDocument*, std::string& APass, bool& AContinue, int32_t ATries) {
+    APass = password;
+    AContinue = ATries == 0;
+  };
+  if (!doc.LoadFromFile(std::filesystem::path(AArgs[0]), password))
+    throw vnPDFUtils::EPDFException("The password does not open the document");
+  TvnCustomPDFInfo info(static_cast<vnExPDFDoc::TvnCustomInfoSchema>(schema));
+  info.SetName(Wide(AArgs[3]));
+  info.SetValue(Wide(AArgs[4]));
+  doc.AddCustomPDFInfo(info);
+  doc.SaveToFile(std::filesystem::path(AArgs[1]), false, false);
+  std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[1])));
+  return 0;
+}
+
+const probe::TProbeRegistrar kXmp("xmp", "xmp IN OUT SCHEMA NAME VALUE", Xmp);
+
+}  // namespace
