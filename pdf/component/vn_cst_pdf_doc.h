@@ -335,6 +335,12 @@ class TvnCustomPDFDocument : public TvnObject {
   // once: readying it again (the same action on a second item) only binds
   // the page.
   void ResolveActionDestination(TvnPDFAction* AAction);
+  // Visits the form fields in field-number order (pages in order, each
+  // page's fields in its own order; fields RemoveFormField took out are
+  // skipped) with (number, page, field) until AVisit answers false. A field
+  // (or a page's field list) the model cannot read is skipped and takes no
+  // number, so that one damaged field hides none of the others.
+  void ForEachFormField(const std::function<bool(int32_t, int32_t, TvnPDFormField*)>& AVisit);
 
   friend class TvnPDFOutline;
 
