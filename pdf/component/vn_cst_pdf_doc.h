@@ -341,6 +341,10 @@ class TvnCustomPDFDocument : public TvnObject {
   // (or a page's field list) the model cannot read is skipped and takes no
   // number, so that one damaged field hides none of the others.
   void ForEachFormField(const std::function<bool(int32_t, int32_t, TvnPDFormField*)>& AVisit);
+  // Takes each field (for a widget of a field higher up: that field) out of
+  // the form, with its widgets on every page; the model objects stay
+  // alive, and the walk above skips every field given.
+  void RemoveFormFieldObjects(const std::vector<TvnPDFormField*>& AFields);
 
   friend class TvnPDFOutline;
 

@@ -43,6 +43,10 @@ class TvnExPDFDocument : public TvnCustomPDFDocument {
  private:
   void FlattenFormField(TvnFormField& AField);
   void FlattenPageFormFields(int32_t APageNo);
+  // Draws every field of the pages (each page once), then removes them.
+  void FlattenPages(const TvnPageNumbers& APages);
+  // Raises EAcroFormError when the field's value cannot be drawn.
+  void CheckFlattenable(TvnFormField& AField);
   // Places one line of AText for AField in AFont inside (ALeft..ARight),
   // on the base line derived from ATop and ABottom.
   void PlaceFlattenedLine(TvnFormField& AField, const std::u16string& AText, const vnFont::TvnFont& AFont,

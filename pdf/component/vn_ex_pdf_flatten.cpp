@@ -1,6 +1,7 @@
 // Form-field flattening: a field's value is drawn onto its page as overlay
 // text in the field's default font, then the field is removed, so that the
 // page keeps the look of the filled form without the interactive field.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -129,25 +130,65 @@ void TvnExPDFDocument::FlattenFormFields(const std::string& FieldName) {
 
 void TvnExPDFDocument::FlattenFormFieldsOnPage(const std::string& APageRange) {
   const TvnPageNumbers pages = ParsePageRange(APageRange, GetPageCount());
-  for (int32_t page : pages) FlattenPageFormFields(page);
+  FlattenPages(pages);
 }
 
-void TvnExPDFDocument::FlattenPageFormFields(int32_t APageNo) {
+void TvnExPDFDocument::FlattenPageFormFields(int32_t APageNo) { FlattenPages({APageNo}); }
+
+void TvnExPDFDocument::FlattenPages(const TvnPageNumbers& APages) {
   if (!PDDoc()) return;
-  TvnPDPage* page = PDDoc()->GetPage(APageNo);
-  if (!page) return;
-  for (int32_t i = page->GetFormFieldCount(); i >= 1; --i) {
-    TvnPDFormField* model = nullptr;
-    try {
-      model = page->GetFormField(i);
-    } catch (const EQuillwork&) {
-      continue;  // a field the model cannot read stays as it is
+  // Every page's fields are taken before anything is removed: a field with
+  // widgets on several pages leaves the form with its first page, and the
+  // later pages must still find their widgets of it.
+  struct TItem {
+    int32_t PageNo;
+    TvnPDFormField* Field;
+  };
+  std::vector<TItem> items;
+  std::vector<int32_t> seen;
+  for (int32_t pageNo : APages) {
+    if (std::find(seen.begin(), seen.end(), pageNo) != seen.end()) continue;  // a page is flattened once
+    seen.push_back(pageNo);
+    TvnPDPage* page = PDDoc()->GetPage(pageNo);
+    if (!page) continue;
+    for (int32_t i = page->GetFormFieldCount(); i >= 1; --i) {
+      TvnPDFormField* field = nullptr;
+      try {
+        field = page->GetFormField(i);
+      } catch (const EQuillwork&) {
+        continue;  // a field the model cannot read stays as it is
+      }
+      if (field) items.push_back({pageNo, field});
     }
-    if (!model) continue;
-    TvnFormField record(model, APageNo);
-    FlattenFormField(record);
-    page->RemoveFormField(i);
   }
+  // A value that cannot be drawn stops the flattening before any change.
+  for (const TItem& item : items) {
+    TvnFormField record(item.Field, item.PageNo);
+    CheckFlattenable(record);
+  }
+  for (const TItem& item : items) {
+    TvnFormField record(item.Field, item.PageNo);
+    FlattenFormField(record);
+  }
+  // A field leaves the form with its widgets on every page; the model's
+  // objects stay alive, since the pages' field lists still lend them.
+  std::vector<TvnPDFormField*> fields;
+  for (const TItem& item : items) fields.push_back(item.Field);
+  RemoveFormFieldObjects(fields);
+}
+
+void TvnExPDFDocument::CheckFlattenable(TvnFormField& AField) {
+  TvnPDFormField* model = AField.FormField();
+  if (!model) return;
+  switch (model->GetFormFieldType()) {
+    case TvnFormFieldType::ftText:
+    case TvnFormFieldType::ftListBox:
+    case TvnFormFieldType::ftComboBox: break;
+    default: return;  // symbols and captions are 8-bit already
+  }
+  const std::u16string value = AField.GetFieldValue();
+  if (vnMethods::AnsiToWide(vnMethods::WideToAnsi(value)) != value)
+    throw EAcroFormError("The value of field (" + AField.GetFieldName() + ") cannot be drawn in an 8-bit font");
 }
 
 void TvnExPDFDocument::FlattenFormField(TvnFormField& AField) {
@@ -155,10 +196,9 @@ void TvnExPDFDocument::FlattenFormField(TvnFormField& AField) {
   TvnPDFormField* model = AField.FormField();
   if (!model) return;
   const int32_t page = AField.PageNum();
+  CheckFlattenable(AField);
   const std::u16string wideValue = AField.GetFieldValue();
   std::string value = vnMethods::WideToAnsi(wideValue);
-  if (vnMethods::AnsiToWide(value) != wideValue)
-    throw EAcroFormError("The value of field (" + AField.GetFieldName() + ") cannot be drawn in an 8-bit font");
   const double cropTop = GetPageCropBox(page, muPoints).Top;
 
   double left = 0, top = 0, right = 0, bottom = 0;

@@ -2,6 +2,7 @@
 // by their order on the page (a field the model cannot read is skipped);
 // names compared exactly; filling from name=value lines; removing a field
 // with its widgets.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,19 @@ void TvnCustomPDFDocument::RemoveField(TvnPDFormField* AField) {
   }
   RemoveFrom(list, [&](TvnPDDictionary* A) { return A == field; });
   RemovedFormFields().push_back(AField);
+}
+
+void TvnCustomPDFDocument::RemoveFormFieldObjects(const std::vector<TvnPDFormField*>& AFields) {
+  if (!FPDDoc) return;
+  std::vector<TvnPDFormField*> owners;
+  for (TvnPDFormField* f : AFields) {
+    if (!f) continue;
+    TvnPDFormField* owner = f->GetGroupParent() ? f->GetGroupParent() : f;
+    if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
+  }
+  for (TvnPDFormField* owner : owners) RemoveField(owner);
+  for (TvnPDFormField* f : AFields)
+    if (f && std::find(owners.begin(), owners.end(), f) == owners.end()) RemovedFormFields().push_back(f);
 }
 
 void TvnCustomPDFDocument::RemoveFormField(int32_t AFieldNo) {
