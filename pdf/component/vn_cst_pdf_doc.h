@@ -347,6 +347,16 @@ class TvnCustomPDFDocument : public TvnObject {
   // once: readying it again (the same action on a second item) only binds
   // the page.
   void ResolveActionDestination(TvnPDFAction* AAction);
+  // Visits the form fields in field-number order (pages in order, each
+  // page's fields in its own order; fields RemoveFormField took out are
+  // skipped) with (number, page, field) until AVisit answers false. A field
+  // (or a page's field list) the model cannot read is skipped and takes no
+  // number, so that one damaged field hides none of the others.
+  void ForEachFormField(const std::function<bool(int32_t, int32_t, TvnPDFormField*)>& AVisit);
+  // Takes each field (for a widget of a field higher up: that field) out of
+  // the form, with its widgets on every page; the model objects stay
+  // alive, and the walk above skips every field given.
+  void RemoveFormFieldObjects(const std::vector<TvnPDFormField*>& AFields);
 
   friend class TvnPDFOutline;
   friend class TvnExPDFDocument;  // starts a blank document (InsertBlankPageAt)

@@ -1,6 +1,8 @@
 // The component's simple form-field access: fields numbered by page, then
-// by their order on the page; names compared exactly; filling from
-// name=value lines; removing a field with its widgets.
+// by their order on the page (a field the model cannot read is skipped);
+// names compared exactly; filling from name=value lines; removing a field
+// with its widgets.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,10 +60,21 @@ static void ForEachField(TvnPDDocument* ADoc, int32_t APageCount, const std::vec
                          F AVisit) {
   int32_t number = 0;
   for (int32_t p = 1; p <= APageCount; ++p) {
-    TvnPDPage* page = ADoc->GetPage(p);
-    if (!page) continue;
-    for (int32_t i = 1, n = page->GetFormFieldCount(); i <= n; ++i) {
-      TvnPDFormField* field = page->GetFormField(i);
+    TvnPDPage* page = nullptr;
+    int32_t n = 0;
+    try {
+      page = ADoc->GetPage(p);
+      n = page ? page->GetFormFieldCount() : 0;
+    } catch (const EQuillwork&) {
+      continue;  // a page whose annotations cannot be read has no fields
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+      TvnPDFormField* field = nullptr;
+      try {
+        field = page->GetFormField(i);
+      } catch (const EQuillwork&) {
+        continue;  // a damaged field: the others stay reachable
+      }
       if (!field) continue;
       bool gone = false;
       for (TvnPDFormField* r : ARemoved) gone = gone || r == field;
@@ -69,6 +82,11 @@ static void ForEachField(TvnPDDocument* ADoc, int32_t APageCount, const std::vec
       if (!AVisit(++number, p, field)) return;
     }
   }
+}
+
+void TvnCustomPDFDocument::ForEachFormField(const std::function<bool(int32_t, int32_t, TvnPDFormField*)>& AVisit) {
+  if (!FPDDoc) return;
+  ForEachField(FPDDoc.get(), GetPageCount(), RemovedFormFields(), AVisit);
 }
 
 std::vector<TvnPDFormField*>& TvnCustomPDFDocument::RemovedFormFields() {
@@ -161,6 +179,19 @@ void TvnCustomPDFDocument::RemoveField(TvnPDFormField* AField) {
   }
   RemoveFrom(list, [&](TvnPDDictionary* A) { return A == field; });
   RemovedFormFields().push_back(AField);
+}
+
+void TvnCustomPDFDocument::RemoveFormFieldObjects(const std::vector<TvnPDFormField*>& AFields) {
+  if (!FPDDoc) return;
+  std::vector<TvnPDFormField*> owners;
+  for (TvnPDFormField* f : AFields) {
+    if (!f) continue;
+    TvnPDFormField* owner = f->GetGroupParent() ? f->GetGroupParent() : f;
+    if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
+  }
+  for (TvnPDFormField* owner : owners) RemoveField(owner);
+  for (TvnPDFormField* f : AFields)
+    if (f && std::find(owners.begin(), owners.end(), f) == owners.end()) RemovedFormFields().push_back(f);
 }
 
 void TvnCustomPDFDocument::RemoveFormField(int32_t AFieldNo) {

@@ -71,7 +71,7 @@ def main():
             unreadable += 1
             print('unreadable', f, r.stderr.strip())
             continue
-        got = sorted(tuple(line.split('\t')) for line in r.stdout.splitlines())
+        got = sorted(tuple(line.split('\t')[:4]) for line in r.stdout.splitlines())
         nfiles += 1
         fields += len(want)
         widgets += nw

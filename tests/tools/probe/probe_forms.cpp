@@ -1,12 +1,8 @@
-// pdf_probe commands over the AcroForm, through the field model:
-//   fields FILE   one line per terminal form field (widget kids without /T
-//                 belong to their parent), in the order of the field tree:
-//                 fullname  type  value  page
-//                 (type text, checkbox, radio, combo, list, button,
-//                 signature; value: a string as UTF-8, a name without its
-//                 slash, an array's items joined by "\n", a signature
-//                 field's value empty when unsigned else "signed"; page: the
-//                 page of its first widget, 0 when no page lists one)
+// pdf_probe commands over the AcroForm: fields, fill, addfield, flatten,
+// xfa. Field types are listed as text, checkbox, radio, combo, list, button,
+// signature; a value as UTF-8 (a name without its slash, an array's items
+// joined by "\n", a signature field's value empty when unsigned else
+// "signed").
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -22,6 +18,7 @@
 #include "pdf/annotations/vn_pd_form_field.h"
 #include "pdf/annotations/vn_pd_form_text_field.h"
 #include "pdf/annotations/vn_pd_signature_field.h"
+#include "pdf/component/vn_ex_pdf_doc.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
@@ -78,83 +75,88 @@ TvnPDBaseObject* InheritedValue(TvnPDDictionary* AField) {
   return nullptr;
 }
 
-// A kid is a field of its own when it points back at its parent or has
-// kids itself; any other kid is only a widget of its parent, even with a
-// "T" of its own.
-bool IsFieldKid(TvnPDDictionary* AKid) { return AKid && (AKid->LookUp("Parent") || AKid->LookUp("Kids")); }
+// The component, with the model reachable for the page heights.
+class TFormsDocument : public TvnExPDFDocument {
+ public:
+  using TvnCustomPDFDocument::PDDoc;
+};
 
-// Whether the field has kids that are named fields (it is no terminal
-// field then).
-bool HasNamedKids(TvnPDDictionary* AField) {
-  TvnPDBaseObject* kids = AField->LookUp("Kids");
-  if (!kids || !kids->IsArray()) return false;
-  auto* a = static_cast<TvnPDArray*>(kids);
-  for (size_t i = 0; i < a->GetLength(); ++i)
-    if (TvnPDDictionary* kid = DictOf(a->Get(i)); IsFieldKid(kid) && kid->LookUp("T")) return true;
-  return false;
-}
-
-// The kids of the listed fields that are widgets only.
-std::unordered_set<const TvnPDBaseObject*> WidgetKids(const std::vector<TvnPDFormField*>& AFields) {
-  std::unordered_set<const TvnPDBaseObject*> out;
-  for (TvnPDFormField* f : AFields) {
-    TvnPDDictionary* d = DictOf(f->BaseObject());
-    TvnPDBaseObject* kids = d ? d->LookUp("Kids") : nullptr;
-    if (!kids || !kids->IsArray()) continue;
-    auto* a = static_cast<TvnPDArray*>(kids);
-    for (size_t i = 0; i < a->GetLength(); ++i)
-      if (TvnPDDictionary* kid = DictOf(a->Get(i)); kid && !IsFieldKid(kid)) out.insert(kid);
-  }
+// The annotation flags (/F bits) the description's preferences stand for.
+int32_t AnnotFlagBits(vnExPDFDoc::TvnAdditionalPreferences APrefs) {
+  using namespace vnExPDFDoc;
+  constexpr std::pair<TvnAdditionalPreferencesType, int32_t> kBits[] = {
+      {afpInvisible, 1}, {afpHidden, 2}, {afpPrint, 4},   {afpNoZoom, 8},         {afpNoRotate, 16},
+      {afpNoView, 32},   {afpReadOnlyAnnots, 64},          {afpLocked, 128},      {afpToggleNoView, 256}};
+  int32_t out = 0;
+  for (const auto& [pref, bit] : kBits)
+    if (APrefs & Pref(pref)) out |= bit;
   return out;
 }
 
-// The page of the field's first widget: the field itself when a page lists
-// it, else its kids in order.
-int32_t WidgetPage(TvnPDDictionary* AField, const std::unordered_map<const TvnPDBaseObject*, int32_t>& APages,
-                   int ADepth) {
-  if (!AField || ADepth > 32) return 0;
-  if (auto it = APages.find(AField); it != APages.end()) return it->second;
-  TvnPDBaseObject* kids = AField->LookUp("Kids");
-  if (!kids || !kids->IsArray()) return 0;
-  auto* a = static_cast<TvnPDArray*>(kids);
-  for (size_t i = 0; i < a->GetLength(); ++i)
-    if (int32_t p = WidgetPage(DictOf(a->Get(i)), APages, ADepth + 1)) return p;
-  return 0;
+// An option as the model holds it: Windows-1252 bytes, or UTF-16BE bytes
+// after a byte order mark.
+std::u16string OptionText(const std::string& ABytes) {
+  if (ABytes.size() >= 2 && static_cast<unsigned char>(ABytes[0]) == 0xFE && static_cast<unsigned char>(ABytes[1]) == 0xFF)
+    return vnMethods::UTF16BEToWide(ABytes.substr(2));
+  return vnMethods::AnsiToWide(ABytes);
 }
 
+std::string ChoicesText(TvnPDFFormField& AField) {
+  std::vector<std::string> items;
+  if (auto* c = dynamic_cast<TvnPDFFormComboBox*>(&AField))
+    for (int32_t i = 0, n = c->GetOptionCount(); i < n; ++i) items.push_back(c->GetOptions(i));
+  if (auto* l = dynamic_cast<TvnPDFFormListBox*>(&AField))
+    for (int32_t i = 0, n = l->GetOptionCount(); i < n; ++i) items.push_back(l->GetOptions(i));
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? "\n" : "") + Utf8(OptionText(items[i]));
+  return probe::Field(out);
+}
+
+// fields FILE: through the component's descriptions (GetPDFFormField by
+// number), each field once, at the page of its first widget:
+//   fullname  type  value  page  altname  default  choices  readonly
+//   required  quadding  flags  x0 y0 x1 y1
+// (choices of a combo or list box joined by "\n"; readonly and required 0
+// or 1; quadding 0 1 2; flags the /F bits; the rectangle in PDF user space
+// from the description's Rect in pixels at 96 dpi).
 int Fields(probe::TProbeArgs& AArgs) {
   AArgs.ExpectNoOptions();
   if (AArgs.Count() != 1) throw probe::TUsageError{};
-  TvnPDDocument doc;
-  doc.SetPassword(AArgs.Password());
-  doc.LoadDocument(std::filesystem::path(AArgs[0]));
-  // The widget dictionaries each page lists.
-  std::unordered_map<const TvnPDBaseObject*, int32_t> pages;
-  for (int32_t n = 1, count = doc.GetPageCount(); n <= count; ++n) {
-    TvnPDPage* page = doc.GetPage(n);
-    TvnPDDictionary* d = page ? page->GetDict() : nullptr;
-    TvnPDBaseObject* annots = d ? d->LookUp("Annots") : nullptr;
-    if (!annots || !annots->IsArray()) continue;
-    auto* a = static_cast<TvnPDArray*>(annots);
-    for (size_t i = 0; i < a->GetLength(); ++i)
-      if (TvnPDBaseObject* o = a->Get(i)) pages.emplace(o, n);
-  }
-  TvnPDCatalog* catalog = doc.GetCatalog();
-  if (!catalog) return 0;
-  // A copy: looking fields up may add to the catalog's list.
-  const std::vector<TvnPDFormField*> fields = catalog->GetFormFieldList();
-  const std::unordered_set<const TvnPDBaseObject*> widgets = WidgetKids(fields);
-  for (TvnPDFormField* f : fields) {
-    TvnPDDictionary* d = DictOf(f->BaseObject());
-    if (!d || f->GetGroupParent() || widgets.count(d) || HasNamedKids(d)) continue;
+  TFormsDocument doc;
+  doc.LoadFromFile(std::filesystem::path(AArgs[0]), AArgs.Password());
+  // Each field once: a field with widgets on several pages is listed by
+  // each of those pages.
+  std::unordered_set<const TvnPDBaseObject*> listed;
+  for (int32_t n = 1;; ++n) {
+    std::unique_ptr<TvnPDFFormField> f = doc.GetPDFFormField(n);
+    if (!f) break;
+    TvnPDFormField* owner = f->FormField()->GetGroupParent() ? f->FormField()->GetGroupParent() : f->FormField();
+    if (!listed.insert(owner->BaseObject()).second) continue;
+    TvnPDFormField* model = f->FormField();
+    TvnPDDictionary* d = DictOf(model->BaseObject());
     std::string value;
-    if (auto* sig = dynamic_cast<TvnPDSignatureField*>(f))
+    if (auto* sig = dynamic_cast<TvnPDSignatureField*>(model))
       value = sig->IsSigned() ? "signed" : "";
+    else if (TvnPDBaseObject* v = d ? InheritedValue(d) : nullptr; v && v->IsArray())
+      value = ValueText(v);  // the description reads one value only
     else
-      value = ValueText(InheritedValue(d));
-    probe::PrintRecord({probe::Field(Utf8(vnMethods::AnsiToWide(f->GetFullQualifiedName()))),
-                        TypeName(f->GetFormFieldType()), probe::Field(value),
-                        std::to_string(WidgetPage(d, pages, 0))});
+      value = Utf8(f->GetValue());
+    std::u16string name = f->GetQualifiedName();
+    if (name.empty()) name = f->GetFieldName();
+    const int32_t page = f->GetPageNum();
+    TvnPDPage* p = doc.PDDoc()->GetPage(page);
+    const double h = p ? p->GetPageHeight() : 0;
+    const vnPDFUtils::TvnRect r = f->GetRect();
+    const double k = 72.0 / 96.0;
+    const TvnAcroFieldPreferences prefs = f->GetPreferences();
+    probe::PrintRecord({probe::Field(Utf8(name)), TypeName(model->GetFormFieldType()), probe::Field(value),
+                        std::to_string(page), probe::Field(Utf8(f->GetAltFieldName())),
+                        probe::Field(Utf8(f->GetDefaultValue())), ChoicesText(*f),
+                        f->GetReadOnly() || prefs.Has(TvnAcroFieldPreferencesType::afpdReadOnly) ? "1" : "0",
+                        prefs.Has(TvnAcroFieldPreferencesType::afpdRequired) ? "1" : "0",
+                        std::to_string(static_cast<int>(f->GetJustification())),
+                        std::to_string(AnnotFlagBits(f->GetAdditionalPreferences())),
+                        probe::Rect(r.Left * k, h - r.Top * k, r.Right * k, h - r.Bottom * k)});
   }
   return 0;
 }
@@ -403,6 +405,26 @@ int AddField(probe::TProbeArgs& AArgs) {
 
 const probe::TProbeRegistrar kAddField("addfield", "addfield IN OUT PAGE KIND NAME x0,y0,x1,y1 [KEY=VALUE...]",
                                        AddField);
+
+}  // namespace
+
+namespace {
+
+// flatten IN OUT: the component's flattening over every page (each field's
+// value drawn, the field and its widgets removed), saved through the
+// component.
+int Flatten(probe::TProbeArgs& AArgs) {
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() != 2) throw probe::TUsageError{};
+  TvnExPDFDocument doc;
+  doc.LoadFromFile(std::filesystem::path(AArgs[0]), AArgs.Password());
+  doc.FlattenFormFieldsOnPage("");
+  doc.SaveToFile(std::filesystem::path(AArgs[1]), false, false);
+  std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[1])));
+  return 0;
+}
+
+const probe::TProbeRegistrar kFlatten("flatten", "flatten IN OUT", Flatten);
 
 }  // namespace
 
