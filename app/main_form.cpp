@@ -80,8 +80,9 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
   TIniFile iniFile(ini);
   const bool logToFile = iniFile.ReadBool(kConfigSection, QStringLiteral("LogToFile"), false);
   FWatchFS = iniFile.ReadBool(kConfigSection, QStringLiteral("WatchFS"), true);
-  FUpdateUrl = iniFile.ReadString(kConfigSection, QStringLiteral("UpdateURL"), QString()).trimmed();
-  FDownloadUrl = iniFile.ReadString(kConfigSection, QStringLiteral("DownloadURL"), QString()).trimmed();
+  FUpdate = new TUpdateCheck(this, FPrompts,
+                             iniFile.ReadString(kConfigSection, QStringLiteral("UpdateURL"), QString()).trimmed(),
+                             iniFile.ReadString(kConfigSection, QStringLiteral("DownloadURL"), QString()).trimmed());
 
   FLog = CreateLog(LogFilePath(), logToFile, kLogRotationMb);
   FIgnoreNotifications = false;
@@ -94,10 +95,9 @@ void TMainForm::FormCreate() {
   FLog->Log(QStringLiteral("Stripvault Form created."));
   LoadLanguageFile(SLanguageAbbrev);
   // The update check goes first: its call is queued before the tree fill's.
-  QMetaObject::invokeMethod(this, [this] { WMCheckVersion(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { FUpdate->Check(); }, Qt::QueuedConnection);
 
   pnlProgress->Start();
-  FBusy = false;
   FInFill = false;
 
   FConfig = TConfig::Load(IniFilePath(), this);
@@ -191,8 +191,6 @@ void TMainForm::WMFillTree() {
   if (!FPath.isEmpty() && QFileInfo(FPath).isDir()) FillTree(FPath);
 }
 
-void TMainForm::WMCheckVersion() { CheckForUpdate(); }
-
 // ---------------------------------------------------------------------------
 // Shut-down.
 
@@ -205,11 +203,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-bool TMainForm::FormCloseQuery() { return !FBusy; }
+bool TMainForm::FormCloseQuery() { return !Busy(); }
 
 void TMainForm::FormClose() {
   if (InReaderMode()) FViewerCtl->View()->LeaveReaderMode();
   FClosing = true;
+  FUpdate->Stop();
   FFormWait = new TFormWait(nullptr);
   FFormWait->setAttribute(Qt::WA_QuitOnClose, false);
   FFormWait->show();
@@ -223,11 +222,9 @@ void TMainForm::FormClose() {
     FThreadSearchFiles->Terminate();
     FThreadSearchFiles->WaitFor();
   }
-  if (FUpdateReply) FUpdateReply->abort();
   FreePools();
   TimerStats->stop();
   TimerCaption->stop();
-  TimerCheckVersion->stop();
   // Everything has stopped: the box must not keep the application alive
   // once the window is gone.
   FFormWait->hide();

@@ -13,9 +13,11 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include "app/book_commands.h"
 #include "app/folder_tree.h"
 #include "app/main_form_parts.h"
 #include "app/page_viewer.h"
+#include "app/update_check.h"
 #include "app/viewer_controller.h"
 
 #include "engine/engine_settings.h"
@@ -62,7 +64,11 @@ class TActionsView;
 // Lives on the main thread; background threads reach it only through
 // queued calls. Every question to the user goes through the IUserPrompts
 // given at creation (borrowed, must outlive the window).
-class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost, private TMainFormParts {
+class TMainForm : public QMainWindow,
+                  public IFormPlacement,
+                  private IViewerHost,
+                  private IBookCommandsHost,
+                  private TMainFormParts {
   Q_OBJECT
 
  public:
@@ -76,7 +82,7 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
 
   // Folder tree.
   void FillTree(const QString& Path);
-  QTreeWidgetItem* AddFileToTree(const QString& Filename, bool IsNew);
+  QTreeWidgetItem* AddFileToTree(const QString& Filename, bool IsNew) override;
   QTreeWidgetItem* FindFolderNode(const QString& Path);
   QTreeWidgetItem* FindFileNode(const QString& Path);
   bool IsInOperations(const QString& Path) const;
@@ -93,9 +99,8 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   QStringList JobFilenames() const;
   void ShowStats1Click();
 
-  // Update check.
-  void CheckForUpdate();
-  bool UpdateCheckRunning() const { return FUpdateReply != nullptr; }
+  // The update check; null before the window read its settings.
+  TUpdateCheck* UpdateCheck() const { return FUpdate; }
 
   // Read access for the program's tests and tools.
   TConfig* Config() const { return FConfig.get(); }
@@ -107,13 +112,13 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   bool WatchRunning() const { return FNotifier != nullptr; }
   bool IgnoringNotifications() const { return FIgnoreNotifications; }
   const QStringList& Ignores() const { return FIgnores; }
-  TConversionService* Service() const { return FService.get(); }
+  TConversionService* Service() const override { return FService.get(); }
   TCbz* ViewerBook() const { return FViewerCtl ? FViewerCtl->Book() : nullptr; }
   void ShowPage(int Index);
   std::vector<int32_t> SelectedIndexes() const;
   bool InReaderMode() const;
   int OldPos() const;
-  bool Busy() const { return FBusy; }
+  bool Busy() const { return FBookCmds && FBookCmds->Busy(); }
 
 
  protected:
@@ -180,8 +185,7 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   bool Closing() const { return FClosing; }
   TSHChangeNotify* Notifier() const { return FNotifier.get(); }
   TJobPool* Jobpool() const;
-  // ---- The viewer's host (main_form_viewer.cpp); book actions
-  // (main_form_book_actions.cpp).
+  // ---- The viewer's host (main_form_viewer.cpp).
   void TreeView1Change();
   void ViewerProgress(QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) override;
   bool BeginOwnWrites() override;
@@ -195,23 +199,8 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   bool QueueCurrentBook(TImgOperations Operations) override;
   void BookWritten(const QString& Path) override { WorkerFileDone(Path, true); }
   void ViewerStatesChanged() override { UpdateActionStates(); }
-  // Book actions.
-  void ActionRenameExecute();
-  void ActionRewriteExecute();
-  void ActionRewriteMangaExecute();
-  void ActionTestExecute();
-  void ActionFixFilenamesExecute();
-  void ActionJoinFilesExecute();
-  void CleanCbz1Click();
-  // Calls Fn with the node and path of every book file below Node,
-  // in the tree's order, each folder walked where it stands.
-  void ForEachBookFile(QTreeWidgetItem* Node, const std::function<void(QTreeWidgetItem*, const QString&)>& Fn);
-  void QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations);
-  void TestFolderNode(QTreeWidgetItem* Node, QStringList& Results);
-  // Tests the book files below a folder node that the tree neither shows
-  // nor has queued (those it could not open); their failures go to Results.
-  void TestUnlistedBooks(QTreeWidgetItem* Node, QStringList& Results);
-  void CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results);
+  // IBookCommandsHost
+  QString LibraryPath() const override { return FPath; }
 
   void BuildLayout();
   void BuildTreePanel();
@@ -229,11 +218,9 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   void FormClose();
   void FormDestroy();
   void WMFillTree();
-  void WMCheckVersion();
   void CreatePools();
   void FreePools();
   void ReleaseSearchThread();
-  void UpdateCheckFinished(QNetworkReply* Reply);
   void SetFPath(const QString& Path);
   // What a strip's Cancel button calls for this reporter; empty when the
   // reporter cannot be cancelled.
@@ -249,6 +236,7 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   QHash<QString, std::function<void()>> Commands();
   TViewerController* FViewerCtl = nullptr;  // the viewer, a child of the window
   TActionsView* FActions = nullptr;  // the actions and menus, a child of the window
+  TBookCommands* FBookCmds = nullptr;  // the tree's book actions, a child of the window
   // ---- end of the viewer's part
 
   IUserPrompts* FPrompts;  // borrowed
@@ -259,7 +247,6 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   QString FPath;
   QHash<QString, QTreeWidgetItem*> FTreeViewPaths;  // folder path -> node
   QStringList FIgnores;
-  bool FBusy = false;
   bool FInFill = false;
   std::unique_ptr<TConversionService> FService;  // the pipeline; null once stopped
   std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;
@@ -276,8 +263,5 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   bool FStatsShownAtClose = false;  // the statistics panel was open when the window last closed
   QString FLastFolderAnswer;  // kept for the next "Create Folder"
   QPointer<TFormWait> FFormWait;
-  QString FUpdateUrl;    // base address of the update server; empty: no check
-  QString FDownloadUrl;  // page opened when the user accepts an update
-  QNetworkAccessManager* FNetwork = nullptr;
-  QNetworkReply* FUpdateReply = nullptr;  // the check in flight, or none
+  TUpdateCheck* FUpdate = nullptr;  // a child of the window
 };

@@ -23,15 +23,16 @@ void TMainForm::BuildMenus() {
   hosts.Queue = pnlStats->Queue();
   hosts.ButtonBar = Panel2;
   FActions = new TActionsView(
-      TActionSet{*this, *this, *this}, hosts, Commands(),
+      hosts, Commands(),
       [this](const std::function<void()>& Action) { RunAction(Action); }, this);
   connect(FActions, &TActionsView::StatesWanted, this, [this] { UpdateActionStates(); });
   connect(FActions, &TActionsView::QueueMenuWanted, this, [this] { PopupMenuQueuePopup(); });
   FActions->Build();
-  FViewerCtl->View()->SetModeActions(ActionHorizView, ActionVerticalView, ActionReader, ActionNormal);
+  const TBookActions& book = FActions->Actions().Book;
+  FViewerCtl->View()->SetModeActions(book.ActionHorizView, book.ActionVerticalView, book.ActionReader, book.ActionNormal);
 }
 
-// Before the menus: the command table holds the viewer's commands.
+// Before the menus: the command table holds the viewer's and the book commands.
 void TMainForm::BuildViewer() {
   connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] { RunAction([this] { TreeView1Change(); }); });
   TViewerView::TParts parts;
@@ -44,6 +45,8 @@ void TMainForm::BuildViewer() {
       parts, this, FPrompts, [this](const std::function<void()>& Action) { RunAction(Action); }, this);
   connect(FViewerCtl->View(), &TViewerView::StatesChanged, this, [this] { UpdateActionStates(); });
   connect(FViewerCtl->View(), &TViewerView::ReaderModeLeft, this, [this] { UpdateCaption(); });
+  FBookCmds = new TBookCommands(TBookCommands::TParts{this, TreeView1, DrawGrid1}, this, this, FViewerCtl, FPrompts,
+                                this);
 }
 
 // The command of every action, by the action's name.
@@ -77,14 +80,8 @@ QHash<QString, std::function<void()>> TMainForm::Commands() {
   c.insert(QStringLiteral("About1"), [this] { About1Click(); });
   c.insert(QStringLiteral("Removefromlist1"), [this] { Removefromlist1Click(); });
   c.insert(QStringLiteral("Addtoqueue1"), [this] { Addtoqueue1Click(); });
-  c.insert(QStringLiteral("CleanCbz1"), [this] { CleanCbz1Click(); });
-  c.insert(QStringLiteral("ActionRewriteManga"), [this] { ActionRewriteMangaExecute(); });
-  c.insert(QStringLiteral("ActionRewrite"), [this] { ActionRewriteExecute(); });
-  c.insert(QStringLiteral("ActionRename"), [this] { ActionRenameExecute(); });
-  c.insert(QStringLiteral("ActionJoinFiles"), [this] { ActionJoinFilesExecute(); });
-  c.insert(QStringLiteral("ActionTest"), [this] { ActionTestExecute(); });
-  c.insert(QStringLiteral("ActionFixFilenames"), [this] { ActionFixFilenamesExecute(); });
   FViewerCtl->AddCommands(c);  // the viewer's page and view commands
+  FBookCmds->AddCommands(c);   // the tree's book commands
   return c;
 }
 

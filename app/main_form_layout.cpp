@@ -34,7 +34,6 @@
 namespace {
 constexpr int kCaptionIntervalMs = 5000;
 constexpr int kStatsIntervalMs = 500;
-constexpr int kCheckVersionIntervalMs = 900000;  // 15 minutes
 
 // Calls OnShow, once the events of the moment are handled, whenever the
 // watched widget is shown.
@@ -91,13 +90,6 @@ void TMainForm::BuildLayout() {
   TimerStats->setObjectName(QStringLiteral("TimerStats"));
   TimerStats->setInterval(kStatsIntervalMs);
   connect(TimerStats, &QTimer::timeout, this, [this] { RunAction([this] { TimerStatsTimer(); }); });
-  TimerCheckVersion = new QTimer(this);
-  TimerCheckVersion->setObjectName(QStringLiteral("TimerCheckVersion"));
-  TimerCheckVersion->setInterval(kCheckVersionIntervalMs);
-  connect(TimerCheckVersion, &QTimer::timeout, this, [this] { CheckForUpdate(); });
-  TimerCheckVersion->start();
-
-  FNetwork = new QNetworkAccessManager(this);
   resize(1100, 720);
 }
 

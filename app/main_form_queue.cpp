@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/actions_view.h"
 #include "app/main_form.h"
 #include "app/queue_view.h"
 #include "app/report_view.h"
@@ -168,7 +169,7 @@ void TMainForm::PopupMenuQueuePopup() {
       waiting = false;  // the list changed since the last refresh
     }
   }
-  Removefromlist1->setEnabled(waiting);
+  FActions->Actions().Window.Removefromlist1->setEnabled(waiting);
 }
 
 void TMainForm::Removefromlist1Click() {

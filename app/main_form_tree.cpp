@@ -20,6 +20,7 @@
 #include <QTableWidget>
 
 #include "app/frm_report.h"
+#include "app/actions_view.h"
 #include "app/main_form.h"
 #include "app/report_view.h"
 #include "app/main_form_internal.h"
@@ -74,7 +75,7 @@ void TMainForm::FillTree(const QString& Path) {
   if (FInFill) return;
   FInFill = true;
   ++FFillCount;
-  ActionChooseFolder->setEnabled(false);
+  FActions->Actions().Window.ActionChooseFolder->setEnabled(false);
   FTreeViewPaths.clear();
   FLastUPdate.start();
   pnlReport->Clear();
@@ -99,7 +100,7 @@ void TMainForm::FillTree(const QString& Path) {
 
 void TMainForm::FillTreeDone() {
   if (!FClosing) {
-    ActionChooseFolder->setEnabled(true);
+    FActions->Actions().Window.ActionChooseFolder->setEnabled(true);
     if (QTreeWidgetItem* first = TreeView1->topLevelItem(0)) {
       TreeView1->expandRecursively(TreeView1->indexFromItem(first));
       TreeView1->setCurrentItem(first);
@@ -180,16 +181,7 @@ TArcType ArcTypeOfFile(const QString& Filename) {
 // ---------------------------------------------------------------------------
 // Nodes and paths.
 
-QString TMainForm::NodePath(const QTreeWidgetItem* Node) const {
-  QStringList parts;
-  for (const QTreeWidgetItem* n = Node; n; n = n->parent()) parts.prepend(n->text(0));
-  if (parts.isEmpty()) return QString();
-  if (parts.first() == QLatin1String("/")) {
-    parts.removeFirst();
-    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
-  }
-  return parts.join(QLatin1Char('/'));
-}
+QString TMainForm::NodePath(const QTreeWidgetItem* Node) const { return TFolderTree::PathOf(Node); }
 
 QTreeWidgetItem* TMainForm::FindFolderNode(const QString& Path) {
   QString folder = QFileInfo(Path).isDir() ? Path : QFileInfo(Path).path();

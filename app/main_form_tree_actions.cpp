@@ -18,6 +18,7 @@
 #include <QTableWidget>
 
 #include "app/frm_report.h"
+#include "app/actions_view.h"
 #include "app/main_form.h"
 #include "app/main_form_internal.h"
 #include "app/user_prompts.h"
@@ -85,7 +86,7 @@ void TMainForm::ActionChooseFolderExecute() {
   if (TreeView1->selectedItems().size() == 1) FViewerCtl->CloseView();
   if (FConfig->WatchFS) StartWatch();
   FillTree(FPath);
-  ActionSetDefaultPath->setEnabled(true);
+  FActions->Actions().Window.ActionSetDefaultPath->setEnabled(true);
   UpdateCaption();
 }
 
