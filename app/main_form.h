@@ -17,6 +17,7 @@
 #include "app/folder_tree.h"
 #include "app/main_form_parts.h"
 #include "app/page_viewer.h"
+#include "app/tree_controller.h"
 #include "app/update_check.h"
 #include "app/viewer_controller.h"
 
@@ -67,7 +68,7 @@ class TActionsView;
 class TMainForm : public QMainWindow,
                   public IFormPlacement,
                   private IViewerHost,
-                  private IBookCommandsHost,
+                  private ITreeHost,
                   private TMainFormParts {
   Q_OBJECT
 
@@ -80,15 +81,8 @@ class TMainForm : public QMainWindow,
   // Runs `Action` as the user's command: exceptions end in AppException.
   void RunAction(const std::function<void()>& Action);
 
-  // Folder tree.
-  void FillTree(const QString& Path);
-  QTreeWidgetItem* AddFileToTree(const QString& Filename, bool IsNew) override;
-  QTreeWidgetItem* FindFolderNode(const QString& Path);
-  QTreeWidgetItem* FindFileNode(const QString& Path);
-  bool IsInOperations(const QString& Path) const;
-  QString NodePath(const QTreeWidgetItem* Node) const;
-  bool TreeView1DragOver(QTreeWidgetItem* Target) const;
-  void TreeView1DragDrop(QTreeWidgetItem* Target);
+  // The folder tree's controller.
+  TTreeController* Tree() const { return FTree; }
   void UpdateActionStates();
 
   // Queue, statistics, strips, results.
@@ -104,14 +98,8 @@ class TMainForm : public QMainWindow,
 
   // Read access for the program's tests and tools.
   TConfig* Config() const { return FConfig.get(); }
-  const QString& Path() const { return FPath; }
   const QString& TempPath() const { return FTempPath; }
-  bool InFill() const { return FInFill; }
-  int FillCount() const { return FFillCount; }
   int ProgressCount() const;
-  bool WatchRunning() const { return FNotifier != nullptr; }
-  bool IgnoringNotifications() const { return FIgnoreNotifications; }
-  const QStringList& Ignores() const { return FIgnores; }
   TConversionService* Service() const override { return FService.get(); }
   TCbz* ViewerBook() const { return FViewerCtl ? FViewerCtl->Book() : nullptr; }
   void ShowPage(int Index);
@@ -144,24 +132,6 @@ class TMainForm : public QMainWindow,
   void QueueBigClick();
   void QueueNormalClick();
   void QueueSmallClick();
-  void FillTreeDone();
-  QTreeWidgetItem* AddFolderPath(const QString& Path);
-  void ExpandToNode(QTreeWidgetItem* Node);
-  void StartWatch();
-  void StopWatch();
-  QString WatchedFolder(const QString& Path) const;
-  void OnWatchFolderChanged(const QString& Path);
-  void OnWatchFileCreated(const QString& Path);
-  void OnWatchFileDeleted(const QString& Path);
-  void btnSearchClick();
-  void ActionChooseFolderExecute();
-  void ActionSetDefaultPathExecute();
-  void ActionRefreshExecute();
-  void ActionCollapsenodesExecute();
-  void ActionExpandNodesExecute();
-  void ActionCreateFolderExecute();
-  void ActionDeleteFileExecute();
-  void WorkerFileDone(const QString& Filename, bool IsNew);
   void ShowStatsPanel(bool Visible);
   void Removefromlist1Click();
   void Addtoqueue1Click();
@@ -183,7 +153,6 @@ class TMainForm : public QMainWindow,
   void SetTempFolder1Click();
   void About1Click();
   bool Closing() const { return FClosing; }
-  TSHChangeNotify* Notifier() const { return FNotifier.get(); }
   TJobPool* Jobpool() const;
   // ---- The viewer's host (main_form_viewer.cpp).
   void TreeView1Change();
@@ -197,10 +166,11 @@ class TMainForm : public QMainWindow,
   void CurrentBookRenamed(const QString& Name) override;
   void ReopenCurrentBook() override { TreeView1Change(); }
   bool QueueCurrentBook(TImgOperations Operations) override;
-  void BookWritten(const QString& Path) override { WorkerFileDone(Path, true); }
+  void BookWritten(const QString& Path) override { FTree->BookDone(Path, true); }
   void ViewerStatesChanged() override { UpdateActionStates(); }
-  // IBookCommandsHost
-  QString LibraryPath() const override { return FPath; }
+  // ITreeHost
+  void TreeRootChanged() override { UpdateCaption(); }
+  void TreeLog(const QString& Line) override;
 
   void BuildLayout();
   void BuildTreePanel();
@@ -217,11 +187,8 @@ class TMainForm : public QMainWindow,
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
-  void WMFillTree();
   void CreatePools();
   void FreePools();
-  void ReleaseSearchThread();
-  void SetFPath(const QString& Path);
   // What a strip's Cancel button calls for this reporter; empty when the
   // reporter cannot be cancelled.
   std::function<void()> CancelHandlerFor(QObject* Sender) const;
@@ -237,6 +204,7 @@ class TMainForm : public QMainWindow,
   TViewerController* FViewerCtl = nullptr;  // the viewer, a child of the window
   TActionsView* FActions = nullptr;  // the actions and menus, a child of the window
   TBookCommands* FBookCmds = nullptr;  // the tree's book actions, a child of the window
+  TTreeController* FTree = nullptr;  // the folder tree, a child of the window
   // ---- end of the viewer's part
 
   IUserPrompts* FPrompts;  // borrowed
@@ -244,24 +212,13 @@ class TMainForm : public QMainWindow,
   bool FClosing = false;
   std::shared_ptr<ILog> FLog;
   std::unique_ptr<TConfig> FConfig;
-  QString FPath;
-  QHash<QString, QTreeWidgetItem*> FTreeViewPaths;  // folder path -> node
-  QStringList FIgnores;
-  bool FInFill = false;
   std::unique_ptr<TConversionService> FService;  // the pipeline; null once stopped
-  std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;
-  std::unique_ptr<TThreadSearchFiles> FFinishedSearch;  // released from a queued call
-  QElapsedTimer FLastUPdate;
-  std::unique_ptr<TSHChangeNotify> FNotifier;
-  bool FIgnoreNotifications = false;
   QString FTempPath;
   bool FWatchFS = true;
   bool FShown = false;
-  int FFillCount = 0;
   int FTreeViewWidth = 0;     // the tree panel's width, saved with the window positions
   int FReportHeight = 0;      // the results panel's height, saved likewise
   bool FStatsShownAtClose = false;  // the statistics panel was open when the window last closed
-  QString FLastFolderAnswer;  // kept for the next "Create Folder"
   QPointer<TFormWait> FFormWait;
   TUpdateCheck* FUpdate = nullptr;  // a child of the window
 };

@@ -114,14 +114,14 @@ void TMainForm::BuildTreePanel() {
   connect(edtSearch, &QLineEdit::textChanged, this,
           [this](const QString& t) { btnSearch->setEnabled(!t.isEmpty()); });
   connect(edtSearch, &QLineEdit::returnPressed, this, [this] {
-    if (btnSearch->isEnabled()) RunAction([this] { btnSearchClick(); });
+    if (btnSearch->isEnabled()) RunAction([this] { FTree->Search(); });
   });
-  connect(btnSearch, &QPushButton::clicked, this, [this] { RunAction([this] { btnSearchClick(); }); });
+  connect(btnSearch, &QPushButton::clicked, this, [this] { RunAction([this] { FTree->Search(); }); });
   left->addWidget(Panel3);
 
   TreeView1 = new TFolderTree(
-      this, [this](QTreeWidgetItem* Target) { return TreeView1DragOver(Target); },
-      [this](QTreeWidgetItem* Target) { RunAction([this, Target] { TreeView1DragDrop(Target); }); });
+      this, [this](QTreeWidgetItem* Target) { return FTree->DragOver(Target); },
+      [this](QTreeWidgetItem* Target) { RunAction([this, Target] { FTree->DragDrop(Target); }); });
   TreeView1->setParent(pnlTreeView);
   left->addWidget(TreeView1, 1);
   pnlStats = new TQueueView(pnlTreeView);

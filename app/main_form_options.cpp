@@ -77,8 +77,8 @@ void TMainForm::CleanFilenames1Click() {
 
 void TMainForm::WatchFileSystem1Click() {
   FConfig->WatchFS = FActions->Actions().Window.WatchFileSystem1->isChecked();
-  if (FConfig->WatchFS) StartWatch();
-  else StopWatch();
+  if (FConfig->WatchFS) FTree->StartWatch();
+  else FTree->StopWatch();
 }
 
 void TMainForm::Logtofile1Click() {
