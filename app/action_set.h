@@ -2,8 +2,8 @@
 
 // The window's actions and menus. Their object names are those the
 // language files address and the same as the fields'. TActionsView creates
-// them, hooks them to the window's commands and keeps their enabling rules;
-// they belong to the window through Qt's parent chain.
+// them, holds them, hooks them to the window's commands and keeps their
+// enabling rules; they belong to the window through Qt's parent chain.
 
 class QAction;
 class QMenu;
@@ -94,9 +94,9 @@ struct TBookActions {
   QAction* ActionLibrary = nullptr;
 };
 
-// The three groups, as TActionsView reaches them.
+// The three groups, as TActionsView holds them.
 struct TActionSet {
-  TWindowActions& Window;
-  TPageActions& Page;
-  TBookActions& Book;
+  TWindowActions Window;
+  TPageActions Page;
+  TBookActions Book;
 };

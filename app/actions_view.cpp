@@ -11,9 +11,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-TActionsView::TActionsView(const TActionSet& Actions, const THosts& Hosts, TCommands Commands, TRunner Run,
-                           QObject* Parent)
-    : QObject(Parent), A(Actions), H(Hosts), FCommands(std::move(Commands)), FRun(std::move(Run)) {}
+TActionsView::TActionsView(const THosts& Hosts, TCommands Commands, TRunner Run, QObject* Parent)
+    : QObject(Parent), H(Hosts), FCommands(std::move(Commands)), FRun(std::move(Run)) {}
 
 void TActionsView::Build() {
   BuildMainMenus();

@@ -59,11 +59,13 @@ class TActionsView : public QObject {
     QWidget* ButtonBar = nullptr;  // the bar beside the page name
   };
 
-  TActionsView(const TActionSet& Actions, const THosts& Hosts, TCommands Commands, TRunner Run, QObject* Parent);
+  TActionsView(const THosts& Hosts, TCommands Commands, TRunner Run, QObject* Parent);
 
   // Creates the actions and their menus; called once.
   void Build();
   void UpdateStates(const TActionFacts& Facts);
+  // The actions, made by Build.
+  const TActionSet& Actions() const { return A; }
 
  signals:
   void StatesWanted();  // a menu is about to show

@@ -54,3 +54,14 @@ void TFolderTree::mousePressEvent(QMouseEvent* event) {
   QTreeWidget::mousePressEvent(event);
 }
 
+
+QString TFolderTree::PathOf(const QTreeWidgetItem* Node) {
+  QStringList parts;
+  for (const QTreeWidgetItem* n = Node; n; n = n->parent()) parts.prepend(n->text(0));
+  if (parts.isEmpty()) return QString();
+  if (parts.first() == QLatin1String("/")) {
+    parts.removeFirst();
+    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+  }
+  return parts.join(QLatin1Char('/'));
+}

@@ -22,6 +22,10 @@ class TFolderTree : public QTreeWidget {
 
   TFolderTree(QWidget* Parent, TCanDrop CanDrop, TDrop Drop);
 
+  // The path a node stands for: its texts from the top joined by "/" (a
+  // top-level "/" node is the file system's root).
+  static QString PathOf(const QTreeWidgetItem* Node);
+
  protected:
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

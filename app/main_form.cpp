@@ -80,11 +80,11 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
   TIniFile iniFile(ini);
   const bool logToFile = iniFile.ReadBool(kConfigSection, QStringLiteral("LogToFile"), false);
   FWatchFS = iniFile.ReadBool(kConfigSection, QStringLiteral("WatchFS"), true);
-  FUpdateUrl = iniFile.ReadString(kConfigSection, QStringLiteral("UpdateURL"), QString()).trimmed();
-  FDownloadUrl = iniFile.ReadString(kConfigSection, QStringLiteral("DownloadURL"), QString()).trimmed();
+  FUpdate = new TUpdateCheck(this, FPrompts,
+                             iniFile.ReadString(kConfigSection, QStringLiteral("UpdateURL"), QString()).trimmed(),
+                             iniFile.ReadString(kConfigSection, QStringLiteral("DownloadURL"), QString()).trimmed());
 
   FLog = CreateLog(LogFilePath(), logToFile, kLogRotationMb);
-  FIgnoreNotifications = false;
   FClosing = false;
   FLog->Log(QStringLiteral("Stripvault Started."));
   FormCreate();
@@ -94,11 +94,9 @@ void TMainForm::FormCreate() {
   FLog->Log(QStringLiteral("Stripvault Form created."));
   LoadLanguageFile(SLanguageAbbrev);
   // The update check goes first: its call is queued before the tree fill's.
-  QMetaObject::invokeMethod(this, [this] { WMCheckVersion(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { FUpdate->Check(); }, Qt::QueuedConnection);
 
   pnlProgress->Start();
-  FBusy = false;
-  FInFill = false;
 
   FConfig = TConfig::Load(IniFilePath(), this);
   {
@@ -111,13 +109,13 @@ void TMainForm::FormCreate() {
     Splitter1->setSizes({FTreeViewWidth, qMax(200, this->width() - FTreeViewWidth)});
   }
 
-  SetFPath(FConfig->DefaultPath);
-  if (!FPath.isEmpty()) {
-    QMetaObject::invokeMethod(this, [this] { WMFillTree(); }, Qt::QueuedConnection);
+  FTree->SetPath(FConfig->DefaultPath);
+  if (!FTree->Path().isEmpty()) {
+    QMetaObject::invokeMethod(this, [this] { FTree->FillFromRoot(); }, Qt::QueuedConnection);
   } else {
     // Nothing to show yet: ask for a root folder once the window is up.
     QMetaObject::invokeMethod(
-        this, [this] { RunAction([this] { ActionChooseFolderExecute(); }); }, Qt::QueuedConnection);
+        this, [this] { RunAction([this] { FTree->ChooseFolder(); }); }, Qt::QueuedConnection);
   }
 
   ApplyOptionsFromConfig();
@@ -144,7 +142,7 @@ void TMainForm::FormCreate() {
 
   CreatePools();
   // The watch follows the root folder; it starts once a root is known.
-  if (FWatchFS) StartWatch();
+  if (FWatchFS) FTree->StartWatch();
 
   TimerCaption->start();
   FViewerCtl->CreateBook(FLog, FTempPath, EngineSettings());
@@ -187,12 +185,6 @@ void TMainForm::PlaceReportPanel() {
   SplitterReport->setSizes({total - height, height});
 }
 
-void TMainForm::WMFillTree() {
-  if (!FPath.isEmpty() && QFileInfo(FPath).isDir()) FillTree(FPath);
-}
-
-void TMainForm::WMCheckVersion() { CheckForUpdate(); }
-
 // ---------------------------------------------------------------------------
 // Shut-down.
 
@@ -205,11 +197,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-bool TMainForm::FormCloseQuery() { return !FBusy; }
+bool TMainForm::FormCloseQuery() { return !Busy(); }
 
 void TMainForm::FormClose() {
   if (InReaderMode()) FViewerCtl->View()->LeaveReaderMode();
   FClosing = true;
+  FUpdate->Stop();
   FFormWait = new TFormWait(nullptr);
   FFormWait->setAttribute(Qt::WA_QuitOnClose, false);
   FFormWait->show();
@@ -219,15 +212,10 @@ void TMainForm::FormClose() {
   // The search reports through calls that wait for this thread: joining it
   // here is safe (its wait ends on Terminate) and nothing of it outlives
   // the window.
-  if (FThreadSearchFiles) {
-    FThreadSearchFiles->Terminate();
-    FThreadSearchFiles->WaitFor();
-  }
-  if (FUpdateReply) FUpdateReply->abort();
+  FTree->StopFill();
   FreePools();
   TimerStats->stop();
   TimerCaption->stop();
-  TimerCheckVersion->stop();
   // Everything has stopped: the box must not keep the application alive
   // once the window is gone.
   FFormWait->hide();
@@ -235,7 +223,7 @@ void TMainForm::FormClose() {
 
 void TMainForm::FormDestroy() {
   if (pnlProgress) pnlProgress->Stop();
-  FTreeViewPaths.clear();
+  FTree->Clear();
   if (FViewerCtl) FViewerCtl->DropBook();
   if (FConfig) {
     try {
@@ -251,19 +239,19 @@ void TMainForm::FormDestroy() {
     }
   }
   FConfig.reset();
-  FIgnores.clear();
+  FTree->Clear();
   FLog->Log(QStringLiteral("Stripvault Form Destroyed.."));
 }
 
 TMainForm::~TMainForm() {
   // A window destroyed without being closed still stops everything first.
   if (!FClosing) FormClose();
-  ReleaseSearchThread();
+  FTree->ReleaseSearchThread();
   FormDestroy();
   FLog->Log(QStringLiteral("Stripvault Stopped.."));
   FLog.reset();
   delete FFormWait.data();
-  StopWatch();
+  FTree->StopWatch();
 }
 
 // ---------------------------------------------------------------------------
@@ -285,7 +273,7 @@ void TMainForm::Maximize() { setWindowState(windowState() | Qt::WindowMaximized)
 void TMainForm::UpdateCaption() {
   const QString version = SoftwareVersionFromFile(QCoreApplication::applicationFilePath())->ToString();
   const QString name = QStringLiteral("Stripvault (") + version + QLatin1Char(')');
-  setWindowTitle(UiFormat(SCaptionFormat, {name, FPath, FTempPath, qlonglong(FreeSpaceTemp() / 1048576),
+  setWindowTitle(UiFormat(SCaptionFormat, {name, FTree->Path(), FTempPath, qlonglong(FreeSpaceTemp() / 1048576),
                                            EncodingThreadCount()}));
 }
 
@@ -314,8 +302,8 @@ void TMainForm::RunAction(const std::function<void()>& Action) {
 }
 
 bool TMainForm::BeginOwnWrites() {
-  const bool previous = FIgnoreNotifications;
-  FIgnoreNotifications = true;
+  const bool previous = FTree->IgnoringNotifications();
+  FTree->SetIgnoreNotifications(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   return previous;
 }
@@ -323,13 +311,11 @@ bool TMainForm::BeginOwnWrites() {
 void TMainForm::EndOwnWrites(bool Previous) {
   // inotify delivers the program's own changes after the write returned:
   // hand them to the watch now, while they are still ignored.
-  if (FNotifier) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  FIgnoreNotifications = Previous;
+  if (FTree->WatchRunning()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  FTree->SetIgnoreNotifications(Previous);
   QApplication::restoreOverrideCursor();
 }
 
-void TMainForm::SetFPath(const QString& Path) {
-  QString p = Path;
-  while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
-  FPath = p;
+void TMainForm::TreeLog(const QString& Line) {
+  if (FLog) FLog->Log(Line);
 }

@@ -13,9 +13,12 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include "app/book_commands.h"
 #include "app/folder_tree.h"
 #include "app/main_form_parts.h"
 #include "app/page_viewer.h"
+#include "app/tree_controller.h"
+#include "app/update_check.h"
 #include "app/viewer_controller.h"
 
 #include "engine/engine_settings.h"
@@ -62,7 +65,11 @@ class TActionsView;
 // Lives on the main thread; background threads reach it only through
 // queued calls. Every question to the user goes through the IUserPrompts
 // given at creation (borrowed, must outlive the window).
-class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost, private TMainFormParts {
+class TMainForm : public QMainWindow,
+                  public IFormPlacement,
+                  private IViewerHost,
+                  private ITreeHost,
+                  private TMainFormParts {
   Q_OBJECT
 
  public:
@@ -74,15 +81,8 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   // Runs `Action` as the user's command: exceptions end in AppException.
   void RunAction(const std::function<void()>& Action);
 
-  // Folder tree.
-  void FillTree(const QString& Path);
-  QTreeWidgetItem* AddFileToTree(const QString& Filename, bool IsNew);
-  QTreeWidgetItem* FindFolderNode(const QString& Path);
-  QTreeWidgetItem* FindFileNode(const QString& Path);
-  bool IsInOperations(const QString& Path) const;
-  QString NodePath(const QTreeWidgetItem* Node) const;
-  bool TreeView1DragOver(QTreeWidgetItem* Target) const;
-  void TreeView1DragDrop(QTreeWidgetItem* Target);
+  // The folder tree's controller.
+  TTreeController* Tree() const { return FTree; }
   void UpdateActionStates();
 
   // Queue, statistics, strips, results.
@@ -93,27 +93,20 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   QStringList JobFilenames() const;
   void ShowStats1Click();
 
-  // Update check.
-  void CheckForUpdate();
-  bool UpdateCheckRunning() const { return FUpdateReply != nullptr; }
+  // The update check; null before the window read its settings.
+  TUpdateCheck* UpdateCheck() const { return FUpdate; }
 
   // Read access for the program's tests and tools.
   TConfig* Config() const { return FConfig.get(); }
-  const QString& Path() const { return FPath; }
   const QString& TempPath() const { return FTempPath; }
-  bool InFill() const { return FInFill; }
-  int FillCount() const { return FFillCount; }
   int ProgressCount() const;
-  bool WatchRunning() const { return FNotifier != nullptr; }
-  bool IgnoringNotifications() const { return FIgnoreNotifications; }
-  const QStringList& Ignores() const { return FIgnores; }
-  TConversionService* Service() const { return FService.get(); }
+  TConversionService* Service() const override { return FService.get(); }
   TCbz* ViewerBook() const { return FViewerCtl ? FViewerCtl->Book() : nullptr; }
   void ShowPage(int Index);
   std::vector<int32_t> SelectedIndexes() const;
   bool InReaderMode() const;
   int OldPos() const;
-  bool Busy() const { return FBusy; }
+  bool Busy() const { return FBookCmds && FBookCmds->Busy(); }
 
 
  protected:
@@ -139,24 +132,6 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   void QueueBigClick();
   void QueueNormalClick();
   void QueueSmallClick();
-  void FillTreeDone();
-  QTreeWidgetItem* AddFolderPath(const QString& Path);
-  void ExpandToNode(QTreeWidgetItem* Node);
-  void StartWatch();
-  void StopWatch();
-  QString WatchedFolder(const QString& Path) const;
-  void OnWatchFolderChanged(const QString& Path);
-  void OnWatchFileCreated(const QString& Path);
-  void OnWatchFileDeleted(const QString& Path);
-  void btnSearchClick();
-  void ActionChooseFolderExecute();
-  void ActionSetDefaultPathExecute();
-  void ActionRefreshExecute();
-  void ActionCollapsenodesExecute();
-  void ActionExpandNodesExecute();
-  void ActionCreateFolderExecute();
-  void ActionDeleteFileExecute();
-  void WorkerFileDone(const QString& Filename, bool IsNew);
   void ShowStatsPanel(bool Visible);
   void Removefromlist1Click();
   void Addtoqueue1Click();
@@ -178,10 +153,8 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   void SetTempFolder1Click();
   void About1Click();
   bool Closing() const { return FClosing; }
-  TSHChangeNotify* Notifier() const { return FNotifier.get(); }
   TJobPool* Jobpool() const;
-  // ---- The viewer's host (main_form_viewer.cpp); book actions
-  // (main_form_book_actions.cpp).
+  // ---- The viewer's host (main_form_viewer.cpp).
   void TreeView1Change();
   void ViewerProgress(QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) override;
   bool BeginOwnWrites() override;
@@ -193,25 +166,11 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   void CurrentBookRenamed(const QString& Name) override;
   void ReopenCurrentBook() override { TreeView1Change(); }
   bool QueueCurrentBook(TImgOperations Operations) override;
-  void BookWritten(const QString& Path) override { WorkerFileDone(Path, true); }
+  void BookWritten(const QString& Path) override { FTree->BookDone(Path, true); }
   void ViewerStatesChanged() override { UpdateActionStates(); }
-  // Book actions.
-  void ActionRenameExecute();
-  void ActionRewriteExecute();
-  void ActionRewriteMangaExecute();
-  void ActionTestExecute();
-  void ActionFixFilenamesExecute();
-  void ActionJoinFilesExecute();
-  void CleanCbz1Click();
-  // Calls Fn with the node and path of every book file below Node,
-  // in the tree's order, each folder walked where it stands.
-  void ForEachBookFile(QTreeWidgetItem* Node, const std::function<void(QTreeWidgetItem*, const QString&)>& Fn);
-  void QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations);
-  void TestFolderNode(QTreeWidgetItem* Node, QStringList& Results);
-  // Tests the book files below a folder node that the tree neither shows
-  // nor has queued (those it could not open); their failures go to Results.
-  void TestUnlistedBooks(QTreeWidgetItem* Node, QStringList& Results);
-  void CleanFolderNames(QTreeWidgetItem* Node, QStringList& Results);
+  // ITreeHost
+  void TreeRootChanged() override { UpdateCaption(); }
+  void TreeLog(const QString& Line) override;
 
   void BuildLayout();
   void BuildTreePanel();
@@ -228,13 +187,8 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
-  void WMFillTree();
-  void WMCheckVersion();
   void CreatePools();
   void FreePools();
-  void ReleaseSearchThread();
-  void UpdateCheckFinished(QNetworkReply* Reply);
-  void SetFPath(const QString& Path);
   // What a strip's Cancel button calls for this reporter; empty when the
   // reporter cannot be cancelled.
   std::function<void()> CancelHandlerFor(QObject* Sender) const;
@@ -249,6 +203,8 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   QHash<QString, std::function<void()>> Commands();
   TViewerController* FViewerCtl = nullptr;  // the viewer, a child of the window
   TActionsView* FActions = nullptr;  // the actions and menus, a child of the window
+  TBookCommands* FBookCmds = nullptr;  // the tree's book actions, a child of the window
+  TTreeController* FTree = nullptr;  // the folder tree, a child of the window
   // ---- end of the viewer's part
 
   IUserPrompts* FPrompts;  // borrowed
@@ -256,28 +212,13 @@ class TMainForm : public QMainWindow, public IFormPlacement, private IViewerHost
   bool FClosing = false;
   std::shared_ptr<ILog> FLog;
   std::unique_ptr<TConfig> FConfig;
-  QString FPath;
-  QHash<QString, QTreeWidgetItem*> FTreeViewPaths;  // folder path -> node
-  QStringList FIgnores;
-  bool FBusy = false;
-  bool FInFill = false;
   std::unique_ptr<TConversionService> FService;  // the pipeline; null once stopped
-  std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;
-  std::unique_ptr<TThreadSearchFiles> FFinishedSearch;  // released from a queued call
-  QElapsedTimer FLastUPdate;
-  std::unique_ptr<TSHChangeNotify> FNotifier;
-  bool FIgnoreNotifications = false;
   QString FTempPath;
   bool FWatchFS = true;
   bool FShown = false;
-  int FFillCount = 0;
   int FTreeViewWidth = 0;     // the tree panel's width, saved with the window positions
   int FReportHeight = 0;      // the results panel's height, saved likewise
   bool FStatsShownAtClose = false;  // the statistics panel was open when the window last closed
-  QString FLastFolderAnswer;  // kept for the next "Create Folder"
   QPointer<TFormWait> FFormWait;
-  QString FUpdateUrl;    // base address of the update server; empty: no check
-  QString FDownloadUrl;  // page opened when the user accepts an update
-  QNetworkAccessManager* FNetwork = nullptr;
-  QNetworkReply* FUpdateReply = nullptr;  // the check in flight, or none
+  TUpdateCheck* FUpdate = nullptr;  // a child of the window
 };

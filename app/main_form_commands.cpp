@@ -23,15 +23,16 @@ void TMainForm::BuildMenus() {
   hosts.Queue = pnlStats->Queue();
   hosts.ButtonBar = Panel2;
   FActions = new TActionsView(
-      TActionSet{*this, *this, *this}, hosts, Commands(),
+      hosts, Commands(),
       [this](const std::function<void()>& Action) { RunAction(Action); }, this);
   connect(FActions, &TActionsView::StatesWanted, this, [this] { UpdateActionStates(); });
   connect(FActions, &TActionsView::QueueMenuWanted, this, [this] { PopupMenuQueuePopup(); });
   FActions->Build();
-  FViewerCtl->View()->SetModeActions(ActionHorizView, ActionVerticalView, ActionReader, ActionNormal);
+  const TBookActions& book = FActions->Actions().Book;
+  FViewerCtl->View()->SetModeActions(book.ActionHorizView, book.ActionVerticalView, book.ActionReader, book.ActionNormal);
 }
 
-// Before the menus: the command table holds the viewer's commands.
+// Before the menus: the command table holds the viewer's and the book commands.
 void TMainForm::BuildViewer() {
   connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] { RunAction([this] { TreeView1Change(); }); });
   TViewerView::TParts parts;
@@ -44,18 +45,16 @@ void TMainForm::BuildViewer() {
       parts, this, FPrompts, [this](const std::function<void()>& Action) { RunAction(Action); }, this);
   connect(FViewerCtl->View(), &TViewerView::StatesChanged, this, [this] { UpdateActionStates(); });
   connect(FViewerCtl->View(), &TViewerView::ReaderModeLeft, this, [this] { UpdateCaption(); });
+  const auto run = [this](const std::function<void()>& Action) { RunAction(Action); };
+  FTree = new TTreeController(TTreeController::TParts{this, TreeView1, edtSearch, pnlReport}, this, this, FViewerCtl,
+                              FPrompts, run, this);
+  FBookCmds = new TBookCommands(TBookCommands::TParts{this, TreeView1, DrawGrid1}, FTree, this, FViewerCtl, FPrompts,
+                                this);
 }
 
 // The command of every action, by the action's name.
 QHash<QString, std::function<void()>> TMainForm::Commands() {
   QHash<QString, std::function<void()>> c;
-  c.insert(QStringLiteral("ActionChooseFolder"), [this] { ActionChooseFolderExecute(); });
-  c.insert(QStringLiteral("ActionSetDefaultPath"), [this] { ActionSetDefaultPathExecute(); });
-  c.insert(QStringLiteral("ActionRefresh"), [this] { ActionRefreshExecute(); });
-  c.insert(QStringLiteral("ActionCollapsenodes"), [this] { ActionCollapsenodesExecute(); });
-  c.insert(QStringLiteral("ActionExpandNodes"), [this] { ActionExpandNodesExecute(); });
-  c.insert(QStringLiteral("ActionCreateFolder"), [this] { ActionCreateFolderExecute(); });
-  c.insert(QStringLiteral("ActionDeleteFile"), [this] { ActionDeleteFileExecute(); });
   c.insert(QStringLiteral("ActionCwebpParameters"), [this] { ActionCwebpParametersExecute(); });
   c.insert(QStringLiteral("ActionCleanFilenameConfig"), [this] { ActionCleanFilenameConfigExecute(); });
   c.insert(QStringLiteral("Quit1"), [this] { close(); });
@@ -77,14 +76,9 @@ QHash<QString, std::function<void()>> TMainForm::Commands() {
   c.insert(QStringLiteral("About1"), [this] { About1Click(); });
   c.insert(QStringLiteral("Removefromlist1"), [this] { Removefromlist1Click(); });
   c.insert(QStringLiteral("Addtoqueue1"), [this] { Addtoqueue1Click(); });
-  c.insert(QStringLiteral("CleanCbz1"), [this] { CleanCbz1Click(); });
-  c.insert(QStringLiteral("ActionRewriteManga"), [this] { ActionRewriteMangaExecute(); });
-  c.insert(QStringLiteral("ActionRewrite"), [this] { ActionRewriteExecute(); });
-  c.insert(QStringLiteral("ActionRename"), [this] { ActionRenameExecute(); });
-  c.insert(QStringLiteral("ActionJoinFiles"), [this] { ActionJoinFilesExecute(); });
-  c.insert(QStringLiteral("ActionTest"), [this] { ActionTestExecute(); });
-  c.insert(QStringLiteral("ActionFixFilenames"), [this] { ActionFixFilenamesExecute(); });
   FViewerCtl->AddCommands(c);  // the viewer's page and view commands
+  FBookCmds->AddCommands(c);   // the tree's book commands
+  FTree->AddCommands(c);       // the tree's own commands
   return c;
 }
 
@@ -93,11 +87,11 @@ void TMainForm::UpdateActionStates() {
   TActionFacts f;
   QTreeWidgetItem* node = TreeView1->currentItem();
   const QList<QTreeWidgetItem*> nodes = TreeView1->selectedItems();
-  f.InFill = FInFill;
-  f.HasPath = !FPath.isEmpty();
+  f.InFill = FTree->InFill();
+  f.HasPath = !FTree->Path().isEmpty();
   f.HasCurrentNode = node != nullptr;
   f.CurrentHasChildren = node && node->childCount() > 0;
-  f.CurrentIsFolder = node && QFileInfo(NodePath(node)).isDir();
+  f.CurrentIsFolder = node && QFileInfo(TFolderTree::PathOf(node)).isDir();
   f.SelectedNodes = int(nodes.size());
   f.SingleSelectedIsFile = nodes.size() == 1 && nodes.first()->childCount() == 0;
   if (FViewerCtl) FViewerCtl->FillFacts(f);

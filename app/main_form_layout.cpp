@@ -34,7 +34,6 @@
 namespace {
 constexpr int kCaptionIntervalMs = 5000;
 constexpr int kStatsIntervalMs = 500;
-constexpr int kCheckVersionIntervalMs = 900000;  // 15 minutes
 
 // Calls OnShow, once the events of the moment are handled, whenever the
 // watched widget is shown.
@@ -91,13 +90,6 @@ void TMainForm::BuildLayout() {
   TimerStats->setObjectName(QStringLiteral("TimerStats"));
   TimerStats->setInterval(kStatsIntervalMs);
   connect(TimerStats, &QTimer::timeout, this, [this] { RunAction([this] { TimerStatsTimer(); }); });
-  TimerCheckVersion = new QTimer(this);
-  TimerCheckVersion->setObjectName(QStringLiteral("TimerCheckVersion"));
-  TimerCheckVersion->setInterval(kCheckVersionIntervalMs);
-  connect(TimerCheckVersion, &QTimer::timeout, this, [this] { CheckForUpdate(); });
-  TimerCheckVersion->start();
-
-  FNetwork = new QNetworkAccessManager(this);
   resize(1100, 720);
 }
 
@@ -122,14 +114,14 @@ void TMainForm::BuildTreePanel() {
   connect(edtSearch, &QLineEdit::textChanged, this,
           [this](const QString& t) { btnSearch->setEnabled(!t.isEmpty()); });
   connect(edtSearch, &QLineEdit::returnPressed, this, [this] {
-    if (btnSearch->isEnabled()) RunAction([this] { btnSearchClick(); });
+    if (btnSearch->isEnabled()) RunAction([this] { FTree->Search(); });
   });
-  connect(btnSearch, &QPushButton::clicked, this, [this] { RunAction([this] { btnSearchClick(); }); });
+  connect(btnSearch, &QPushButton::clicked, this, [this] { RunAction([this] { FTree->Search(); }); });
   left->addWidget(Panel3);
 
   TreeView1 = new TFolderTree(
-      this, [this](QTreeWidgetItem* Target) { return TreeView1DragOver(Target); },
-      [this](QTreeWidgetItem* Target) { RunAction([this, Target] { TreeView1DragDrop(Target); }); });
+      this, [this](QTreeWidgetItem* Target) { return FTree->DragOver(Target); },
+      [this](QTreeWidgetItem* Target) { RunAction([this, Target] { FTree->DragDrop(Target); }); });
   TreeView1->setParent(pnlTreeView);
   left->addWidget(TreeView1, 1);
   pnlStats = new TQueueView(pnlTreeView);

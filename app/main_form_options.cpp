@@ -15,6 +15,7 @@
 #include "app/form_about.h"
 #include "app/form_filename_cleaner_config.h"
 #include "app/language_files.h"
+#include "app/actions_view.h"
 #include "app/main_form.h"
 #include "app/report_view.h"
 #include "app/main_form_internal.h"
@@ -44,54 +45,59 @@ QString CleanCwebpParameters(QString Text) {
 // Settings shown in the menu.
 
 void TMainForm::ApplyOptionsFromConfig() {
-  AutoConvertPdf1->setChecked(FConfig->AutoConvertPdf);
-  Moveoriginaltotrash1->setChecked(FConfig->Moveoriginaltotrash);
-  CleanFilenames1->setChecked(FConfig->CleanFilenames);
-  WatchFileSystem1->setChecked(FConfig->WatchFS);
-  Logtofile1->setChecked(FConfig->LogToFile);
-  ShowStats1->setChecked(FConfig->ShowStats);
-  Showconversionresults1->setChecked(FConfig->ShowConvResult);
+  const TWindowActions& a = FActions->Actions().Window;
+  a.AutoConvertPdf1->setChecked(FConfig->AutoConvertPdf);
+  a.Moveoriginaltotrash1->setChecked(FConfig->Moveoriginaltotrash);
+  a.CleanFilenames1->setChecked(FConfig->CleanFilenames);
+  a.WatchFileSystem1->setChecked(FConfig->WatchFS);
+  a.Logtofile1->setChecked(FConfig->LogToFile);
+  a.ShowStats1->setChecked(FConfig->ShowStats);
+  a.Showconversionresults1->setChecked(FConfig->ShowConvResult);
   pnlReport->setVisible(FConfig->ShowConvResult);
-  High1->setChecked(FConfig->HighPerf);
-  Normal1->setChecked(!FConfig->HighPerf);
-  QueueSmall->setChecked(FConfig->QueueSize == 1);
-  QueueNormal->setChecked(FConfig->QueueSize == 2);
-  QueueBig->setChecked(FConfig->QueueSize == 3);
+  a.High1->setChecked(FConfig->HighPerf);
+  a.Normal1->setChecked(!FConfig->HighPerf);
+  a.QueueSmall->setChecked(FConfig->QueueSize == 1);
+  a.QueueNormal->setChecked(FConfig->QueueSize == 2);
+  a.QueueBig->setChecked(FConfig->QueueSize == 3);
   SetEngineSwitches();
 }
 
-void TMainForm::AutoConvertPdf1Click() { FConfig->AutoConvertPdf = AutoConvertPdf1->isChecked(); }
+void TMainForm::AutoConvertPdf1Click() {
+  FConfig->AutoConvertPdf = FActions->Actions().Window.AutoConvertPdf1->isChecked();
+}
 
-void TMainForm::Moveoriginaltotrash1Click() { FConfig->Moveoriginaltotrash = Moveoriginaltotrash1->isChecked(); }
+void TMainForm::Moveoriginaltotrash1Click() {
+  FConfig->Moveoriginaltotrash = FActions->Actions().Window.Moveoriginaltotrash1->isChecked();
+}
 
 void TMainForm::CleanFilenames1Click() {
-  FConfig->CleanFilenames = CleanFilenames1->isChecked();
+  FConfig->CleanFilenames = FActions->Actions().Window.CleanFilenames1->isChecked();
   SetEngineSwitches();
 }
 
 void TMainForm::WatchFileSystem1Click() {
-  FConfig->WatchFS = WatchFileSystem1->isChecked();
-  if (FConfig->WatchFS) StartWatch();
-  else StopWatch();
+  FConfig->WatchFS = FActions->Actions().Window.WatchFileSystem1->isChecked();
+  if (FConfig->WatchFS) FTree->StartWatch();
+  else FTree->StopWatch();
 }
 
 void TMainForm::Logtofile1Click() {
-  FConfig->LogToFile = Logtofile1->isChecked();
+  FConfig->LogToFile = FActions->Actions().Window.Logtofile1->isChecked();
   FLog->SetActive(FConfig->LogToFile);
 }
 
 void TMainForm::ShowStats1Click() {
-  FConfig->ShowStats = ShowStats1->isChecked();
+  FConfig->ShowStats = FActions->Actions().Window.ShowStats1->isChecked();
   ShowStatsPanel(FConfig->ShowStats);
 }
 
 void TMainForm::Showconversionresults1Click() {
-  FConfig->ShowConvResult = Showconversionresults1->isChecked();
+  FConfig->ShowConvResult = FActions->Actions().Window.Showconversionresults1->isChecked();
   pnlReport->setVisible(FConfig->ShowConvResult);
 }
 
 void TMainForm::PerfChangeClick() {
-  FConfig->HighPerf = High1->isChecked();
+  FConfig->HighPerf = FActions->Actions().Window.High1->isChecked();
   SetPerfs(FConfig->HighPerf);
   UpdateCaption();
 }

@@ -1,14 +1,11 @@
 #pragma once
 
 // The named components of the main window: panels, lists, the folder tree,
-// the stamp grid, the page view, menus, actions (in three groups) and timers.
-// Their object names are those the language files address and the same as
-// the fields'. The window creates them (main_form_layout.cpp; the actions
-// and menus through TActionsView)
+// the stamp grid, the page view and timers (the actions and menus are
+// TActionsView's). Their object names are those the language files address
+// and the same as the fields'. The window creates them (main_form_layout.cpp)
 // and owns them through Qt's parent chain; only the window reaches them
 // through these fields, everything else by name.
-
-#include "app/action_set.h"
 
 class QAction;
 class QLabel;
@@ -28,7 +25,7 @@ class TDrawGrid;
 class TFolderTree;
 class TPageViewer;
 
-class TMainFormParts : protected TWindowActions, protected TPageActions, protected TBookActions {
+class TMainFormParts {
  protected:
   TMainFormParts() = default;
   ~TMainFormParts() = default;
@@ -50,5 +47,4 @@ class TMainFormParts : protected TWindowActions, protected TPageActions, protect
   TProgressView* pnlProgress = nullptr;  // the progress strips
   QTimer* TimerCaption = nullptr;
   QTimer* TimerStats = nullptr;
-  QTimer* TimerCheckVersion = nullptr;
 };

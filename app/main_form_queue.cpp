@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/actions_view.h"
 #include "app/main_form.h"
 #include "app/queue_view.h"
 #include "app/report_view.h"
@@ -36,11 +37,6 @@
 #include "foundation/log.h"
 #include "foundation/ui_strings.h"
 
-namespace {
-// A finished book pumps the event loop at most this often.
-constexpr qint64 kFileDonePumpMs = 3000;
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Job list.
 
@@ -51,9 +47,6 @@ void TMainForm::AddJob(const QString& Filename, TArcType arcType, TImgOperations
 bool TMainForm::FileInQueue(const QString& Filename) const { return FService && FService->FileInQueue(Filename); }
 
 QStringList TMainForm::JobFilenames() const { return FService ? FService->Jobs().JobFilenames() : QStringList(); }
-
-// Books waiting for the page-operations thread are left alone by the tree.
-bool TMainForm::IsInOperations(const QString& Path) const { return FService && FService->IsInOperations(Path); }
 
 TJobPool* TMainForm::Jobpool() const { return FService ? &FService->Jobs() : nullptr; }
 
@@ -77,12 +70,12 @@ void TMainForm::CreatePools() {
     WorkerProgress(Sender, Id, Pos, Max, Msg);
   };
   events.BookDone = [this](const QString& Filename, bool IsNew) {
-    RunAction([&] { WorkerFileDone(Filename, IsNew); });
+    RunAction([&] { FTree->BookDone(Filename, IsNew); });
   };
   events.Results = [this](const QString& Line) { pnlReport->Add(Line); };
   events.BadFile = [this](QObject* Sender) { ShowReportPanel(Sender); };
   events.OperationDone = [this](const QString& Filename, bool IsNew) {
-    RunAction([&] { AddFileToTree(Filename, IsNew); });
+    RunAction([&] { FTree->AddFileToTree(Filename, IsNew); });
   };
   events.OperationError = [this](const QString& Filename, const QString& Message) {
     pnlReport->Add(Filename + QStringLiteral(" : ") + Message);
@@ -134,14 +127,6 @@ std::function<void()> TMainForm::CancelHandlerFor(QObject* Sender) const {
 // ---------------------------------------------------------------------------
 // Finished books, results, statistics.
 
-void TMainForm::WorkerFileDone(const QString& Filename, bool IsNew) {
-  AddFileToTree(Filename, IsNew);
-  if (!FLastUPdate.isValid() || FLastUPdate.elapsed() > kFileDonePumpMs) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    FLastUPdate.start();
-  }
-}
-
 void TMainForm::ShowReportPanel(QObject*) { pnlReport->setVisible(true); }
 
 void TMainForm::ShowStatsPanel(bool Visible) {
@@ -168,7 +153,7 @@ void TMainForm::PopupMenuQueuePopup() {
       waiting = false;  // the list changed since the last refresh
     }
   }
-  Removefromlist1->setEnabled(waiting);
+  FActions->Actions().Window.Removefromlist1->setEnabled(waiting);
 }
 
 void TMainForm::Removefromlist1Click() {

@@ -45,7 +45,7 @@ void TMainForm::TreeView1Change() {
     FViewerCtl->CloseView();
     return;
   }
-  const QString path = NodePath(node);
+  const QString path = TFolderTree::PathOf(node);
   if (!QFileInfo(path).isFile()) return;
   FViewerCtl->CloseView();
   if (!FViewerCtl->Book()) return;
@@ -71,7 +71,7 @@ void TMainForm::ViewerProgress(QObject* Sender, int32_t ID, int32_t Pos, int32_t
 
 QString TMainForm::CurrentBookPath() const {
   QTreeWidgetItem* node = TreeView1->currentItem();
-  return node ? NodePath(node) : QString();
+  return node ? TFolderTree::PathOf(node) : QString();
 }
 
 void TMainForm::CurrentBookRenamed(const QString& Name) {
@@ -81,7 +81,7 @@ void TMainForm::CurrentBookRenamed(const QString& Name) {
 bool TMainForm::QueueCurrentBook(TImgOperations Operations) {
   QTreeWidgetItem* node = TreeView1->currentItem();
   if (!node || node->childCount() > 0 || !OperationsList()) return false;
-  OperationsList()->Add({NodePath(node), Operations});
+  OperationsList()->Add({TFolderTree::PathOf(node), Operations});
   if (node->parent()) TreeView1->setCurrentItem(node->parent());
   delete node;
   return true;

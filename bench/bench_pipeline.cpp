@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
     settings.TempPath = temp.path();
     settings.QueueSize = 2;
     settings.HighPerf = true;
+    // The program's own words, so that a finished book's line says so.
+    settings.Engine.Texts = CurrentUiTexts();
     TConversionEvents events;
     events.BookDone = [&](const QString&, bool) { ++done; };
     events.Results = [&](const QString& line) {

@@ -113,7 +113,7 @@ void TThread7ZipExtract::Broken() const {
 
 void TThread7ZipExtract::Failed(archive* Archive, archive_entry* Entry, int Result, const QString& Name) const {
   if (IsEncrypted(Archive, Entry)) throw EBookError(EncryptedText(FFilename));
-  if (Result == int(TReadResult::TooLarge)) throw EBookError(TooLargeText(Name, 0));
+  if (Result == int(TReadResult::TooLarge)) throw EBookError(TooLargeEntryText(FFilename, Name, 0));
   Broken();
 }
 
@@ -135,15 +135,12 @@ void TThread7ZipExtract::Execute() {
       const QString name = EntryName(entry);
       if (archive_entry_filetype(entry) == AE_IFREG) {
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxEntryBytes)
-          throw EBookError(TooLargeText(name, archive_entry_size(entry)));
+          throw EBookError(TooLargeEntryText(FFilename, name, archive_entry_size(entry)));
         const TReadResult read = ReadItem(a.get(), false, none);
         if (read != TReadResult::Ok) Failed(a.get(), entry, int(read), name);
         names.emplace_back(name, pos);
       }
-      ReportProgress(pos, NbFiles() - 1,
-                     Texts().TestingFile + BookName() + QStringLiteral(" (") + QFileInfo(name).fileName() +
-                         QStringLiteral(")"),
-                     false);
+      ReportTesting(pos, NbFiles() - 1, QFileInfo(name).fileName(), false);
     }
   }
   // 2. The pages in natural order of their full paths, so that pages of

@@ -12,13 +12,39 @@ int64_t SizeOf(const std::optional<QByteArray>& Stream) { return Stream ? int64_
 
 }  // namespace
 
-void TThreadDataItem::CountBytes(int64_t Delta) { FBytesInPool->fetch_add(Delta); }
+void TQueueBytes::SetCounter(std::shared_ptr<std::atomic<int64_t>> Counter) { FPool = std::move(Counter); }
 
-int64_t TThreadDataItem::TotalBytes() const { return FBytesInPool->load(); }
+void TQueueBytes::Add(int64_t Bytes) {
+  FIn += Bytes;
+  FPool->fetch_add(Bytes);
+}
+
+void TQueueBytes::Take(int64_t Bytes) {
+  FIn -= Bytes;
+  FTaken += Bytes;
+}
+
+void TQueueBytes::PutResult(int64_t Taken, int64_t Result) {
+  FTaken -= Taken;
+  FOut += Result;
+  FPool->fetch_add(Result - Taken);
+}
+
+void TQueueBytes::Collect(int64_t Bytes) {
+  FOut -= Bytes;
+  FPool->fetch_sub(Bytes);
+}
+
+void TQueueBytes::Clear() {
+  FPool->fetch_sub(Own());
+  FIn = FTaken = FOut = 0;
+}
+
+int64_t TThreadDataItem::TotalBytes() const { return FBytes.Pool(); }
 
 void TThreadDataItem::SetByteCounter(std::shared_ptr<std::atomic<int64_t>> Counter) {
   std::lock_guard lock(FLock);
-  FBytesInPool = std::move(Counter);
+  FBytes.SetCounter(std::move(Counter));
 }
 
 TThreadDataItem::TThreadDataItem() : FAbandoned(std::make_shared<std::atomic<bool>>(false)) {}
@@ -29,7 +55,7 @@ TThreadDataItem::~TThreadDataItem() {
   FInList.clear();
   FOutList.clear();
   FTaken.clear();
-  CountBytes(-(FInBytes + FTakenBytes + FOutBytes));
+  FBytes.Clear();
 }
 
 void TThreadDataItem::ClearLists() {
@@ -38,8 +64,7 @@ void TThreadDataItem::ClearLists() {
     FInList.clear();
     FOutList.clear();
     FTaken.clear();
-    CountBytes(-(FInBytes + FTakenBytes + FOutBytes));
-    FInBytes = FTakenBytes = FOutBytes = 0;
+    FBytes.Clear();
     FNextIndex = 0;
     FWorking = 0;
     ++FGeneration;
@@ -82,8 +107,7 @@ void TThreadDataItem::AddItem(std::optional<QByteArray> Value, int32_t Index, co
     rec.Abandoned = FAbandoned;
     const int64_t bytes = SizeOf(rec.Stream);
     FInList.emplace(Index, std::move(rec));
-    FInBytes += bytes;
-    CountBytes(bytes);
+    FBytes.Add(bytes);
     signal = FWorkSignal;
   }
   if (signal) signal->Raise();
@@ -100,8 +124,7 @@ TDataRec TThreadDataItem::GetIn(int32_t& Index) {
     FInList.erase(it);
     Index = rec.Index;
     const int64_t bytes = SizeOf(rec.Stream);
-    FInBytes -= bytes;
-    FTakenBytes += bytes;
+    FBytes.Take(bytes);
     FTaken.emplace(rec.Index, bytes);
     ++FWorking;
     ++FHeld;
@@ -122,16 +145,13 @@ void TThreadDataItem::Put(TDataRec Rec) {
     }
     if (FOutList.count(Rec.Index))
       throw std::invalid_argument("Duplicates not allowed (result " + std::to_string(Rec.Index) + ")");
-    int64_t delta = 0;
-    if (auto taken = FTaken.find(Rec.Index); taken != FTaken.end()) {
-      FTakenBytes -= taken->second;
-      delta -= taken->second;
-      FTaken.erase(taken);
+    int64_t taken = 0;
+    if (auto it = FTaken.find(Rec.Index); it != FTaken.end()) {
+      taken = it->second;
+      FTaken.erase(it);
     }
     const int32_t index = Rec.Index;
-    const int64_t bytes = SizeOf(Rec.Stream);
-    FOutBytes += bytes;
-    CountBytes(delta + bytes);
+    FBytes.PutResult(taken, SizeOf(Rec.Stream));
     auto [it, inserted] = FOutList.emplace(index, std::move(Rec));
     if (FOnPutData) FOnPutData(index, it->second.Stream);
   }
@@ -148,9 +168,7 @@ bool TThreadDataItem::GetOut(int32_t Index, TDataRec& Value) {
   Value = std::move(it->second);
   FOutList.erase(it);
   if (FWorking > 0) --FWorking;
-  const int64_t bytes = SizeOf(Value.Stream);
-  FOutBytes -= bytes;
-  CountBytes(-bytes);
+  FBytes.Collect(SizeOf(Value.Stream));
   FChanged.notify_all();  // a reader may wait for room
   return true;
 }
@@ -175,11 +193,6 @@ void TThreadDataItem::Disable() {
   FChanged.notify_all();
 }
 
-int TThreadDataItem::InCount() const {
-  std::lock_guard lock(FLock);
-  return int(FInList.size());
-}
-
 int TThreadDataItem::Working() const {
   std::lock_guard lock(FLock);
   return FWorking;
@@ -195,11 +208,6 @@ void TThreadDataItem::SetOnPutData(TPutDataEvent Value) {
   FOnPutData = std::move(Value);
 }
 
-uint64_t TThreadDataItem::Generation() const {
-  std::lock_guard lock(FLock);
-  return FGeneration;
-}
-
 bool TThreadDataItem::HasItem(int32_t Index) const {
   std::lock_guard lock(FLock);
   return FInList.count(Index) || FTaken.count(Index) || FOutList.count(Index);
@@ -207,7 +215,7 @@ bool TThreadDataItem::HasItem(int32_t Index) const {
 
 int64_t TThreadDataItem::Bytes() const {
   std::lock_guard lock(FLock);
-  return FInBytes + FTakenBytes + FOutBytes;
+  return FBytes.Own();
 }
 
 void TThreadDataItem::WaitForRoom(int64_t Next, int64_t PerBook, int64_t Total, std::stop_token Stop) {
@@ -218,15 +226,10 @@ void TThreadDataItem::WaitForRoom(int64_t Next, int64_t PerBook, int64_t Total, 
   const auto slice = std::chrono::milliseconds(50);
   while (!Stop.stop_requested() && FEnabled && FGeneration == generation) {
     const bool converting = !FInList.empty() || !FTaken.empty();
-    const int64_t own = FInBytes + FTakenBytes + FOutBytes;
+    const int64_t own = FBytes.Own();
     if (!converting || (own + Next <= PerBook && TotalBytes() + Next <= Total)) return;
     FChanged.wait_for(lock, slice);
   }
-}
-
-bool TThreadDataItem::IsCurrent(uint64_t Generation) const {
-  std::lock_guard lock(FLock);
-  return FEnabled && Generation == FGeneration;
 }
 
 bool TThreadDataItem::WaitForResult(int32_t Index, std::chrono::milliseconds Timeout,

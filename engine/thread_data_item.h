@@ -60,6 +60,30 @@ struct TDataRec {
 // Raised (under the queue's lock) when a result is handed back.
 using TPutDataEvent = std::function<void(int32_t Index, const std::optional<QByteArray>& Value)>;
 
+// The bytes one queue holds, by where its items are (pending, at a
+// conversion thread, converted), and the count shared by the queues of one
+// pool that every change here moves too. Guarded by its queue's lock.
+class TQueueBytes {
+ public:
+  // The shared count; set before the first item.
+  void SetCounter(std::shared_ptr<std::atomic<int64_t>> Counter);
+  void Add(int64_t Bytes);   // an item is pending
+  void Take(int64_t Bytes);  // a conversion thread took a pending item
+  // A result of Result bytes replaces the item of Taken bytes (0 when the
+  // item was not counted as taken).
+  void PutResult(int64_t Taken, int64_t Result);
+  void Collect(int64_t Bytes);  // a result left the queue
+  void Clear();                 // the queue was emptied
+  int64_t Own() const { return FIn + FTaken + FOut; }
+  int64_t Pool() const { return FPool->load(); }
+
+ private:
+  int64_t FIn = 0;
+  int64_t FTaken = 0;
+  int64_t FOut = 0;
+  std::shared_ptr<std::atomic<int64_t>> FPool = std::make_shared<std::atomic<int64_t>>(0);
+};
+
 class TThreadDataItem {
  public:
   TThreadDataItem();
@@ -86,16 +110,12 @@ class TThreadDataItem {
   bool Empty() const;
   void Disable();
 
-  int InCount() const;
   int Working() const;
   bool Enabled() const;
   void SetOnPutData(TPutDataEvent Value);
-  uint64_t Generation() const;
   // Whether item Index of the current book is pending, held by a conversion
   // thread or waiting as a result.
   bool HasItem(int32_t Index) const;
-  // Whether Generation is still the queue's current book.
-  bool IsCurrent(uint64_t Generation) const;
 
   // Waits until result Index is back, Pred() is true (checked after every
   // wake-up), or the time runs out.
@@ -141,12 +161,7 @@ class TThreadDataItem {
   int32_t FNextIndex = 0;
   int32_t FWorking = 0;                    // taken and not yet collected
   int32_t FHeld = 0;                       // taken and not yet put, of any generation
-  int64_t FInBytes = 0;                    // bytes of FInList
-  int64_t FTakenBytes = 0;                 // bytes of FTaken
-  int64_t FOutBytes = 0;                   // bytes of FOutList
-  // Moves this queue's share of the shared count by Delta.
-  void CountBytes(int64_t Delta);
-  std::shared_ptr<std::atomic<int64_t>> FBytesInPool = std::make_shared<std::atomic<int64_t>>(0);
+  TQueueBytes FBytes;
   uint64_t FGeneration = 0;
   std::shared_ptr<std::atomic<bool>> FAbandoned;  // the current book's flag
   TPutDataEvent FOnPutData;

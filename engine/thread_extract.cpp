@@ -86,27 +86,27 @@ void TThreadExtract::WaitFor() {
 
 bool TThreadExtract::HasError() const {
   std::lock_guard lock(FSync);
-  return FHasError;
+  return FState.HasError;
 }
 
 QString TThreadExtract::ErrorMsg() const {
   std::lock_guard lock(FSync);
-  return FErrorMsg;
+  return FState.ErrorMsg;
 }
 
 int32_t TThreadExtract::NbFiles() const {
   std::lock_guard lock(FSync);
-  return FNbFiles;
+  return FState.NbFiles;
 }
 
 bool TThreadExtract::Working() const {
   std::lock_guard lock(FSync);
-  return FWorking;
+  return FState.Working;
 }
 
 void TThreadExtract::SetNbFiles(int32_t Value) {
   std::lock_guard lock(FSync);
-  FNbFiles = Value;
+  FState.NbFiles = Value;
 }
 
 void TThreadExtract::Log(const QString& Line) const {
@@ -125,7 +125,7 @@ void TThreadExtract::Run(std::stop_token Stop) {
   FTerminated.store(true);
   {
     std::lock_guard lock(FSync);
-    FWorking = false;
+    FState.Working = false;
   }
   // The worker may be waiting for the reader to end.
   if (FPoolData) FPoolData->Wake();
@@ -135,8 +135,8 @@ void TThreadExtract::Fail(const QString& Message) {
   FTerminated.store(true);
   {
     std::lock_guard lock(FSync);
-    FHasError = true;
-    FErrorMsg = Message;
+    FState.HasError = true;
+    FState.ErrorMsg = Message;
   }
   Log(LogName() + QStringLiteral(" Error :  ") + Message);
   const QString line = ResultLine(Message);
@@ -169,14 +169,19 @@ void TThreadExtract::WaitForRoom(int64_t Next) {
   if (FPoolData) FPoolData->WaitForRoom(Next, kMaxBookBytesInFlight, kMaxBytesInFlight, FRunStop);
 }
 
-QString TThreadExtract::TooLargeText(const QString& Entry, int64_t Bytes) const {
+QString TooLargeEntryText(const QString& Book, const QString& Entry, int64_t Bytes) {
   const auto mb = [](int64_t b) { return QString::number((b + (1 << 20) - 1) >> 20); };
-  return FFilename + QStringLiteral(": the entry ") + Entry + QStringLiteral(" is too large (") +
+  return Book + QStringLiteral(": the entry ") + Entry + QStringLiteral(" is too large (") +
          (Bytes > 0 ? mb(Bytes) + QStringLiteral(" MB; ") : QString()) + QStringLiteral("a page may have up to ") +
          mb(kMaxEntryBytes) + QStringLiteral(" MB).");
 }
 
-QString TThreadExtract::BookName() const { return QFileInfo(FFilename).fileName(); }
+void TThreadExtract::ReportTesting(int32_t Pos, int32_t Max, const QString& Entry, bool Pace) {
+  ReportProgress(Pos, Max,
+                 Texts().TestingFile + QFileInfo(FFilename).fileName() + QStringLiteral(" (") + Entry +
+                     QStringLiteral(")"),
+                 Pace);
+}
 
 std::shared_ptr<TCallDone> TThreadExtract::RunOnMainThread(std::function<void()> Fn) const {
   return FOwner ? FOwner->Poster().Run(std::move(Fn)) : TMainThreadPoster().Run(std::move(Fn));
@@ -184,9 +189,11 @@ std::shared_ptr<TCallDone> TThreadExtract::RunOnMainThread(std::function<void()>
 
 TEngineTexts TThreadExtract::Texts() const { return FOwner ? FOwner->EngineSettings().Texts : TEngineTexts{}; }
 
-QString TThreadExtract::CleanName() const {
+void TThreadExtract::ReportWriting() {
   const bool clean = FOwner && FOwner->EngineSettings().CleanFilenames;
-  return QFileInfo(CleanFilename(FFilename, clean)).fileName();
+  const QString name = QFileInfo(CleanFilename(FFilename, clean)).fileName();
+  ReportProgress(0, std::max(NbFiles() - 1, 0), QStringLiteral("(") + Texts().WritingFile + name + QStringLiteral(")"),
+                 false);
 }
 
-QString TThreadExtract::TimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
+QString TimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }

@@ -29,6 +29,12 @@
 class TCbzWorkerThread;
 class TThreadDataItem;
 
+// The message refusing an entry of Book larger than a page may be (Bytes 0:
+// size unknown).
+QString TooLargeEntryText(const QString& Book, const QString& Entry, int64_t Bytes);
+// "hh:mm:ss" of now, as the readers' result lines start.
+QString TimeText();
+
 class TThreadExtract : public QObject {
  public:
   // The reader of the book's kind, opened and started; nullptr for
@@ -82,14 +88,10 @@ class TThreadExtract : public QObject {
   // Before reading an entry of Next bytes (0 when unknown): waits while the
   // queues hold as many bytes as they may (pipeline_limits.h).
   void WaitForRoom(int64_t Next);
-  // The message refusing an entry larger than a page may be.
-  QString TooLargeText(const QString& Entry, int64_t Bytes) const;
-  // The book's file name without folder, and the name the new book will
-  // bear.
-  QString BookName() const;
-  QString CleanName() const;
-  // "hh:nn:ss" of now.
-  static QString TimeText();
+  // Reports the test of Entry (its name without folder) of the book.
+  void ReportTesting(int32_t Pos, int32_t Max, const QString& Entry, bool Pace);
+  // Reports that the pages go to the new book, under the name it will bear.
+  void ReportWriting();
   // The words of progress lines, from the owner's settings (none without
   // an owner).
   TEngineTexts Texts() const;
@@ -108,11 +110,15 @@ class TThreadExtract : public QObject {
   void Run(std::stop_token Stop);
   void Fail(const QString& Message);
 
-  mutable std::mutex FSync;  // guards the four fields below
-  bool FWorking = true;
-  bool FHasError = false;
-  QString FErrorMsg;
-  int32_t FNbFiles = 0;
+  // What other threads read of the reader.
+  struct TState {
+    bool Working = true;
+    bool HasError = false;
+    QString ErrorMsg;
+    int32_t NbFiles = 0;
+  };
+  mutable std::mutex FSync;  // guards FState
+  TState FState;
   std::atomic<bool> FTerminated{false};
   std::stop_token FRunStop;  // the thread's own token, set when it starts
   std::jthread FThread;

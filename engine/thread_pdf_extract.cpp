@@ -41,7 +41,7 @@ TThreadPdfExtract::TThreadPdfExtract(TCbzWorkerThread* aOwner, const QString& Fi
 TThreadPdfExtract::~TThreadPdfExtract() { StopAndWait(); }
 
 void TThreadPdfExtract::Execute() {
-  ReportProgress(0, NbFiles() - 1, QStringLiteral("(") + Texts().WritingFile + CleanName() + QStringLiteral(")"), false);
+  ReportWriting();
   for (int32_t n = 1; n <= NbFiles(); ++n) {
     if (Terminated()) return FPoolData->ClearLists();
     Log(QStringLiteral("TThreadPdfConvert Generate Pdf block : ") + QString::number(n));

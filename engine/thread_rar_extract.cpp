@@ -21,9 +21,7 @@ TThreadRarExtract::TThreadRarExtract(TCbzWorkerThread* aOwner, const QString& Fi
     return !Terminated();
   };
   auto onTest = [this](TUnrar* Sender, const QString& Name, const int32_t Cur, const int32_t) {
-    ReportProgress(Cur, Sender->FileCount() - 1,
-                   Texts().TestingFile + BookName() + QStringLiteral(" (") + QFileInfo(Name).fileName() + QStringLiteral(")"),
-                   true);
+    ReportTesting(Cur, Sender->FileCount() - 1, QFileInfo(Name).fileName(), true);
     return !Terminated();
   };
   FRar = std::make_unique<TUnrar>(onExtract, onTest);
@@ -39,7 +37,7 @@ QString TThreadRarExtract::ResultLine(const QString& Message) const {
 
 void TThreadRarExtract::Execute() {
   FRar->Test();
-  ReportProgress(0, NbFiles() - 1, QStringLiteral("(") + Texts().WritingFile + CleanName() + QStringLiteral(")"), false);
+  ReportWriting();
   if (!Terminated()) FRar->Extract();
   if (Terminated()) FPoolData->ClearLists();
 }

@@ -53,8 +53,7 @@ void TThreadZipExtract::Execute() {
   if (!TestCrcs()) return Abandon();
   QStringList extracted;
   const TEntries entries = Sort(extracted);
-  ReportProgress(0, std::max(NbFiles() - 1, 0), QStringLiteral("(") + Texts().WritingFile + CleanName() + QStringLiteral(")"),
-                 false);
+  ReportWriting();
   // One item per page, then per metadata entry.
   for (const auto& page : entries.Pages) {
     if (Terminated()) return Abandon();
@@ -82,7 +81,7 @@ void TThreadZipExtract::RefuseUnsupported() {
                        name + QStringLiteral(" is stored as ZIP64, which is not supported."));
     const QString last = LastPart(name);
     if ((IsMetaFile(last) || AllowedFile(last)) && int64_t(info.UncompressedSize) > kMaxEntryBytes)
-      throw EBookError(TooLargeText(name, int64_t(info.UncompressedSize)));
+      throw EBookError(TooLargeEntryText(FFilename, name, int64_t(info.UncompressedSize)));
   }
 }
 
@@ -92,9 +91,7 @@ bool TThreadZipExtract::TestCrcs() {
   const TZipFile& zip = Cbz->Zip();
   const int count = zip.FileCount();
   for (int i = 0; i < count; ++i) {
-    ReportProgress(i, count - 1,
-                   Texts().TestingFile + BookName() + QStringLiteral(" (") + LastPart(zip.GetFileName(i)) + QStringLiteral(")"),
-                   true);
+    ReportTesting(i, count - 1, LastPart(zip.GetFileName(i)), true);
     if (!Cbz->TestPage(i))
       throw EBookError(TimeText() + QStringLiteral(" Cannot process ") + FFilename +
                        QStringLiteral(" because it has errors."));
@@ -136,7 +133,7 @@ TThreadZipExtract::TEntries TThreadZipExtract::Sort(QStringList& Extracted) {
 void TThreadZipExtract::Queue(const std::pair<QString, int>& Entry, TDataType Type) {
   const TZipHeader info = Cbz->Zip().GetFileInfo(Entry.second);
   if (int64_t(info.UncompressedSize) > kMaxEntryBytes)
-    throw EBookError(TooLargeText(Entry.first, int64_t(info.UncompressedSize)));
+    throw EBookError(TooLargeEntryText(FFilename, Entry.first, int64_t(info.UncompressedSize)));
   WaitForRoom(int64_t(info.UncompressedSize));
   if (Terminated()) return;
   QByteArray bytes;

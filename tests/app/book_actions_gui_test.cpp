@@ -48,7 +48,7 @@ class BookActionsGuiTest : public ::testing::Test {
     form = std::make_unique<TMainForm>(&prompts);
     form->resize(1000, 700);
     form->show();
-    ASSERT_TRUE(PumpUntil([&] { return form->FillCount() > 0 && !form->InFill(); }));
+    ASSERT_TRUE(PumpUntil([&] { return form->Tree()->FillCount() > 0 && !form->Tree()->InFill(); }));
     PumpFor(20);
   }
 
@@ -121,7 +121,7 @@ TEST_F(BookActionsGuiTest, RenameWithoutAnExtensionKeepsTheBooksOwn) {
 
   // The book is still in the tree after a refresh.
   Part<QAction>(form, "ActionRefresh")->trigger();
-  ASSERT_TRUE(PumpUntil([&] { return !form->InFill(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !form->Tree()->InFill(); }));
   EXPECT_NE(NodeOf(form.get(), Lib(QStringLiteral("Final.CBZ"))), nullptr);
   EXPECT_TRUE(prompts.DialogTexts.isEmpty());  // nothing ignored
   EXPECT_EQ(WithBookExtension(QStringLiteral("Book.pdf"), QStringLiteral(".cbz")), QStringLiteral("Book.pdf"));

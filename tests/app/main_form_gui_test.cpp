@@ -74,7 +74,7 @@ TEST_F(MainFormGuiTest, WithoutAFolderTheWindowAsksForOne) {
   form = NewForm();
   ASSERT_TRUE(PumpUntil([&] { return !prompts.FolderTitles.isEmpty(); }, 3000));
   EXPECT_EQ(prompts.FolderTitles.first(), QStringLiteral("Choose folder..."));
-  EXPECT_EQ(form->FillCount(), 0);
+  EXPECT_EQ(form->Tree()->FillCount(), 0);
   EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Stripvault (1.0.0.0) (Path : \"\"")))
       << form->windowTitle().toStdString();
   EXPECT_FALSE(Part<QAction>(form, "ActionRefresh")->isEnabled());
@@ -85,8 +85,8 @@ TEST_F(MainFormGuiTest, ChosenFolderIsFilledAndCanBecomeTheDefault) {
   WriteConvertedBook(sandbox.Library() + QStringLiteral("/One.cbz"), 3);
   prompts.FolderAnswer = sandbox.Library();
   form = NewForm();
-  ASSERT_TRUE(PumpUntil([&] { return form->FillCount() == 1 && !form->InFill(); }));
-  EXPECT_EQ(form->Path(), sandbox.Library());
+  ASSERT_TRUE(PumpUntil([&] { return form->Tree()->FillCount() == 1 && !form->Tree()->InFill(); }));
+  EXPECT_EQ(form->Tree()->Path(), sandbox.Library());
   EXPECT_TRUE(TreeTexts().join(QLatin1Char('|')).contains(QStringLiteral("One.cbz")));
   Part<QAction>(form, "ActionSetDefaultPath")->trigger();
   form.reset();  // saves the settings
@@ -100,7 +100,7 @@ TEST_F(MainFormGuiTest, FillShowsConvertedBooksQueuesOthersAndReportsTheRest) {
   sandbox.WriteIni({QStringLiteral("DefaultPath=") + sandbox.Library(), QStringLiteral("WatchFS=0"),
                     QStringLiteral("ShowStats=1")});
   form = NewForm();
-  ASSERT_TRUE(PumpUntil([&] { return form->FillCount() == 1 && !form->InFill(); }));
+  ASSERT_TRUE(PumpUntil([&] { return form->Tree()->FillCount() == 1 && !form->Tree()->InFill(); }));
 
   // Books in natural order under their folder; nothing else has a node.
   const QStringList texts = TreeTexts();

@@ -39,7 +39,7 @@ class LayoutGuiTest : public ::testing::Test {
     form = std::make_unique<TMainForm>(&prompts);
     form->resize(1100, 720);
     form->show();
-    ASSERT_TRUE(PumpUntil([&] { return form->FillCount() > 0 && !form->InFill(); }));
+    ASSERT_TRUE(PumpUntil([&] { return form->Tree()->FillCount() > 0 && !form->Tree()->InFill(); }));
     PumpFor(20);
   }
 

@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QLabel>
 
+#include "app/folder_tree.h"
 #include "app/main_form.h"
 #include "app/progress_view.h"
 #include "engine/cbz.h"
@@ -87,12 +88,12 @@ class LifecycleGuiTest : public ::testing::Test {
   }
   void StartOnLibrary(const QStringList& Extra = {}) {
     StartForm(QStringList{QStringLiteral("DefaultPath=") + sandbox.Library()} + Extra);
-    ASSERT_TRUE(PumpUntil([&] { return form->FillCount() >= 1 && !form->InFill(); }));
+    ASSERT_TRUE(PumpUntil([&] { return form->Tree()->FillCount() >= 1 && !form->Tree()->InFill(); }));
   }
   QString TreeText() {
     QStringList out;
     std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* n) {
-      out << form->NodePath(n);
+      out << TFolderTree::PathOf(n);
       for (int i = 0; i < n->childCount(); ++i) walk(n->child(i));
     };
     for (int i = 0; i < Part<TFolderTree>(form, "TreeView1")->topLevelItemCount(); ++i) walk(Part<TFolderTree>(form, "TreeView1")->topLevelItem(i));
@@ -185,9 +186,9 @@ TEST_F(LifecycleGuiTest, ClosingDuringTheFolderSearchJoinsIt) {
     f.write("not a book");
   }
   StartForm({QStringLiteral("DefaultPath=") + lib, QStringLiteral("WatchFS=0")});
-  ASSERT_TRUE(PumpUntil([&] { return form->InFill(); }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return form->Tree()->InFill(); }, 5000));
   PumpFor(20);
-  ASSERT_TRUE(form->InFill());
+  ASSERT_TRUE(form->Tree()->InFill());
   form->close();
   form.reset();
   // Nothing of the search may reach the destroyed window.
@@ -201,38 +202,38 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   WriteConvertedBook(lib + QStringLiteral("/Shelf/Book.cbz"), 2);
   WriteConvertedBook(lib + QStringLiteral("/Other.cbz"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=1")});
-  ASSERT_TRUE(form->WatchRunning());
-  const int fills = form->FillCount();
+  ASSERT_TRUE(form->Tree()->WatchRunning());
+  const int fills = form->Tree()->FillCount();
 
   // A folder made by the window: no refill.
-  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Shelf")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->FindFolderNode(lib + QStringLiteral("/Shelf")));
   prompts.InputAnswers = {QStringLiteral("New")};
   Part<QAction>(form, "ActionCreateFolder")->trigger();
   ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/Shelf/New")).isDir());
   PumpFor(300);
-  EXPECT_EQ(form->FillCount(), fills);
-  EXPECT_FALSE(form->IgnoringNotifications());
+  EXPECT_EQ(form->Tree()->FillCount(), fills);
+  EXPECT_FALSE(form->Tree()->IgnoringNotifications());
   EXPECT_TRUE(TreeText().contains(lib + QStringLiteral("/Shelf/New")));
 
   // A move that fails (the name is taken) is reported and restores both
   // the flag and the cursor.
   WriteConvertedBook(lib + QStringLiteral("/Shelf/Other.cbz"), 3);
   PumpFor(200);
-  const int fillsBefore = form->FillCount();
-  QTreeWidgetItem* other = form->FindFileNode(lib + QStringLiteral("/Other.cbz"));
+  const int fillsBefore = form->Tree()->FillCount();
+  QTreeWidgetItem* other = form->Tree()->FindFileNode(lib + QStringLiteral("/Other.cbz"));
   ASSERT_NE(other, nullptr) << TreeText().toStdString();
   Part<TFolderTree>(form, "TreeView1")->setCurrentItem(other);
-  QTreeWidgetItem* shelf = form->FindFolderNode(lib + QStringLiteral("/Shelf"));
-  ASSERT_TRUE(form->TreeView1DragOver(shelf));
-  form->RunAction([&] { form->TreeView1DragDrop(shelf); });
+  QTreeWidgetItem* shelf = form->Tree()->FindFolderNode(lib + QStringLiteral("/Shelf"));
+  ASSERT_TRUE(form->Tree()->DragOver(shelf));
+  form->RunAction([&] { form->Tree()->DragDrop(shelf); });
   EXPECT_EQ(prompts.Infos.size(), 1);
-  EXPECT_FALSE(form->IgnoringNotifications());
+  EXPECT_FALSE(form->Tree()->IgnoringNotifications());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Other.cbz")));
 
   // The same kind of change made by someone else does refill the tree.
   QDir(lib).mkpath(QStringLiteral("Shelf/Outside"));
-  EXPECT_TRUE(PumpUntil([&] { return form->FillCount() > fillsBefore; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return form->Tree()->FillCount() > fillsBefore; }, 3000));
 }
 
 TEST_F(LifecycleGuiTest, DroppedBookMovesAndDeletedBookTakesItsEmptyFolders) {
@@ -245,27 +246,27 @@ TEST_F(LifecycleGuiTest, DroppedBookMovesAndDeletedBookTakesItsEmptyFolders) {
   WriteConvertedBook(lib + QStringLiteral("/Target/Stay.cbz"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=1")});
 
-  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
-  QTreeWidgetItem* target = form->FindFolderNode(lib + QStringLiteral("/Target"));
-  ASSERT_TRUE(form->TreeView1DragOver(target));
-  EXPECT_FALSE(form->TreeView1DragOver(form->FindFolderNode(lib)));  // its own folder
-  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFolderNode(lib));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
+  QTreeWidgetItem* target = form->Tree()->FindFolderNode(lib + QStringLiteral("/Target"));
+  ASSERT_TRUE(form->Tree()->DragOver(target));
+  EXPECT_FALSE(form->Tree()->DragOver(form->Tree()->FindFolderNode(lib)));  // its own folder
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->FindFolderNode(lib));
   prompts.InputAnswers = {QStringLiteral("Empty")};
   Part<QAction>(form, "ActionCreateFolder")->trigger();
-  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFolderNode(lib + QStringLiteral("/Empty")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->FindFolderNode(lib + QStringLiteral("/Empty")));
   ASSERT_EQ(Part<TFolderTree>(form, "TreeView1")->currentItem()->childCount(), 0);
-  EXPECT_FALSE(form->TreeView1DragOver(target));  // an empty folder is no book
-  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
-  form->TreeView1DragDrop(target);
+  EXPECT_FALSE(form->Tree()->DragOver(target));  // an empty folder is no book
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
+  form->Tree()->DragDrop(target);
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Target/Mover.cbz")));
-  EXPECT_EQ(form->NodePath(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/Target/Mover.cbz"));
+  EXPECT_EQ(TFolderTree::PathOf(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/Target/Mover.cbz"));
 
   QStringList trashed;
   SetRecycleBinHook([&](const QString& f) {
     trashed << f;
     return QFile::remove(f);
   });
-  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->FindFileNode(lib + QStringLiteral("/A/B/Only.cbz")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->FindFileNode(lib + QStringLiteral("/A/B/Only.cbz")));
   prompts.YesAnswer = true;
   Part<QAction>(form, "ActionDeleteFile")->trigger();
   EXPECT_EQ(prompts.Questions.last(), QStringLiteral("Delete \"Only.cbz\" ?"));
@@ -273,9 +274,9 @@ TEST_F(LifecycleGuiTest, DroppedBookMovesAndDeletedBookTakesItsEmptyFolders) {
   const QString tree = TreeText();
   EXPECT_FALSE(tree.contains(lib + QStringLiteral("/A/B"))) << tree.toStdString();
   EXPECT_TRUE(tree.contains(lib + QStringLiteral("/A/Keep.cbz")));
-  EXPECT_EQ(form->NodePath(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/A"));
+  EXPECT_EQ(TFolderTree::PathOf(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/A"));
   PumpFor(200);
-  EXPECT_EQ(form->FillCount(), 1);
+  EXPECT_EQ(form->Tree()->FillCount(), 1);
 }
 
 TEST_F(LifecycleGuiTest, WatchAddsNewBooksAndQueuesForeignOnes) {
@@ -284,7 +285,7 @@ TEST_F(LifecycleGuiTest, WatchAddsNewBooksAndQueuesForeignOnes) {
   StartOnLibrary({QStringLiteral("WatchFS=1")});
 
   WriteConvertedBook(lib + QStringLiteral("/Arrived.cbz"), 2);
-  EXPECT_TRUE(PumpUntil([&] { return form->FindFileNode(lib + QStringLiteral("/Arrived.cbz")) != nullptr; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return form->Tree()->FindFileNode(lib + QStringLiteral("/Arrived.cbz")) != nullptr; }, 3000));
   {
     QFile f(lib + QStringLiteral("/readme.txt"));
     f.open(QIODevice::WriteOnly);
@@ -296,12 +297,12 @@ TEST_F(LifecycleGuiTest, WatchAddsNewBooksAndQueuesForeignOnes) {
     f.write("garbage");
   }
   WriteForeignBook(lib + QStringLiteral("/Foreign.zip"), 2);
-  EXPECT_TRUE(PumpUntil([&] { return form->FindFileNode(lib + QStringLiteral("/Foreign.cbz")) != nullptr; }, 10000));
-  EXPECT_EQ(form->Ignores(), QStringList{lib + QStringLiteral("/broken.cbz")});
+  EXPECT_TRUE(PumpUntil([&] { return form->Tree()->FindFileNode(lib + QStringLiteral("/Foreign.cbz")) != nullptr; }, 10000));
+  EXPECT_EQ(form->Tree()->Ignores(), QStringList{lib + QStringLiteral("/broken.cbz")});
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/readme.txt")));
 
   QFile::remove(lib + QStringLiteral("/Arrived.cbz"));
-  EXPECT_TRUE(PumpUntil([&] { return form->FindFileNode(lib + QStringLiteral("/Arrived.cbz")) == nullptr; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return form->Tree()->FindFileNode(lib + QStringLiteral("/Arrived.cbz")) == nullptr; }, 3000));
 }
 
 TEST_F(LifecycleGuiTest, ProgressStripsFollowTheirReports) {
@@ -382,13 +383,13 @@ TEST_F(LifecycleGuiTest, PageOperationsThreadReportsItsBooksToTheTree) {
   form->WorkerProgress(form->Service()->OperationThread(), 91, 0, 0, QString());
 
   form->Service()->Operations().Add({lib + QStringLiteral("/Pages.cbz"), {opSplit}});
-  EXPECT_TRUE(form->IsInOperations(lib + QStringLiteral("/Pages.cbz")));
+  EXPECT_TRUE(form->Service()->IsInOperations(lib + QStringLiteral("/Pages.cbz")));
   // The source is set aside before the new book takes its name: wait for both.
   ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(lib + QStringLiteral("/Pages copy.cbz")) &&
                                      QFileInfo::exists(lib + QStringLiteral("/Pages.cbz")) &&
                                      form->Service()->Operations().Count() == 0 && form->ProgressCount() == 0; },
                         10000));
-  QTreeWidgetItem* node = form->FindFileNode(lib + QStringLiteral("/Pages.cbz"));
+  QTreeWidgetItem* node = form->Tree()->FindFileNode(lib + QStringLiteral("/Pages.cbz"));
   ASSERT_NE(node, nullptr);
   TZipFile zip;
   zip.Open(lib + QStringLiteral("/Pages.cbz"), zmRead);
@@ -404,7 +405,7 @@ TEST_F(LifecycleGuiTest, SearchBoxSelectsTheFirstMatchingFolder) {
   Part<QLineEdit>(form, "edtSearch")->setText(QStringLiteral("akira"));
   EXPECT_TRUE(Part<QPushButton>(form, "btnSearch")->isEnabled());
   Part<QPushButton>(form, "btnSearch")->click();
-  EXPECT_EQ(form->NodePath(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/Manga/Akira"));
+  EXPECT_EQ(TFolderTree::PathOf(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/Manga/Akira"));
 }
 
 }  // namespace

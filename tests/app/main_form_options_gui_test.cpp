@@ -113,11 +113,11 @@ TEST_F(OptionsGuiTest, MenuItemsMirrorAndChangeTheSettings) {
 
 TEST_F(OptionsGuiTest, WatchOptionStartsAndStopsTheWatch) {
   StartForm({QStringLiteral("DefaultPath=") + sandbox.Library(), QStringLiteral("WatchFS=0")});
-  EXPECT_FALSE(form->WatchRunning());
+  EXPECT_FALSE(form->Tree()->WatchRunning());
   Part<QAction>(form, "WatchFileSystem1")->trigger();
-  EXPECT_TRUE(form->WatchRunning());
+  EXPECT_TRUE(form->Tree()->WatchRunning());
   Part<QAction>(form, "WatchFileSystem1")->trigger();
-  EXPECT_FALSE(form->WatchRunning());
+  EXPECT_FALSE(form->Tree()->WatchRunning());
 }
 
 TEST_F(OptionsGuiTest, TemporaryFolderThatCannotBeMadeIsDropped) {

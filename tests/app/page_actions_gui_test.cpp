@@ -46,7 +46,7 @@ class PageActionsGuiTest : public ::testing::Test {
     form = std::make_unique<TMainForm>(&prompts);
     form->resize(1000, 700);
     form->show();
-    ASSERT_TRUE(PumpUntil([&] { return form->FillCount() > 0 && !form->InFill(); }));
+    ASSERT_TRUE(PumpUntil([&] { return form->Tree()->FillCount() > 0 && !form->Tree()->InFill(); }));
     ASSERT_TRUE(OpenInViewer(form.get(), book));
   }
 

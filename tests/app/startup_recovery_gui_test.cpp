@@ -57,7 +57,7 @@ TEST(StartUpRecovery, AKilledReplacementIsFinishedBeforeTheFill) {
                     QStringLiteral("TempPath=") + tempBase});
   auto form = std::make_unique<TMainForm>(&prompts);
   form->show();
-  ASSERT_TRUE(PumpUntil([&] { return form->FillCount() == 1 && !form->InFill(); }));
+  ASSERT_TRUE(PumpUntil([&] { return form->Tree()->FillCount() == 1 && !form->Tree()->InFill(); }));
 
   // The book has its name and is shown as converted; nothing is queued.
   EXPECT_TRUE(IsConvertedBook(lib + QStringLiteral("/book.cbz")));

@@ -81,7 +81,7 @@ class UpdateCheckGuiTest : public ::testing::Test {
     form = std::make_unique<TMainForm>(&prompts);
     form->show();
     // The check queued at start runs once the loop turns.
-    ASSERT_TRUE(PumpUntil([&] { return !form->UpdateCheckRunning() && !prompts.FolderTitles.isEmpty(); }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return !form->UpdateCheck()->Running() && !prompts.FolderTitles.isEmpty(); }, 30000));
   }
 
   TGuiSandbox sandbox;
@@ -123,14 +123,14 @@ TEST_F(UpdateCheckGuiTest, OnlyANewerVersionAsksTheQuestion) {
   for (const auto& c : cases) {
     WriteVersionFile(c.content);
     prompts.Questions.clear();
-    form->CheckForUpdate();
-    ASSERT_TRUE(PumpUntil([&] { return !form->UpdateCheckRunning(); }, 30000));
+    form->UpdateCheck()->Check();
+    ASSERT_TRUE(PumpUntil([&] { return !form->UpdateCheck()->Running(); }, 30000));
     EXPECT_EQ(prompts.Questions.size(), c.questions) << c.content.toStdString();
   }
   QFile::remove(served.path() + QStringLiteral("/version.txt"));  // 404
   prompts.Questions.clear();
-  form->CheckForUpdate();
-  ASSERT_TRUE(PumpUntil([&] { return !form->UpdateCheckRunning(); }, 30000));
+  form->UpdateCheck()->Check();
+  ASSERT_TRUE(PumpUntil([&] { return !form->UpdateCheck()->Running(); }, 30000));
   EXPECT_TRUE(prompts.Questions.isEmpty());
   EXPECT_TRUE(prompts.Infos.isEmpty());
   // Only the program's own private folder (made at start) may be there.
@@ -151,8 +151,8 @@ TEST_F(UpdateCheckGuiTest, UnreachableServerDoesNothing) {
 
 TEST_F(UpdateCheckGuiTest, NoServerSetMeansNoCheck) {
   StartForm(QString());
-  form->CheckForUpdate();
-  EXPECT_FALSE(form->UpdateCheckRunning());
+  form->UpdateCheck()->Check();
+  EXPECT_FALSE(form->UpdateCheck()->Running());
 }
 
 TEST_F(UpdateCheckGuiTest, ASilentServerNeverBlocksTheWindow) {
@@ -164,7 +164,7 @@ TEST_F(UpdateCheckGuiTest, ASilentServerNeverBlocksTheWindow) {
   sandbox.WriteIni({QStringLiteral("WatchFS=0"), QStringLiteral("UpdateURL=http://127.0.0.1:%1").arg(silent.serverPort())});
   form = std::make_unique<TMainForm>(&prompts);
   form->show();
-  ASSERT_TRUE(PumpUntil([&] { return form->UpdateCheckRunning(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return form->UpdateCheck()->Running(); }, 3000));
 
   // The loop keeps turning while the request waits.
   int ticks = 0;
@@ -173,7 +173,7 @@ TEST_F(UpdateCheckGuiTest, ASilentServerNeverBlocksTheWindow) {
   timer.start(10);
   PumpFor(300);
   EXPECT_GE(ticks, 10);
-  EXPECT_TRUE(form->UpdateCheckRunning());
+  EXPECT_TRUE(form->UpdateCheck()->Running());
   QElapsedTimer clock;
   clock.start();
   form->close();

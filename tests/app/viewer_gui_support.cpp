@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "app/draw_grid.h"
+#include "app/folder_tree.h"
 #include "app/main_form.h"
 #include "engine/cbz.h"
 #include "foundation/zip_file.h"
@@ -145,7 +146,7 @@ void PressKey(TDrawGrid* Grid, int Key) {
 QTreeWidgetItem* NodeOf(TMainForm* Form, const QString& Path) {
   const QString wanted = QFileInfo(Path).absoluteFilePath();
   for (QTreeWidgetItemIterator it(Part<TFolderTree>(Form, "TreeView1")); *it; ++it)
-    if (QFileInfo(Form->NodePath(*it)).absoluteFilePath() == wanted) return *it;
+    if (QFileInfo(TFolderTree::PathOf(*it)).absoluteFilePath() == wanted) return *it;
   return nullptr;
 }
 

@@ -11,13 +11,19 @@ namespace {
 
 std::optional<QByteArray> Bytes(const char* s) { return QByteArray(s); }
 
+int Pending(const TThreadDataItem& q) {
+  int in = 0, out = 0;
+  q.Stats(in, out);
+  return in;
+}
+
 TEST(ThreadDataItem, NewQueueRefusesItemsUntilCleared) {
   TThreadDataItem q;
   q.AddItem(Bytes("x"), {}, {opConvert}, dtMeta, -1, "a.xml");
-  EXPECT_EQ(q.InCount(), 0);
+  EXPECT_EQ(Pending(q), 0);
   q.ClearLists();
   q.AddItem(Bytes("x"), {}, {opConvert}, dtMeta, -1, "a.xml");
-  EXPECT_EQ(q.InCount(), 1);
+  EXPECT_EQ(Pending(q), 1);
   q.Disable();
   q.AddItem(Bytes("y"), {}, {opConvert}, dtMeta, -1, "b.xml");
   int32_t index = 7;
@@ -76,7 +82,7 @@ TEST(ThreadDataItem, ClearListsRestartsNumberingAndDropsLateResults) {
   q.ClearLists();  // the next book
   EXPECT_TRUE(late.Abandoned->load());
   EXPECT_EQ(q.Working(), 0);
-  EXPECT_EQ(q.InCount(), 0);
+  EXPECT_EQ(Pending(q), 0);
   q.AddItem(Bytes("new0"), {}, {opConvert}, dtMeta, -1, QString());
   // The old book's result for index 0 comes back late: dropped.
   q.Put(std::move(late));
