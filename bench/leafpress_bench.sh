@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times leafpress per page, process start included, against
-# `mutool draw -r 150` on the same pages, in one run, and prints the ratios:
+# `mutool draw -r 150 -c rgb -F pnm` on the same pages, in one run, and prints the ratios:
 #   - the JPEG pages of the shared book test.pdf (target <= 1.0);
-#   - text and vector pages made by ghostscript (target <= 1.5).
+#   - text and vector pages made by ghostscript (target <= 1.2).
 # Both write an uncompressed bitmap (BMP for leafpress, PNM for mutool).
 #
 #   bench/leafpress_bench.sh [BUILD_DIR] [FIXTURES_DIR] [ROUNDS]
@@ -35,7 +35,7 @@ time_pages() {
       if [ "$kind" = leafpress ]; then
         "$LEAFPRESS" "$pdf" "$n" "$WORK/out" >/dev/null
       else
-        mutool draw -q -r 150 -o "$WORK/out/p$n.pnm" "$pdf" "$n" 2>/dev/null
+        mutool draw -q -r 150 -c rgb -F pnm -o "$WORK/out/p$n.pnm" "$pdf" "$n" 2>/dev/null
       fi
     done
     t1=$(now)
@@ -57,5 +57,5 @@ report() {
   echo "$ours $ref $target" | awk '{exit ($1 / $2 <= $3) ? 0 : 1}' || status=1
 }
 report "JPEG pages (test.pdf)" "$BOOK" 1.0
-report "text and vector pages" "$WORK/text.pdf" 1.5
+report "text and vector pages" "$WORK/text.pdf" 1.2
 exit $status

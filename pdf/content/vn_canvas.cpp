@@ -1,10 +1,59 @@
 #include "pdf/content/vn_canvas.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
+
+// Pixel memory of a large surface: fresh anonymous pages (zero, so the
+// surface starts transparent without being written), aligned to 2 MB and
+// offered for huge pages, so a page-sized canvas is mapped in a handful of
+// faults instead of one per 4 KB.
+struct TPixelMemory {
+  void* Base;
+  size_t Size;
+};
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+const cairo_user_data_key_t kPixelMemoryKey{};
+
+void FreePixelMemory(void* AData) {
+  auto* m = static_cast<TPixelMemory*>(AData);
+  ::munmap(m->Base, m->Size);
+  delete m;
+}
+
+// An ARGB32 surface over such memory; null when it is small or the memory
+// cannot be had (the caller lets cairo allocate).
+cairo_surface_t* CreateLargeSurface(int AWidth, int AHeight) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, AWidth);
+  if (stride <= 0) return nullptr;
+  const size_t bytes = size_t(stride) * size_t(AHeight);
+  if (bytes < kHugePage) return nullptr;
+  // Room to place the start on a 2 MB boundary.
+  const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+  void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  auto* data = reinterpret_cast<unsigned char*>(start);
+#ifdef MADV_HUGEPAGE
+  ::madvise(data, size - (start - reinterpret_cast<uintptr_t>(base)), MADV_HUGEPAGE);
+#endif
+  cairo_surface_t* s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, AWidth, AHeight, stride);
+  auto* memory = new TPixelMemory{base, size};
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s, &kPixelMemoryKey, memory, FreePixelMemory) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    FreePixelMemory(memory);
+    return nullptr;
+  }
+  return s;
+}
 
 double ClampCoord(double AValue, double ALow, double AHigh) {
   if (std::isnan(AValue)) return ALow;
@@ -30,7 +79,8 @@ TvnCanvas::TvnCanvas(int AWidth, int AHeight, bool ATransparent) {
     throw ExCanvasError("Canvas size out of range: " + std::to_string(AWidth) + " x " + std::to_string(AHeight));
   FWidth = AWidth;
   FHeight = AHeight;
-  FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, AWidth, AHeight);
+  FSurface = CreateLargeSurface(AWidth, AHeight);
+  if (!FSurface) FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, AWidth, AHeight);
   if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
     std::string msg = cairo_status_to_string(cairo_surface_status(FSurface));
     cairo_surface_destroy(FSurface);
