@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/component/vn_cst_pdf_doc.h"
+#include "pdf/component/vn_ex_pdf_fields.h"
 #include "pdf/component/vn_pdf_annotation.h"
 #include "pdf/component/vn_pdf_file_attachment.h"
 #include "pdf/component/vn_pdf_font_object.h"
@@ -15,7 +16,6 @@
 
 class TvnStream;
 struct TvnPDEmbeddedFile;
-#include "pdf/component/vn_ex_pdf_fields.h"
 
 // The component with text output, form fields, annotations and attachments.
 class TvnExPDFDocument : public TvnCustomPDFDocument {
