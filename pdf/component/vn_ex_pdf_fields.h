@@ -6,23 +6,10 @@
 #include <vector>
 
 #include "pdf/annotations/vn_pd_form_field.h"
+#include "pdf/component/vn_cst_pdf_doc.h"
 #include "pdf/component/vn_pdf_font_object.h"
 #include "pdf/component/vn_pdf_form_field.h"
 #include "pdf/objects/vn_pdf_utils.h"
-
-// Errors of the component's form-field operations.
-class EAcroFormError : public vnPDFUtils::EPDFException {
- public:
-  using vnPDFUtils::EPDFException::EPDFException;
-  const char* ClassName() const noexcept override { return "EAcroFormError"; }
-};
-// No field answers to the name: "Field (NAME) does not exist".
-class EFieldNotFound : public EAcroFormError {
- public:
-  explicit EFieldNotFound(const std::string& AFieldName)
-      : EAcroFormError("Field (" + AFieldName + ") does not exist") {}
-  const char* ClassName() const noexcept override { return "EFieldNotFound"; }
-};
 
 namespace vnExPDFDoc {
 
