@@ -136,21 +136,21 @@ void TvnExPDFDocument::InsertAnnotation(TvnPDFAnnotation* Annot, int32_t PageNum
     if (TvnPDFAction* action = link->GetAction()) ResolveActionDestination(action);
   Annot->SetMeasurementUnit(MeasurementUnit());
   if (!Insertable(Annot) || !Annot->Annot()) return;
-  doc->GetPage(PageNumber)->InsertAnnotation(Annot->Annot());
+  if (TvnPDPage* page = doc->GetPage(PageNumber)) page->InsertAnnotation(Annot->Annot());
 }
 
 void TvnExPDFDocument::RemoveAnnotation(int32_t PageIndex, int32_t AnnotIndex) {
   TvnPDDocument* doc = PDDoc();
   if (!doc) return;
   CheckPage(PageIndex);
-  doc->GetPage(PageIndex)->RemoveAnnot(AnnotIndex);
+  if (TvnPDPage* page = doc->GetPage(PageIndex)) page->RemoveAnnot(AnnotIndex);
 }
 
 void TvnExPDFDocument::RemoveAnnotation(int32_t PageIndex, TvnPDFAnnotation* AnnotObject) {
   TvnPDDocument* doc = PDDoc();
   if (!doc || !AnnotObject || !AnnotObject->Annot()) return;
   CheckPage(PageIndex);
-  doc->GetPage(PageIndex)->RemoveAnnot(AnnotObject->Annot());
+  if (TvnPDPage* page = doc->GetPage(PageIndex)) page->RemoveAnnot(AnnotObject->Annot());
 }
 
 // ---- Attachments ----
@@ -344,7 +344,8 @@ void TvnExPDFDocument::AddPageLevelAction(TvnPDFPageLevelAction* AAction, int32_
   TvnPDFAction* action = AAction->GetAdditionalAction();
   if (!action || !action->ModelAction()) return;
   CheckPage(APageNo);
-  doc->GetPage(APageNo)->AddAction(action->ModelAction(), PageTrigger(AAction->GetTriggerType()));
+  if (TvnPDPage* page = doc->GetPage(APageNo))
+    page->AddAction(action->ModelAction(), PageTrigger(AAction->GetTriggerType()));
 }
 
 void TvnExPDFDocument::RemoveExistingDocActions(vnExPDFDoc::TvnDocActionTriggers ATriggerType) {
@@ -355,7 +356,7 @@ void TvnExPDFDocument::RemoveExistingPageActions(int32_t APageNo, vnExPDFDoc::Tv
   TvnPDDocument* doc = PDDoc();
   if (!doc) return;
   CheckPage(APageNo);
-  doc->GetPage(APageNo)->RemoveAction(PageTrigger(ATriggerType));
+  if (TvnPDPage* page = doc->GetPage(APageNo)) page->RemoveAction(PageTrigger(ATriggerType));
 }
 
 // ---- Blank pages and stitching ----
