@@ -15,12 +15,15 @@
 #include "pdf/annotations/vn_pd_file_attachment_annot.h"
 #include "pdf/component/vn_pdf_action.h"
 #include "pdf/document/vn_pd_doc_exceptions.h"
+#include "pdf/document/vn_pd_file_save.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/graphics/vn_pd_action.h"
+#include "pdf/graphics/vn_pd_file_reference.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_store.h"
 
 TvnExPDFDocument::~TvnExPDFDocument() = default;
@@ -133,21 +136,21 @@ void TvnExPDFDocument::InsertAnnotation(TvnPDFAnnotation* Annot, int32_t PageNum
     if (TvnPDFAction* action = link->GetAction()) ResolveActionDestination(action);
   Annot->SetMeasurementUnit(MeasurementUnit());
   if (!Insertable(Annot) || !Annot->Annot()) return;
-  doc->GetPage(PageNumber)->InsertAnnotation(Annot->Annot());
+  if (TvnPDPage* page = doc->GetPage(PageNumber)) page->InsertAnnotation(Annot->Annot());
 }
 
 void TvnExPDFDocument::RemoveAnnotation(int32_t PageIndex, int32_t AnnotIndex) {
   TvnPDDocument* doc = PDDoc();
   if (!doc) return;
   CheckPage(PageIndex);
-  doc->GetPage(PageIndex)->RemoveAnnot(AnnotIndex);
+  if (TvnPDPage* page = doc->GetPage(PageIndex)) page->RemoveAnnot(AnnotIndex);
 }
 
 void TvnExPDFDocument::RemoveAnnotation(int32_t PageIndex, TvnPDFAnnotation* AnnotObject) {
   TvnPDDocument* doc = PDDoc();
   if (!doc || !AnnotObject || !AnnotObject->Annot()) return;
   CheckPage(PageIndex);
-  doc->GetPage(PageIndex)->RemoveAnnot(AnnotObject->Annot());
+  if (TvnPDPage* page = doc->GetPage(PageIndex)) page->RemoveAnnot(AnnotObject->Annot());
 }
 
 // ---- Attachments ----
@@ -174,10 +177,47 @@ std::string CopyName(const std::string& AName, int32_t ACounter) {
   return (ext ? AName.substr(0, dot) : AName) + "_Copy" + std::to_string(ACounter) + (ext ? AName.substr(dot) : "");
 }
 
-// The file name of attachment AIndex of APage as its description reads it.
+// UTF-8 as UTF-16; a malformed byte stands for itself (Windows-1252).
+std::u16string FromUtf8(const std::string& AText) {
+  std::u16string out;
+  for (size_t i = 0; i < AText.size();) {
+    const auto c = static_cast<unsigned char>(AText[i]);
+    const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    uint32_t cp = n <= 1 ? c : c & (0x7Fu >> n);
+    bool ok = n != 0 && i + n <= AText.size();
+    for (size_t k = 1; ok && k < n; ++k) {
+      const auto d = static_cast<unsigned char>(AText[i + k]);
+      ok = (d & 0xC0) == 0x80;
+      cp = cp << 6 | (d & 0x3F);
+    }
+    if (!ok) {
+      out += vnMethods::AnsiToWide(std::string_view(&AText[i], 1));
+      ++i;
+      continue;
+    }
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+// The file name of attachment AIndex of APage: the file reference's
+// Unicode name (/UF) when it has one, else the name its description reads.
 std::u16string AttachmentName(TvnPDPage* APage, int32_t AIndex) {
   TvnPDFileAttachmentAnnot* attachment = APage->GetAttachment(AIndex);
-  return attachment ? TvnPDFFileAttachment(attachment).GetFileName() : std::u16string();
+  if (!attachment) return {};
+  TvnPDFileSpec* spec = attachment->GetFileSpec();
+  if (auto* d = spec ? dynamic_cast<TvnPDDictionary*>(spec->BaseObject()) : nullptr) {
+    const std::string unicode = PDFileSave::StringBytes(d->LookUp("UF"));
+    if (!unicode.empty()) return FromUtf8(PDFileSave::TextToUtf8(unicode));
+  }
+  return TvnPDFFileAttachment(attachment).GetFileName();
 }
 
 [[noreturn]] void CreateFailed(int AErr) {
@@ -304,7 +344,8 @@ void TvnExPDFDocument::AddPageLevelAction(TvnPDFPageLevelAction* AAction, int32_
   TvnPDFAction* action = AAction->GetAdditionalAction();
   if (!action || !action->ModelAction()) return;
   CheckPage(APageNo);
-  doc->GetPage(APageNo)->AddAction(action->ModelAction(), PageTrigger(AAction->GetTriggerType()));
+  if (TvnPDPage* page = doc->GetPage(APageNo))
+    page->AddAction(action->ModelAction(), PageTrigger(AAction->GetTriggerType()));
 }
 
 void TvnExPDFDocument::RemoveExistingDocActions(vnExPDFDoc::TvnDocActionTriggers ATriggerType) {
@@ -315,7 +356,7 @@ void TvnExPDFDocument::RemoveExistingPageActions(int32_t APageNo, vnExPDFDoc::Tv
   TvnPDDocument* doc = PDDoc();
   if (!doc) return;
   CheckPage(APageNo);
-  doc->GetPage(APageNo)->RemoveAction(PageTrigger(ATriggerType));
+  if (TvnPDPage* page = doc->GetPage(APageNo)) page->RemoveAction(PageTrigger(ATriggerType));
 }
 
 // ---- Blank pages and stitching ----

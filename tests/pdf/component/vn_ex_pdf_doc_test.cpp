@@ -388,3 +388,20 @@ TEST(ExPDFDocument, StitchChecksItsPages) {
   EXPECT_EQ(2, doc.GetPageCount());
   EXPECT_EQ(1224, doc.GetPageSize(1, muPoints).Width);
 }
+
+TEST(ExPDFDocument, AttachmentNamedOnlyByItsUnicodeName) {
+  TvnPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(
+      OnePage("/Annots [4 0 R]", {"<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 20 20] /FS << /Type /Filespec "
+                                  "/UF <FEFF00E9002E007400780074> /EF << /F 5 0 R >> >> >>",
+                                  Stream("unicode")}),
+      ""));
+  std::u16string asked;
+  doc.OnAttachmentNameChange = [&asked](TvnCustomPDFDocument*, const std::u16string& AName, std::u16string&) {
+    asked = AName;
+  };
+  TempDir dir;
+  doc.SaveFileAttachmentTo(dir.Path());
+  EXPECT_EQ(u"\u00E9.txt", asked);
+  EXPECT_EQ("unicode", ReadFile(dir.Path() / "\xC3\xA9.txt"));
+}
