@@ -11,6 +11,12 @@
 // the surface could not be made); ends the page's drawing.
 SV_DECLARE_QUILLWORK_EXCEPTION(ExCanvasError);
 
+// A transparent ARGB32 image surface, as cairo_image_surface_create makes
+// it; a large one lies on memory the kernel can map in huge pages (a page
+// of pixels is written once, and per-4 KB faults were a good share of
+// drawing it). Check its status as cairo's.
+cairo_surface_t* CreatePixelSurface(int AWidth, int AHeight);
+
 // Our drawing layer over a cairo image surface. It keeps cairo inside what
 // it handles well:
 //  - save/restore depth is counted; a restore without a save does nothing;

@@ -730,24 +730,40 @@ void TvnTTFHandler::ReadCmapSubtable(TvnTrueTypeCmapEncodingTable& e, uint32_t A
 
 void TvnTTFHandler::ReadGlyf(uint32_t AOffset, uint32_t ALength) {
   if (!FMaxpTable) return;
+  // Only the table's place: glyph names are made when first asked for, so
+  // a program opened to draw a few letters does not name all of its glyphs.
   FGlyfTableOffset = AOffset;
   FGlyfTableLength = ALength;
+}
+
+std::string TvnTTFHandler::GlyphNameOf(uint32_t AGlyphId) const {
+  if (FPostTable && AGlyphId < FPostTable->FGlyphNames.size() && !FPostTable->FGlyphNames[AGlyphId].empty())
+    return FPostTable->FGlyphNames[AGlyphId];
+  return "Glyph" + std::to_string(AGlyphId);
+}
+
+void TvnTTFHandler::ReadGlyphNames() {
+  if (FGlyphNamesRead) return;
+  FGlyphNamesRead = true;
+  if (!FMaxpTable || FGlyfTableOffset < 0) return;
   for (uint32_t id = 0; id < FMaxpTable->FNumOfGlyphs; ++id) {
-    if (FGlyfInfoDictionary.count(int32_t(id))) continue;
-    TvnTrueTypeGlyfInfo info = GetGlyfInfo(id);
-    FGlyfIdNameDictionary[int32_t(id)] = info.FName;
-    FGlyfInfoDictionary.emplace(int32_t(id), std::move(info));
+    std::string name = GlyphNameOf(id);
+    // The lowest id answers a name several glyphs share.
+    FGlyphIdByName.emplace(name, id);
+    FGlyfIdNameDictionary.emplace_hint(FGlyfIdNameDictionary.end(), int32_t(id), std::move(name));
   }
+}
+
+const TvnGlyphIdNameDict& TvnTTFHandler::GetGlyphIdNameDict() {
+  ReadGlyphNames();
+  return FGlyfIdNameDictionary;
 }
 
 TvnTrueTypeGlyfInfo TvnTTFHandler::GetGlyfInfo(uint32_t AGlyphId) {
   TvnTrueTypeGlyfInfo info;
   info.FID = int32_t(AGlyphId);
   if (FLocaTable && AGlyphId < FLocaTable->FOffsets.size()) info.FOffset = FLocaTable->FOffsets[AGlyphId];
-  if (FPostTable && AGlyphId < FPostTable->FGlyphNames.size() && !FPostTable->FGlyphNames[AGlyphId].empty())
-    info.FName = FPostTable->FGlyphNames[AGlyphId];
-  else
-    info.FName = "Glyph" + std::to_string(AGlyphId);
+  info.FName = GlyphNameOf(AGlyphId);
   // The header of an empty glyph means nothing: leave it at 0.
   if (FGlyfTableOffset < 0 || info.FOffset < 0 || int64_t(info.FOffset) + 10 > FGlyfTableLength) return info;
   try {
@@ -792,9 +808,9 @@ uint32_t TvnTTFHandler::GetGlyphID(uint32_t ACode, TvnFontEncoding AEncoding) {
 }
 
 uint32_t TvnTTFHandler::GetGlyphID(const std::string& AName) {
-  for (const auto& [id, info] : FGlyfInfoDictionary)
-    if (info.FName == AName) return uint32_t(id);
-  return 0;
+  ReadGlyphNames();
+  const auto it = FGlyphIdByName.find(AName);
+  return it == FGlyphIdByName.end() ? 0 : it->second;
 }
 
 int32_t TvnTTFHandler::GetAdvanceWidth(uint32_t AGlyphId) const {

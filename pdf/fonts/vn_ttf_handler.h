@@ -32,7 +32,7 @@ class TvnTTFHandler : public TvnBaseFontHandler {
   TvnGlyphDrawingData* GetOutlineForGlyphID(uint32_t AGlyphId, float ASize, int32_t ADpi,
                                             TvnFontEncoding AEncoding) override;
   bool IsCharCodeAvailable(uint32_t ACode, TvnFontEncoding AEncoding) override;
-  const TvnGlyphIdNameDict& GetGlyphIdNameDict() override { return FGlyfIdNameDictionary; }
+  const TvnGlyphIdNameDict& GetGlyphIdNameDict() override;
   void Close() override {}
   TvnFontProperties GetAllProperties() override;
 
@@ -103,8 +103,12 @@ class TvnTTFHandler : public TvnBaseFontHandler {
   std::unique_ptr<TvnTrueTypeTableDirectory> FTableDirectory;
   std::unique_ptr<TvnTrueTypeCmapTable> FCmapTable;
   std::unique_ptr<TvnTrueTypeMaxpTable> FMaxpTable;
-  std::map<int32_t, TvnTrueTypeGlyfInfo> FGlyfInfoDictionary;
+  // Glyph names by id and ids by name, made on first use (ReadGlyphNames).
+  void ReadGlyphNames();
+  std::string GlyphNameOf(uint32_t AGlyphId) const;
+  bool FGlyphNamesRead = false;
   TvnGlyphIdNameDict FGlyfIdNameDictionary;
+  std::unordered_map<std::string, uint32_t> FGlyphIdByName;
   int64_t FGlyfTableOffset = -1;
   int64_t FGlyfTableLength = 0;
   std::unique_ptr<TvnTrueTypePostTable> FPostTable;
