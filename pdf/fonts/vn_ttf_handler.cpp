@@ -746,12 +746,22 @@ void TvnTTFHandler::ReadGlyphNames() {
   if (FGlyphNamesRead) return;
   FGlyphNamesRead = true;
   if (!FMaxpTable || FGlyfTableOffset < 0) return;
-  for (uint32_t id = 0; id < FMaxpTable->FNumOfGlyphs; ++id) {
-    std::string name = GlyphNameOf(id);
-    // The lowest id answers a name several glyphs share.
-    FGlyphIdByName.emplace(name, id);
-    FGlyfIdNameDictionary.emplace_hint(FGlyfIdNameDictionary.end(), int32_t(id), std::move(name));
-  }
+  for (uint32_t id = 0; id < FMaxpTable->FNumOfGlyphs; ++id)
+    FGlyfIdNameDictionary.emplace_hint(FGlyfIdNameDictionary.end(), int32_t(id), GlyphNameOf(id));
+}
+
+void TvnTTFHandler::ReadGlyphIds() {
+  if (FGlyphIdsRead) return;
+  FGlyphIdsRead = true;
+  if (!FMaxpTable || FGlyfTableOffset < 0 || !FPostTable) return;
+  // Keys are views of the post table's names, which stay as they are for
+  // the handler's life.
+  const std::vector<std::string>& names = FPostTable->FGlyphNames;
+  const size_t n = std::min<size_t>(FMaxpTable->FNumOfGlyphs, names.size());
+  FGlyphIdByName.reserve(n);
+  // The lowest id answers a name several glyphs share.
+  for (uint32_t id = 0; id < n; ++id)
+    if (!names[id].empty()) FGlyphIdByName.emplace(std::string_view(names[id]), id);
 }
 
 const TvnGlyphIdNameDict& TvnTTFHandler::GetGlyphIdNameDict() {
@@ -808,9 +818,25 @@ uint32_t TvnTTFHandler::GetGlyphID(uint32_t ACode, TvnFontEncoding AEncoding) {
 }
 
 uint32_t TvnTTFHandler::GetGlyphID(const std::string& AName) {
-  ReadGlyphNames();
-  const auto it = FGlyphIdByName.find(AName);
-  return it == FGlyphIdByName.end() ? 0 : it->second;
+  if (!FMaxpTable || FGlyfTableOffset < 0) return 0;
+  ReadGlyphIds();
+  uint32_t best = UINT32_MAX;
+  if (const auto it = FGlyphIdByName.find(std::string_view(AName)); it != FGlyphIdByName.end()) best = it->second;
+  // A glyph the post table leaves unnamed is called "Glyph" and its id.
+  constexpr std::string_view kPrefix = "Glyph";
+  if (AName.size() > kPrefix.size() && AName.size() <= kPrefix.size() + 5 &&
+      AName.compare(0, kPrefix.size(), kPrefix) == 0 && (AName[kPrefix.size()] != '0' || AName.size() == 6)) {
+    uint32_t id = 0;
+    bool digits = true;
+    for (size_t i = kPrefix.size(); i < AName.size() && digits; ++i) {
+      digits = AName[i] >= '0' && AName[i] <= '9';
+      id = id * 10 + uint32_t(AName[i] - '0');
+    }
+    const size_t named = FPostTable ? FPostTable->FGlyphNames.size() : 0;
+    if (digits && id < FMaxpTable->FNumOfGlyphs && (id >= named || FPostTable->FGlyphNames[id].empty()))
+      best = std::min(best, id);
+  }
+  return best == UINT32_MAX ? 0 : best;
 }
 
 int32_t TvnTTFHandler::GetAdvanceWidth(uint32_t AGlyphId) const {
