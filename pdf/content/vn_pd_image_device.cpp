@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -65,6 +66,34 @@ cairo_matrix_t ToCairo(const TvnPDMatrix& AM) {
   cairo_matrix_t m;
   cairo_matrix_init(&m, AM.M11(), AM.M12(), AM.M21(), AM.M22(), AM.Dx(), AM.Dy());
   return m;
+}
+
+// The page, drawn over nothing, laid on white paper in place: premultiplied
+// c over white is c + 255 - alpha in every channel, exactly.
+void LayOnWhite(cairo_surface_t* ASurface) {
+  unsigned char* data = cairo_image_surface_get_data(ASurface);
+  if (!data || cairo_image_surface_get_format(ASurface) != CAIRO_FORMAT_ARGB32) return;
+  const int w = cairo_image_surface_get_width(ASurface), h = cairo_image_surface_get_height(ASurface);
+  const size_t stride = size_t(cairo_image_surface_get_stride(ASurface));
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = row[x];
+      if (p == 0) {
+        row[x] = 0xFFFFFFFFu;
+        continue;
+      }
+      const uint32_t gap = 255 - (p >> 24);
+      if (gap == 0) continue;
+      // Saturated, as cairo's compositing is, should a channel exceed its
+      // alpha.
+      const uint32_t r = std::min<uint32_t>(((p >> 16) & 0xFF) + gap, 255);
+      const uint32_t g = std::min<uint32_t>(((p >> 8) & 0xFF) + gap, 255);
+      const uint32_t b = std::min<uint32_t>((p & 0xFF) + gap, 255);
+      row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(ASurface);
 }
 
 }  // namespace
@@ -132,17 +161,8 @@ void TvnPDImageDevice::EndPage() {
     // A context in error keeps the pixels drawn before it failed; a fresh
     // one lays them on the paper.
     if (FCanvas->Failed()) FCanvas->Recover();
-    if (!FTransparantBackground) {
-      cairo_t* cr = FCanvas->Context();
-      cairo_save(cr);
-      cairo_reset_clip(cr);
-      cairo_identity_matrix(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_paint(cr);
-      cairo_restore(cr);
-    }
     cairo_surface_flush(FCanvas->Surface());
+    if (!FTransparantBackground) LayOnWhite(FCanvas->Surface());
   }
   for (cairo_path_t* p : FTextClip) cairo_path_destroy(p);
   FTextClip.clear();
