@@ -112,10 +112,6 @@ TvnPDImageDevice::TvnPDImageDevice(bool AAllowAntiAlias)
 }
 
 TvnPDImageDevice::~TvnPDImageDevice() {
-  for (cairo_path_t* p : FTextClip) cairo_path_destroy(p);
-  for (TSoftMask& m : FSoftMasks) cairo_surface_destroy(m.Mask);
-  for (auto& [k, t] : FTiles) cairo_pattern_destroy(t);
-  if (FPendingMask) cairo_surface_destroy(FPendingMask);
 }
 
 void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
@@ -151,12 +147,9 @@ void TvnPDImageDevice::EndPage() {
   } catch (const std::exception& e) {
     NoteDrawingError(e.what());
   }
-  for (TSoftMask& m : FSoftMasks) cairo_surface_destroy(m.Mask);
   FSoftMasks.clear();
-  for (auto& [k, t] : FTiles) cairo_pattern_destroy(t);
   FTiles.clear();
-  if (FPendingMask) cairo_surface_destroy(FPendingMask);
-  FPendingMask = nullptr;
+  FPendingMask.reset();
   if (FCanvas) {
     // A context in error keeps the pixels drawn before it failed; a fresh
     // one lays them on the paper.
@@ -164,7 +157,6 @@ void TvnPDImageDevice::EndPage() {
     cairo_surface_flush(FCanvas->Surface());
     if (!FTransparantBackground) LayOnWhite(FCanvas->Surface());
   }
-  for (cairo_path_t* p : FTextClip) cairo_path_destroy(p);
   FTextClip.clear();
   FGlyphs.Clear();
   // The device's own resolver knows the fonts of this page only; one handed
@@ -594,15 +586,11 @@ void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double
     StrokeCurrent(AState);
   }
   if (mode >= 4) {
-    cairo_path_t* dev;
     cairo_matrix_t keep = FCanvas->GetMatrix();
     cairo_identity_matrix(FCanvas->Context());
-    dev = cairo_copy_path(FCanvas->Context());
+    TvnCairoPath dev(cairo_copy_path(FCanvas->Context()));
     cairo_set_matrix(FCanvas->Context(), &keep);
-    if (dev->status == CAIRO_STATUS_SUCCESS && FTextClip.size() < 100000)
-      FTextClip.push_back(dev);
-    else
-      cairo_path_destroy(dev);
+    if (dev->status == CAIRO_STATUS_SUCCESS && FTextClip.size() < 100000) FTextClip.push_back(std::move(dev));
   }
   FCanvas->NewPath();
 }
@@ -641,10 +629,7 @@ void TvnPDImageDevice::EndTextObject(TvnPDState* AState) {
   cairo_matrix_t keep = FCanvas->GetMatrix();
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
-  for (cairo_path_t* p : FTextClip) {
-    cairo_append_path(cr, p);
-    cairo_path_destroy(p);
-  }
+  for (const TvnCairoPath& p : FTextClip) cairo_append_path(cr, p.get());
   FTextClip.clear();
   cairo_set_matrix(cr, &keep);
   FCanvas->Clip(false);
@@ -768,8 +753,7 @@ cairo_surface_t* TvnPDImageDevice::MaskOf(cairo_surface_t* ASurface, const TvnSo
 
 void TvnPDImageDevice::SetPendingSoftMask(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams,
                                           const cairo_rectangle_int_t* ARegion) {
-  if (FPendingMask) cairo_surface_destroy(FPendingMask);
-  FPendingMask = ASurface;
+  FPendingMask.reset(ASurface);
   FPendingMaskParams = AParams;
   FPendingMaskRegion = ARegion ? *ARegion
                                : cairo_rectangle_int_t{0, 0, cairo_image_surface_get_width(ASurface),
@@ -778,18 +762,16 @@ void TvnPDImageDevice::SetPendingSoftMask(cairo_surface_t* ASurface, const TvnSo
 
 void TvnPDImageDevice::UpdateExGStateforGroup(TvnPDState* AState) {
   if (!FCanvas || !FPendingMask) return;
-  cairo_surface_t* mask = MaskOf(FPendingMask, FPendingMaskParams, FPendingMaskRegion);
-  cairo_surface_destroy(FPendingMask);
-  FPendingMask = nullptr;
+  TvnCairoSurface mask(MaskOf(FPendingMask.get(), FPendingMaskParams, FPendingMaskRegion));
+  FPendingMask.reset();
   FCanvas->PushGroup();
-  FSoftMasks.push_back({mask, FCanvas->Depth()});
+  FSoftMasks.push_back({std::move(mask), FCanvas->Depth()});
 }
 
 void TvnPDImageDevice::EndSoftMask() {
-  TSoftMask m = FSoftMasks.back();
-  FSoftMasks.pop_back();
   // The mask goes however the group ends.
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> keepMask(m.Mask, cairo_surface_destroy);
+  TSoftMask m = std::move(FSoftMasks.back());
+  FSoftMasks.pop_back();
   cairo_pattern_t* group = FCanvas ? FCanvas->PopGroup() : nullptr;
   if (group && !FBudgetSpent) {
     // Counted, never raised here: ending a mask is part of unwinding.
@@ -807,11 +789,11 @@ void TvnPDImageDevice::EndSoftMask() {
     cairo_matrix_t keep = FCanvas->GetMatrix();
     cairo_identity_matrix(cr);
     cairo_set_source(cr, group);
-    cairo_mask_surface(cr, m.Mask, 0, 0);
+    cairo_mask_surface(cr, m.Mask.get(), 0, 0);
     cairo_set_matrix(cr, &keep);
     cairo_pattern_destroy(group);
   }
-  keepMask.reset();
+  m.Mask.reset();
   if (FCanvas) FCanvas->Check("soft mask");
 }
 
@@ -1000,7 +982,7 @@ cairo_pattern_t* TvnPDImageDevice::TilePattern(TvnPDState* AState, TvnPDTilingPa
   const void* id = APattern->BaseObject() ? static_cast<const void*>(APattern->BaseObject()) : APattern;
   auto key = std::make_tuple(id, uncoloured ? rgb.R : -1, uncoloured ? rgb.G : -1, uncoloured ? rgb.B : -1);
   auto it = FTiles.find(key);
-  if (it != FTiles.end()) return it->second;
+  if (it != FTiles.end()) return it->second.get();
   FTiles[key] = nullptr;
 
   TvnPDRect* bbox = APattern->GetBBox();
@@ -1069,7 +1051,7 @@ cairo_pattern_t* TvnPDImageDevice::TilePattern(TvnPDState* AState, TvnPDTilingPa
   cairo_matrix_init(&t, kx, 0, 0, -ky, -bx0 * kx, (by0 + ys) * ky);
   cairo_matrix_multiply(&m, &sinv, &t);
   cairo_pattern_set_matrix(p, &m);
-  FTiles[key] = p;
+  FTiles[key] = TvnCairoPattern(p);
   return p;
 }
 
