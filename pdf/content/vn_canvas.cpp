@@ -28,9 +28,11 @@ void FreePixelMemory(void* AData) {
   delete m;
 }
 
+}  // namespace
+
 // An ARGB32 surface over such memory; null when it is small or the memory
 // cannot be had (the caller lets cairo allocate).
-cairo_surface_t* CreateLargeSurface(int AWidth, int AHeight) {
+static cairo_surface_t* CreateLargeSurface(int AWidth, int AHeight) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, AWidth);
   if (stride <= 0) return nullptr;
   const size_t bytes = size_t(stride) * size_t(AHeight);
@@ -54,6 +56,14 @@ cairo_surface_t* CreateLargeSurface(int AWidth, int AHeight) {
   }
   return s;
 }
+
+cairo_surface_t* CreatePixelSurface(int AWidth, int AHeight) {
+  if (AWidth > 0 && AHeight > 0)
+    if (cairo_surface_t* s = CreateLargeSurface(AWidth, AHeight)) return s;
+  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, AWidth, AHeight);
+}
+
+namespace {
 
 double ClampCoord(double AValue, double ALow, double AHigh) {
   if (std::isnan(AValue)) return ALow;
@@ -79,8 +89,7 @@ TvnCanvas::TvnCanvas(int AWidth, int AHeight, bool ATransparent) {
     throw ExCanvasError("Canvas size out of range: " + std::to_string(AWidth) + " x " + std::to_string(AHeight));
   FWidth = AWidth;
   FHeight = AHeight;
-  FSurface = CreateLargeSurface(AWidth, AHeight);
-  if (!FSurface) FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, AWidth, AHeight);
+  FSurface = CreatePixelSurface(AWidth, AHeight);
   if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
     std::string msg = cairo_status_to_string(cairo_surface_status(FSurface));
     cairo_surface_destroy(FSurface);

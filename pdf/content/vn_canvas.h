@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pdf/objects/vn_types.h"
@@ -10,6 +11,24 @@
 // A drawing operation of the canvas failed (cairo reported an error, or
 // the surface could not be made); ends the page's drawing.
 SV_DECLARE_QUILLWORK_EXCEPTION(ExCanvasError);
+
+// Owners of cairo objects: each frees its object with the matching cairo
+// call.
+struct TvnCairoDeleter {
+  void operator()(cairo_surface_t* AObject) const { cairo_surface_destroy(AObject); }
+  void operator()(cairo_pattern_t* AObject) const { cairo_pattern_destroy(AObject); }
+  void operator()(cairo_path_t* AObject) const { cairo_path_destroy(AObject); }
+  void operator()(cairo_t* AObject) const { cairo_destroy(AObject); }
+};
+using TvnCairoSurface = std::unique_ptr<cairo_surface_t, TvnCairoDeleter>;
+using TvnCairoPattern = std::unique_ptr<cairo_pattern_t, TvnCairoDeleter>;
+using TvnCairoPath = std::unique_ptr<cairo_path_t, TvnCairoDeleter>;
+
+// A transparent ARGB32 image surface, as cairo_image_surface_create makes
+// it; a large one lies on memory the kernel can map in huge pages (a page
+// of pixels is written once, and per-4 KB faults were a good share of
+// drawing it). Check its status as cairo's.
+cairo_surface_t* CreatePixelSurface(int AWidth, int AHeight);
 
 // Our drawing layer over a cairo image surface. It keeps cairo inside what
 // it handles well:

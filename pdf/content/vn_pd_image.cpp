@@ -9,6 +9,7 @@
 
 #include <jpeglib.h>
 
+#include "pdf/content/vn_canvas.h"
 #include "pdf/filters/dct_stream.h"
 #include "pdf/filters/jpx_image_decoder.h"
 #include "pdf/graphics/graphics_internal.h"
@@ -46,7 +47,7 @@ uint32_t Pack(uint8_t AR, uint8_t AG, uint8_t AB, uint8_t AA) {
 }
 
 cairo_surface_t* NewSurface(int AW, int AH) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, AW, AH);
+  cairo_surface_t* s = CreatePixelSurface(AW, AH);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     throw ExImageError("Image surface could not be made");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -67,6 +68,34 @@ cairo_matrix_t ToCairo(const TvnPDMatrix& AM) {
   return m;
 }
 
+// The page, drawn over nothing, laid on white paper in place: premultiplied
+// c over white is c + 255 - alpha in every channel, exactly.
+void LayOnWhite(cairo_surface_t* ASurface) {
+  unsigned char* data = cairo_image_surface_get_data(ASurface);
+  if (!data || cairo_image_surface_get_format(ASurface) != CAIRO_FORMAT_ARGB32) return;
+  const int w = cairo_image_surface_get_width(ASurface), h = cairo_image_surface_get_height(ASurface);
+  const size_t stride = size_t(cairo_image_surface_get_stride(ASurface));
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = row[x];
+      if (p == 0) {
+        row[x] = 0xFFFFFFFFu;
+        continue;
+      }
+      const uint32_t gap = 255 - (p >> 24);
+      if (gap == 0) continue;
+      // Saturated, as cairo's compositing is, should a channel exceed its
+      // alpha.
+      const uint32_t r = std::min<uint32_t>(((p >> 16) & 0xFF) + gap, 255);
+      const uint32_t g = std::min<uint32_t>(((p >> 8) & 0xFF) + gap, 255);
+      const uint32_t b = std::min<uint32_t>((p & 0xFF) + gap, 255);
+      row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(ASurface);
+}
+
 }  // namespace
 
 TvnPDImageDevice::TvnPDImageDevice(bool AAllowAntiAlias)
@@ -83,10 +112,6 @@ TvnPDImageDevice::TvnPDImageDevice(bool AAllowAntiAlias)
 }
 
 TvnPDImageDevice::~TvnPDImageDevice() {
-  for (cairo_path_t* p : FTextClip) cairo_path_destroy(p);
-  for (TSoftMask& m : FSoftMasks) cairo_surface_destroy(m.Mask);
-  for (auto& [k, t] : FTiles) cairo_pattern_destroy(t);
-  if (FPendingMask) cairo_surface_destroy(FPendingMask);
 }
 
 void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
@@ -122,29 +147,16 @@ void TvnPDImageDevice::EndPage() {
   } catch (const std::exception& e) {
     NoteDrawingError(e.what());
   }
-  for (TSoftMask& m : FSoftMasks) cairo_surface_destroy(m.Mask);
   FSoftMasks.clear();
-  for (auto& [k, t] : FTiles) cairo_pattern_destroy(t);
   FTiles.clear();
-  if (FPendingMask) cairo_surface_destroy(FPendingMask);
-  FPendingMask = nullptr;
+  FPendingMask.reset();
   if (FCanvas) {
     // A context in error keeps the pixels drawn before it failed; a fresh
     // one lays them on the paper.
     if (FCanvas->Failed()) FCanvas->Recover();
-    if (!FTransparantBackground) {
-      cairo_t* cr = FCanvas->Context();
-      cairo_save(cr);
-      cairo_reset_clip(cr);
-      cairo_identity_matrix(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_paint(cr);
-      cairo_restore(cr);
-    }
     cairo_surface_flush(FCanvas->Surface());
+    if (!FTransparantBackground) LayOnWhite(FCanvas->Surface());
   }
-  for (cairo_path_t* p : FTextClip) cairo_path_destroy(p);
   FTextClip.clear();
   FGlyphs.Clear();
   // The device's own resolver knows the fonts of this page only; one handed
@@ -574,15 +586,11 @@ void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double
     StrokeCurrent(AState);
   }
   if (mode >= 4) {
-    cairo_path_t* dev;
     cairo_matrix_t keep = FCanvas->GetMatrix();
     cairo_identity_matrix(FCanvas->Context());
-    dev = cairo_copy_path(FCanvas->Context());
+    TvnCairoPath dev(cairo_copy_path(FCanvas->Context()));
     cairo_set_matrix(FCanvas->Context(), &keep);
-    if (dev->status == CAIRO_STATUS_SUCCESS && FTextClip.size() < 100000)
-      FTextClip.push_back(dev);
-    else
-      cairo_path_destroy(dev);
+    if (dev->status == CAIRO_STATUS_SUCCESS && FTextClip.size() < 100000) FTextClip.push_back(std::move(dev));
   }
   FCanvas->NewPath();
 }
@@ -621,10 +629,7 @@ void TvnPDImageDevice::EndTextObject(TvnPDState* AState) {
   cairo_matrix_t keep = FCanvas->GetMatrix();
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
-  for (cairo_path_t* p : FTextClip) {
-    cairo_append_path(cr, p);
-    cairo_path_destroy(p);
-  }
+  for (const TvnCairoPath& p : FTextClip) cairo_append_path(cr, p.get());
   FTextClip.clear();
   cairo_set_matrix(cr, &keep);
   FCanvas->Clip(false);
@@ -748,8 +753,7 @@ cairo_surface_t* TvnPDImageDevice::MaskOf(cairo_surface_t* ASurface, const TvnSo
 
 void TvnPDImageDevice::SetPendingSoftMask(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams,
                                           const cairo_rectangle_int_t* ARegion) {
-  if (FPendingMask) cairo_surface_destroy(FPendingMask);
-  FPendingMask = ASurface;
+  FPendingMask.reset(ASurface);
   FPendingMaskParams = AParams;
   FPendingMaskRegion = ARegion ? *ARegion
                                : cairo_rectangle_int_t{0, 0, cairo_image_surface_get_width(ASurface),
@@ -758,18 +762,16 @@ void TvnPDImageDevice::SetPendingSoftMask(cairo_surface_t* ASurface, const TvnSo
 
 void TvnPDImageDevice::UpdateExGStateforGroup(TvnPDState* AState) {
   if (!FCanvas || !FPendingMask) return;
-  cairo_surface_t* mask = MaskOf(FPendingMask, FPendingMaskParams, FPendingMaskRegion);
-  cairo_surface_destroy(FPendingMask);
-  FPendingMask = nullptr;
+  TvnCairoSurface mask(MaskOf(FPendingMask.get(), FPendingMaskParams, FPendingMaskRegion));
+  FPendingMask.reset();
   FCanvas->PushGroup();
-  FSoftMasks.push_back({mask, FCanvas->Depth()});
+  FSoftMasks.push_back({std::move(mask), FCanvas->Depth()});
 }
 
 void TvnPDImageDevice::EndSoftMask() {
-  TSoftMask m = FSoftMasks.back();
-  FSoftMasks.pop_back();
   // The mask goes however the group ends.
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> keepMask(m.Mask, cairo_surface_destroy);
+  TSoftMask m = std::move(FSoftMasks.back());
+  FSoftMasks.pop_back();
   cairo_pattern_t* group = FCanvas ? FCanvas->PopGroup() : nullptr;
   if (group && !FBudgetSpent) {
     // Counted, never raised here: ending a mask is part of unwinding.
@@ -787,11 +789,11 @@ void TvnPDImageDevice::EndSoftMask() {
     cairo_matrix_t keep = FCanvas->GetMatrix();
     cairo_identity_matrix(cr);
     cairo_set_source(cr, group);
-    cairo_mask_surface(cr, m.Mask, 0, 0);
+    cairo_mask_surface(cr, m.Mask.get(), 0, 0);
     cairo_set_matrix(cr, &keep);
     cairo_pattern_destroy(group);
   }
-  keepMask.reset();
+  m.Mask.reset();
   if (FCanvas) FCanvas->Check("soft mask");
 }
 
@@ -980,7 +982,7 @@ cairo_pattern_t* TvnPDImageDevice::TilePattern(TvnPDState* AState, TvnPDTilingPa
   const void* id = APattern->BaseObject() ? static_cast<const void*>(APattern->BaseObject()) : APattern;
   auto key = std::make_tuple(id, uncoloured ? rgb.R : -1, uncoloured ? rgb.G : -1, uncoloured ? rgb.B : -1);
   auto it = FTiles.find(key);
-  if (it != FTiles.end()) return it->second;
+  if (it != FTiles.end()) return it->second.get();
   FTiles[key] = nullptr;
 
   TvnPDRect* bbox = APattern->GetBBox();
@@ -1049,7 +1051,7 @@ cairo_pattern_t* TvnPDImageDevice::TilePattern(TvnPDState* AState, TvnPDTilingPa
   cairo_matrix_init(&t, kx, 0, 0, -ky, -bx0 * kx, (by0 + ys) * ky);
   cairo_matrix_multiply(&m, &sinv, &t);
   cairo_pattern_set_matrix(p, &m);
-  FTiles[key] = p;
+  FTiles[key] = TvnCairoPattern(p);
   return p;
 }
 

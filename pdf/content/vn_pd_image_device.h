@@ -155,7 +155,7 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   TvnGlyphPathCache FGlyphs;
   // Glyphs of the clipping text render modes, in surface pixels, clipped
   // to at the end of the text object.
-  std::vector<cairo_path_t*> FTextClip;
+  std::vector<TvnCairoPath> FTextClip;
   // Filled glyphs of the current text operator wait on the canvas path and
   // are filled together when it ends: one fill per string, not per glyph.
   bool FPendingGlyphs = false;
@@ -172,14 +172,14 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   void UnwindTo(int ADepth);
 
   struct TSoftMask {
-    cairo_surface_t* Mask;  // A8, page pixels
+    TvnCairoSurface Mask;  // A8, page pixels
     int Depth;              // canvas depth of its group
   };
   std::vector<TSoftMask> FSoftMasks;
   // Tiles per pattern and, for uncoloured patterns, colour.
-  std::map<std::tuple<const void*, int64_t, int64_t, int64_t>, cairo_pattern_t*> FTiles;
+  std::map<std::tuple<const void*, int64_t, int64_t, int64_t>, TvnCairoPattern> FTiles;
   int FNesting = 0;  // forms, masks and cells being drawn
-  cairo_surface_t* FPendingMask = nullptr;
+  TvnCairoSurface FPendingMask;
   TvnSoftMaskParams FPendingMaskParams;
   cairo_rectangle_int_t FPendingMaskRegion{};
   // Work of the page so far (see limits.h) and the device box of the path

@@ -730,24 +730,50 @@ void TvnTTFHandler::ReadCmapSubtable(TvnTrueTypeCmapEncodingTable& e, uint32_t A
 
 void TvnTTFHandler::ReadGlyf(uint32_t AOffset, uint32_t ALength) {
   if (!FMaxpTable) return;
+  // Only the table's place: glyph names are made when first asked for, so
+  // a program opened to draw a few letters does not name all of its glyphs.
   FGlyfTableOffset = AOffset;
   FGlyfTableLength = ALength;
-  for (uint32_t id = 0; id < FMaxpTable->FNumOfGlyphs; ++id) {
-    if (FGlyfInfoDictionary.count(int32_t(id))) continue;
-    TvnTrueTypeGlyfInfo info = GetGlyfInfo(id);
-    FGlyfIdNameDictionary[int32_t(id)] = info.FName;
-    FGlyfInfoDictionary.emplace(int32_t(id), std::move(info));
-  }
+}
+
+std::string TvnTTFHandler::GlyphNameOf(uint32_t AGlyphId) const {
+  if (FPostTable && AGlyphId < FPostTable->FGlyphNames.size() && !FPostTable->FGlyphNames[AGlyphId].empty())
+    return FPostTable->FGlyphNames[AGlyphId];
+  return "Glyph" + std::to_string(AGlyphId);
+}
+
+void TvnTTFHandler::ReadGlyphNames() {
+  if (FGlyphNamesRead) return;
+  FGlyphNamesRead = true;
+  if (!FMaxpTable || FGlyfTableOffset < 0) return;
+  for (uint32_t id = 0; id < FMaxpTable->FNumOfGlyphs; ++id)
+    FGlyfIdNameDictionary.emplace_hint(FGlyfIdNameDictionary.end(), int32_t(id), GlyphNameOf(id));
+}
+
+void TvnTTFHandler::ReadGlyphIds() {
+  if (FGlyphIdsRead) return;
+  FGlyphIdsRead = true;
+  if (!FMaxpTable || FGlyfTableOffset < 0 || !FPostTable) return;
+  // Keys are views of the post table's names, which stay as they are for
+  // the handler's life.
+  const std::vector<std::string>& names = FPostTable->FGlyphNames;
+  const size_t n = std::min<size_t>(FMaxpTable->FNumOfGlyphs, names.size());
+  FGlyphIdByName.reserve(n);
+  // The lowest id answers a name several glyphs share.
+  for (uint32_t id = 0; id < n; ++id)
+    if (!names[id].empty()) FGlyphIdByName.emplace(std::string_view(names[id]), id);
+}
+
+const TvnGlyphIdNameDict& TvnTTFHandler::GetGlyphIdNameDict() {
+  ReadGlyphNames();
+  return FGlyfIdNameDictionary;
 }
 
 TvnTrueTypeGlyfInfo TvnTTFHandler::GetGlyfInfo(uint32_t AGlyphId) {
   TvnTrueTypeGlyfInfo info;
   info.FID = int32_t(AGlyphId);
   if (FLocaTable && AGlyphId < FLocaTable->FOffsets.size()) info.FOffset = FLocaTable->FOffsets[AGlyphId];
-  if (FPostTable && AGlyphId < FPostTable->FGlyphNames.size() && !FPostTable->FGlyphNames[AGlyphId].empty())
-    info.FName = FPostTable->FGlyphNames[AGlyphId];
-  else
-    info.FName = "Glyph" + std::to_string(AGlyphId);
+  info.FName = GlyphNameOf(AGlyphId);
   // The header of an empty glyph means nothing: leave it at 0.
   if (FGlyfTableOffset < 0 || info.FOffset < 0 || int64_t(info.FOffset) + 10 > FGlyfTableLength) return info;
   try {
@@ -792,9 +818,25 @@ uint32_t TvnTTFHandler::GetGlyphID(uint32_t ACode, TvnFontEncoding AEncoding) {
 }
 
 uint32_t TvnTTFHandler::GetGlyphID(const std::string& AName) {
-  for (const auto& [id, info] : FGlyfInfoDictionary)
-    if (info.FName == AName) return uint32_t(id);
-  return 0;
+  if (!FMaxpTable || FGlyfTableOffset < 0) return 0;
+  ReadGlyphIds();
+  uint32_t best = UINT32_MAX;
+  if (const auto it = FGlyphIdByName.find(std::string_view(AName)); it != FGlyphIdByName.end()) best = it->second;
+  // A glyph the post table leaves unnamed is called "Glyph" and its id.
+  constexpr std::string_view kPrefix = "Glyph";
+  if (AName.size() > kPrefix.size() && AName.size() <= kPrefix.size() + 5 &&
+      AName.compare(0, kPrefix.size(), kPrefix) == 0 && (AName[kPrefix.size()] != '0' || AName.size() == 6)) {
+    uint32_t id = 0;
+    bool digits = true;
+    for (size_t i = kPrefix.size(); i < AName.size() && digits; ++i) {
+      digits = AName[i] >= '0' && AName[i] <= '9';
+      id = id * 10 + uint32_t(AName[i] - '0');
+    }
+    const size_t named = FPostTable ? FPostTable->FGlyphNames.size() : 0;
+    if (digits && id < FMaxpTable->FNumOfGlyphs && (id >= named || FPostTable->FGlyphNames[id].empty()))
+      best = std::min(best, id);
+  }
+  return best == UINT32_MAX ? 0 : best;
 }
 
 int32_t TvnTTFHandler::GetAdvanceWidth(uint32_t AGlyphId) const {

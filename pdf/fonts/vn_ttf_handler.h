@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,7 +33,7 @@ class TvnTTFHandler : public TvnBaseFontHandler {
   TvnGlyphDrawingData* GetOutlineForGlyphID(uint32_t AGlyphId, float ASize, int32_t ADpi,
                                             TvnFontEncoding AEncoding) override;
   bool IsCharCodeAvailable(uint32_t ACode, TvnFontEncoding AEncoding) override;
-  const TvnGlyphIdNameDict& GetGlyphIdNameDict() override { return FGlyfIdNameDictionary; }
+  const TvnGlyphIdNameDict& GetGlyphIdNameDict() override;
   void Close() override {}
   TvnFontProperties GetAllProperties() override;
 
@@ -103,8 +104,15 @@ class TvnTTFHandler : public TvnBaseFontHandler {
   std::unique_ptr<TvnTrueTypeTableDirectory> FTableDirectory;
   std::unique_ptr<TvnTrueTypeCmapTable> FCmapTable;
   std::unique_ptr<TvnTrueTypeMaxpTable> FMaxpTable;
-  std::map<int32_t, TvnTrueTypeGlyfInfo> FGlyfInfoDictionary;
+  // Glyph names by id (ReadGlyphNames) and ids by post-table name
+  // (ReadGlyphIds), each made on first use.
+  void ReadGlyphNames();
+  void ReadGlyphIds();
+  std::string GlyphNameOf(uint32_t AGlyphId) const;
+  bool FGlyphNamesRead = false;
+  bool FGlyphIdsRead = false;
   TvnGlyphIdNameDict FGlyfIdNameDictionary;
+  std::unordered_map<std::string_view, uint32_t> FGlyphIdByName;
   int64_t FGlyfTableOffset = -1;
   int64_t FGlyfTableLength = 0;
   std::unique_ptr<TvnTrueTypePostTable> FPostTable;

@@ -268,6 +268,9 @@ void CompareWithFreeType(const std::string& APath, uint32_t AStep) {
       char name[128];
       FT_Get_Glyph_Name(face, g, name, sizeof(name));
       EXPECT_EQ(h.GetGlyphIdNameDict().at(int32_t(g)), name) << "glyph " << g;
+      // And back: the name finds the lowest glyph of that name, as
+      // FreeType's look-up does.
+      EXPECT_EQ(h.GetGlyphID(std::string(name)), FT_Get_Name_Index(face, name)) << "name " << name;
     }
   }
   FT_Done_Face(face);
