@@ -8,6 +8,7 @@
 #include "pdf/annotations/vn_pd_caret_annot.h"
 #include "pdf/annotations/vn_pd_circle_annot.h"
 #include "pdf/annotations/vn_pd_file_attachment_annot.h"
+#include "pdf/annotations/vn_pd_form_field.h"
 #include "pdf/annotations/vn_pd_free_text_annot.h"
 #include "pdf/annotations/vn_pd_highlight_annot.h"
 #include "pdf/annotations/vn_pd_ink_annot.h"
@@ -132,9 +133,14 @@ TvnPDMadeAnnot TvnPDAnnot::MakeAnnot(TvnObject* AParentDoc, TvnPDElement* AParen
       return made;
     }
   }
-  // FIXME: "Widget" (or no "Subtype") is the document's form field for this
-  // dictionary, lent and re-parented to AParentElement; form fields are not
-  // modelled yet, so a widget gives nothing for now.
+  if (kind != "Widget") return made;
+  // A widget is the document's form field for this dictionary: the
+  // catalog keeps it, the caller only borrows it, now under AParentElement.
+  auto* doc = dynamic_cast<TvnPDDocument*>(AParentDoc);
+  TvnPDFormField* field = doc ? doc->GetFormFieldByRef(ABaseObject) : nullptr;
+  if (!field) return made;
+  field->SetParentElement(AParentElement);
+  made.Lent = field;
   return made;
 }
 

@@ -142,9 +142,11 @@ class TvnPDAnnot : public TvnPDElement {
   TvnPDAnnot(const TvnPDAnnot&) = delete;
   TvnPDAnnot& operator=(const TvnPDAnnot&) = delete;
 
-  // The object of the dictionary's kind by its "Subtype" (none: "Widget");
-  // nothing for a null or non-dictionary object, a kind we do not make, or
-  // a widget (form fields are not modelled yet).
+  // The object of the dictionary's kind by its "Subtype" (none: "Widget"),
+  // the caller's; for a widget the document's form field, lent and
+  // re-parented to AParentElement. Nothing for a null or non-dictionary
+  // object, a kind we do not make, or a widget the document has no field
+  // for.
   static TvnPDMadeAnnot MakeAnnot(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject);
 
   void SetParentDoc(TvnObject* AParentDoc) { FParentDoc = AParentDoc; }

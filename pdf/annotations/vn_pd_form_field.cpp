@@ -1,7 +1,10 @@
 #include "pdf/annotations/vn_pd_form_field.h"
 
+#include <libxml/tree.h>
+
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 #include "pdf/annotations/vn_pd_annot_internal.h"
 #include "pdf/annotations/vn_pd_form_buttons.h"
@@ -84,6 +87,52 @@ std::unique_ptr<TvnPDFormField> TvnPDFormField::MakeFormField(TvnObject* AParent
   field->FFieldType = kind;
   field->FFlag = ff;
   field->FIsReadOnly = ff != -1 && (ff & kReadOnly);
+  field->FFieldRec = FieldRec;
+  return field;
+}
+
+namespace {
+
+// An element child of ANode named AName (the first), else none.
+xmlNode* ElementChild(xmlNode* ANode, std::string_view AName) {
+  for (xmlNode* c = ANode ? ANode->children : nullptr; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && c->name && AName == reinterpret_cast<const char*>(c->name)) return c;
+  return nullptr;
+}
+
+std::string Attribute(xmlNode* ANode, const char* AName) {
+  xmlChar* v = xmlGetProp(ANode, reinterpret_cast<const xmlChar*>(AName));
+  if (!v) return {};
+  std::string out(reinterpret_cast<const char*>(v));
+  xmlFree(v);
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<TvnPDFormField> TvnPDFormField::MakeFormField(TvnXMLNode* AFieldNode, const TvnFormFieldVals& FieldRec) {
+  std::unique_ptr<TvnPDFormField> field;
+  TvnFormFieldType kind = TvnFormFieldType::ftText;
+  xmlNode* ui = ElementChild(AFieldNode, "ui");
+  for (xmlNode* c = ui ? ui->children : nullptr; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE || !c->name) continue;
+    const std::string_view name = reinterpret_cast<const char*>(c->name);
+    if (name == "button") {
+      field = std::make_unique<TvnPDFormPushButton>(), kind = TvnFormFieldType::ftButton;
+    } else if (name == "checkButton") {
+      const std::string shape = Attribute(c, "shape");
+      if (shape == "square") field = std::make_unique<TvnPDFormCheckBox>(), kind = TvnFormFieldType::ftCheckBox;
+      else if (shape == "round") field = std::make_unique<TvnPDFormRadioButton>(), kind = TvnFormFieldType::ftRadio;
+    } else if (name == "choiceList") {
+      const std::string open = Attribute(c, "open");
+      if (open == "onEntry") field = std::make_unique<TvnPDFormComboBox>(), kind = TvnFormFieldType::ftComboBox;
+      else if (open == "always") field = std::make_unique<TvnPDFormListBox>(), kind = TvnFormFieldType::ftListBox;
+    } else if (name == "textEdit" || name == "passwordEdit") {
+      field = std::make_unique<TvnPDFormTextField>(), kind = TvnFormFieldType::ftText;
+    }
+  }
+  if (!field) return nullptr;
+  field->FFieldType = kind;
   field->FFieldRec = FieldRec;
   return field;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/annotations/vn_pd_annot.h"
+#include "pdf/annotations/vn_pd_xfa_document.h"
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/graphics/pd_types.h"
 
@@ -90,6 +91,14 @@ class TvnPDFormField : public TvnPDAnnot {
   // "Ff"; none without "FT" or for an "FT" we do not know.
   static std::unique_ptr<TvnPDFormField> MakeFormField(TvnObject* AParentDoc, TvnPDElement* AParentElement,
                                                        TvnPDBaseObject* ABaseObject, const TvnFormFieldVals& FieldRec);
+  // The object of the right kind for an XFA template field node, by the
+  // children of its first "ui" child, a later match replacing an earlier
+  // one: "button" a push button; "checkButton" a check box ("shape"
+  // "square") or a radio button ("round"); "choiceList" a combo box
+  // ("open" "onEntry") or a list box ("always"); "textEdit" or
+  // "passwordEdit" a text field. A new object without a dictionary,
+  // holding FieldRec; none when nothing matches.
+  static std::unique_ptr<TvnPDFormField> MakeFormField(TvnXMLNode* AFieldNode, const TvnFormFieldVals& FieldRec);
 
   // ---- Properties ----
   std::string GetFieldName();

@@ -11,6 +11,7 @@
 #include "pdf/annotations/vn_pd_xfa_document.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_writer.h"
+#include "pdf/graphics/vn_pd_action.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_stream.h"
@@ -226,6 +227,49 @@ class TFieldWriter {
     FieldFlags(AField, ff, f);
     ADict.Add("Ff", std::make_unique<TvnPDInteger>(ff));
     ADict.Add("F", std::make_unique<TvnPDInteger>(f));
+  }
+
+  // The "AA" dictionary of the field's actions: each action under the key
+  // of its trigger (the trigger list's item of the same index, else on
+  // enter); a trigger outside the ten writes nothing for its action, a
+  // later action of the same trigger replaces an earlier one.
+  std::unique_ptr<TvnPDDictionary> FieldActions(TvnPDFormField& AField) {
+    static const char* const kKeys[] = {"E", "X", "D", "U", "Fo", "Bl", "K", "F", "V", "C"};
+    constexpr int32_t kCalculate = 9;
+    auto aa = std::make_unique<TvnPDDictionary>(&FBase);
+    const std::vector<std::unique_ptr<TvnPDAction>>& actions = AField.GetActions();
+    const std::vector<int32_t>& triggers = AField.Triggers();
+    for (size_t i = 0; i < actions.size(); ++i) {
+      const int32_t trigger = i < triggers.size() ? triggers[i] : 0;
+      if (trigger < 0 || trigger > kCalculate) continue;
+      if (trigger == kCalculate) FCalculated = true;
+      aa->SetKeyValue(kKeys[trigger], FPage.MakeActionDict(actions[i].get()));
+    }
+    return aa;
+  }
+
+  // "AA" when the field has actions.
+  void AddFieldActions(TvnPDFormField& AField, TvnPDDictionary& ADict) {
+    if (!AField.GetActions().empty()) ADict.Add("AA", FieldActions(AField));
+  }
+
+  // A text field with a calculate action joins the form's calculation
+  // order ("CO", made when missing; left alone when it is no array).
+  void AddToCalculationOrder(TvnPDDictionary& AField) {
+    if (!FCalculated) return;
+    FCalculated = false;
+    TvnPDBaseObject* co = FAcroForm.LookUp("CO");
+    if (!co) {
+      auto list = std::make_unique<TvnPDArray>(&FBase);
+      list->Add(RefTo(&AField));
+      FAcroForm.Add("CO", std::move(list));
+    } else if (auto* list = dynamic_cast<TvnPDArray*>(co)) {
+      list->Add(RefTo(&AField));
+      list->SetIsChanged(true);
+    } else {
+      return;
+    }
+    FAcroForm.SetIsChanged(true);
   }
 
   std::string DefaultAppearance(TvnPDFormField& AField, const std::string& ATag) {
@@ -522,6 +566,7 @@ class TFieldWriter {
         d->Add("Q", q());
         d->Add("FT", std::make_unique<TvnPDName>("Btn"));
         AddFlags(AField, *d);
+        if (!AField.GetActions().empty()) d->Add("A", FPage.MakeActionDict(AField.GetActions()[0].get()));
         d->Add("MK", AppearanceCharacteristics(AField, AField));
         d->Add("H", std::make_unique<TvnPDName>("P"));
         d->Add("AP", AppearanceDict(AField, ATag, nullptr));
@@ -530,6 +575,7 @@ class TFieldWriter {
         d->Add("Q", q());
         AddFlags(AField, *d);
         d->Add("FT", std::make_unique<TvnPDName>("Btn"));
+        AddFieldActions(AField, *d);
         d->Add("H", std::make_unique<TvnPDName>("N"));
         auto* c = dynamic_cast<TvnPDFormCheckBox*>(&AField);
         const std::string state = c && c->GetIsChecked() ? "Yes" : "Off";
@@ -542,6 +588,7 @@ class TFieldWriter {
       }
       case TvnFormFieldType::ftText: {
         d->Add("Q", q());
+        AddFieldActions(AField, *d);
         d->Add("MK", AppearanceCharacteristics(AField, AField));
         d->Add("AP", AppearanceDict(AField, ATag, nullptr));
         d->Add("FT", std::make_unique<TvnPDName>("Tx"));
@@ -551,12 +598,14 @@ class TFieldWriter {
         if (auto* t = dynamic_cast<TvnPDFormTextField*>(&AField); t && t->GetMaxLength() > 0)
           d->Add("MaxLen", std::make_unique<TvnPDInteger>(t->GetMaxLength()));
         AddFlags(AField, *d);
+        AddToCalculationOrder(*d);
         return RefTo(d);
       }
       case TvnFormFieldType::ftComboBox:
       case TvnFormFieldType::ftListBox: {
         auto* c = dynamic_cast<TvnPDFormChoiceBox*>(&AField);
         d->Add("Q", q());
+        AddFieldActions(AField, *d);
         std::vector<std::string> options;
         for (int32_t i = 0, n = c ? c->OptionCount() : 0; i < n; ++i) options.push_back(c->GetOptions(i));
         if (c && c->GetIsSortedList()) std::sort(options.begin(), options.end());
@@ -625,6 +674,7 @@ class TFieldWriter {
       auto mk = AppearanceCharacteristics(*item, *item);
       mk->Add("CA", std::make_unique<TvnPDString>(std::string(1, SymbolChar(AGroup.GetSymbol(), 'l')), false));
       w->Add("MK", std::move(mk));
+      AddFieldActions(AGroup, *w);
       const std::string itemValue = vnMethods::WideToAnsi(item->CachedValue());
       w->Add("AS", std::make_unique<TvnPDName>(i == selected ? itemValue : std::string("Off")));
       w->Add("H", std::make_unique<TvnPDName>("P"));
@@ -641,6 +691,8 @@ class TFieldWriter {
   TvnPDDocument& FDoc;
   TvnPDBaseDoc& FBase;
   TvnPDDictionary& FAcroForm;
+  // A calculate action was written for the field being added.
+  bool FCalculated = false;
 };
 
 }  // namespace

@@ -8,8 +8,11 @@ reading rules of the annotation classes (the top-down rectangle as page
 height minus y, defaults where an entry is missing).
 
 Usage: check_annots.py PDF_PROBE FILE...
-Prints one line per file ("FILE annots N kinds K nil M" or the first
-differences) and a total line; exits 1 when anything differs, 0 otherwise.
+Prints one line per file ("FILE annots N kinds K nil M widgets W" or the
+first differences) and a total line; exits 1 when anything differs, 0
+otherwise. A widget (a "Widget" subtype or none) is the document's form
+field, class TvnPDFormField, when the AcroForm's field tree reaches it,
+else nil.
 Files that qpdf cannot read are reported as "unreadable" and skipped.
 """
 import json
@@ -75,6 +78,23 @@ class Doc:
         nums = [self.get(v) for v in box] if isinstance(box, list) else []
         nums = [v if is_num(v) else 0 for v in nums] + [0] * 4
         return abs(nums[3] - nums[1])
+
+    def field_tree(self, trailer):
+        """The references the AcroForm's "Fields" reach through "Kids"."""
+        root = self.get(trailer.get("/Root")) if isinstance(trailer, dict) else None
+        form = self.get(root.get("/AcroForm")) if isinstance(root, dict) else None
+        fields = self.get(form.get("/Fields")) if isinstance(form, dict) else None
+        seen, todo = set(), list(fields) if isinstance(fields, list) else []
+        while todo:
+            ref = todo.pop()
+            if not isinstance(ref, str) or ref in seen or not REF.match(ref):
+                continue
+            seen.add(ref)
+            node = self.get(ref)
+            kids = self.get(node.get("/Kids")) if isinstance(node, dict) else None
+            if isinstance(kids, list):
+                todo.extend(kids)
+        return seen
 
 
 def is_num(v):
@@ -276,8 +296,10 @@ def check(probe, path):
         return {"refused": p.stderr.strip()}
     if p.returncode != 0:
         return {"errors": ["pdf_probe failed (%d): %s" % (p.returncode, p.stderr.strip())], "annots": 0, "kinds": 0,
-                "nil": 0}
+                "nil": 0, "widgets": 0}
     lines = [ln.split("\t") for ln in p.stdout.splitlines()]
+    trailer = doc.get(doc.objects.get("trailer", {}).get("value"))
+    fields = doc.field_tree(trailer)
     errors, records = [], []
     for n, page_ref in enumerate(doc.pages, 1):
         annots = doc.get(doc.get(page_ref).get("/Annots"))
@@ -286,11 +308,11 @@ def check(probe, path):
         for entry in annots:
             a = doc.get(entry)
             if isinstance(a, dict) and not a.get("__stream__"):
-                records.append((n, page_ref, a))
+                records.append((n, page_ref, a, entry))
     if len(records) != len(lines):
         errors.append("qpdf finds %d annotations, pdf_probe lists %d" % (len(records), len(lines)))
-    kinds = nil = 0
-    for (n, page_ref, a), got in zip(records, lines):
+    kinds = nil = widgets = 0
+    for (n, page_ref, a, entry), got in zip(records, lines):
         st = doc.get(a.get("/Subtype"))
         subtype = st[1:] if is_name(st) else "-"
         where = "page %d annot %s" % (n, got[4] if len(got) > 4 else "?")
@@ -305,11 +327,16 @@ def check(probe, path):
                 errors.append("%s: field %d is %r, qpdf says %r" % (where, i + 1, gv, w))
         cls = got[5] if len(got) > 5 else ""
         want_cls = KIND_CLASS.get(subtype, "nil") if "/Subtype" in a else "nil"
+        if subtype in ("Widget", "-") and entry in fields:
+            want_cls = "TvnPDFormField"
         if cls != want_cls:
             errors.append("%s: class %s, expected %s" % (where, cls, want_cls))
             continue
         if cls == "nil":
             nil += 1
+            continue
+        if cls == "TvnPDFormField":
+            widgets += 1
             continue
         kinds += 1
         props = dict(kv.split("=", 1) for kv in got[6:])
@@ -317,7 +344,7 @@ def check(probe, path):
             gv = unescape(props.get(prop, "<missing>"))
             if not same(prop, want, gv):
                 errors.append("%s: %s=%r, expected %r" % (where, prop, gv, want))
-    return {"errors": errors, "annots": len(records), "kinds": kinds, "nil": nil}
+    return {"errors": errors, "annots": len(records), "kinds": kinds, "nil": nil, "widgets": widgets}
 
 
 def main():
@@ -325,7 +352,7 @@ def main():
         print(__doc__)
         return 2
     probe = sys.argv[1]
-    total = {"files": 0, "annots": 0, "kinds": 0, "nil": 0, "bad": 0}
+    total = {"files": 0, "annots": 0, "kinds": 0, "nil": 0, "widgets": 0, "bad": 0}
     for path in sys.argv[2:]:
         r = check(probe, path)
         if r is None:
@@ -337,7 +364,7 @@ def main():
         if r["annots"] == 0 and not r["errors"]:
             continue
         total["files"] += 1
-        for k in ("annots", "kinds", "nil"):
+        for k in ("annots", "kinds", "nil", "widgets"):
             total[k] += r[k]
         if r["errors"]:
             total["bad"] += 1
@@ -345,8 +372,9 @@ def main():
             for e in r["errors"][:20]:
                 print("  " + e)
         else:
-            print("%s annots %d kinds %d nil %d" % (path, r["annots"], r["kinds"], r["nil"]))
-    print("total files %(files)d annots %(annots)d kinds %(kinds)d nil %(nil)d differing %(bad)d" % total)
+            print("%s annots %d kinds %d nil %d widgets %d" % (path, r["annots"], r["kinds"], r["nil"], r["widgets"]))
+    print("total files %(files)d annots %(annots)d kinds %(kinds)d nil %(nil)d widgets %(widgets)d "
+          "differing %(bad)d" % total)
     return 1 if total["bad"] else 0
 
 

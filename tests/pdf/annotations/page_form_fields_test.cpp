@@ -11,6 +11,7 @@
 #include "pdf/annotations/vn_pd_signature_field.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_writer.h"
+#include "pdf/graphics/vn_pd_action.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_stream.h"
@@ -175,4 +176,130 @@ TEST(PageFormFields, SignaturePlaceholderAndRemoval) {
   bare.SetRect(TvnPDRect(10, 200, 100, 220));
   doc->AddFormField(&bare, 1);
   EXPECT_EQ(LastField(*doc)->LookUp("V"), nullptr);
+}
+
+namespace {
+
+std::unique_ptr<TvnPDAction> Script(const std::string& AText) {
+  auto a = std::make_unique<TvnPDJavaScriptAction>();
+  a->SetJavaScript(AText);
+  return a;
+}
+
+// The field's actions with their triggers (-1: none listed).
+template <class TField>
+void Act(TField& AField, const std::vector<std::pair<std::string, int32_t>>& AActions) {
+  std::vector<std::unique_ptr<TvnPDAction>> list;
+  for (const auto& [text, trigger] : AActions) {
+    list.push_back(Script(text));
+    if (trigger >= 0) AField.Triggers().push_back(trigger);
+  }
+  AField.SetActions(std::move(list));
+}
+
+// The keys of a dictionary in order.
+std::string Keys(TvnPDDictionary* ADict) {
+  std::string out;
+  for (size_t i = 0; ADict && i < ADict->GetLength(); ++i) out += (out.empty() ? "" : " ") + ADict->GetKey(i);
+  return out;
+}
+
+}  // namespace
+
+TEST(PageFormFields, FieldActionsAndCalculationOrder) {
+  auto doc = Blank();
+  struct TCase {
+    std::vector<std::pair<std::string, int32_t>> Actions;
+    std::string Keys;  // the keys of "AA"; "-" for no "AA"
+  } cases[] = {
+      {{}, "-"},
+      {{{"a", -1}}, "E"},                         // no trigger listed: on enter
+      {{{"f", 7}, {"k", 6}, {"x", 12}}, "F K"},  // a trigger outside the ten writes nothing
+      {{{"one", 0}, {"two", 0}}, "E"},           // the later action of a trigger wins
+      {{{"c", 9}}, "C"},
+  };
+  int calculated = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    TvnPDFormTextField t;
+    t.SetFieldName("t" + std::to_string(calculated));
+    t.SetRect(TvnPDRect(10, 10, 100, 30));
+    Act(t, c.Actions);
+    doc->AddFormField(&t, 1);
+    TvnPDDictionary* f = LastField(*doc);
+    auto* aa = dynamic_cast<TvnPDDictionary*>(f->LookUp("AA"));
+    EXPECT_EQ(aa ? Keys(aa) : "-", c.Keys);
+    if (aa) {
+      // "AA" follows "Q", before "MK".
+      const std::string keys = Keys(f);
+      EXPECT_NE(keys.find(" Q AA MK "), std::string::npos) << keys;
+    }
+    if (c.Keys == "C") ++calculated;
+  }
+  TvnPDDictionary* last = LastField(*doc);
+  EXPECT_EQ(W(static_cast<TvnPDDictionary*>(last->LookUp("AA"))->LookUp("C")), "<</Type /Action /S /JavaScript /JS (c) >>");
+  auto* co = dynamic_cast<TvnPDArray*>(Form(*doc)->LookUp("CO"));
+  ASSERT_NE(co, nullptr);
+  ASSERT_EQ(co->GetLength(), 1u);
+  EXPECT_EQ(co->Get(0), last);
+
+  // A calculate action of another kind joins no calculation order, and
+  // does not make the next text field join it.
+  TvnPDFormComboBox combo;
+  combo.SetFieldName("combo");
+  combo.SetRect(TvnPDRect(10, 40, 100, 60));
+  Act(combo, {{"c", 9}});
+  doc->AddFormField(&combo, 1);
+  EXPECT_EQ(Keys(static_cast<TvnPDDictionary*>(LastField(*doc)->LookUp("AA"))), "C");
+  TvnPDFormTextField plain;
+  plain.SetFieldName("plain");
+  plain.SetRect(TvnPDRect(10, 70, 100, 90));
+  doc->AddFormField(&plain, 1);
+  EXPECT_EQ(static_cast<TvnPDArray*>(Form(*doc)->LookUp("CO"))->GetLength(), 1u);
+
+  // A push button takes its first action as "A"; a check box lists "AA"
+  // after "FT"; each radio widget gets the group's.
+  TvnPDFormPushButton b;
+  b.SetFieldName("b");
+  b.SetRect(TvnPDRect(10, 100, 60, 120));
+  Act(b, {{"first", 3}, {"second", 2}});
+  doc->AddFormField(&b, 1);
+  EXPECT_EQ(W(LastField(*doc)->LookUp("A")), "<</Type /Action /S /JavaScript /JS (first) >>");
+  EXPECT_EQ(LastField(*doc)->LookUp("AA"), nullptr);
+  TvnPDFormCheckBox box;
+  box.SetFieldName("box");
+  box.SetRect(TvnPDRect(10, 130, 22, 142));
+  Act(box, {{"u", 3}});
+  doc->AddFormField(&box, 1);
+  EXPECT_NE(Keys(LastField(*doc)).find(" FT AA H "), std::string::npos) << Keys(LastField(*doc));
+  TvnPDFormRadioButton r;
+  r.SetFieldName("r");
+  for (const char16_t* v : {u"A", u"B"}) {
+    auto item = std::make_unique<TvnPDRadioItem>();
+    item->SetValue(v);
+    item->SetRect(TvnPDRect(10, 150, 22, 162));
+    r.AddRadioItem(std::move(item));
+  }
+  Act(r, {{"d", 2}});
+  doc->AddFormField(&r, 1);
+  auto* kids = static_cast<TvnPDArray*>(LastField(*doc)->LookUp("Kids"));
+  ASSERT_EQ(kids->GetLength(), 2u);
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(Keys(static_cast<TvnPDDictionary*>(static_cast<TvnPDDictionary*>(kids->Get(i))->LookUp("AA"))), "D");
+  EXPECT_EQ(LastField(*doc)->LookUp("AA"), nullptr);
+}
+
+TEST(PageFormFields, CalculationOrderThatIsNoArrayIsLeftAlone) {
+  auto doc = std::make_unique<TvnPDDocument>();
+  doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /CO 5 >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}))));
+  TvnPDFormTextField t;
+  t.SetFieldName("t");
+  t.SetRect(TvnPDRect(10, 10, 100, 30));
+  Act(t, {{"c", 9}});
+  doc->AddFormField(&t, 1);
+  EXPECT_EQ(W(Form(*doc)->LookUp("CO")), "5");
+  EXPECT_EQ(Keys(static_cast<TvnPDDictionary*>(LastField(*doc)->LookUp("AA"))), "C");
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/annotations/vn_pd_form_field.h"
 #include "pdf/annotations/vn_pd_line_annot.h"
 #include "pdf/annotations/vn_pd_text_annot.h"
 #include "pdf/graphics/pd_model_exception.h"
@@ -33,8 +34,8 @@ TEST(Annot, MakeAnnotByKindName) {
       {"StrikeOut", true, TvnPDAnnotType::annotStrikeOut}, {"FileAttachment", true, TvnPDAnnotType::annotFileAttachment},
       {"Sound", true, TvnPDAnnotType::annotSound},        {"Movie", true, TvnPDAnnotType::annotMovie},
       {"Screen", true, TvnPDAnnotType::annotScreen},      {"Popup", true, TvnPDAnnotType::annotPopup},
-      // Not made: widgets (no form fields yet), kinds outside the table,
-      // names in another case.
+      // Not made: widgets of a document without form fields, kinds
+      // outside the table, names in another case.
       {"Widget", false, {}},    {"", false, {}},        {"Watermark", false, {}}, {"3D", false, {}},
       {"RichMedia", false, {}}, {"PrinterMark", false, {}}, {"line", false, {}},  {"TEXT", false, {}},
   };
@@ -48,6 +49,51 @@ TEST(Annot, MakeAnnotByKindName) {
     EXPECT_EQ(m.Made.Lent, nullptr);
     EXPECT_EQ(m.Get()->GetAnnotType(), c.Type);
   }
+}
+
+// A widget is the catalog's form field, lent and re-parented; a widget the
+// field tree does not reach gives nothing.
+TEST(Annot, MakeAnnotGivesTheFieldOfAWidget) {
+  const std::string pdf = pdftest::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm 5 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 6 0 R 8 0 R 9 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [10 10 100 30] >>",
+      "<< /Fields [4 0 R 7 0 R 9 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /Rect [10 40 100 60] >>",
+      "<< /FT /Tx /T (parent) /Kids [6 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /Rect [10 70 100 90] >>",
+      "<< /Type /Annot /FT /Btn /T (check) /Rect [10 100 30 120] >>",
+  });
+  TvnPDDocument doc;
+  doc.LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdf)));
+  TvnPDPage* page = doc.GetPage(1);
+  auto* annots = static_cast<TvnPDArray*>(page->GetDict()->LookUp("Annots"));
+  struct Case {
+    size_t Index;
+    const char* Name;  // nullptr: nothing made
+  } cases[] = {{0, "name"}, {1, "parent"}, {2, nullptr}, {3, "check"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Index);
+    TvnPDMadeAnnot made = TvnPDAnnot::MakeAnnot(&doc, page, annots->Get(c.Index));
+    EXPECT_EQ(made.Owned, nullptr);  // a field is never the caller's
+    if (!c.Name) {
+      EXPECT_FALSE(made);
+      continue;
+    }
+    auto* field = dynamic_cast<TvnPDFormField*>(made.Lent);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetFullQualifiedName(), c.Name);
+    EXPECT_EQ(field->ParentElement(), page);
+    EXPECT_EQ(field, doc.GetFormFieldByRef(annots->Get(c.Index)));
+    // The same field each time.
+    EXPECT_EQ(TvnPDAnnot::MakeAnnot(&doc, nullptr, annots->Get(c.Index)).Lent, field);
+  }
+  // Without a document to ask, a widget gives nothing.
+  EXPECT_FALSE(TvnPDAnnot::MakeAnnot(nullptr, page, annots->Get(0)));
+  // The page's list holds the three fields, not the stray widget.
+  ASSERT_NE(page->GetAnnots(), nullptr);
+  EXPECT_EQ(page->GetAnnots()->size(), 3u);
 }
 
 TEST(Annot, MakeAnnotRefusesWhatIsNoAnnotation) {

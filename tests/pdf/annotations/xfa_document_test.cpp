@@ -1,8 +1,12 @@
 // The XFA packets of an AcroForm as XML documents.
+#include <libxml/tree.h>
+
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "pdf/annotations/vn_pd_form_field.h"
 #include "pdf/annotations/vn_pd_xfa_document.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_stream.h"
@@ -74,4 +78,54 @@ TEST(XfaDocument, NoDocumentForBrokenOrMissingPackets) {
   if (x) EXPECT_EQ(x->GetNodeValue(x->DataRootNode(), "d").find("root"), std::string::npos);
   auto single = Doc("<< /Fields [] /XFA 5 0 R >>", "[]", {Stream(kTemplate)});
   EXPECT_EQ(single->GetCatalog()->GetPDXFADoc(), nullptr);
+}
+
+// A template field node makes the field object its "ui" names.
+TEST(XfaDocument, FieldObjectsFromTemplateNodes) {
+  const std::string tmpl =
+      "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.0/\"><subform name=\"form1\">"
+      "<field name=\"button\"><ui><button/></ui></field>"
+      "<field name=\"square\"><ui><checkButton shape=\"square\"/></ui></field>"
+      "<field name=\"round\"><ui><checkButton shape=\"round\"/></ui></field>"
+      "<field name=\"other\"><ui><checkButton shape=\"star\"/></ui></field>"
+      "<field name=\"combo\"><ui><choiceList open=\"onEntry\"/></ui></field>"
+      "<field name=\"list\"><ui><choiceList open=\"always\"/></ui></field>"
+      "<field name=\"closed\"><ui><choiceList open=\"userControl\"/></ui></field>"
+      "<field name=\"text\"><ui><textEdit/></ui></field>"
+      "<field name=\"password\"><ui><passwordEdit/></ui></field>"
+      "<field name=\"later\"><ui><textEdit/><button/><checkButton shape=\"star\"/></ui></field>"
+      "<field name=\"noui\"><caption/></field>"
+      "<field name=\"image\"><ui><imageEdit/></ui></field>"
+      "</subform></template>";
+  TvnPDXFADocument x(nullptr, nullptr, kData, tmpl);
+  struct TCase {
+    const char* Name;
+    bool Made;
+    TvnFormFieldType Type;
+  } cases[] = {
+      {"button", true, TvnFormFieldType::ftButton},   {"square", true, TvnFormFieldType::ftCheckBox},
+      {"round", true, TvnFormFieldType::ftRadio},     {"other", false, {}},
+      {"combo", true, TvnFormFieldType::ftComboBox},  {"list", true, TvnFormFieldType::ftListBox},
+      {"closed", false, {}},                          {"text", true, TvnFormFieldType::ftText},
+      {"password", true, TvnFormFieldType::ftText},   {"later", true, TvnFormFieldType::ftButton},
+      {"noui", false, {}},                            {"image", false, {}},
+  };
+  xmlNode* subform = xmlFirstElementChild(x.TempRootNode());
+  ASSERT_NE(subform, nullptr);
+  xmlNode* node = xmlFirstElementChild(subform);
+  TvnFormFieldVals rec;
+  rec.FieldName = "parent.child";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NE(node, nullptr);
+    std::unique_ptr<TvnPDFormField> f = TvnPDFormField::MakeFormField(node, rec);
+    ASSERT_EQ(f != nullptr, c.Made);
+    if (f) {
+      EXPECT_EQ(f->GetFormFieldType(), c.Type);
+      EXPECT_EQ(f->BaseObject(), nullptr);
+      EXPECT_EQ(f->GetFieldRec().FieldName, "parent.child");
+    }
+    node = xmlNextElementSibling(node);
+  }
+  EXPECT_EQ(TvnPDFormField::MakeFormField(static_cast<TvnXMLNode*>(nullptr), rec), nullptr);
 }
