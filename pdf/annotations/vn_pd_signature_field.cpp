@@ -31,7 +31,9 @@ TvnPDSignatureField::TvnPDSignatureField(bool) : FSignature(std::make_unique<Tvn
 
 TvnPDSignatureField::TvnPDSignatureField(TvnObject* AParentDoc, TvnPDElement* AParentElement,
                                          TvnPDBaseObject* ABaseObject)
-    : TvnPDFormField(AParentDoc, AParentElement, ABaseObject) {}
+    : TvnPDFormField(AParentDoc, AParentElement, ABaseObject) {
+  FFieldType = TvnFormFieldType::ftSignature;
+}
 
 TvnPDSignatureField::~TvnPDSignatureField() = default;
 
@@ -64,12 +66,7 @@ void TvnPDSignatureField::Fill(const std::string& APFXFileName, const std::strin
   if (!base || !field) throw PDBaseExceptions::ExInvalidObject("The signature field has no document");
   // The document held a signature before when any of its signature fields
   // has one with contents.
-  bool isSigned = false;
-  for (const vnSignatureFields::TSignatureFieldRef& f : vnSignatureFields::Find(*base, doc)) {
-    std::unique_ptr<TvnPDSignature> s = TvnPDSignature::ReadFromField(base, nullptr, f.Dict);
-    if (s && !s->Contents.empty()) isSigned = true;
-  }
-  base->SetIsSigned(isSigned);
+  base->SetIsSigned(doc->GetIsSigned());
 
   TvnPDSignature* sig = GetSignature();
   if (sig && sig->BaseObject()) return;  // signed already: not signed again

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/annotations/vn_pd_form_field.h"
 #include "pdf/annotations/vn_pd_signature.h"
@@ -92,4 +93,15 @@ class TvnPDSignatureField : public TvnPDFormField {
   std::unique_ptr<TvnPDSignature> FSignature;
   TvnStream* FAppearanceImage = nullptr;  // not owned, not used
   std::string FAppearanceText;
+};
+
+// The signature fields of a document, lent by the catalog that owns them.
+class TvnPDSignatureFields {
+ public:
+  void Add(TvnPDSignatureField* AItem) { FItems.push_back(AItem); }
+  size_t GetCount() const { return FItems.size(); }
+  TvnPDSignatureField* GetItem(size_t AIndex) const { return AIndex < FItems.size() ? FItems[AIndex] : nullptr; }
+
+ private:
+  std::vector<TvnPDSignatureField*> FItems;
 };

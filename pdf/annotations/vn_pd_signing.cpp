@@ -412,7 +412,6 @@ void PrepareSigning(TvnPDDocument& ADoc, TvnPDPage& APage, const TSignRequest& A
   if (!ARequest.FieldName.empty()) {
     for (const TSignatureFieldRef& f : fields)
       if (f.FullName == ARequest.FieldName) {
-        if (!f.TopLevel) throw PDBaseExceptions::ExInvalidObject("Only a top-level signature field can be signed");
         if (AsDict(f.Dict->LookUp("V"))) throw PDBaseExceptions::ExInvalidObject("The field is signed already");
         field = f.Dict;
       }

@@ -88,7 +88,7 @@ void FillField(TvnPDBaseDoc& ABase, TvnPDDictionary& AField, TvnPDSignature& ASi
 
 // What a signer asks for.
 struct TSignRequest {
-  std::string FieldName;  // an existing top-level signature field; empty for a new one
+  std::string FieldName;  // an existing signature field (its full name); empty for a new one
   std::string PFXFileName, PFXPassword, Reason, Location, ContactInfo;
   double DateTime = 0;
   TvnSigSubfilter SubFilter = sfPkcs7Sha1;
@@ -103,7 +103,7 @@ struct TSignRequest {
 // appearance when the rectangle covers an area, the document's signing
 // record and SignDoc. Raises ExInvalidPassword "Invalid password!" when the
 // certificate file does not open, PDDocExceptions errors for a named field
-// that is missing, signed already or not top-level, and refuses
+// that is missing or signed already, and refuses
 // "adbe.x509.rsa_sha1"; the document is then unchanged.
 void PrepareSigning(TvnPDDocument& ADoc, TvnPDPage& APage, const TSignRequest& ARequest);
 

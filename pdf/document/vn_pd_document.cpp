@@ -24,6 +24,8 @@ TvnPDDocument::~TvnPDDocument() { ReleaseLoad(); }
 
 void TvnPDDocument::ReleaseLoad() {
   // What reads the base document goes before it.
+  FSignatures.reset();
+  FSignatureFields.reset();
   FDocInfo.reset();
   FCatalog.reset();
   FBaseDoc.reset();

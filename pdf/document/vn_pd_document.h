@@ -31,6 +31,9 @@ class TvnPDWriterFonts;
 class TvnStore;
 class TvnWideStringList;
 class TvnPDOCContext;
+class TvnPDRect;
+class TvnPDSignatureFields;
+class TvnPDSignatures;
 enum class TvnPDAnnotType;
 
 // Types of the document operations below that answer nothing yet: they
@@ -290,6 +293,32 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   // its broadcast guard set meanwhile.
   void SetFormValue(const std::string& AFieldName, const std::u16string& AValue);
 
+  // ---- Signatures (vn_pd_signature_document.cpp) ----
+  // Adds a signature field named AFieldName to page APageNumber at
+  // APosition (points, from the page's top-left corner; visible only when
+  // the rectangle has both width and height), with its background colour,
+  // AFont (Arial when none) and the signer's data; ATextDisplayOptions is
+  // a TvnSigDisplayOptions set. With a certificate file the field gets the
+  // placeholder value and the document is signed when saved; the file is
+  // opened first, so that a wrong password raises ExInvalidPassword
+  // "Invalid password!", and a file without a certificate that has its
+  // private key or a page outside the document raises, before anything
+  // changes. Answers 0.
+  int32_t AddSignature(const std::string& APFXFileName, const std::string& APFXPassword, int32_t APageNumber,
+                       const TvnPDRect& APosition, const std::string& AFieldName, const std::string& AReason,
+                       const std::string& ALocation, const std::string& AContactInfo, double ADateTime,
+                       uint8_t ATextDisplayOptions, const TvnPDColorValue& ABackGroundColor,
+                       const vnFont::TvnFont* AFont);
+  // Every signature field of every page, pages and fields in order; made
+  // on first use (again after AddSignature). The fields belong to the
+  // catalog; the list is lent.
+  TvnPDSignatureFields* GetSignatureFields();
+  // The signature of each of those fields that has one, in that order
+  // (read and validated); made on first use. Lent.
+  TvnPDSignatures* GetSignatures();
+  // True when one of those fields has a signature with contents.
+  bool GetIsSigned();
+
   // ---- Fonts (vn_pd_document_fonts.cpp) ----
   // Called per font by EnumFonts with the font and its name; a handler
   // that clears AContinue stops the enumeration.
@@ -338,4 +367,7 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   std::vector<TvnPDFont*> FvnPDFontList;
   std::string FMetadata;
   std::shared_ptr<TvnPDWriterFonts> FWriterFonts;
+  // The signature lists (they lend the catalog's fields: dropped with it).
+  std::shared_ptr<TvnPDSignatureFields> FSignatureFields;
+  std::shared_ptr<TvnPDSignatures> FSignatures;
 };

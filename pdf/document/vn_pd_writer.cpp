@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/objects/pd_base_exceptions.h"
@@ -248,6 +249,42 @@ void TvnPDWriter::WriteAt(uint32_t AOffset, const std::string& AText) {
   FStream->GetTStream()->WriteAt(AOffset, reinterpret_cast<const uint8_t*>(AText.data()), AText.size());
 }
 
+namespace {
+
+// Field trees deeper than this are not followed.
+constexpr int kMaxFieldDepth = 32;
+
+struct TPlaceholderWalk {
+  std::set<const TvnPDBaseObject*> Seen;
+  size_t Visited = 0;
+};
+
+TvnPDBaseObject* WalkForPlaceholder(TvnPDArray* AList, bool AInheritedSig, int ADepth, TPlaceholderWalk& AWalk) {
+  if (!AList || ADepth > kMaxFieldDepth) return nullptr;
+  for (size_t i = 0; i < AList->GetLength(); ++i) {
+    // A damaged form that lists a huge number of fields is not walked to its end.
+    if (++AWalk.Visited > 100000) return nullptr;
+    TvnPDDictionary* field = AsDict(AList->Get(i));
+    if (!field || !AWalk.Seen.insert(field).second) continue;
+    TvnPDBaseObject* ft = field->LookUp("FT");
+    const bool isSig = ft && ft->IsName() ? ft->IsName("Sig") : AInheritedSig;
+    TvnPDDictionary* v = AsDict(field->LookUp("V"));
+    if (isSig && v && v->LookupRefObj(TvnPDWriter::kPlaceholderKey) && !v->IsDirect()) return v;
+    TvnPDBaseObject* kids = field->LookUp("Kids");
+    if (kids && kids->IsArray())
+      if (TvnPDBaseObject* found = WalkForPlaceholder(static_cast<TvnPDArray*>(kids), isSig, ADepth + 1, AWalk))
+        return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TvnPDBaseObject* TvnPDWriter::FindPlaceholder(TvnPDArray* AFields) {
+  TPlaceholderWalk walk;
+  return WalkForPlaceholder(AFields, false, 0, walk);
+}
+
 uint32_t TvnPDWriter::FindSignatureOffset() {
   TvnPDBaseDoc& doc = *FParentDoc;
   TvnPDBaseDoc written;
@@ -261,15 +298,10 @@ uint32_t TvnPDWriter::FindSignatureOffset() {
   TvnPDDictionary* form = AsDict(written.GetDocRoot()->LookUp("AcroForm"));
   TvnPDBaseObject* fields = form ? form->LookUp("Fields") : nullptr;
   if (!fields || !fields->IsArray()) return 0;
-  auto* list = static_cast<TvnPDArray*>(fields);
-  TvnPDBaseObject* found = nullptr;
-  for (size_t i = list->GetLength(); i-- > 0;) {
-    TvnPDDictionary* field = AsDict(list->Get(i));
-    if (!field) continue;
-    TvnPDBaseObject* ft = field->LookUp("FT");
-    TvnPDDictionary* v = AsDict(field->LookUp("V"));
-    if (ft && ft->IsName("Sig") && v && v->LookupRefObj(kPlaceholderKey) && !v->IsDirect()) found = v;
-  }
+  // The first signature field of the form tree (fields before their kids)
+  // whose value holds the placeholder: a field signed under a parent is
+  // found as well as a top-level one.
+  TvnPDBaseObject* found = FindPlaceholder(static_cast<TvnPDArray*>(fields));
   if (!found) return 0;
   const uint32_t n = found->GetObjNumber(), g = found->GetGenNumber();
   const TvnPDXRefEntry entry = FXRef->GetEntry(n);
@@ -313,6 +345,8 @@ void TvnPDWriter::WriteSignature() {
   WriteAt(a, text);
   WriteAt(b, ranges);
   SignByteRanges(0, a + l - 1, b, s - b);
+  // The document is signed: the certificate's password is not kept.
+  SecureWipe(FParentDoc->GetSignature().PFXPassWord);
 }
 
 void TvnPDWriter::SignByteRanges(uint32_t AStart1, uint32_t AEnd1, uint32_t AStart2, uint32_t ALength2) {

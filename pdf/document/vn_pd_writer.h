@@ -8,6 +8,8 @@
 #include "pdf/objects/vn_object.h"
 
 class TvnBaseStream;
+class TvnPDArray;
+class TvnPDBaseObject;
 class TvnPDBaseDoc;
 class TvnPDDictionary;
 class TvnPDXRef;
@@ -52,6 +54,9 @@ class TvnPDWriter : public TvnObject {
   void WriteTrailer();
   // The offset just after the "<<" of the signature placeholder, or 0.
   uint32_t FindSignatureOffset();
+  // The placeholder signature dictionary under "V" of the first signature
+  // field of AFields and their "Kids" (depth and cycles bounded), or none.
+  static TvnPDBaseObject* FindPlaceholder(TvnPDArray* AFields);
   void WriteSignature();
   void SignByteRanges(uint32_t AStart1, uint32_t AEnd1, uint32_t AStart2, uint32_t ALength2);
   void WriteAt(uint32_t AOffset, const std::string& AText);

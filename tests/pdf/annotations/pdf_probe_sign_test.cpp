@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/annotations/vn_pd_signing.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
 #include "tests/pdf/annotations/sign_test_util.h"
 
 namespace {
@@ -29,14 +34,14 @@ class ProbeSign : public ::testing::Test {
   }
 
   // Runs pdf_probe; every output is checked for the secrets.
-  int Probe(const std::string& AArgs, std::string& AOut) {
+  int Probe(const std::string& AArgs, std::string& AOut, const std::string& AEnv = "") {
     int status = 0;
-    AOut = Shell(kProbe.string() + " " + AArgs, &status);
+    AOut = Shell(AEnv + kProbe.string() + " " + AArgs, &status);
     EXPECT_EQ(std::string::npos, AOut.find(FSigner->Password)) << "the password leaked";
     return status;
   }
-  std::string SignArgs(const fs::path& AOut, const std::string& AExtra) const {
-    return "sign " + FIn.string() + " " + AOut.string() + " --pfx " + FSigner->Pfx().string() +
+  std::string SignArgs(const fs::path& AOut, const std::string& AExtra, const fs::path& AIn = {}) const {
+    return "sign " + (AIn.empty() ? FIn : AIn).string() + " " + AOut.string() + " --pfx " + FSigner->Pfx().string() +
            " --password-file " + FSigner->PasswordFile().string() + " " + AExtra;
   }
   // pdfsig's report for the signature of AFile, which must be the first.
@@ -69,66 +74,74 @@ class ProbeSign : public ::testing::Test {
     return t.substr(7, 4) + "-" + month + "-" + t.substr(4, 2) + " " + t.substr(12, 8);
   }
 
+  // The "Rect" of the signature field AName of AFile as "[x0 y0 x1 y1]".
+  static std::string StoredRect(const fs::path& AFile, const std::string& AName) {
+    TvnPDDocument doc;
+    doc.LoadDocument(AFile);
+    for (const auto& f : vnSignatureFields::Find(*doc.GetBaseDoc(), &doc)) {
+      if (f.FullName != AName) continue;
+      TvnPDBaseObject* rect = f.Dict->LookUp("Rect");
+      if (!rect || !rect->IsArray()) return "no Rect";
+      const TvnPDRect r(static_cast<TvnPDArray*>(rect));
+      return "[" + vnMethods::FormatNumber(r.Left()) + " " + vnMethods::FormatNumber(r.Top()) + " " +
+             vnMethods::FormatNumber(r.Right()) + " " + vnMethods::FormatNumber(r.Bottom()) + "]";
+    }
+    return "no field";
+  }
+
   std::unique_ptr<TSigner> FSigner;
   fs::path FIn;
 };
 
 TEST_F(ProbeSign, SignedFilesVerifyWithPdfsigAndOpenssl) {
+  // A second input whose signature field sits under a parent field.
+  const fs::path nested = FSigner->Dir / "nested.pdf";
+  Write(nested, NestedFormDocument());
   struct Case {
+    fs::path In;
     const char* Extra;
-    bool Detached;
+    const char* Name;   // the signed field's full name
+    const char* Rect;   // its "Rect" as stored, for a visible one
   } cases[] = {
-      {"--reason Approved --location Lab", false},
-      {"--rect 20,200,280,280 --page 1 --reason Approved --no-date", false},
-      {"--field Approval --detached", true},
-      {"--field Approval --rect 20,20,200,80 --detached --reason 'with (parens)'", true},
+      {FIn, "--reason Approved --location Lab", "Signature", nullptr},
+      {FIn, "--rect 20,200,280,280 --page 1 --reason Approved --no-date", "Signature", "[20 200 280 280]"},
+      {FIn, "--field Approval", "Approval", nullptr},
+      {FIn, "--field Approval --rect 20,20,200,80 --reason 'with (parens)'", "Approval", "[20 20 200 80]"},
+      {nested, "--field Form.Approval --rect 30,30,230,90 --reason Nested", "Form.Approval", "[30 30 230 90]"},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Extra);
     const fs::path out = FSigner->Dir / ("out" + std::to_string(n++) + ".pdf");
     std::string text;
-    ASSERT_EQ(0, Probe(SignArgs(out, c.Extra), text)) << text;
+    ASSERT_EQ(0, Probe(SignArgs(out, c.Extra, c.In), text)) << text;
     EXPECT_EQ(0u, text.rfind("signed ", 0)) << text;
     const std::string bytes = Read(out);
     EXPECT_EQ(std::string::npos, bytes.find(FSigner->Password));
+    if (c.Rect) EXPECT_EQ(c.Rect, StoredRect(out, c.Name));
 
     if (Have("pdfsig")) {
       const std::string report = PdfSig(out);
       EXPECT_NE(std::string::npos, report.find("Signature is Valid.")) << report;
       EXPECT_NE(std::string::npos, report.find("Signer Certificate Common Name: Test Signer")) << report;
+      EXPECT_NE(std::string::npos, report.find("Signature Field Name: " + std::string(c.Name))) << report;
     }
-    // openssl: the contents are a signed message by the test certificate;
-    // detached over the byte ranges, else holding their SHA-1 digest.
+    // openssl: the contents are a signed message by the test certificate
+    // holding the SHA-1 digest of the byte ranges.
     const std::string der = ContentsDer(bytes);
     ASSERT_FALSE(der.empty());
     Write(FSigner->Dir / "sig.der", der);
     const std::string d = FSigner->Dir.string();
     int status = 0;
-    std::string verify;
-    if (c.Detached) {
-      size_t r[4] = {};
-      const size_t p = bytes.rfind("/ByteRange [");
-      const char* s = bytes.data() + p + 12;
-      for (size_t& v : r) {
-        while (*s == ' ') ++s;
-        s = std::from_chars(s, bytes.data() + bytes.size(), v).ptr;
-      }
-      Write(FSigner->Dir / "ranges.bin", bytes.substr(r[0], r[1]) + bytes.substr(r[2], r[3]));
-      verify = Shell("openssl cms -verify -binary -inform DER -in " + d + "/sig.der -content " + d +
-                         "/ranges.bin -CAfile " + d + "/cert.pem -purpose any -out /dev/null",
-                     &status);
-    } else {
-      verify = Shell("openssl cms -verify -binary -inform DER -in " + d + "/sig.der -CAfile " + d +
-                         "/cert.pem -purpose any -out " + d + "/content.bin",
-                     &status);
-      EXPECT_EQ(20u, Read(FSigner->Dir / "content.bin").size());
-    }
+    const std::string verify = Shell("openssl cms -verify -binary -inform DER -in " + d + "/sig.der -CAfile " + d +
+                                         "/cert.pem -purpose any -out " + d + "/content.bin",
+                                     &status);
     EXPECT_EQ(0, status) << verify;
+    EXPECT_EQ(20u, Read(FSigner->Dir / "content.bin").size());
 
     // A visible signature draws as poppler draws it.
     const fs::path renderCheck = fs::path(SV_BINARY_DIR) / "bin" / "render_check";
-    if (std::string(c.Extra).find("--rect") != std::string::npos && fs::exists(renderCheck) && Have("pdftoppm")) {
+    if (c.Rect && fs::exists(renderCheck) && Have("pdftoppm")) {
       const std::string check =
           Shell(renderCheck.string() + " --cache " + (FSigner->Dir / "render").string() + " " + out.string());
       EXPECT_NE(std::string::npos, check.find("1 of 1 pass")) << check;
@@ -137,7 +150,9 @@ TEST_F(ProbeSign, SignedFilesVerifyWithPdfsigAndOpenssl) {
 
     // signatures agrees: valid, the signer, the date when there is one.
     ASSERT_EQ(0, Probe("signatures " + out.string(), text)) << text;
-    EXPECT_NE(std::string::npos, text.find("\tvalid\tTest Signer <test.signer@example.com>\t")) << text;
+    EXPECT_NE(std::string::npos,
+              text.find(std::string(c.Name) + "\tvalid\tTest Signer <test.signer@example.com>\t"))
+        << text;
   }
 }
 
@@ -167,6 +182,24 @@ TEST_F(ProbeSign, SignaturesAgreeWithPdfsigOnChangedAndForeignFiles) {
     files.push_back(foreign);
   }
 
+  // The certificate's validity as openssl gives it ("notBefore=Dec 13
+  // 04:37:18 2026 GMT"), against the listing's last two fields in UTC.
+  {
+    const std::string dates = Shell("openssl x509 -noout -dates -in " + FSigner->Cert().string());
+    auto when = [&](const std::string& AKey) {
+      const size_t p = dates.find(AKey + "=");
+      const std::string t = dates.substr(p + AKey.size() + 1, 20);  // "Dec 13 04:37:18 2026"
+      const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+      char day[3] = {t[4] == ' ' ? '0' : t[4], t[5], 0};
+      char month[4];
+      std::snprintf(month, sizeof month, "%02zu", months.find(t.substr(0, 3)) / 3 + 1);
+      return t.substr(16, 4) + "-" + month + "-" + day + " " + t.substr(7, 8);
+    };
+    ASSERT_EQ(0, Probe("signatures " + ours.string(), text, "TZ=UTC ")) << text;
+    EXPECT_NE(std::string::npos, text.find("\t" + when("notBefore") + "\t" + when("notAfter") + "\n"))
+        << text << dates;
+  }
+
   for (const fs::path& file : files) {
     const std::string bytes = Read(file);
     // The same file with one byte of the first range changed: the
@@ -194,6 +227,17 @@ TEST_F(ProbeSign, SignaturesAgreeWithPdfsigOnChangedAndForeignFiles) {
 
 TEST_F(ProbeSign, FailuresLeaveTheTargetAndHideThePassword) {
   const fs::path out = FSigner->Dir / "out.pdf";
+  const std::string d = FSigner->Dir.string();
+  int status = 0;
+  // A PFX file holding the certificate without its key, and a file whose
+  // field is signed already.
+  const std::string made = Shell("openssl pkcs12 -export -nokeys -in " + d + "/cert.pem -out " + d +
+                                     "/nokey.pfx -passout file:" + d + "/pw.txt",
+                                 &status);
+  ASSERT_EQ(0, status) << made;
+  const fs::path signedFile = FSigner->Dir / "signed.pdf";
+  std::string text;
+  ASSERT_EQ(0, Probe(SignArgs(signedFile, "--field Approval"), text)) << text;
   Write(out, "old");
   Write(FSigner->Dir / "wrong.txt", "wrong\n");
   struct Case {
@@ -204,6 +248,13 @@ TEST_F(ProbeSign, FailuresLeaveTheTargetAndHideThePassword) {
            (FSigner->Dir / "wrong.txt").string(),
        1},
       {SignArgs(out, "--field Missing"), 1},
+      {SignArgs(out, "--rect 1,2,30,40 --page 2"), 1},
+      {"sign " + FIn.string() + " " + out.string() + " --pfx " + (FSigner->Dir / "nokey.pfx").string() +
+           " --password-file " + FSigner->PasswordFile().string(),
+       1},
+      {"sign " + signedFile.string() + " " + out.string() + " --pfx " + FSigner->Pfx().string() +
+           " --password-file " + FSigner->PasswordFile().string() + " --field Approval",
+       1},
       {"sign " + FIn.string() + " " + out.string() + " --pfx " + FSigner->Pfx().string(), 2},
       {SignArgs(out, "--rect 1,2,3"), 2},
   };
@@ -213,14 +264,13 @@ TEST_F(ProbeSign, FailuresLeaveTheTargetAndHideThePassword) {
     EXPECT_EQ(c.Status, Probe(c.Args, text)) << text;
     EXPECT_EQ("old", Read(out));
   }
-  std::string text;
   EXPECT_EQ(1, Probe("sign " + FIn.string() + " " + out.string() + " --pfx " + FSigner->Pfx().string() +
                          " --password-file " + (FSigner->Dir / "wrong.txt").string(),
                      text));
   EXPECT_NE(std::string::npos, text.find("Invalid password!")) << text;
   // Unsigned fields are listed as such.
   ASSERT_EQ(0, Probe("signatures " + FIn.string(), text)) << text;
-  EXPECT_EQ("Approval\tunsigned\t\t\t\n", text);
+  EXPECT_EQ("Approval\tunsigned\t\t\t\t\t\n", text);
 }
 
 }  // namespace

@@ -99,4 +99,18 @@ inline std::string FormDocument() {
   });
 }
 
+// The same page with the empty signature field "Approval" as the kid of a
+// parent field "Form" (full name "Form.Approval"); only the parent is
+// listed in the form.
+inline std::string NestedFormDocument() {
+  return pdftest::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /Annots [4 0 R] >>",
+      "<< /FT /Sig /T (Approval) /Parent 6 0 R /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /F 132 /P 3 0 R >>",
+      "<< /Length 25 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream",
+      "<< /T (Form) /Kids [4 0 R] >>",
+  });
+}
+
 }  // namespace signtest
