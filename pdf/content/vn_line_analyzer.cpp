@@ -32,6 +32,14 @@ void Sanitize(TvnFormatingRect& ARect) {
 
 bool ByX(const TElement* A, const TElement* B) { return A->BoundingRect.X() < B->BoundingRect.X(); }
 
+}  // namespace
+
+TvnFormatingRect GapBox(const TvnFormatingRect& ABefore, const TvnFormatingRect& AAfter) {
+  return TvnFormatingRect(ABefore.Right(), ABefore.Y(), AAfter.Left() - ABefore.Right(), ABefore.Height());
+}
+
+namespace {
+
 // Appends ASource's elements to ATarget and keeps ATarget in X order, equal
 // X keeping ATarget's first: a stable sort of the joined list, done as one
 // merge of two sorted runs.
@@ -227,24 +235,34 @@ class TAnalysis {
 
   // A blank after each character whose next glyph box starts more than
   // 0.8 spaces after it (never after the first character, never after a
-  // blank). A text with more characters than boxes keeps the extra ones.
+  // blank). The blank's box fills the gap between the two glyph boxes, so
+  // every character of the text keeps a box. A text with more characters
+  // than boxes keeps the extra ones.
   void SeparateWords(TElement& AElement) {
     const std::u16string& text = AElement.Text;
-    const auto& boxes = AElement.CharBoundingRect;
+    std::vector<TvnFormatingRect>& boxes = AElement.CharBoundingRect;
     const size_t count = std::min(text.size(), boxes.size());
     if (count == 0) return;
     const int32_t space = Space(AElement);
     const double w = space == 1 ? 3.6 : 0.8 * space;
     std::u16string result;
+    std::vector<TvnFormatingRect> resultBoxes;
     result.reserve(text.size() + count);
+    resultBoxes.reserve(boxes.size() + count);
     for (size_t i = 0; i + 1 < count; ++i) {
       const char16_t c = text[i];
       const bool wide = boxes[i + 1].Left() - boxes[i].Right() > w;
       result.push_back(c);
-      if (wide && c != u' ' && result.size() > 1) result.push_back(u' ');
+      resultBoxes.push_back(boxes[i]);
+      if (wide && c != u' ' && result.size() > 1) {
+        result.push_back(u' ');
+        resultBoxes.push_back(GapBox(boxes[i], boxes[i + 1]));
+      }
     }
     result.append(text, count - 1, std::u16string::npos);
+    resultBoxes.insert(resultBoxes.end(), boxes.begin() + static_cast<std::ptrdiff_t>(count - 1), boxes.end());
     AElement.Text = std::move(result);
+    boxes = std::move(resultBoxes);
   }
 
   // Superscript and subscript lines and lines side by side on one base are
@@ -409,8 +427,17 @@ void TvnLineAnalyzer::Analyze() {
     const TElement* previous = nullptr;
     for (const TElement* e : lineElement.DocItems) {
       if (previous &&
-          e->BoundingRect.Left() - previous->BoundingRect.Right() > std::min(SpaceWidth(*e), SpaceWidth(*previous)))
+          e->BoundingRect.Left() - previous->BoundingRect.Right() > std::min(SpaceWidth(*e), SpaceWidth(*previous))) {
+        // The blank between two elements has the gap as its box, at the
+        // height of the element's first glyph.
         text.push_back(u' ');
+        const TvnFormatingRect first = e->CharBoundingRect.empty()
+                                           ? TvnFormatingRect(e->BoundingRect.Left(), e->BoundingRect.Y(), 0, 0)
+                                           : e->CharBoundingRect.front();
+        const double left = previous->BoundingRect.Right();
+        const TvnFormatingRect gap(left, first.Y(), e->BoundingRect.Left() - left, first.Height());
+        line->AddRect(std::make_unique<TvnPDRect>(gap.X(), gap.Y(), gap.Right(), gap.Bottom()), 0);
+      }
       text += e->Text;
       for (const TvnFormatingRect& r : e->CharBoundingRect)
         line->AddRect(std::make_unique<TvnPDRect>(r.X(), r.Y(), r.X() + r.Width(), r.Y() + r.Height()), 0);

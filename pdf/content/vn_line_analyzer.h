@@ -58,8 +58,8 @@ class TvnFormatingTextElement {
 
 using TvnFormatingTextElements = std::vector<std::unique_ptr<TvnFormatingTextElement>>;
 
-// One output line: its text and one rectangle per glyph (the spaces the
-// analyser inserts between words and elements have none).
+// One output line: its text and one rectangle per character (a blank the
+// analyser inserts between words or elements has the gap as its box).
 class TvnLine : public TvnObject {
  public:
   std::u16string LineText;
@@ -127,6 +127,10 @@ class TvnLineAnalyzer {
   TvnTextMeasurer* FMeasurer;
   bool FNeedFormatting = false;
 };
+
+// The box of a blank written between two glyph boxes: from the right of
+// the first to the left of the second, at the first one's top and height.
+TvnFormatingRect GapBox(const TvnFormatingRect& ABefore, const TvnFormatingRect& AAfter);
 
 // The text of entry AIndex; empty for a missing list or index.
 std::u16string GetLineText(const TvnWideStringList* AList, int32_t AIndex);

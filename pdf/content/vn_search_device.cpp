@@ -6,6 +6,7 @@
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
+#include "pdf/content/vn_text_measure.h"
 #include "pdf/objects/vn_wide_string_list.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
@@ -26,6 +27,25 @@ bool EraseFirst(std::string& AText, const std::string& AWord) {
 }
 
 bool Finite(double AV) { return std::isfinite(AV) && std::fabs(AV) < 1e9; }
+
+// Measures an element font in the installed font the font list names for
+// it; other names go to the measurer as they are.
+class TMappedMeasurer : public TvnTextMeasurer {
+ public:
+  TMappedMeasurer(TvnTextMeasurer& AMeasurer, const std::map<std::string, std::string>& AFontList)
+      : FMeasurer(AMeasurer), FFontList(AFontList) {}
+  int32_t TextWidthOf(const std::u16string& AText, const vnFont::TvnFont& AFont) override {
+    auto it = FFontList.find(AFont.GetName());
+    if (it == FFontList.end() || it->second == AFont.GetName()) return FMeasurer.TextWidthOf(AText, AFont);
+    vnFont::TvnFont font = AFont;
+    font.SetName(it->second);
+    return FMeasurer.TextWidthOf(AText, font);
+  }
+
+ private:
+  TvnTextMeasurer& FMeasurer;
+  const std::map<std::string, std::string>& FFontList;
+};
 
 }  // namespace
 
@@ -72,7 +92,18 @@ void TvnSearchDevice::EndPage() {
         FLines->Delete(i);
     }
     FLines->CustomSort(CompareLinesByStartY);
-    TvnLineAnalyzer analyzer(FTextItems, *FLines, FMeasurer);
+    std::unique_ptr<TvnFreeTypeTextMeasurer> own;
+    std::unique_ptr<TMappedMeasurer> mapped;
+    TvnTextMeasurer* measurer = FMeasurer;
+    if (FFontList) {
+      if (!measurer) {
+        own = std::make_unique<TvnFreeTypeTextMeasurer>();
+        measurer = own.get();
+      }
+      mapped = std::make_unique<TMappedMeasurer>(*measurer, *FFontList);
+      measurer = mapped.get();
+    }
+    TvnLineAnalyzer analyzer(FTextItems, *FLines, measurer);
     analyzer.SetNeedFormatting(FMaintainTableAndColumn);
     analyzer.Analyze();
   }

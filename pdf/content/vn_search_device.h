@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,11 @@ class TvnSearchDevice : public TvnPDExportDevice {
   void SetGlyphResolver(std::shared_ptr<TvnGlyphResolver> AResolver);
   // Space widths for the line analyser; null: FreeType's (the default).
   void SetMeasurer(TvnTextMeasurer* AMeasurer) { FMeasurer = AMeasurer; }
+  // Installed font names by their form without blanks ("TimesNewRoman" ->
+  // "Times New Roman"): an element font whose name the list holds is
+  // measured in the installed font it names. Lent; null: names as they are.
+  void SetFontList(const std::map<std::string, std::string>* AList) { FFontList = AList; }
+  const std::map<std::string, std::string>* FontList() const { return FFontList; }
 
   void StartPage(int AnPage, TvnPDState* AState) override;
   void EndPage() override;
@@ -83,6 +89,7 @@ class TvnSearchDevice : public TvnPDExportDevice {
   std::shared_ptr<TvnGlyphResolver> FGlyphResolver;
   bool FOwnResolver = true;
   TvnTextMeasurer* FMeasurer = nullptr;
+  const std::map<std::string, std::string>* FFontList = nullptr;
   // The string being shown and the next of its bytes (the code a simple
   // font's ToUnicode map is looked up by).
   std::string FString;

@@ -61,8 +61,14 @@ int32_t TvnFreeTypeTextMeasurer::TextWidthOf(const std::u16string& AText, const 
   if (cached != FWidths.end()) return cached->second;
 
   int32_t width = 0;
-  // The face measures in points at the size; the screen counts pixels.
-  const double pixels = PointsWidth({AFont.GetName(), AFont.GetStyle()}, AText, AFont) * 96.0 / 72.0;
+  // A screen font of N points is a whole number of pixels high: N x 96 / 72
+  // rounded. The face measures whole units at that size, so measuring it
+  // at that many points gives the screen's pixels: hinted and rounded at
+  // the pixel size the screen uses, not at 72 dpi and scaled afterwards.
+  const int64_t size = AFont.GetSize();
+  vnFont::TvnFont screen = AFont;
+  screen.SetSize(static_cast<int32_t>(size < 0 ? -((-size * 96 + 36) / 72) : (size * 96 + 36) / 72));
+  const double pixels = PointsWidth({AFont.GetName(), AFont.GetStyle()}, AText, screen);
   if (std::isfinite(pixels) && pixels > 0 && pixels < 1e9) width = static_cast<int32_t>(std::lround(pixels));
   if (FWidths.size() >= kMaxKeptWidths) FWidths.clear();
   FWidths.emplace(std::make_pair(std::move(key), AText), width);

@@ -20,10 +20,12 @@ class TvnTextMeasurer {
 };
 
 // Measures with FreeType through fontconfig's match for the description's
-// name and style (bold, italic), at its size in points. A face that cannot
-// be found measures 0. The faces are kept for the whole process and shared
-// by every measurer; the widths a measurer has given are kept for its own
-// lifetime. One measurer serves one thread at a time.
+// name and style (bold, italic), as a 96-dpi screen does: at the whole
+// pixel height of its size in points, each advance hinted and rounded to a
+// whole pixel. A face that cannot be found measures 0. The faces are kept
+// for the whole process and shared by every measurer; the widths a
+// measurer has given are kept for its own lifetime. One measurer serves one
+// thread at a time.
 class TvnFreeTypeTextMeasurer : public TvnTextMeasurer {
  public:
   TvnFreeTypeTextMeasurer();

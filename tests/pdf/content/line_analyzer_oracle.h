@@ -91,18 +91,25 @@ inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFor
       const double sw = ASpace(*e);
       const double w = sw == 1 ? 3.6 : 0.8 * sw;
       std::u16string t;
+      std::vector<TvnFormatingRect> tb;
       const auto& b = e->CharBoundingRect;
       for (size_t i = 0; i + 1 < b.size(); ++i) {
         const char16_t c = e->Text[i];
         if (b[i + 1].Left() - b[i].Right() > w && c != u' ' && !t.empty()) {
           t.push_back(c);
           t.push_back(u' ');
+          tb.push_back(b[i]);
+          // The blank's box fills the gap.
+          tb.emplace_back(b[i].Right(), b[i].Y(), b[i + 1].Left() - b[i].Right(), b[i].Height());
         } else {
           t.push_back(c);
+          tb.push_back(b[i]);
         }
       }
       t.push_back(e->Text.back());
+      tb.push_back(b.back());
       e->Text = t;
+      e->CharBoundingRect = tb;
     }
   if (!AFormatting) {
     size_t i = 0;
@@ -182,8 +189,12 @@ inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFor
     const TElement* prev = nullptr;
     for (const TElement* e : L.Items) {
       if (prev && e->BoundingRect.X() - (prev->BoundingRect.X() + prev->BoundingRect.Width()) >
-                      std::min(ASpace(*e), ASpace(*prev)))
+                      std::min(ASpace(*e), ASpace(*prev))) {
         o.Text.push_back(u' ');
+        const TvnFormatingRect& f = e->CharBoundingRect.front();
+        const double left = prev->BoundingRect.X() + prev->BoundingRect.Width();
+        o.Rects.emplace_back(left, f.Y(), e->BoundingRect.X() - left, f.Height());
+      }
       o.Text += e->Text;
       for (const auto& r : e->CharBoundingRect) o.Rects.push_back(r);
       prev = e;

@@ -41,6 +41,8 @@ std::unique_ptr<TvnFormatingTextElement> Element(const std::u16string& AText, do
 struct TResult {
   std::vector<std::u16string> Lines;
   std::vector<int> RectCounts;
+  // Per line, each rectangle's left and right.
+  std::vector<std::vector<std::pair<double, double>>> Spans;
 };
 
 TResult Analyse(TvnFormatingTextElements& AElements, bool AFormatting) {
@@ -54,6 +56,9 @@ TResult Analyse(TvnFormatingTextElements& AElements, bool AFormatting) {
     r.Lines.push_back(list.Get(i));
     auto* line = dynamic_cast<TvnLine*>(list.vnGetObject(i));
     r.RectCounts.push_back(line ? line->GetRectSize() : -1);
+    r.Spans.emplace_back();
+    for (int k = 0; line && k < line->GetRectSize(); ++k)
+      r.Spans.back().emplace_back(line->GetRect(k)->Left(), line->GetRect(k)->Right());
     EXPECT_EQ(line ? line->getYFactor() : 0, 8);
   }
   return r;
@@ -64,13 +69,13 @@ TResult Analyse(TvnFormatingTextElements& AElements, bool AFormatting) {
 TEST(LineAnalyzer, PlainModeSplitsWideGapsAndMarksWordGaps) {
   // Size 8: a space is 4. Gap 9 (over two spaces) splits in the bucket, but
   // the two parts are close enough to be joined again; the text gets a
-  // blank without a rectangle. Gap 13 (over three spaces) stays apart.
+  // blank whose rectangle is the gap. Gap 13 (over three spaces) stays apart.
   struct TCase {
     double Gap;
     std::vector<std::u16string> Lines;
     std::vector<int> Rects;
   };
-  for (const TCase& c : {TCase{9, {u"ab cd"}, {4}}, TCase{13, {u"ab", u"cd"}, {2, 2}}, TCase{2, {u"abcd"}, {4}}}) {
+  for (const TCase& c : {TCase{9, {u"ab cd"}, {5}}, TCase{13, {u"ab", u"cd"}, {2, 2}}, TCase{2, {u"abcd"}, {4}}}) {
     SCOPED_TRACE(c.Gap);
     TvnFormatingTextElements elements;
     elements.push_back(Element(u"ab", 100, 200));
@@ -78,6 +83,9 @@ TEST(LineAnalyzer, PlainModeSplitsWideGapsAndMarksWordGaps) {
     const TResult r = Analyse(elements, false);
     EXPECT_EQ(r.Lines, c.Lines);
     EXPECT_EQ(r.RectCounts, c.Rects);
+    if (c.Gap == 9) {
+      EXPECT_EQ(r.Spans[0][2], std::make_pair(110.0, 119.0));
+    }
   }
 }
 
@@ -87,7 +95,7 @@ TEST(LineAnalyzer, FormattingModeWritesGapsAsSpacesOrATab) {
     std::u16string Text;
     int Rects;
   };
-  for (const TCase& c : {TCase{9, u"ab\t cd", 5}, TCase{5, u"ab   cd", 6}, TCase{1, u"abcd", 4}}) {
+  for (const TCase& c : {TCase{9, u"ab\t cd", 6}, TCase{5, u"ab   cd", 7}, TCase{1, u"abcd", 4}}) {
     SCOPED_TRACE(c.Gap);
     TvnFormatingTextElements elements;
     elements.push_back(Element(u"ab", 100, 200));
@@ -126,6 +134,10 @@ TEST(LineAnalyzer, WordsInsideAnElementAreSeparated) {
   elements.back()->Text = u"fi";
   const TResult r = Analyse(elements, false);
   EXPECT_EQ(r.Lines, (std::vector<std::u16string>{u"ab cd", u"x", u"fi"}));
+  // Every character of "ab cd" has a box: the blank's fills the gap.
+  ASSERT_EQ(r.Spans[0].size(), 5u);
+  EXPECT_EQ(r.Spans[0][2], std::make_pair(110.0, 114.0));
+  EXPECT_EQ(r.Spans[0][3], std::make_pair(114.0, 119.0));
 }
 
 TEST(LineAnalyzer, ListHelpersAndTheirBounds) {

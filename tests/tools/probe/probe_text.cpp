@@ -1,15 +1,19 @@
 // pdf_probe commands over a page's text:
 //   text FILE [RANGE] [--format] [--pagebreak] [--trim] [--rects]
-//                        the text export of the pages of RANGE (all by
-//                        default) as UTF-8 lines, each page run as the
-//                        component's text road runs it (72 dpi, the media
-//                        box, no annotations); --format: formatting mode
+//                        the component's text extraction of the pages of
+//                        RANGE (all by default) as UTF-8 lines (72 dpi, the
+//                        media box, no annotations); --format: formatting mode
 //                        (columns kept apart by spaces and tabs);
 //                        --pagebreak: a form-feed line after each page;
 //                        --trim: spaces dropped; --rects: each line as a
 //                        listing record, its text then one field per
 //                        glyph rectangle "x0 y0 x1 y1" (points, top-left
 //                        origin of the media box, y downwards)
+//   savetext IN OUT [RANGE] [--trim]
+//                        the component's save as text of the pages of
+//                        RANGE (all by default) into OUT: formatted lines,
+//                        "Page N" before each page, UTF-16LE, CR LF;
+//                        --trim: spaces dropped
 //   search FILE TEXT [--case] [--word]
 //                        per hit, over all pages in page order: page, then
 //                        the hit's box "x0 y0 x1 y1" in points from the
@@ -41,6 +45,28 @@ namespace {
 
 using probe::Utf8;
 
+// One listing record per line: its text, then with ARects one field per
+// glyph rectangle "x0 y0 x1 y1".
+void PrintLines(const TvnWideStringList& ALines, bool ARects) {
+  for (int i = 0; i < ALines.GetCount(); ++i) {
+    std::string text = Utf8(ALines.Get(i));
+    if (!ARects) {
+      std::printf("%s\n", text.c_str());
+      continue;
+    }
+    std::string record = probe::Field(text);
+    if (auto* line = dynamic_cast<TvnLine*>(ALines.vnGetObject(i))) {
+      for (int32_t k = 0; k < line->GetRectSize(); ++k) {
+        const TvnPDRect* r = line->GetRect(k);
+        if (!r) continue;
+        record += "\t" + vnMethods::FormatNumber(r->Left()) + " " + vnMethods::FormatNumber(r->Top()) + " " +
+                  vnMethods::FormatNumber(r->Right()) + " " + vnMethods::FormatNumber(r->Bottom());
+      }
+    }
+    std::printf("%s\n", record.c_str());
+  }
+}
+
 int Text(probe::TProbeArgs& AArgs) {
   const bool format = AArgs.TakeFlag("format");
   const bool pagebreak = AArgs.TakeFlag("pagebreak");
@@ -48,10 +74,22 @@ int Text(probe::TProbeArgs& AArgs) {
   const bool rects = AArgs.TakeFlag("rects");
   AArgs.ExpectNoOptions();
   if (AArgs.Count() < 1 || AArgs.Count() > 2) throw probe::TUsageError{};
+  const std::string range = AArgs.Count() == 2 ? AArgs[1] : std::string();
+  if (!trim) {
+    // The component's text extraction, page breaks included.
+    TvnPDFDocument doc;
+    doc.LoadFromFile(AArgs[0], AArgs.Password());
+    std::unique_ptr<TvnWideStringList> lines = doc.ExtractText(range, format, pagebreak);
+    PrintLines(*lines, rects);
+    return 0;
+  }
+  // Spaces trimmed: the export device as the component's save as text
+  // drives it, one page at a time.
   TvnPDDocument doc;
   doc.SetPassword(AArgs.Password());
   doc.LoadDocument(std::filesystem::path(AArgs[0]));
-  const TvnPageNumbers pages = ParsePageRange(AArgs.Count() == 2 ? AArgs[1] : std::string(), doc.GetPageCount());
+  const TvnPageNumbers pages = ParsePageRange(range, doc.GetPageCount());
+  TvnPDFDocument names;
   // One resolver for the document: each font's program is chosen once.
   auto resolver = std::make_shared<TvnGlyphResolver>();
   for (int32_t n : pages) {
@@ -59,28 +97,23 @@ int Text(probe::TProbeArgs& AArgs) {
     {
       TvnTextExport dev(&lines, format);
       dev.SetTrimSpaces(trim);
+      dev.SetFontList(&names.FontNameMap());
       dev.SetGlyphResolver(resolver);
       doc.DisplayPage(&dev, n, 72, 72, 0, true, false, false, false);
     }
-    for (int i = 0; i < lines.GetCount(); ++i) {
-      std::string text = Utf8(lines.Get(i));
-      if (!rects) {
-        std::printf("%s\n", text.c_str());
-        continue;
-      }
-      std::string record = probe::Field(text);
-      if (auto* line = dynamic_cast<TvnLine*>(lines.vnGetObject(i))) {
-        for (int32_t k = 0; k < line->GetRectSize(); ++k) {
-          const TvnPDRect* r = line->GetRect(k);
-          if (!r) continue;
-          record += "\t" + vnMethods::FormatNumber(r->Left()) + " " + vnMethods::FormatNumber(r->Top()) + " " +
-                    vnMethods::FormatNumber(r->Right()) + " " + vnMethods::FormatNumber(r->Bottom());
-        }
-      }
-      std::printf("%s\n", record.c_str());
-    }
+    PrintLines(lines, rects);
     if (pagebreak) std::printf("\f\n");
   }
+  return 0;
+}
+
+int SaveText(probe::TProbeArgs& AArgs) {
+  const bool trim = AArgs.TakeFlag("trim");
+  AArgs.ExpectNoOptions();
+  if (AArgs.Count() < 2 || AArgs.Count() > 3) throw probe::TUsageError{};
+  TvnPDFDocument doc;
+  doc.LoadFromFile(AArgs[0], AArgs.Password());
+  doc.SaveAsText(std::filesystem::path(AArgs[1]), AArgs.Count() == 3 ? AArgs[2] : std::string(), true, trim);
   return 0;
 }
 
@@ -160,5 +193,6 @@ int Region(probe::TProbeArgs& AArgs) {
 const probe::TProbeRegistrar kSearch("search", "search FILE TEXT [--case] [--word]", Search);
 const probe::TProbeRegistrar kRegion("region", "region FILE PAGE L T R B", Region);
 const probe::TProbeRegistrar kText("text", "text FILE [RANGE] [--format] [--pagebreak] [--trim] [--rects]", Text);
+const probe::TProbeRegistrar kSaveText("savetext", "savetext IN OUT [RANGE] [--trim]", SaveText);
 
 }  // namespace
