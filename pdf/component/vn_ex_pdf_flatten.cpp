@@ -129,6 +129,7 @@ void TvnExPDFDocument::FlattenFormFields(const std::string& FieldName) {
 }
 
 void TvnExPDFDocument::FlattenFormFieldsOnPage(const std::string& APageRange) {
+  if (!PDDoc()) return;
   const TvnPageNumbers pages = ParsePageRange(APageRange, GetPageCount());
   FlattenPages(pages);
 }
@@ -137,9 +138,9 @@ void TvnExPDFDocument::FlattenPageFormFields(int32_t APageNo) { FlattenPages({AP
 
 void TvnExPDFDocument::FlattenPages(const TvnPageNumbers& APages) {
   if (!PDDoc()) return;
-  // Every page's fields are taken before anything is removed: a field with
-  // widgets on several pages leaves the form with its first page, and the
-  // later pages must still find their widgets of it.
+  // Every page's fields are taken, checked and drawn before any is
+  // removed: a field with widgets on several pages leaves the form with all
+  // of them, and each page draws its own widgets of it first.
   struct TItem {
     int32_t PageNo;
     TvnPDFormField* Field;
