@@ -19,6 +19,7 @@
 #include "pdf/annotations/vn_pd_form_text_field.h"
 #include "pdf/annotations/vn_pd_signature_field.h"
 #include "pdf/component/vn_ex_pdf_doc.h"
+#include "pdf/component/vn_pdf_action.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
@@ -328,13 +329,16 @@ vnPDFUtils::TvnRect PixelRectArg(const std::string& AText) {
 // (0 1 2), readonly, multiline, password, comb, maxlen, options (a|b|c),
 // selected (index), editable, multiselect, checked, symbol (0..5), caption,
 // rollover, down, submit (html|fdf|xml: makes a submit action), url (the
-// submit action's URL), script, items (radio: VALUE@x0,y0,x1,y1;... in
+// submit action's URL), script (the first action, or one run after it),
+// items (radio: VALUE@x0,y0,x1,y1;... in
 // pixels), atleastone, pfx, reason, location.
 int AddField(probe::TProbeArgs& AArgs) {
   AArgs.ExpectNoOptions();
   if (AArgs.Count() < 6) throw probe::TUsageError{};
   const int32_t pageNo = probe::PageArg(AArgs[2]);
   const std::string kind = AArgs[3];
+  // Script actions appended to a button's list (kept until the field goes).
+  std::vector<std::unique_ptr<TvnPDFJavaScriptAction>> scripts;
   std::unique_ptr<TvnPDFFormField> field;
   if (kind == "text") field = std::make_unique<TvnPDFFormTextField>();
   else if (kind == "checkbox") field = std::make_unique<TvnPDFFormCheckBox>();
@@ -391,7 +395,16 @@ int AddField(probe::TProbeArgs& AArgs) {
     else if (key == "down" && button) button->SetDownCaption(wide);
     else if (key == "submit" && button) button->SetFormSubmitFormat(SubmitFormatArg(v));
     else if (key == "url" && button) button->SetSubmitURL(wide);
-    else if (key == "script" && button) button->SetJavaScript(wide);
+    else if (key == "script" && button) {
+      if (button->FormField()->GetActions().empty()) {
+        button->SetJavaScript(wide);
+      } else {
+        // After a submit action: the script runs next.
+        scripts.push_back(std::make_unique<TvnPDFJavaScriptAction>());
+        scripts.back()->SetJavaScript(wide);
+        button->AddAction(scripts.back().get(), vnExPDFDoc::fftMouseUp);
+      }
+    }
     else if (key == "atleastone" && radio) radio->SetAtleastOneSelectedItem(BoolArg(v));
     else if (key == "items" && radio) {
       for (const std::string& item : SplitText(v, ';')) {
