@@ -113,7 +113,11 @@ void TvnPDCatalog::LoadFormField(TvnPDFormField* AParent, TvnPDBaseObject* AObje
     ARec.FieldName = parentName.empty() ? partial : parentName + "." + partial;
   }
   TvnPDFormField* made = nullptr;
-  if (d->LookUp("FT")) {
+  // A kid that neither points back at its parent nor has kids of its own is
+  // only a widget of its parent, even with a name and type of its own.
+  const bool widgetOnly = AParent && !d->LookUp("Parent") && !d->LookUp("Kids");
+  if (widgetOnly) ARec.FieldName = parentName;
+  if (d->LookUp("FT") && !widgetOnly) {
     if (auto field = TvnPDFormField::MakeFormField(FParentDoc, this, d, ARec)) {
       field->SetFullQualifiedName(ARec.FieldName);
       field->SetFont(ParseDefaultAppearance(ARec.DAValue, ARec.FontDict));
@@ -142,7 +146,19 @@ TvnPDFormField* TvnPDCatalog::GetAcroFormField(TvnPDBaseObject* AFormFieldObj) {
   TvnPDDictionary* d = AsDict(AFormFieldObj);
   if (!d) return nullptr;
   TvnPDBaseObject* parent = d->LookUp("Parent");
-  if (!parent) return nullptr;
+  if (!parent) {
+    // A widget-only kid without "Parent": the field whose kids list it.
+    for (TvnPDFormField* p : list) {
+      TvnPDDictionary* pd = AsDict(p->BaseObject());
+      TvnPDBaseObject* kids = pd ? pd->LookUp("Kids") : nullptr;
+      if (!kids || !kids->IsArray()) continue;
+      auto* k = static_cast<TvnPDArray*>(kids);
+      for (size_t i = 0; i < k->GetLength() && !parent; ++i)
+        if (SameObject(k->Get(i), AFormFieldObj)) parent = p->BaseObject();
+      if (parent) break;
+    }
+    if (!parent) return nullptr;
+  }
   for (size_t i = 0; i < list.size(); ++i) {
     TvnPDFormField* p = list[i];
     if (!SameObject(p->BaseObject(), parent)) continue;

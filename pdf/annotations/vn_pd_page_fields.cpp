@@ -668,7 +668,8 @@ class TFieldWriter {
       AddWidgetEntries(*item, *w, item->GetOrientation(), true);
       int32_t ff = 0, f = 0;
       FieldFlags(AGroup, ff, f);
-      w->Add("Ff", std::make_unique<TvnPDInteger>(ff));
+      // The widget's flags must not hide the group's radio bits.
+      w->Add("Ff", std::make_unique<TvnPDInteger>(ff | (keep ? 0xC000 : 0x8000)));
       w->Add("F", std::make_unique<TvnPDInteger>(f));
       w->Add("Parent", RefTo(g));
       auto mk = AppearanceCharacteristics(*item, *item);
@@ -752,6 +753,24 @@ void TvnPDPage::AddFormField(TvnPDFormField* AFormField) {
   if (!ref) return;
   fields->Add(ref->Clone());
   fields->SetIsChanged(true);
+  // The field's actions: the first as "A", each further one in its "Next".
+  TvnPDDictionary* fieldDict = DictOf(fields->Get(fields->GetLength() - 1));
+  if (fieldDict && !dynamic_cast<TvnPDFormRadioButton*>(AFormField)) {
+    std::unique_ptr<TvnPDDictionary> first;
+    std::unique_ptr<TvnPDArray> next;
+    for (const std::unique_ptr<TvnPDAction>& action : AFormField->GetActions()) {
+      if (!action) continue;
+      std::unique_ptr<TvnPDDictionary> d = MakeActionDict(action.get());
+      if (!first) {
+        first = std::move(d);
+        continue;
+      }
+      if (!next) next = std::make_unique<TvnPDArray>(base);
+      next->Add(std::move(d));
+    }
+    if (first && next) first->Add("Next", std::move(next));
+    if (first) fieldDict->SetKeyValue("A", std::move(first));
+  }
   if (!dynamic_cast<TvnPDFormRadioButton*>(AFormField)) annots->Add(ref->Clone());
   annots->SetIsChanged(true);
   // The field's font for viewers that draw the field themselves.

@@ -129,6 +129,7 @@ void TvnExPDFDocument::FlattenFormFields(const std::string& FieldName) {
 }
 
 void TvnExPDFDocument::FlattenFormFieldsOnPage(const std::string& APageRange) {
+  if (!PDDoc()) return;
   const TvnPageNumbers pages = ParsePageRange(APageRange, GetPageCount());
   FlattenPages(pages);
 }
@@ -137,9 +138,9 @@ void TvnExPDFDocument::FlattenPageFormFields(int32_t APageNo) { FlattenPages({AP
 
 void TvnExPDFDocument::FlattenPages(const TvnPageNumbers& APages) {
   if (!PDDoc()) return;
-  // Every page's fields are taken before anything is removed: a field with
-  // widgets on several pages leaves the form with its first page, and the
-  // later pages must still find their widgets of it.
+  // Every page's fields are taken, checked and drawn before any is
+  // removed: a field with widgets on several pages leaves the form with all
+  // of them, and each page draws its own widgets of it first.
   struct TItem {
     int32_t PageNo;
     TvnPDFormField* Field;
@@ -203,8 +204,17 @@ void TvnExPDFDocument::FlattenFormField(TvnFormField& AField) {
 
   double left = 0, top = 0, right = 0, bottom = 0;
   const TvnFormFieldType kind = model->GetFormFieldType();
+  // A widget that names no page of its own has its rectangle measured from
+  // a page height of 0 (y negated): it is moved onto the record's page.
+  TvnPDPage* recordPage = PDDoc() ? PDDoc()->GetPage(page) : nullptr;
+  auto pageShift = [&](TvnPDAnnot* AWidget) {
+    return !AWidget->GetPage() && recordPage ? recordPage->GetPageHeight() : 0.0;
+  };
   if (kind != TvnFormFieldType::ftRadio) {
-    const vnPDFUtils::TvnRect r = AField.GetFieldRect();
+    vnPDFUtils::TvnRect r = AField.GetFieldRect();
+    const double shift = pageShift(model);
+    r.Top += shift;
+    r.Bottom += shift;
     const double h = GetPageSize(page, muPixels).Height;
     if (r.Top > h) {
       FFlag = true;
@@ -258,12 +268,13 @@ void TvnExPDFDocument::FlattenFormField(TvnFormField& AField) {
       auto* radio = dynamic_cast<TvnPDFormRadioButton*>(model);
       if (!radio || wideValue.empty() || !radio->GetAtleastOneSelectedItem()) break;
       TvnPDRadioItem* item = radio->GetRadioItem(radio->GetSelectedItemIndex());
-      TvnPDRect* r = item ? item->GetRect() : radio->GetRect();
-      if (r) {
+      TvnPDAnnot* widget = item ? static_cast<TvnPDAnnot*>(item) : radio;
+      if (TvnPDRect* r = widget->GetRect()) {
+        const double shift = pageShift(widget);
         left = r->Left();
-        top = r->Top() + cropTop;
+        top = r->Top() + shift + cropTop;
         right = r->Right();
-        bottom = r->Bottom() + cropTop;
+        bottom = r->Bottom() + shift + cropTop;
       }
       symbolFont();
       place(std::string(1, SymbolChar(radio->GetSymbol())));

@@ -56,16 +56,16 @@ TEST(FieldsCorpus, FillGivesCleanFilesThatShowTheValues) {
     std::string File;
     std::string Assignments;
     std::vector<std::string> Shown;  // what pdftotext finds afterwards
-    std::string Listed;              // a line of "pdf_probe fields" afterwards
+    std::string Listed;              // the first fields of a line of "pdf_probe fields" afterwards
   };
   const std::vector<Case> cases = {
       {"pr12828.pdf", "TextWithAutoFontSize=Alpha FontColorRed='B (c)'", {"Alpha", "B (c)"},
-       "FontColorRed\ttext\tB (c)\t1\n"},
+       "FontColorRed\ttext\tB (c)\t1\t"},
       {"bug1675139.pdf", "Text1=N90 Text2=N180 Text3=N270 Text4=N0 C5=B", {"N90", "N180", "N270", "N0", "B"},
-       "C5\tcombo\tB\t1\n"},
+       "C5\tcombo\tB\t1\t"},
       {"issue15096.pdf", "name=Hello value1=42 'List Box8=item2' Dropdown9=value3 Group1=Choice1",
-       {"Hello", "42", "item2", "value3"}, "Group1\tradio\tChoice1\t1\n"},
-      {"annotation-tx3.pdf", "'Text2=one two'", {"one two"}, "Text2\ttext\tone two\t1\n"},
+       {"Hello", "42", "item2", "value3"}, "Group1\tradio\tChoice1\t1\t"},
+      {"annotation-tx3.pdf", "'Text2=one two'", {"one two"}, "Text2\ttext\tone two\t1\t"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File);

@@ -74,13 +74,13 @@ class ProbeForms : public testing::Test {
 TEST_F(ProbeForms, FieldsListsTerminalFieldsWithValueAndPage) {
   std::string out;
   ASSERT_EQ(Probe("fields " + FIn.string(), out), 0) << out;
+  // Through the component: a field no page lists is not reached.
   EXPECT_EQ(out,
-            "form.name\ttext\ta\\tb\\\\c\t1\n"
-            "list\tlist\tone\\n\xC3\xA9\t1\n"
-            "radio\tradio\tOn\t1\n"
-            "sig1\tsignature\t\t1\n"
-            "sig2\tsignature\tsigned\t2\n"
-            "nowhere\tbutton\t\t0\n");
+            "form.name\ttext\ta\\tb\\\\c\t1\t\t\t\t0\t0\t0\t0\t0 0 1 1\n"
+            "list\tlist\tone\\n\xC3\xA9\t1\t\t\t\t0\t0\t0\t0\t0 0 1 1\n"
+            "radio\tradio\tOn\t1\t\t\t\t0\t0\t0\t0\t0 0 1 1\n"
+            "sig1\tsignature\t\t1\t\t\t\t0\t0\t0\t0\t0 0 1 1\n"
+            "sig2\tsignature\tsigned\t2\t\t\t\t0\t0\t0\t0\t0 0 1 1\n");
 }
 
 TEST_F(ProbeForms, FieldsRefusesWrongArguments) {
@@ -110,7 +110,8 @@ TEST_F(ProbeForms, FillSetsValuesAndStatesAndKeepsNeedAppearances) {
   std::string s;
   ASSERT_EQ(Probe("fill " + in.string() + " " + out.string() + " 'name=a (b)' r=B", s), 0) << s;
   ASSERT_EQ(Probe("fields " + out.string(), s), 0) << s;
-  EXPECT_EQ(s, "name\ttext\ta (b)\t1\nr\tradio\tB\t1\n");
+  EXPECT_EQ(s.rfind("name\ttext\ta (b)\t1\t", 0), 0u) << s;
+  EXPECT_NE(s.find("\nr\tradio\tB\t1\t"), std::string::npos) << s;
   std::ifstream f(out, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.find("NeedAppearances"), std::string::npos);

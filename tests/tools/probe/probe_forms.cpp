@@ -19,6 +19,7 @@
 #include "pdf/annotations/vn_pd_form_text_field.h"
 #include "pdf/annotations/vn_pd_signature_field.h"
 #include "pdf/component/vn_ex_pdf_doc.h"
+#include "pdf/component/vn_pdf_action.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
@@ -75,12 +76,6 @@ TvnPDBaseObject* InheritedValue(TvnPDDictionary* AField) {
   return nullptr;
 }
 
-// The component, with the model reachable for the page heights.
-class TFormsDocument : public TvnExPDFDocument {
- public:
-  using TvnCustomPDFDocument::PDDoc;
-};
-
 // The annotation flags (/F bits) the description's preferences stand for.
 int32_t AnnotFlagBits(vnExPDFDoc::TvnAdditionalPreferences APrefs) {
   using namespace vnExPDFDoc;
@@ -122,7 +117,7 @@ std::string ChoicesText(TvnPDFFormField& AField) {
 int Fields(probe::TProbeArgs& AArgs) {
   AArgs.ExpectNoOptions();
   if (AArgs.Count() != 1) throw probe::TUsageError{};
-  TFormsDocument doc;
+  TvnExPDFDocument doc;
   doc.LoadFromFile(std::filesystem::path(AArgs[0]), AArgs.Password());
   // Each field once: a field with widgets on several pages is listed by
   // each of those pages.
@@ -144,7 +139,9 @@ int Fields(probe::TProbeArgs& AArgs) {
     std::u16string name = f->GetQualifiedName();
     if (name.empty()) name = f->GetFieldName();
     const int32_t page = f->GetPageNum();
-    TvnPDPage* p = doc.PDDoc()->GetPage(page);
+    // The height the model measured the rectangle from (0 when the widget
+    // names no page of its own).
+    TvnPDPage* p = model->GetPage();
     const double h = p ? p->GetPageHeight() : 0;
     const vnPDFUtils::TvnRect r = f->GetRect();
     const double k = 72.0 / 96.0;
@@ -295,110 +292,140 @@ double NumberArg(const std::string& AText) {
   throw probe::TUsageError{"not a number: " + AText};
 }
 
-TvnPDRect RectArg(const std::string& AText) {
-  const std::vector<std::string> p = SplitText(AText, ',');
-  if (p.size() != 4) throw probe::TUsageError{"expected x0,y0,x1,y1: " + AText};
-  return TvnPDRect(NumberArg(p[0]), NumberArg(p[1]), NumberArg(p[2]), NumberArg(p[3]));
-}
-
-TvnPDColorValue ColorArg(const std::string& AText) {
-  const std::vector<std::string> p = SplitText(AText, ',');
-  if (p.size() != 3) throw probe::TUsageError{"expected r,g,b (0..1): " + AText};
-  TvnPDColorValue c;
-  c.ColorSpace = TvnPDColorSpaceType::DeviceRGB;
-  for (int i = 0; i < 3; ++i) c.Value[i] = NumberArg(p[i]);
-  return c;
-}
-
 bool BoolArg(const std::string& AText) {
   if (AText == "true" || AText == "1") return true;
   if (AText == "false" || AText == "0") return false;
   throw probe::TUsageError{"expected true or false: " + AText};
 }
 
+vnExPDFDoc::TvnPDFFormCheckboxSymbol SymbolArg(const std::string& AText) {
+  const double n = NumberArg(AText);
+  if (n < 0 || n > vnExPDFDoc::pfcsStar || n != static_cast<int>(n)) throw probe::TUsageError{"expected 0..5: " + AText};
+  return static_cast<vnExPDFDoc::TvnPDFFormCheckboxSymbol>(static_cast<int>(n));
+}
+
+vnExPDFDoc::TvnFormSubmitFormat SubmitFormatArg(const std::string& AText) {
+  if (AText == "html") return vnExPDFDoc::fsfHTML;
+  if (AText == "fdf") return vnExPDFDoc::fsfFDF;
+  if (AText == "xml") return vnExPDFDoc::fsfXML;
+  throw probe::TUsageError{"expected html, fdf or xml: " + AText};
+}
+
+// The description's rectangle: Left, Top, Right, Bottom in pixels at 96 dpi
+// from the page's top-left corner.
+vnPDFUtils::TvnRect PixelRectArg(const std::string& AText) {
+  const std::vector<std::string> p = SplitText(AText, ',');
+  if (p.size() != 4) throw probe::TUsageError{"expected x0,y0,x1,y1: " + AText};
+  return {NumberArg(p[0]), NumberArg(p[1]), NumberArg(p[2]), NumberArg(p[3])};
+}
+
 // addfield IN OUT PAGE KIND NAME x0,y0,x1,y1 [KEY=VALUE...]: a new field
-// through the page's form-field API. The rectangle is in points from the
-// page's top-left corner (Left, Top, Right, Bottom). KIND: text, checkbox,
-// radio, combo, list, button, signature. Keys: value, default, alt, font,
-// size, color (r,g,b 0..255), bg and border (r,g,b 0..1), justify (0 1 2),
-// readonly, required, multiline, password, comb, maxlen, options (a|b|c),
-// selected (index), checked, caption, rollover, down, items (radio:
-// VALUE@x0,y0,x1,y1;...), atleastone, pfx, reason, location.
+// through the component's descriptions and AddFormField. The rectangle is
+// the description's Rect: pixels at 96 dpi from the page's top-left corner
+// (Left, Top, Right, Bottom), stored as points (x 72/96). KIND: text,
+// checkbox, radio, combo, list, button, signature. Keys, applied in order:
+// value, default, alt, font, size, color, bg, border (colours as the
+// component writes them: "$00BBGGRR" or a name such as "clRed"), justify
+// (0 1 2), readonly, multiline, password, comb, maxlen, options (a|b|c),
+// selected (index), editable, multiselect, checked, symbol (0..5), caption,
+// rollover, down, submit (html|fdf|xml: makes a submit action), url (the
+// submit action's URL), script (the first action, or one run after it),
+// items (radio: VALUE@x0,y0,x1,y1;... in
+// pixels), atleastone, pfx, reason, location.
 int AddField(probe::TProbeArgs& AArgs) {
   AArgs.ExpectNoOptions();
   if (AArgs.Count() < 6) throw probe::TUsageError{};
   const int32_t pageNo = probe::PageArg(AArgs[2]);
   const std::string kind = AArgs[3];
-  std::unique_ptr<TvnPDFormField> field;
-  if (kind == "text") field = std::make_unique<TvnPDFormTextField>();
-  else if (kind == "checkbox") field = std::make_unique<TvnPDFormCheckBox>();
-  else if (kind == "radio") field = std::make_unique<TvnPDFormRadioButton>();
-  else if (kind == "combo") field = std::make_unique<TvnPDFormComboBox>();
-  else if (kind == "list") field = std::make_unique<TvnPDFormListBox>();
-  else if (kind == "button") field = std::make_unique<TvnPDFormPushButton>();
-  else if (kind == "signature") field = std::make_unique<TvnPDSignatureField>();
+  // Script actions appended to a button's list (kept until the field goes).
+  std::vector<std::unique_ptr<TvnPDFJavaScriptAction>> scripts;
+  std::unique_ptr<TvnPDFFormField> field;
+  if (kind == "text") field = std::make_unique<TvnPDFFormTextField>();
+  else if (kind == "checkbox") field = std::make_unique<TvnPDFFormCheckBox>();
+  else if (kind == "radio") field = std::make_unique<TvnPDFFormRadioButton>();
+  else if (kind == "combo") field = std::make_unique<TvnPDFFormComboBox>();
+  else if (kind == "list") field = std::make_unique<TvnPDFFormListBox>();
+  else if (kind == "button") field = std::make_unique<TvnPDFFormPushButton>();
+  else if (kind == "signature") field = std::make_unique<TvnPDFFormSignature>();
   else throw probe::TUsageError{"unknown kind " + kind};
-  field->SetFieldName(vnMethods::WideToAnsi(Utf16(AArgs[4])));
-  field->SetRect(RectArg(AArgs[5]));
+  field->SetFieldName(Utf16(AArgs[4]));
+  field->SetRect(PixelRectArg(AArgs[5]));
+  // Radio items made here: the group owns their model buttons once added.
+  std::vector<std::unique_ptr<TvnPDFFormRadioItem>> items;
   for (size_t i = 6; i < AArgs.Count(); ++i) {
     const std::string& a = AArgs[i];
     const size_t eq = a.find('=');
     if (eq == std::string::npos || eq == 0) throw probe::TUsageError{"expected KEY=VALUE: " + a};
     const std::string key = a.substr(0, eq), v = a.substr(eq + 1);
-    const std::string ansi = vnMethods::WideToAnsi(Utf16(v));
-    auto* text = dynamic_cast<TvnPDFormTextField*>(field.get());
-    auto* choice = dynamic_cast<TvnPDFormChoiceBox*>(field.get());
-    auto* button = dynamic_cast<TvnPDFormPushButton*>(field.get());
-    auto* check = dynamic_cast<TvnPDFormCheckBox*>(field.get());
-    auto* radio = dynamic_cast<TvnPDFormRadioButton*>(field.get());
-    auto* sig = dynamic_cast<TvnPDSignatureField*>(field.get());
-    if (key == "value") field->SetValue(Utf16(v));
-    else if (key == "default") field->SetDefaultValue(ansi);
-    else if (key == "alt") field->SetAltFieldName(ansi);
-    else if (key == "font") field->Font().SetName(ansi);
-    else if (key == "size") field->Font().SetSize(static_cast<int32_t>(NumberArg(v)));
-    else if (key == "color") {
-      const TvnPDColorValue c = ColorArg(v);
-      field->Font().SetColor(static_cast<vnFont::TColor>(c.Value[0]) | static_cast<vnFont::TColor>(c.Value[1]) << 8 |
-                             static_cast<vnFont::TColor>(c.Value[2]) << 16);
-    } else if (key == "bg") field->SetBackGroundColor(ColorArg(v));
-    else if (key == "border") field->SetBorderColor(ColorArg(v));
-    else if (key == "justify") field->SetJustification(static_cast<TvnFieldJustification>(static_cast<int>(NumberArg(v)) % 3));
-    else if (key == "readonly") field->SetIsReadOnly(BoolArg(v));
-    else if (key == "multiline" && text) text->SetIsMultiLine(BoolArg(v));
-    else if (key == "password" && text) text->SetIsPasswordField(BoolArg(v));
+    const std::u16string wide = Utf16(v);
+    auto* text = dynamic_cast<TvnPDFFormTextField*>(field.get());
+    auto* combo = dynamic_cast<TvnPDFFormComboBox*>(field.get());
+    auto* list = dynamic_cast<TvnPDFFormListBox*>(field.get());
+    auto* button = dynamic_cast<TvnPDFFormPushButton*>(field.get());
+    auto* check = dynamic_cast<TvnPDFFormCheckBox*>(field.get());
+    auto* radio = dynamic_cast<TvnPDFFormRadioButton*>(field.get());
+    auto* sig = dynamic_cast<TvnPDSignatureField*>(field->FormField());
+    vnFont::TvnFont font = field->GetFont();
+    if (key == "value") field->SetValue(wide);
+    else if (key == "default") field->SetDefaultValue(wide);
+    else if (key == "alt") field->SetAltFieldName(wide);
+    else if (key == "font") font.SetName(vnMethods::WideToAnsi(wide)), field->SetFont(font);
+    else if (key == "size") font.SetSize(static_cast<int32_t>(NumberArg(v))), field->SetFont(font);
+    else if (key == "color") font.SetColor(StringToColor(v)), field->SetFont(font);
+    else if (key == "bg") field->SetBackgroundColor(StringToColor(v));
+    else if (key == "border") field->SetBorderColor(StringToColor(v));
+    else if (key == "justify") field->SetJustification(static_cast<TvnFieldJustification>(static_cast<int>(NumberArg(v))));
+    else if (key == "readonly") field->SetReadOnly(BoolArg(v));
+    else if (key == "multiline" && text) text->SetIsMultiline(BoolArg(v));
+    else if (key == "password" && text) text->SetIsPassword(BoolArg(v));
     else if (key == "comb" && text) text->SetIsComb(BoolArg(v));
     else if (key == "maxlen" && text) text->SetMaxLength(static_cast<int32_t>(NumberArg(v)));
-    else if (key == "options" && choice) {
-      for (const std::string& o : SplitText(ansi, '|')) choice->AddItem(o);
-    } else if (key == "selected" && dynamic_cast<TvnPDFormComboBox*>(field.get())) {
-      static_cast<TvnPDFormComboBox*>(field.get())->SetSelectedItemIndex(static_cast<int32_t>(NumberArg(v)));
-    } else if (key == "selected" && radio) radio->SetSelectedItemIndex(static_cast<int32_t>(NumberArg(v)));
-    else if (key == "checked" && check) check->SetIsChecked(BoolArg(v));
-    else if (key == "caption" && button) button->SetNormalCaption(ansi);
-    else if (key == "rollover" && button) button->SetRollOverCaption(ansi);
-    else if (key == "down" && button) button->SetDownCaption(ansi);
+    else if (key == "options" && (combo || list)) {
+      for (const std::string& o : SplitText(v, '|')) combo ? combo->AddItem(Utf16(o)) : list->AddItem(Utf16(o));
+    } else if (key == "selected" && combo) combo->SetSelectedItemIndex(static_cast<int32_t>(NumberArg(v)));
+    else if (key == "selected" && list) list->SetSelectedItemIndex(static_cast<int32_t>(NumberArg(v)));
+    else if (key == "selected" && radio) radio->SetSelectedItemIndex(static_cast<int32_t>(NumberArg(v)));
+    else if (key == "editable" && combo) combo->SetIsEditable(BoolArg(v));
+    else if (key == "multiselect" && list) list->SetIsMultiSelect(BoolArg(v));
+    else if (key == "checked" && check) check->SetChecked(BoolArg(v));
+    else if (key == "symbol" && check) check->SetSymbol(SymbolArg(v));
+    else if (key == "symbol" && radio) radio->SetSymbol(SymbolArg(v));
+    else if (key == "caption" && button) button->SetNormalCaption(wide);
+    else if (key == "rollover" && button) button->SetRolloverCaption(wide);
+    else if (key == "down" && button) button->SetDownCaption(wide);
+    else if (key == "submit" && button) button->SetFormSubmitFormat(SubmitFormatArg(v));
+    else if (key == "url" && button) button->SetSubmitURL(wide);
+    else if (key == "script" && button) {
+      if (button->FormField()->GetActions().empty()) {
+        button->SetJavaScript(wide);
+      } else {
+        // After a submit action: the script runs next.
+        scripts.push_back(std::make_unique<TvnPDFJavaScriptAction>());
+        scripts.back()->SetJavaScript(wide);
+        button->AddAction(scripts.back().get(), vnExPDFDoc::fftMouseUp);
+      }
+    }
     else if (key == "atleastone" && radio) radio->SetAtleastOneSelectedItem(BoolArg(v));
     else if (key == "items" && radio) {
-      for (const std::string& item : SplitText(ansi, ';')) {
+      for (const std::string& item : SplitText(v, ';')) {
         const size_t at = item.find('@');
         if (at == std::string::npos) throw probe::TUsageError{"expected VALUE@x0,y0,x1,y1: " + item};
-        auto r = std::make_unique<TvnPDRadioItem>();
-        r->SetValue(vnMethods::AnsiToWide(item.substr(0, at)));
-        r->SetRect(RectArg(item.substr(at + 1)));
-        radio->AddRadioItem(std::move(r));
+        auto r = std::make_unique<TvnPDFFormRadioItem>();
+        r->SetValue(Utf16(item.substr(0, at)));
+        r->SetRect(PixelRectArg(item.substr(at + 1)));
+        radio->AddItem(r.get());
+        items.push_back(std::move(r));
       }
     } else if (key == "pfx" && sig) sig->Settings().PFXFileName = v;
-    else if (key == "reason" && sig) sig->Settings().Reason = ansi;
-    else if (key == "location" && sig) sig->Settings().Location = ansi;
+    else if (key == "reason" && sig) sig->Settings().Reason = vnMethods::WideToAnsi(wide);
+    else if (key == "location" && sig) sig->Settings().Location = vnMethods::WideToAnsi(wide);
     else throw probe::TUsageError{"unknown key " + key + " for " + kind};
   }
-  TvnPDDocument doc;
-  doc.SetPassword(AArgs.Password());
-  doc.LoadDocument(std::filesystem::path(AArgs[0]));
-  if (!doc.GetPage(pageNo)) throw probe::TUsageError{"no page " + AArgs[2]};
+  TvnExPDFDocument doc;
+  doc.LoadFromFile(std::filesystem::path(AArgs[0]), AArgs.Password());
+  if (pageNo > doc.GetPageCount()) throw probe::TUsageError{"no page " + AArgs[2]};
   doc.AddFormField(field.get(), pageNo);
-  doc.SaveDocument(std::filesystem::path(AArgs[1]), sfFull);
+  doc.SaveToFile(std::filesystem::path(AArgs[1]), false, false);
   std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[1])));
   return 0;
 }
