@@ -302,7 +302,12 @@ void TvnCanvas::Stroke(double ALineWidth, cairo_line_cap_t ACap, cairo_line_join
   double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);
   double scale = std::min(sx, sy);
   double w = std::isfinite(ALineWidth) ? std::fabs(ALineWidth) : 0.0;
-  if (scale > 0 && w * scale < 1.0) w = 1.0 / scale;
+  // A line thinner than a pixel in every direction is drawn one device
+  // pixel wide, in device space. Widened in user space instead, under a
+  // matrix that scales x and y very differently (a chart squeezed by its
+  // cm), it would grow to many pixels across in the direction that scales
+  // more. A line thin in one direction only keeps its own width.
+  const bool hairline = w * std::max(sx, sy) < 1.0 && std::max(sx, sy) > 0;
   if (w > 1e6) w = 1e6;
   cairo_set_line_width(FCr, w);
   cairo_set_line_cap(FCr, ACap);
@@ -324,14 +329,33 @@ void TvnCanvas::Stroke(double ALineWidth, cairo_line_cap_t ACap, cairo_line_join
     if (ADashes.size() % 2 == 1) total *= 2;
     if (total * scale < 0.1) useDash = false;
   }
+  // Device-space dashes of a hairline: the user lengths at the matrix's
+  // mean scale.
+  const double expansion = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+  std::vector<double> dashes = ADashes;
+  double phase = std::isfinite(ADashPhase) ? ADashPhase : 0.0;
+  if (hairline) {
+    for (double& d : dashes) d *= expansion;
+    phase *= expansion;
+  }
   if (useDash)
-    cairo_set_dash(FCr, ADashes.data(), int(ADashes.size()), std::isfinite(ADashPhase) ? ADashPhase : 0.0);
+    cairo_set_dash(FCr, dashes.data(), int(dashes.size()), phase);
   else
     cairo_set_dash(FCr, nullptr, 0, 0);
-  if (APreserve)
-    cairo_stroke_preserve(FCr);
-  else
-    cairo_stroke(FCr);
+  auto stroke = [&] {
+    if (APreserve)
+      cairo_stroke_preserve(FCr);
+    else
+      cairo_stroke(FCr);
+  };
+  if (hairline) {
+    WithIdentity(FCr, [&] {
+      cairo_set_line_width(FCr, 1.0);
+      stroke();
+    });
+  } else {
+    stroke();
+  }
   Check("stroke");
 }
 

@@ -125,14 +125,28 @@ double Component(TvnPDArray* AArray, size_t AIndex) {
 }
 
 // How a soft mask dictionary turns its group into a mask: its kind, the
-// backdrop of a luminosity mask ("BC" in the group's colour space, black
-// when absent) and its transfer function sampled at 256 points.
+// backdrop of a luminosity mask ("BC" in the group's colour space; when
+// absent, every component 0 in that space: black for gray and RGB, white
+// for CMYK, as the reference readers take it) and its transfer function
+// sampled at 256 points.
 TvnSoftMaskParams SoftMaskParamsOf(TvnPDDictionary* ASMask, TvnPDBaseObject* AGroup) {
   TvnSoftMaskParams p;
   TvnPDBaseObject* s = ASMask->LookUp("S");
   p.Alpha = s && s->IsName("Alpha");
   TvnPDBaseObject* bcObj = ASMask->LookUp("BC");
-  if (!p.Alpha && bcObj && bcObj->IsArray()) {
+  if (!p.Alpha && (!bcObj || !bcObj->IsArray())) {
+    TvnPDDictionary* gd = AGroup->IsStream() ? static_cast<TvnPDStream*>(AGroup)->GetDict() : nullptr;
+    TvnPDBaseObject* g = gd ? gd->LookUp("Group") : nullptr;
+    TvnPDBaseObject* csObj = g && g->IsDict() ? static_cast<TvnPDDictionary*>(g)->LookUp("CS") : nullptr;
+    std::unique_ptr<TvnPDColorSpace> cs = csObj ? TvnPDColorSpace::MakeColorSpace(csObj, "") : nullptr;
+    if (cs && cs->GetNoOfComps() >= 1 && cs->GetNoOfComps() <= 32) {
+      TvnColor c{};
+      TvnRGB rgb;
+      cs->GetRGB(c, rgb);
+      p.Backdrop = {std::clamp(double(rgb.R) / 65536.0, 0.0, 1.0), std::clamp(double(rgb.G) / 65536.0, 0.0, 1.0),
+                    std::clamp(double(rgb.B) / 65536.0, 0.0, 1.0)};
+    }
+  } else if (!p.Alpha) {
     auto* bc = static_cast<TvnPDArray*>(bcObj);
     const size_t n = bc->GetLength();
     TvnPDDictionary* gd = AGroup->IsStream() ? static_cast<TvnPDStream*>(AGroup)->GetDict() : nullptr;

@@ -69,6 +69,10 @@ bool TvnPDBaseDoc::LoadEncryptSettings() {
       *hex = static_cast<const TvnPDString*>(s)->IsHexString();
     }
   }
+  for (auto [key, bytes] : {std::pair{"OE", &v.OE}, std::pair{"UE", &v.UE}}) {
+    const TvnPDBaseObject* s = encrypt->LookUp(key);
+    if (s && s->IsString()) *bytes = StringBytes(*static_cast<const TvnPDString*>(s));
+  }
   // The identifier's bytes, whichever form the file wrote them in.
   const TvnPDBaseObject* id = FTrailer ? FTrailer->LookUp("ID") : nullptr;
   if (id && id->IsArray()) {
@@ -82,6 +86,8 @@ bool TvnPDBaseDoc::LoadEncryptSettings() {
   ::LoadEncryptSettings(*FEncryptSettings, v);
   SecureWipe(v.O);
   SecureWipe(v.U);
+  SecureWipe(v.OE);
+  SecureWipe(v.UE);
   return true;
 }
 

@@ -57,7 +57,8 @@ void TvnPDPage::Update() {
   TvnPDElement* tree = FParentElement;
   TvnPDBaseObject* root = tree ? tree->BaseObject() : nullptr;
   d->Remove("Parent");
-  if (root && !root->IsDirect())
+  // A page that is itself the root (a damaged tree) gets no Parent.
+  if (root && root != d && !root->IsDirect())
     d->Add("Parent", std::make_unique<TvnPDIndirectRef>(root->GetObjNumber(), root->GetGenNumber()));
 }
 

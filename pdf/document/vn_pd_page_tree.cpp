@@ -34,7 +34,15 @@ void TvnPDPageTree::BuildList() {
   // The root is met before the walk, so a kid that points back at it is a
   // cycle like any other.
   if (!root->IsDirect()) FVisited.insert(root->GetObjNumber());
-  CollectPages(root, nullptr, 0);
+  if (root->IsDict("Page") && !root->LookupRefObj("Kids")) {
+    // A damaged catalog whose /Pages names the one page itself: that page
+    // is the document, rather than a document of no pages.
+    TvnPDIndirectRef self(root->IsDirect() ? TvnPDBaseObject::kDirect : root->GetObjNumber(),
+                          root->IsDirect() ? 0 : root->GetGenNumber());
+    ListPage(root, root->IsDirect() ? nullptr : &self, nullptr);
+  } else {
+    CollectPages(root, nullptr, 0);
+  }
   FVisited.clear();
   FVisitedDirect.clear();
   const int64_t claimed = GetClaimedCount();
@@ -50,13 +58,16 @@ void TvnPDPageTree::CollectPages(TvnPDDictionary* ANode, const std::shared_ptr<T
   auto* doc = static_cast<TvnPDDocument*>(FParentDoc);
   auto prop = std::make_shared<TvnPDInheritedProperty>(doc, AParentProp, ANode);
   TvnPDBaseObject* kidsObj = ANode->LookUp("Kids");
-  // A node without Kids lists nothing; its siblings are still walked.
-  if (!kidsObj || !kidsObj->IsArray()) return;
-  auto* kids = static_cast<TvnPDArray*>(kidsObj);
-  for (size_t i = 0; i < kids->GetLength(); ++i) {
+  // A node without Kids lists nothing; its siblings are still walked. A
+  // damaged node whose Kids is one dictionary (the array's brackets lost)
+  // has that one kid.
+  if (!kidsObj || (!kidsObj->IsArray() && !kidsObj->IsDict())) return;
+  auto* kids = kidsObj->IsArray() ? static_cast<TvnPDArray*>(kidsObj) : nullptr;
+  const size_t count = kids ? kids->GetLength() : 1;
+  for (size_t i = 0; i < count; ++i) {
     if (FPageList.size() >= kMaxPageCount) return;
-    TvnPDBaseObject* ref = kids->GetRefObj(i);
-    TvnPDBaseObject* kid = kids->Get(i);
+    TvnPDBaseObject* ref = kids ? kids->GetRefObj(i) : ANode->LookupRefObj("Kids");
+    TvnPDBaseObject* kid = kids ? kids->Get(i) : kidsObj;
     if (!kid || !kid->IsDict()) continue;
     // Met before through the same reference (or the same direct object): a
     // cycle or a shared kid, listed once.
@@ -65,13 +76,7 @@ void TvnPDPageTree::CollectPages(TvnPDDictionary* ANode, const std::shared_ptr<T
     if (!fresh) continue;
     auto* dict = static_cast<TvnPDDictionary*>(kid);
     if (dict->IsDict("Page")) {
-      auto page = std::make_unique<TvnPDPage>(doc, this, dict);
-      page->SetInheritedProp(std::make_shared<TvnPDInheritedProperty>(doc, prop, dict));
-      page->SetPageNum(static_cast<int32_t>(FPageList.size()) + 1);
-      const bool indirect = ref && ref->IsIndirectRef();
-      FPageRefs.push_back(std::make_unique<TvnPDIndirectRef>(indirect ? ref->GetObjNumber() : TvnPDBaseObject::kDirect,
-                                                             indirect ? ref->GetGenNumber() : 0));
-      FPageList.push_back(std::move(page));
+      ListPage(dict, ref, prop);
     } else if (dict->IsDict("Pages") || dict->LookupRefObj("Kids")) {
       if (ADepth + 1 >= kMaxPageTreeDepth) {
         FDepthReached = true;
@@ -80,6 +85,18 @@ void TvnPDPageTree::CollectPages(TvnPDDictionary* ANode, const std::shared_ptr<T
       CollectPages(dict, prop, ADepth + 1);
     }
   }
+}
+
+void TvnPDPageTree::ListPage(TvnPDDictionary* ADict, const TvnPDBaseObject* ARef,
+                             const std::shared_ptr<TvnPDInheritedProperty>& AProp) {
+  auto* doc = static_cast<TvnPDDocument*>(FParentDoc);
+  auto page = std::make_unique<TvnPDPage>(doc, this, ADict);
+  page->SetInheritedProp(std::make_shared<TvnPDInheritedProperty>(doc, AProp, ADict));
+  page->SetPageNum(static_cast<int32_t>(FPageList.size()) + 1);
+  const bool indirect = ARef && ARef->IsIndirectRef();
+  FPageRefs.push_back(std::make_unique<TvnPDIndirectRef>(indirect ? ARef->GetObjNumber() : TvnPDBaseObject::kDirect,
+                                                         indirect ? ARef->GetGenNumber() : 0));
+  FPageList.push_back(std::move(page));
 }
 
 TvnPDPage* TvnPDPageTree::GetPage(int32_t Index) {

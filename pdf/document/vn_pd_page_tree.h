@@ -98,6 +98,10 @@ class TvnPDPageTree : public TvnPDElement {
   // Lists the pages under ANode; ADepth counts the nodes above.
   void CollectPages(TvnPDDictionary* ANode, const std::shared_ptr<TvnPDInheritedProperty>& AParentProp,
                     int ADepth);
+  // Appends the page dictionary ADict (reached through ARef, or direct)
+  // under the node property AProp.
+  void ListPage(TvnPDDictionary* ADict, const TvnPDBaseObject* ARef,
+                const std::shared_ptr<TvnPDInheritedProperty>& AProp);
 
   std::vector<std::unique_ptr<TvnPDPage>> FPageList;
   std::vector<std::unique_ptr<TvnPDIndirectRef>> FPageRefs;  // same length and order as FPageList

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Named caps on what a PDF file can ask of the object layer.
@@ -19,5 +20,7 @@ constexpr int kMaxWriteDepth = 3000;
 constexpr int kMaxXRefSections = 1024;
 // The toolkit addresses files with 32-bit offsets: larger files are refused.
 constexpr int64_t kMaxFileSize = (int64_t(1) << 31) - 1;
+// Characters of one name or keyword token; longer ones are cut.
+constexpr size_t kMaxNameBytes = 65535;
 // Bytes of the file's tail searched for "startxref".
 constexpr int64_t kStartXRefTail = 2048;

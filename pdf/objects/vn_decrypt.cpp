@@ -5,7 +5,10 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <vector>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include "pdf/objects/vn_crypt_primitives.h"
@@ -49,7 +52,8 @@ std::string HexToBytes(std::string_view AText) {
 
 // O and U arrive wrapped: "<hex>" or "(bytes)". Writes the bytes over the
 // start of ADest; bytes a short value does not reach keep their content.
-void ReadKeyEntry(const std::string& AValue, std::array<uint8_t, 32>& ADest) {
+template <size_t N>
+void ReadKeyEntry(const std::string& AValue, std::array<uint8_t, N>& ADest) {
   if (AValue.empty()) return;
   std::string inner = AValue.size() >= 2 ? AValue.substr(1, AValue.size() - 2) : std::string();
   std::string bytes =
@@ -80,6 +84,59 @@ void ReverseRounds(std::array<uint8_t, 32>& AData, const uint8_t* AKey, int AKey
   SecureWipe(&rc4, sizeof(rc4));
 }
 
+// The AES-256 password hash (ISO 32000-2, 7.6.4.3.4, algorithm 2.B):
+// SHA-256 of the password (at most 127 bytes), the 8-byte salt and, for
+// the owner, the 48 bytes of U. Revision 5 stops there; revision 6 goes on
+// with rounds of AES-128 and SHA-256/384/512 until at least 64 rounds have
+// run and the last byte of the round's cipher text is at most the round
+// count less 32, which ends by round 288 whatever the data.
+std::array<uint8_t, 32> PasswordHash(const std::string& APassword, const uint8_t* ASalt, const uint8_t* AUserKey,
+                                     int32_t ARevision) {
+  const std::string_view password = std::string_view(APassword).substr(0, 127);
+  const size_t userLength = AUserKey ? 48 : 0;
+  uint8_t k[64];
+  unsigned kLength = 0;
+  auto digest = [&](const EVP_MD* AMd, std::initializer_list<std::pair<const uint8_t*, size_t>> AParts) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    bool ok = ctx && EVP_DigestInit_ex(ctx, AMd, nullptr) == 1;
+    for (const auto& [data, length] : AParts) ok = ok && EVP_DigestUpdate(ctx, data, length) == 1;
+    ok = ok && EVP_DigestFinal_ex(ctx, k, &kLength) == 1;
+    EVP_MD_CTX_free(ctx);
+    if (!ok) throw ExUnsupportedEncryption("Unsupported encryption: SHA-2 failure");
+  };
+  const auto* pw = reinterpret_cast<const uint8_t*>(password.data());
+  digest(EVP_sha256(), {{pw, password.size()}, {ASalt, 8}, {AUserKey, userLength}});
+  if (ARevision >= 6) {
+    std::vector<uint8_t> k1, e;
+    for (int round = 0;;) {
+      // K1: the password, K and the user key, 64 times over; a multiple of
+      // 64 bytes, so whole AES blocks.
+      const size_t one = password.size() + kLength + userLength;
+      k1.resize(one * 64);
+      for (size_t i = 0; i < 64; ++i) {
+        uint8_t* at = k1.data() + i * one;
+        std::memcpy(at, pw, password.size());
+        std::memcpy(at + password.size(), k, kLength);
+        if (userLength) std::memcpy(at + password.size() + kLength, AUserKey, userLength);
+      }
+      e.resize(k1.size());
+      TvnxAESCrypt::CipherBlocks(true, k, k + 16, k1.data(), e.data(), k1.size(), 128);
+      unsigned sum = 0;
+      for (int i = 0; i < 16; ++i) sum += e[i];
+      const EVP_MD* md = sum % 3 == 0 ? EVP_sha256() : sum % 3 == 1 ? EVP_sha384() : EVP_sha512();
+      digest(md, {{e.data(), e.size()}});
+      ++round;
+      if (round >= 64 && e.back() <= round - 32) break;
+    }
+    SecureWipe(k1.data(), k1.size());
+    SecureWipe(e.data(), e.size());
+  }
+  std::array<uint8_t, 32> out;
+  std::memcpy(out.data(), k, 32);
+  SecureWipe(k, sizeof(k));
+  return out;
+}
+
 }  // namespace
 
 TvnDecrypt::TvnDecrypt(TvnStream* AStream, const std::string& ACreateDate,
@@ -108,6 +165,11 @@ void TvnDecrypt::Init(TvnEncryptionSettings* AEncryptSetings) {
   SetPermissions(FSettings->Permission());
   SetFileID(FSettings->FileID());
   FEncryptMetadata = FSettings->EncryptMetadata();
+  FRevision = FSettings->Revision();
+  const std::string& oe = FSettings->OwnerEncryptedKey();
+  const std::string& ue = FSettings->UserEncryptedKey();
+  std::memcpy(FOwnerWrapped.data(), oe.data(), std::min(oe.size(), FOwnerWrapped.size()));
+  std::memcpy(FUserWrapped.data(), ue.data(), std::min(ue.size(), FUserWrapped.size()));
   // The key was found once for the document; reuse it rather than run the
   // password check again for every string and stream.
   if (FSettings->HasCachedFileKey()) FFileKey = FSettings->CachedFileKey();
@@ -115,12 +177,20 @@ void TvnDecrypt::Init(TvnEncryptionSettings* AEncryptSetings) {
 
 TvnDecrypt::~TvnDecrypt() {
   SecureWipe(FFileKey.data(), FFileKey.size());
+  SecureWipe(FOwnerWrapped.data(), FOwnerWrapped.size());
+  SecureWipe(FUserWrapped.data(), FUserWrapped.size());
   SecureWipe(FBuffer);
 }
 
-void TvnDecrypt::SetOwnerKey(const std::string& AValue) { ReadKeyEntry(AValue, FOwnerKey); }
+void TvnDecrypt::SetOwnerKey(const std::string& AValue) {
+  ReadKeyEntry(AValue, FOwnerKey);
+  ReadKeyEntry(AValue, FOwnerKey48);
+}
 
-void TvnDecrypt::SetUserKey(const std::string& AValue) { ReadKeyEntry(AValue, FUserKey); }
+void TvnDecrypt::SetUserKey(const std::string& AValue) {
+  ReadKeyEntry(AValue, FUserKey);
+  ReadKeyEntry(AValue, FUserKey48);
+}
 
 void TvnDecrypt::SetFileID(const std::string& AValue) {
   if (AValue.empty()) return;
@@ -131,8 +201,7 @@ void TvnDecrypt::SetPermissions(int64_t AValue) {
   for (int i = 0; i < 4; ++i) FPermissions[i] = static_cast<uint8_t>(AValue >> (8 * i));
 }
 
-void TvnDecrypt::ComputeFileKey(const std::string& APassword,
-                                std::array<uint8_t, 16>& AKey) const {
+void TvnDecrypt::ComputeFileKey(const std::string& APassword, TvnFileKey& AKey) const {
   // ISO 32000-1, 7.6.3.3, algorithm 2.
   std::array<uint8_t, 32> padded;
   P::PasswordPadding(APassword, padded);
@@ -158,9 +227,36 @@ void TvnDecrypt::ComputeFileKey(const std::string& APassword,
   SecureWipe(padded.data(), padded.size());
 }
 
+void TvnDecrypt::AcceptKey(const TvnFileKey& AKey) {
+  FFileKey = AKey;
+  if (FSettings) FSettings->CacheFileKey(AKey);
+}
+
+bool TvnDecrypt::AuthenticateAES256(const std::string& APassword, bool AOwner) {
+  // ISO 32000-2, 7.6.4.4.10 and 7.6.4.4.11 (algorithms 11 and 12) and
+  // 7.6.4.3.3 (algorithm 2.A): the hash of the password with the
+  // validation salt must give the first 32 bytes of O or U; the hash with
+  // the key salt then unwraps OE or UE (AES-256, no chaining vector).
+  const std::array<uint8_t, 48>& entry = AOwner ? FOwnerKey48 : FUserKey48;
+  const uint8_t* userKey = AOwner ? FUserKey48.data() : nullptr;
+  std::array<uint8_t, 32> hash = PasswordHash(APassword, entry.data() + 32, userKey, FRevision);
+  const bool ok = CRYPTO_memcmp(hash.data(), entry.data(), 32) == 0;
+  if (ok) {
+    hash = PasswordHash(APassword, entry.data() + 40, userKey, FRevision);
+    TvnFileKey key{};
+    const std::array<uint8_t, 32>& wrapped = AOwner ? FOwnerWrapped : FUserWrapped;
+    TvnxAESCrypt::CipherBlocks(false, hash.data(), nullptr, wrapped.data(), key.data(), 32, 256);
+    AcceptKey(key);
+    SecureWipe(key.data(), key.size());
+  }
+  SecureWipe(hash.data(), hash.size());
+  return ok;
+}
+
 bool TvnDecrypt::AuthenticateUser(const std::string& APassword) {
+  if (FLevel == elAES_256Bit) return AuthenticateAES256(APassword, false);
   // ISO 32000-1, 7.6.3.4, algorithm 6 (through algorithms 4 and 5).
-  std::array<uint8_t, 16> key;
+  TvnFileKey key;
   ComputeFileKey(APassword, key);
   const int n = KeyLength();
   std::array<uint8_t, 32> u = FUserKey;
@@ -182,16 +278,18 @@ bool TvnDecrypt::AuthenticateUser(const std::string& APassword) {
     // Only the first 16 bytes of U are defined; the rest is arbitrary.
     ok = std::equal(digest.begin(), digest.end(), u.begin());
   }
-  if (ok) {
-    FFileKey = key;
-    if (FSettings) FSettings->CacheFileKey(key);
-  }
+  if (ok) AcceptKey(key);
   SecureWipe(key.data(), key.size());
   SecureWipe(u.data(), u.size());
   return ok;
 }
 
 bool TvnDecrypt::AuthenticateOwner(const std::string& APassword, std::string& AUserPassword) {
+  if (FLevel == elAES_256Bit) {
+    // The user password cannot be recovered at these revisions.
+    SecureWipe(AUserPassword);
+    return AuthenticateAES256(APassword, true);
+  }
   // ISO 32000-1, 7.6.3.4, algorithm 7 (the key of algorithm 3, steps a-d).
   std::array<uint8_t, 32> padded;
   P::PasswordPadding(APassword, padded);
@@ -294,6 +392,11 @@ bool TvnDecrypt::CheckPassword(std::unique_ptr<TvnEncryptionSettings>& Settings,
 
 void TvnDecrypt::DecryptBytes(const Bytes& AInputBytes, Bytes& AOutputBytes, int32_t AObjNo,
                               int32_t AGenNo) {
+  if (FLevel == elAES_256Bit) {
+    // AESV3: the file key itself deciphers every object.
+    TvnxAESCrypt::DecryptWithKey(FFileKey.data(), AInputBytes, AOutputBytes, 256);
+    return;
+  }
   const int n = KeyLength();
   TvnMD5Context ctx;
   P::ObjectKeyMD5(ctx, FFileKey.data(), n, AObjNo, AGenNo);

@@ -12,9 +12,11 @@
 class TvnStream;
 
 // Read side of the PDF standard security handler, revisions 2, 3 and 4
-// (ISO 32000-1, 7.6.3): authenticates a user or owner password, derives the
-// file key and deciphers the strings and streams of one object at a time
-// (RC4 with a 40- or 128-bit key, or AES-128 for the AESV2 crypt filter).
+// (ISO 32000-1, 7.6.3) and the AES-256 revisions 5 and 6 (ISO 32000-2,
+// 7.6.4.3.3 and 7.6.4.4): authenticates a user or owner password, derives
+// or unwraps the file key and deciphers the strings and streams of one
+// object at a time (RC4 with a 40- or 128-bit key, AES-128 for the AESV2
+// crypt filter, AES-256 under the file key for AESV3).
 //
 // As a decoder it delivers the deciphered bytes of its source (a stream,
 // not owned, or a byte string) for object FObjNum, generation FGenNum.
@@ -76,7 +78,7 @@ class TvnDecrypt : public TvnDecode {
   TvnCryptAlgorithm Algorithm() const { return FAlgorithm; }
   void SetAlgorithm(TvnCryptAlgorithm AValue) { FAlgorithm = AValue; }
   // The current file key; only the first KeyLength() bytes count.
-  const std::array<uint8_t, 16>& FileKey() const { return FFileKey; }
+  const TvnFileKey& FileKey() const { return FFileKey; }
   int32_t KeyLength() const { return kKeyLengthByLevel[FLevel]; }
 
   // The owner password handed out after a user-password opening: a fixed
@@ -88,15 +90,27 @@ class TvnDecrypt : public TvnDecode {
 
  private:
   void Init(TvnEncryptionSettings* AEncryptSetings);
-  void ComputeFileKey(const std::string& APassword, std::array<uint8_t, 16>& AKey) const;
+  void ComputeFileKey(const std::string& APassword, TvnFileKey& AKey) const;
   void ApplyPermissions();
+  // AES-256: checks APassword against the hash of O (owner) or U (user)
+  // and, when it matches, unwraps the file key from OE or UE into FFileKey.
+  bool AuthenticateAES256(const std::string& APassword, bool AOwner);
+  void AcceptKey(const TvnFileKey& AKey);
 
   bool FEncryptMetadata = false;
   TvnPDFEncryptionLevel FLevel = elRC4_128Bit;
   Bytes FFileID;
   std::array<uint8_t, 32> FOwnerKey{};
   std::array<uint8_t, 32> FUserKey{};
-  std::array<uint8_t, 16> FFileKey{};  // zero until a key is known
+  // O and U whole: 48 bytes at the AES-256 levels (hash, validation salt,
+  // key salt); OE and UE, the file key wrapped under the owner and user
+  // passwords.
+  std::array<uint8_t, 48> FOwnerKey48{};
+  std::array<uint8_t, 48> FUserKey48{};
+  std::array<uint8_t, 32> FOwnerWrapped{};
+  std::array<uint8_t, 32> FUserWrapped{};
+  int32_t FRevision = 0;
+  TvnFileKey FFileKey{};  // zero until a key is known
   std::array<uint8_t, 32> FPadding{};
   TvnUserPermissions FUserPermissions = TvnUserPermissions::All();
   std::array<uint8_t, 4> FPermissions{};  // P, low-order byte first

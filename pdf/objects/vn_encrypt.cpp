@@ -73,6 +73,10 @@ void TvnEncrypt::Init(const TvnEncryptionSettings& Settings, std::string_view AI
   FOwnerPassword = Settings.OwnerPassword();
   FUserPassword = Settings.UserPassword();
   FLevel = Settings.Level();
+  // AES-256 files are read and saved under their own key, but this writer
+  // derives no revision 6 keys for a new file.
+  if (FLevel == elAES_256Bit)
+    throw ExUnsupportedEncryption("Unsupported encryption: AES-256 keys for a new file");
   FUserPermissions = Settings.UserPermissions();
   TvnMD5Context ctx;
   P::MD5Init(ctx);
@@ -158,6 +162,13 @@ void TvnEncrypt::ComputeKeys() {
 
 std::string TvnEncrypt::EncryptBytes(const uint8_t* AFileKey, TvnPDFEncryptionLevel ALevel, std::string_view AData,
                                      int32_t AObjNum, int32_t AGenNum) {
+  if (ALevel == elAES_256Bit) {
+    // AESV3: the file key itself, no key per object.
+    Bytes in(AData.begin(), AData.end()), out;
+    TvnxAESCrypt::EncryptWithKey(AFileKey, in, out, 256);
+    SecureWipe(in.data(), in.size());
+    return std::string(out.begin(), out.end());
+  }
   const int n = kKeyLengthByLevel[ALevel];
   TvnMD5Context ctx;
   P::ObjectKeyMD5(ctx, AFileKey, n, AObjNum, AGenNum);

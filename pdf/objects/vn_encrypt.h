@@ -59,11 +59,12 @@ class TvnEncrypt : public TvnEncode {
   std::string GetUserKey() const { return std::string(FUserKey.begin(), FUserKey.end()); }
   TvnPDFEncryptionLevel Level() const { return FLevel; }
   int32_t KeyLength() const { return kKeyLengthByLevel[FLevel]; }
-  const std::array<uint8_t, 16>& FileKey() const { return FFileKey; }
+  const TvnFileKey& FileKey() const { return FFileKey; }
 
   // Algorithm 1 of ISO 32000-1, 7.6.2 under a ready file key: RC4 under
   // MD5(key, object, generation) cut to min(n + 5, 16) bytes, or AES-128 in
-  // CBC mode for the AESV2 filter. Shared with saves that keep a loaded
+  // CBC mode for the AESV2 filter, or AES-256 under the file key itself for
+  // AESV3. Shared with saves that keep a loaded
   // file's own key.
   static std::string EncryptBytes(const uint8_t* AFileKey, TvnPDFEncryptionLevel ALevel, std::string_view AData,
                                   int32_t AObjNum, int32_t AGenNum);
@@ -78,7 +79,7 @@ class TvnEncrypt : public TvnEncode {
   std::array<uint8_t, 32> FUserKey{};
   std::array<uint8_t, 32> FOwnerPad{};
   std::array<uint8_t, 32> FUserPad{};
-  std::array<uint8_t, 16> FFileKey{};
+  TvnFileKey FFileKey{};
   TvnUserPermissions FUserPermissions;
   TvnPDFEncryptionLevel FLevel = elRC4_40Bit;
   std::array<uint8_t, 16> FFileID{};

@@ -5,7 +5,23 @@
 TvnEncryptionSettings::~TvnEncryptionSettings() {
   SecureWipe(FOwnerPassword);
   SecureWipe(FUserPassword);
+  SecureWipe(FOwnerEncryptedKey);
+  SecureWipe(FUserEncryptedKey);
   DropCachedFileKey();
+}
+
+void TvnEncryptionSettings::SetRevision(int32_t AValue) {
+  if (AValue != FRevision) DropCachedFileKey();
+  FRevision = AValue;
+}
+
+void TvnEncryptionSettings::SetEncryptedKeys(const std::string& AOwner, const std::string& AUser) {
+  if (AOwner == FOwnerEncryptedKey && AUser == FUserEncryptedKey) return;
+  DropCachedFileKey();
+  SecureWipe(FOwnerEncryptedKey);
+  SecureWipe(FUserEncryptedKey);
+  FOwnerEncryptedKey = AOwner;
+  FUserEncryptedKey = AUser;
 }
 
 void TvnEncryptionSettings::SetLevel(TvnPDFEncryptionLevel AValue) {
@@ -66,7 +82,7 @@ TvnUserPermissions TvnEncryptionSettings::MergePermissions(TvnUserPermissions AR
   return FUserPermissions;
 }
 
-void TvnEncryptionSettings::CacheFileKey(const std::array<uint8_t, 16>& AKey) {
+void TvnEncryptionSettings::CacheFileKey(const TvnFileKey& AKey) {
   FFileKey = AKey;
   FHasFileKey = true;
 }
@@ -106,7 +122,26 @@ void LoadEncryptSettings(TvnEncryptionSettings& ASettings, const TvnEncryptDictV
   const int64_t r = AValues.R.value_or(0);
   const std::string cfm = AValues.CFM.value_or("");
   if (v == 5 || r == 5 || r == 6 || cfm == "AESV3") {
-    Unsupported("AES-256 (revision " + std::to_string(r) + ")");
+    // AES-256: revision 5 (the interim SHA-256 hash) and 6, always through
+    // the AESV3 crypt filter.
+    if (v != 5) Unsupported("algorithm version " + std::to_string(v) + " with AES-256");
+    if (r != 5 && r != 6) Unsupported("AES-256 (revision " + std::to_string(r) + ")");
+    if (cfm != "AESV3") Unsupported("crypt filter method " + (cfm.empty() ? std::string("none") : cfm) + " with AES-256");
+    for (const auto* f : {&AValues.StmF, &AValues.StrF}) {
+      if (*f && **f != "StdCF") Unsupported("crypt filter " + **f);
+    }
+    if (AValues.O.size() < 48 || AValues.U.size() < 48 || AValues.OE.size() < 32 || AValues.UE.size() < 32)
+      Unsupported("AES-256 keys shorter than their revision asks");
+    ASettings.SetAlgorithm(cryptAES);
+    ASettings.SetLevel(elAES_256Bit);
+    ASettings.SetRevision(static_cast<int32_t>(r));
+    ASettings.SetOwnerPassword(Wrap(AValues.O, AValues.OHex));
+    ASettings.SetUserPassword(Wrap(AValues.U, AValues.UHex));
+    ASettings.SetEncryptedKeys(AValues.OE.substr(0, 32), AValues.UE.substr(0, 32));
+    ASettings.SetPermission(static_cast<int32_t>(AValues.P.value_or(0)));
+    ASettings.SetEncryptMetadata(AValues.EncryptMetadata.value_or(true));
+    ASettings.SetFileID(AValues.FileID);
+    return;
   }
   if (v != 0 && v != 1 && v != 2 && v != 4) Unsupported("algorithm version " + std::to_string(v));
   if (r < 2 || r > 4) Unsupported("standard security handler revision " + std::to_string(r));
@@ -139,6 +174,8 @@ void LoadEncryptSettings(TvnEncryptionSettings& ASettings, const TvnEncryptDictV
 
   ASettings.SetAlgorithm(algorithm);
   ASettings.SetLevel(level);
+  ASettings.SetRevision(static_cast<int32_t>(r));
+  ASettings.SetEncryptedKeys(std::string(), std::string());
   ASettings.SetOwnerPassword(Wrap(AValues.O, AValues.OHex));
   ASettings.SetUserPassword(Wrap(AValues.U, AValues.UHex));
   ASettings.SetPermission(static_cast<int32_t>(AValues.P.value_or(0)));

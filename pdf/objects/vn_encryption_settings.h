@@ -9,7 +9,7 @@
 #include "pdf/objects/vn_types.h"
 
 // A file whose encryption this handler cannot read (another security
-// handler, AES-256, an unknown revision); the message names what.
+// handler, an unknown revision or crypt filter); the message names what.
 SV_DECLARE_QUILLWORK_EXCEPTION(ExUnsupportedEncryption);
 
 // The security parameters of an encrypted document (ISO 32000-1, 7.6.3).
@@ -39,7 +39,10 @@ struct TvnUserPermissions {
 
 // Key length in bytes by level; both halves of the handler take every key
 // length from here (the file's /Length only selects the level).
-inline constexpr std::array<int32_t, 3> kKeyLengthByLevel = {5, 16, 16};
+inline constexpr std::array<int32_t, 4> kKeyLengthByLevel = {5, 16, 16, 32};
+
+// A file key: the first kKeyLengthByLevel[level] bytes count.
+using TvnFileKey = std::array<uint8_t, 32>;
 
 // The settings record. The document's copy describing a loaded file holds,
 // in OwnerPassword and UserPassword, the file's O and U strings wrapped in
@@ -68,6 +71,11 @@ class TvnEncryptionSettings {
   int32_t Permission() const { return FPermission; }
   TvnCryptAlgorithm Algorithm() const { return FAlgorithm; }
   bool EncryptMetadata() const { return FEncryptMetadata; }
+  // The handler's revision (/R); the AES-256 level tells 5 from 6 by it.
+  int32_t Revision() const { return FRevision; }
+  // The AES-256 levels' encrypted file keys (/OE and /UE), as bytes.
+  const std::string& OwnerEncryptedKey() const { return FOwnerEncryptedKey; }
+  const std::string& UserEncryptedKey() const { return FUserEncryptedKey; }
 
   void SetEnabled(bool AValue) { FEnabled = AValue; }
   void SetLevel(TvnPDFEncryptionLevel AValue);
@@ -79,6 +87,8 @@ class TvnEncryptionSettings {
   void SetAlgorithm(TvnCryptAlgorithm AValue);
   void SetEncryptMetadata(bool AValue);
   void SetIsOwner(bool AValue) { FIsOwner = AValue; }
+  void SetRevision(int32_t AValue);
+  void SetEncryptedKeys(const std::string& AOwner, const std::string& AUser);
 
   // The document's permission query: adds to UserPermissions every right
   // whose P bit is set or that ARequested holds (bits 9 to 12 only at the
@@ -88,8 +98,8 @@ class TvnEncryptionSettings {
   // The file key found by the first successful password check over this
   // record; every setter that changes what the key depends on drops it.
   bool HasCachedFileKey() const { return FHasFileKey; }
-  const std::array<uint8_t, 16>& CachedFileKey() const { return FFileKey; }
-  void CacheFileKey(const std::array<uint8_t, 16>& AKey);
+  const TvnFileKey& CachedFileKey() const { return FFileKey; }
+  void CacheFileKey(const TvnFileKey& AKey);
   void DropCachedFileKey();
 
  private:
@@ -103,9 +113,12 @@ class TvnEncryptionSettings {
   int32_t FPermission = 0;
   TvnCryptAlgorithm FAlgorithm = cryptRC4;
   bool FEncryptMetadata = false;
+  int32_t FRevision = 0;
+  std::string FOwnerEncryptedKey;
+  std::string FUserEncryptedKey;
 
   bool FHasFileKey = false;
-  std::array<uint8_t, 16> FFileKey{};  // meaningful only while FHasFileKey
+  TvnFileKey FFileKey{};  // meaningful only while FHasFileKey
 };
 
 // What an /Encrypt dictionary and the trailer's /ID say, as read from the
@@ -119,6 +132,7 @@ struct TvnEncryptDictValues {
   std::optional<std::string> StmF;         // /StmF
   std::optional<std::string> StrF;         // /StrF
   std::string O, U;                        // the bytes of /O and /U
+  std::string OE, UE;                      // the bytes of /OE and /UE (AES-256)
   bool OHex = false, UHex = false;         // written as hexadecimal strings
   std::optional<int64_t> P;                // /P
   std::optional<bool> EncryptMetadata;     // /EncryptMetadata
@@ -130,7 +144,8 @@ struct TvnEncryptDictValues {
 // entries wrapped for TvnDecrypt, P, /EncryptMetadata (true when absent) and
 // the file identifier. Raises ExUnsupportedEncryption, naming what, for
 // anything outside the standard handler's revisions 2 to 4 with RC4 of 40
-// or 128 bits or AES-128, so that such files never report a wrong password.
+// or 128 bits or AES-128, and revisions 5 and 6 with AES-256 (the AESV3
+// filter), so that such files never report a wrong password.
 void LoadEncryptSettings(TvnEncryptionSettings& ASettings, const TvnEncryptDictValues& AValues);
 
 // Whether a stream of the given /Type is enciphered in a file with these

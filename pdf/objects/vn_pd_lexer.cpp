@@ -1,5 +1,6 @@
 #include "pdf/objects/vn_pd_lexer.h"
 
+#include "pdf/objects/limits.h"
 #include "pdf/objects/vn_pd_string.h"
 
 namespace {
@@ -14,8 +15,11 @@ struct TCharClasses {
 };
 constexpr TCharClasses kClasses;
 
-// Keywords and names longer than this are cut (see ReadRegular).
-constexpr size_t kMaxTokenChars = 127;
+// Keywords and names longer than this are cut (see ReadRegular). Real
+// files use names of a few hundred bytes (resource names made of whole
+// sentences), and the content lexer takes them whole: a shorter cut here
+// would name a resource the content stream cannot find.
+constexpr size_t kMaxTokenChars = kMaxNameBytes;
 
 }  // namespace
 
@@ -43,8 +47,8 @@ std::string TvnPDLexer::ReadRegular(int AFirst) {
     if (c < 0 || kClasses.c[c] != 0) break;
     FStream->GetChar();
     if (text.size() == kMaxTokenChars) {
-      // The 128th character is dropped and the token ends with a NUL byte;
-      // what follows starts the next token.
+      // The character past the cap is dropped and the token ends with a
+      // NUL byte; what follows starts the next token.
       text.push_back('\0');
       break;
     }

@@ -66,7 +66,7 @@ class TvnPDLexer : public TvnObject {
   TvnPDObjectPtr ReadNumber(int AFirst);
   TvnPDObjectPtr ReadLiteral();
   TvnPDObjectPtr ReadHex();
-  // Regular characters after AFirst, at most 127 (see the .cpp).
+  // Regular characters after AFirst, at most kMaxNameBytes (see the .cpp).
   std::string ReadRegular(int AFirst);
 
   RefPtr<TvnStream> FHold;  // set when the lexer owns the stream

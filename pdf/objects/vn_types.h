@@ -37,4 +37,6 @@ enum TvnVAlignment { vaTop, vaCenter, vaBottom };
 
 // Ciphers and key levels of the standard security handler.
 enum TvnCryptAlgorithm { cryptRC4, cryptAES };
-enum TvnPDFEncryptionLevel { elRC4_40Bit, elRC4_128Bit, elAES_128Bit };
+// elAES_256Bit (the AESV3 filter of revisions 5 and 6) is read, never written
+// into a new file.
+enum TvnPDFEncryptionLevel { elRC4_40Bit, elRC4_128Bit, elAES_128Bit, elAES_256Bit };

@@ -37,6 +37,9 @@ void Run(const EVP_CIPHER* ACipher, bool AEncrypt, const uint8_t* AKey, const ui
   }
 }
 
+const EVP_CIPHER* Cbc(uint16_t AKeyBits) { return AKeyBits == 256 ? EVP_aes_256_cbc() : EVP_aes_128_cbc(); }
+const EVP_CIPHER* Ecb(uint16_t AKeyBits) { return AKeyBits == 256 ? EVP_aes_256_ecb() : EVP_aes_128_ecb(); }
+
 }  // namespace
 
 void TvnxAESCrypt::ObjectKey(const TvnMD5Context& AMD5Data, MD5Digest& AKey) {
@@ -46,10 +49,10 @@ void TvnxAESCrypt::ObjectKey(const TvnMD5Context& AMD5Data, MD5Digest& AKey) {
 }
 
 void TvnxAESCrypt::CipherBlocks(bool AEncrypt, const uint8_t* AKey, const uint8_t* AIv,
-                                const uint8_t* AIn, uint8_t* AOut, size_t ALength) {
+                                const uint8_t* AIn, uint8_t* AOut, size_t ALength, uint16_t AKeyBits) {
   if (ALength % kBlock != 0) throw StreamExceptions::ExInvalidStream("AES: partial block");
   static const uint8_t kZero[kBlock] = {};
-  Run(EVP_aes_128_cbc(), AEncrypt, AKey, AIv ? AIv : kZero, AIn, AOut, ALength);
+  Run(Cbc(AKeyBits), AEncrypt, AKey, AIv ? AIv : kZero, AIn, AOut, ALength);
 }
 
 void TvnxAESCrypt::DecryptBytes(const Bytes& AInputBytes, Bytes& AOutputBytes,
@@ -75,7 +78,7 @@ void TvnxAESCrypt::EncryptBytes(const Bytes& AInputBytes, Bytes& AOutputBytes,
 }
 
 void TvnxAESCrypt::DecryptWithKey(const uint8_t* AKey, const Bytes& AInputBytes,
-                                  Bytes& AOutputBytes) {
+                                  Bytes& AOutputBytes, uint16_t AKeyBits) {
   AOutputBytes.clear();
   // Too short to hold the initialisation vector: nothing to decipher. The
   // object keeps an empty value rather than failing as a whole.
@@ -88,22 +91,22 @@ void TvnxAESCrypt::DecryptWithKey(const uint8_t* AKey, const Bytes& AInputBytes,
   AOutputBytes.assign(length, 0);
 
   if (partial == 0) {
-    Run(EVP_aes_128_cbc(), false, AKey, iv, data, AOutputBytes.data(), length);
+    Run(Cbc(AKeyBits), false, AKey, iv, data, AOutputBytes.data(), length);
   } else if (length > kBlock) {
     // Ciphertext stealing, variant CS3 of the addendum to NIST SP 800-38A:
     // C1 .. Cn-2, then the last full block Cn, then the partial block C*n-1.
     const size_t head = length - partial - kBlock;  // bytes of C1 .. Cn-2
-    Run(EVP_aes_128_cbc(), false, AKey, iv, data, AOutputBytes.data(), head);
+    Run(Cbc(AKeyBits), false, AKey, iv, data, AOutputBytes.data(), head);
     const uint8_t* lastFull = data + head;
     const uint8_t* stolen = lastFull + kBlock;
     uint8_t z[kBlock];
-    Run(EVP_aes_128_ecb(), false, AKey, nullptr, lastFull, z, kBlock);
+    Run(Ecb(AKeyBits), false, AKey, nullptr, lastFull, z, kBlock);
     // Cn-1 = C*n-1 followed by the tail of D(Cn); Pn = head of D(Cn) ^ C*n-1.
     uint8_t prev[kBlock];
     std::memcpy(prev, stolen, partial);
     std::memcpy(prev + partial, z + partial, kBlock - partial);
     uint8_t plainPrev[kBlock];
-    Run(EVP_aes_128_ecb(), false, AKey, nullptr, prev, plainPrev, kBlock);
+    Run(Ecb(AKeyBits), false, AKey, nullptr, prev, plainPrev, kBlock);
     const uint8_t* chain = head == 0 ? iv : data + head - kBlock;
     for (size_t i = 0; i < kBlock; ++i) AOutputBytes[head + i] = plainPrev[i] ^ chain[i];
     for (size_t i = 0; i < partial; ++i) AOutputBytes[head + kBlock + i] = z[i] ^ stolen[i];
@@ -124,7 +127,7 @@ void TvnxAESCrypt::DecryptWithKey(const uint8_t* AKey, const Bytes& AInputBytes,
 }
 
 void TvnxAESCrypt::EncryptWithKey(const uint8_t* AKey, const Bytes& AInputBytes,
-                                  Bytes& AOutputBytes) {
+                                  Bytes& AOutputBytes, uint16_t AKeyBits) {
   const size_t pad = kBlock - AInputBytes.size() % kBlock;
   Bytes padded(AInputBytes);
   padded.insert(padded.end(), pad, static_cast<uint8_t>(pad));
@@ -132,7 +135,7 @@ void TvnxAESCrypt::EncryptWithKey(const uint8_t* AKey, const Bytes& AInputBytes,
   // The first block, serving as the initialisation vector, is the image of
   // a zero block: the same key and data always give the same output.
   const uint8_t zero[kBlock] = {};
-  Run(EVP_aes_128_ecb(), true, AKey, nullptr, zero, AOutputBytes.data(), kBlock);
-  Run(EVP_aes_128_cbc(), true, AKey, AOutputBytes.data(), padded.data(),
+  Run(Ecb(AKeyBits), true, AKey, nullptr, zero, AOutputBytes.data(), kBlock);
+  Run(Cbc(AKeyBits), true, AKey, AOutputBytes.data(), padded.data(),
       AOutputBytes.data() + kBlock, padded.size());
 }

@@ -32,11 +32,15 @@ class TvnxAESCrypt {
   // The AES-128 object key: MD5 of the state's material and "sAlT".
   static void ObjectKey(const TvnMD5Context& AMD5Data, MD5Digest& AKey);
 
-  // The same two operations under a ready 16-byte key.
-  static void DecryptWithKey(const uint8_t* AKey, const Bytes& AInputBytes, Bytes& AOutputBytes);
-  static void EncryptWithKey(const uint8_t* AKey, const Bytes& AInputBytes, Bytes& AOutputBytes);
-  // Plain AES-128-CBC over whole blocks (ALength a multiple of 16), no
-  // padding: the block cipher and chaining that the two rest on.
+  // The same two operations under a ready key of AKeyBits (128 or 256:
+  // 16 or 32 bytes; the AESV3 filter uses the 32-byte file key as it is).
+  static void DecryptWithKey(const uint8_t* AKey, const Bytes& AInputBytes, Bytes& AOutputBytes,
+                             uint16_t AKeyBits = 128);
+  static void EncryptWithKey(const uint8_t* AKey, const Bytes& AInputBytes, Bytes& AOutputBytes,
+                             uint16_t AKeyBits = 128);
+  // Plain AES-CBC over whole blocks (ALength a multiple of 16), no padding:
+  // the block cipher and chaining that the two rest on. A null AIv is a
+  // zero vector.
   static void CipherBlocks(bool AEncrypt, const uint8_t* AKey, const uint8_t* AIv,
-                           const uint8_t* AIn, uint8_t* AOut, size_t ALength);
+                           const uint8_t* AIn, uint8_t* AOut, size_t ALength, uint16_t AKeyBits = 128);
 };

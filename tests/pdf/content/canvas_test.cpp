@@ -97,6 +97,23 @@ TEST(CanvasTest, HairlinesAreAtLeastOnePixel) {
   EXPECT_EQ(PixelAt(c, 10, 10), 0xFF000000u);
 }
 
+TEST(CanvasTest, ThinLinesUnderAStretchedMatrixStayOnePixel) {
+  // A chart squeezed by its matrix: x scaled by 0.3, y by 0.01. A line of
+  // width 1 is thinner than a pixel both ways, so it is drawn one pixel
+  // wide, not widened to a pixel in y (a hundred units, thirty pixels in x).
+  TvnCanvas c(40, 40);
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, 0.3, 0, 0, 0.01, 0, 0);
+  ASSERT_TRUE(c.SetMatrix(m));
+  c.SetSourceRGBA(0, 0, 0, 1);
+  c.MoveTo(66.6667, 0);  // x = 20 on the surface
+  c.LineTo(66.6667, 4000);
+  c.Stroke(1, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10, {}, 0);
+  EXPECT_NE(PixelAt(c, 20, 20), 0xFFFFFFFFu);
+  EXPECT_EQ(PixelAt(c, 17, 20), 0xFFFFFFFFu);
+  EXPECT_EQ(PixelAt(c, 23, 20), 0xFFFFFFFFu);
+}
+
 TEST(CanvasTest, DashPhaseShiftsTheDashes) {
   TvnCanvas c(40, 4);
   c.SetSourceRGBA(0, 0, 0, 1);

@@ -111,3 +111,19 @@ TEST(Transparency, SoftMaskBackdropTransferAndExtent) {
   EXPECT_NEAR(127, G(r->At(40, 40)), 2);
   EXPECT_EQ(0xFF0000u, r->At(75, 25));
 }
+
+TEST(Transparency, LuminosityBackdropWithoutBCIsZeroInTheGroupSpace) {
+  // No /BC: every component 0 in the group's colour space. In CMYK that is
+  // white, so an empty group hides nothing; in grey it is black and hides
+  // everything.
+  auto r = Render("/M1 gs 1 0 0 rg 0 50 100 50 re f /M2 gs 1 0 0 rg 0 0 100 50 re f",
+                  "/ExtGState << /M1 5 0 R /M2 6 0 R >>",
+                  {"<< /SMask << /S /Luminosity /G 7 0 R >> >>", "<< /SMask << /S /Luminosity /G 8 0 R >> >>",
+                   StreamObj("/Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceCMYK >>",
+                             "q Q"),
+                   StreamObj("/Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>",
+                             "q Q")});
+  ASSERT_TRUE(r->Device.Canvas());
+  EXPECT_EQ(0xFF0000u, r->At(50, 75));
+  EXPECT_EQ(0xFFFFFFu, r->At(50, 25));
+}

@@ -124,6 +124,15 @@ TEST(PageTree, WalkEndsAndListsEachPageOnce) {
        {3},
        0},
       {"Pages is not a dictionary", {"<< /Type /Catalog /Pages 2 0 R >>", "[3 0 R]", kPage}, {}, 0},
+      // Damaged trees that the reference readers still show.
+      {"catalog's Pages is the page itself",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Page /MediaBox [0 0 200 200] >>"},
+       {2},
+       0},
+      {"Kids is one reference, not an array",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids 3 0 R /Count 1 >>", kPage},
+       {3},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -38,17 +38,18 @@ TEST(SecurityCorpus, EncryptedFilesOpenOrFailCleanly) {
   EXPECT_GE(seen, 1);
 }
 
-// The corpus's AES-256 file (revision 6) is refused by name.
-TEST(SecurityCorpus, RevisionSixIsUnsupported) {
+// The corpus's AES-256 file (revision 6, empty user password) opens and
+// its page reads.
+TEST(SecurityCorpus, RevisionSixOpens) {
   const fs::path file = fs::path(SV_FIXTURES_DIR) / "pdf" / "corpus" / "secHandler.pdf";
   if (!fs::exists(file)) GTEST_SKIP() << "no " << file;
   TvnPDBaseDoc doc;
-  try {
-    doc.LoadDocument(file, "");
-    FAIL() << "opened";
-  } catch (const ExUnsupportedEncryption& e) {
-    EXPECT_STREQ("Unsupported encryption: AES-256 (revision 6)", e.what());
-  }
+  doc.LoadDocument(file, "");
+  EXPECT_TRUE(doc.GetIsEncrypted());
+  EXPECT_FALSE(doc.GetIsOwner());
+  ASSERT_TRUE(doc.GetEncryptSettings());
+  EXPECT_EQ(elAES_256Bit, doc.GetEncryptSettings()->Level());
+  ASSERT_TRUE(doc.GetDocRoot());
 }
 
 }  // namespace

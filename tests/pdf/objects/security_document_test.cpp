@@ -28,6 +28,9 @@ const SecurityVariant kVariants[] = {
      true},
     {"doc_aes_128_objstm", "--object-streams=generate --encrypt user owner 128 --use-aes=y --", "user",
      "owner", false},
+    {"doc_aes_256", "--encrypt user owner 256 --print=none --", "user", "owner", false},
+    {"doc_aes_256_empty", "--encrypt '' owner 256 --", "", "owner", false},
+    {"doc_aes_256_r5", "--allow-weak-crypto --encrypt user owner 256 --force-R5 --", "user", "owner", false},
 };
 
 class SecurityDocument : public ::testing::TestWithParam<SecurityVariant> {
@@ -97,7 +100,9 @@ TEST_P(SecurityDocument, OpensWithOwnerPassword) {
   TvnPDBaseDoc doc;
   doc.LoadDocument(FFixture.File, GetParam().Owner);
   EXPECT_TRUE(doc.GetIsOwner());
-  EXPECT_EQ(GetParam().User, doc.GetUserEncryptionSettings()->UserPassword());
+  // AES-256 keeps no copy of the user password under the owner's.
+  if (doc.GetEncryptSettings()->Level() != elAES_256Bit)
+    EXPECT_EQ(GetParam().User, doc.GetUserEncryptionSettings()->UserPassword());
   EXPECT_EQ(TvnUserPermissions::All(), doc.GetUserEncryptionSettings()->UserPermissions());
   ExpectDocumentMatchesQpdf(doc);
 }
@@ -131,27 +136,6 @@ TEST_P(SecurityDocument, PermissionsFromP) {
 
 INSTANTIATE_TEST_SUITE_P(Qpdf, SecurityDocument, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return std::string(info.param.Name); });
-
-// An AES-256 file (revision 6) is refused by name, never as a wrong password.
-TEST(SecurityDocumentUnsupported, Aes256IsNamed) {
-  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
-  TempDir dir;
-  WriteFileBytes(dir.Path() / "in.pdf", SourcePdf());
-  int rc = -1;
-  RunCommand("qpdf --encrypt user owner 256 -- " + ShellQuote((dir.Path() / "in.pdf").string()) + " " +
-                 ShellQuote((dir.Path() / "aes256.pdf").string()),
-             &rc);
-  ASSERT_EQ(0, rc);
-  for (const char* password : {"user", "owner", "wrong"}) {
-    TvnPDBaseDoc doc;
-    try {
-      doc.LoadDocument(dir.Path() / "aes256.pdf", password);
-      FAIL() << "opened";
-    } catch (const ExUnsupportedEncryption& e) {
-      EXPECT_STREQ("Unsupported encryption: AES-256 (revision 6)", e.what());
-    }
-  }
-}
 
 // Literal /ID strings are used as the bytes they hold: a file whose
 // identifier is written as a literal of 32 hex-looking characters opens.

@@ -80,12 +80,23 @@ TEST(Lexer, OffsetIsStartPlusOne) {
   EXPECT_EQ(8, lexer.GetCurrentObjOffset());
 }
 
+TEST(Lexer, NamesOfHundredsOfBytesStayWhole) {
+  // Resource names made of a whole sentence: the page's font dictionary
+  // must hold the name the content stream uses.
+  const std::string name = "Lorem#20ipsum" + std::string(300, 'y');
+  TvnPDLexer lexer(TvnMemoryStream::Create("/" + name + " 4"), true);
+  TvnPDObjectPtr n = lexer.GetObject();
+  ASSERT_TRUE(n->IsName());
+  EXPECT_EQ("Lorem ipsum" + std::string(300, 'y'), static_cast<TvnPDName&>(*n).GetValue());
+  EXPECT_TRUE(lexer.GetObject()->IsNumber());
+}
+
 TEST(Lexer, LongNameIsCut) {
-  std::string name(130, 'x');
+  std::string name(kMaxNameBytes + 3, 'x');
   TvnPDLexer lexer(TvnMemoryStream::Create("/" + name), true);
   TvnPDObjectPtr n = lexer.GetObject();
   ASSERT_TRUE(n->IsName());
-  EXPECT_EQ(std::string(127, 'x') + '\0', static_cast<TvnPDName&>(*n).GetValue());
+  EXPECT_EQ(std::string(kMaxNameBytes, 'x') + '\0', static_cast<TvnPDName&>(*n).GetValue());
   TvnPDObjectPtr rest = lexer.GetObject();
   EXPECT_TRUE(rest->IsCommand("xx"));
   EXPECT_TRUE(lexer.GetObject()->IsEOF());
