@@ -1,3 +1,4 @@
+#include "app/folder_watch.h"
 #include "app/main_form.h"
 #include "app/report_view.h"
 #include "app/queue_view.h"
@@ -251,7 +252,7 @@ TMainForm::~TMainForm() {
   FLog->Log(QStringLiteral("Stripvault Stopped.."));
   FLog.reset();
   delete FFormWait.data();
-  FTree->StopWatch();
+  FTree->Watch().Stop();
 }
 
 // ---------------------------------------------------------------------------
@@ -302,8 +303,8 @@ void TMainForm::RunAction(const std::function<void()>& Action) {
 }
 
 bool TMainForm::BeginOwnWrites() {
-  const bool previous = FTree->IgnoringNotifications();
-  FTree->SetIgnoreNotifications(true);
+  const bool previous = FTree->Watch().Ignoring();
+  FTree->Watch().SetIgnoring(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   return previous;
 }
@@ -311,8 +312,8 @@ bool TMainForm::BeginOwnWrites() {
 void TMainForm::EndOwnWrites(bool Previous) {
   // inotify delivers the program's own changes after the write returned:
   // hand them to the watch now, while they are still ignored.
-  if (FTree->WatchRunning()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  FTree->SetIgnoreNotifications(Previous);
+  if (FTree->Watch().Running()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  FTree->Watch().SetIgnoring(Previous);
   QApplication::restoreOverrideCursor();
 }
 

@@ -16,6 +16,7 @@
 #include "app/form_filename_cleaner_config.h"
 #include "app/language_files.h"
 #include "app/actions_view.h"
+#include "app/folder_watch.h"
 #include "app/main_form.h"
 #include "app/report_view.h"
 #include "app/main_form_internal.h"
@@ -78,7 +79,7 @@ void TMainForm::CleanFilenames1Click() {
 void TMainForm::WatchFileSystem1Click() {
   FConfig->WatchFS = FActions->Actions().Window.WatchFileSystem1->isChecked();
   if (FConfig->WatchFS) FTree->StartWatch();
-  else FTree->StopWatch();
+  else FTree->Watch().Stop();
 }
 
 void TMainForm::Logtofile1Click() {

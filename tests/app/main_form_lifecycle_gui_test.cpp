@@ -24,6 +24,7 @@
 #include <QLabel>
 
 #include "app/folder_tree.h"
+#include "app/folder_watch.h"
 #include "app/main_form.h"
 #include "app/progress_view.h"
 #include "engine/cbz.h"
@@ -202,7 +203,7 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   WriteConvertedBook(lib + QStringLiteral("/Shelf/Book.cbz"), 2);
   WriteConvertedBook(lib + QStringLiteral("/Other.cbz"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=1")});
-  ASSERT_TRUE(form->Tree()->WatchRunning());
+  ASSERT_TRUE(form->Tree()->Watch().Running());
   const int fills = form->Tree()->FillCount();
 
   // A folder made by the window: no refill.
@@ -212,7 +213,7 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/Shelf/New")).isDir());
   PumpFor(300);
   EXPECT_EQ(form->Tree()->FillCount(), fills);
-  EXPECT_FALSE(form->Tree()->IgnoringNotifications());
+  EXPECT_FALSE(form->Tree()->Watch().Ignoring());
   EXPECT_TRUE(TreeText().contains(lib + QStringLiteral("/Shelf/New")));
 
   // A move that fails (the name is taken) is reported and restores both
@@ -227,7 +228,7 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   ASSERT_TRUE(form->Tree()->DragOver(shelf));
   form->RunAction([&] { form->Tree()->DragDrop(shelf); });
   EXPECT_EQ(prompts.Infos.size(), 1);
-  EXPECT_FALSE(form->Tree()->IgnoringNotifications());
+  EXPECT_FALSE(form->Tree()->Watch().Ignoring());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Other.cbz")));
 
