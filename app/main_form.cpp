@@ -1,5 +1,6 @@
 #include "app/folder_watch.h"
 #include "app/main_form.h"
+#include "app/queue_controller.h"
 #include "app/report_view.h"
 #include "app/queue_view.h"
 #include "app/progress_view.h"
@@ -160,7 +161,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormShow() {
   // The setting, or the panel opened from the View menu last time.
-  ShowStatsPanel(FConfig->ShowStats || FStatsShownAtClose);
+  FQueue->ShowStatsPanel(FConfig->ShowStats || FStatsShownAtClose);
   UpdateActionStates();
   // The window has its size once the events of the showing are handled.
   QMetaObject::invokeMethod(this, [this] { RestoreSplitters(); }, Qt::QueuedConnection);
@@ -214,7 +215,7 @@ void TMainForm::FormClose() {
   // here is safe (its wait ends on Terminate) and nothing of it outlives
   // the window.
   FTree->StopFill();
-  FreePools();
+  FQueue->Stop();
   TimerStats->stop();
   TimerCaption->stop();
   // Everything has stopped: the box must not keep the application alive
@@ -275,7 +276,7 @@ void TMainForm::UpdateCaption() {
   const QString version = SoftwareVersionFromFile(QCoreApplication::applicationFilePath())->ToString();
   const QString name = QStringLiteral("Stripvault (") + version + QLatin1Char(')');
   setWindowTitle(UiFormat(SCaptionFormat, {name, FTree->Path(), FTempPath, qlonglong(FreeSpaceTemp() / 1048576),
-                                           EncodingThreadCount()}));
+                                           Service() ? Service()->EncodingThreadCount() : 0}));
 }
 
 int64_t TMainForm::FreeSpaceTemp() const {

@@ -18,6 +18,7 @@
 #include "app/actions_view.h"
 #include "app/folder_watch.h"
 #include "app/main_form.h"
+#include "app/queue_controller.h"
 #include "app/report_view.h"
 #include "app/main_form_internal.h"
 #include "app/user_prompts.h"
@@ -89,7 +90,7 @@ void TMainForm::Logtofile1Click() {
 
 void TMainForm::ShowStats1Click() {
   FConfig->ShowStats = FActions->Actions().Window.ShowStats1->isChecked();
-  ShowStatsPanel(FConfig->ShowStats);
+  FQueue->ShowStatsPanel(FConfig->ShowStats);
 }
 
 void TMainForm::Showconversionresults1Click() {
