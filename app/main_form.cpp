@@ -1,4 +1,5 @@
 #include "app/folder_watch.h"
+#include "app/language_files.h"
 #include "app/main_form.h"
 #include "app/queue_controller.h"
 #include "app/report_view.h"
@@ -94,7 +95,7 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
 
 void TMainForm::FormCreate() {
   FLog->Log(QStringLiteral("Stripvault Form created."));
-  LoadLanguageFile(SLanguageAbbrev);
+  ApplyLanguageFile(this, LanguageFileName(QStringLiteral("TMainForm"), SLanguageAbbrev));
   // The update check goes first: its call is queued before the tree fill's.
   QMetaObject::invokeMethod(this, [this] { FUpdate->Check(); }, Qt::QueuedConnection);
 

@@ -120,8 +120,6 @@ class TMainForm : public QMainWindow,
   // ---- commands, handlers and state the window uses inside
   void UpdateCaption();
   // Options and language files.
-  void LoadLanguageFile(const QString& Ext);
-  void FitButtonWidth(QWidget* Control, const QFont& Font, const QString& Text);
   void ApplyOptionsFromConfig();
   void AutoConvertPdf1Click();
   void Moveoriginaltotrash1Click();
