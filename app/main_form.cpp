@@ -1,4 +1,7 @@
+#include "app/folder_watch.h"
+#include "app/language_files.h"
 #include "app/main_form.h"
+#include "app/queue_controller.h"
 #include "app/report_view.h"
 #include "app/queue_view.h"
 #include "app/progress_view.h"
@@ -92,7 +95,7 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
 
 void TMainForm::FormCreate() {
   FLog->Log(QStringLiteral("Stripvault Form created."));
-  LoadLanguageFile(SLanguageAbbrev);
+  ApplyLanguageFile(this, LanguageFileName(QStringLiteral("TMainForm"), SLanguageAbbrev));
   // The update check goes first: its call is queued before the tree fill's.
   QMetaObject::invokeMethod(this, [this] { FUpdate->Check(); }, Qt::QueuedConnection);
 
@@ -159,7 +162,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormShow() {
   // The setting, or the panel opened from the View menu last time.
-  ShowStatsPanel(FConfig->ShowStats || FStatsShownAtClose);
+  FQueue->ShowStatsPanel(FConfig->ShowStats || FStatsShownAtClose);
   UpdateActionStates();
   // The window has its size once the events of the showing are handled.
   QMetaObject::invokeMethod(this, [this] { RestoreSplitters(); }, Qt::QueuedConnection);
@@ -213,7 +216,7 @@ void TMainForm::FormClose() {
   // here is safe (its wait ends on Terminate) and nothing of it outlives
   // the window.
   FTree->StopFill();
-  FreePools();
+  FQueue->Stop();
   TimerStats->stop();
   TimerCaption->stop();
   // Everything has stopped: the box must not keep the application alive
@@ -251,7 +254,7 @@ TMainForm::~TMainForm() {
   FLog->Log(QStringLiteral("Stripvault Stopped.."));
   FLog.reset();
   delete FFormWait.data();
-  FTree->StopWatch();
+  FTree->Watch().Stop();
 }
 
 // ---------------------------------------------------------------------------
@@ -274,7 +277,7 @@ void TMainForm::UpdateCaption() {
   const QString version = SoftwareVersionFromFile(QCoreApplication::applicationFilePath())->ToString();
   const QString name = QStringLiteral("Stripvault (") + version + QLatin1Char(')');
   setWindowTitle(UiFormat(SCaptionFormat, {name, FTree->Path(), FTempPath, qlonglong(FreeSpaceTemp() / 1048576),
-                                           EncodingThreadCount()}));
+                                           Service() ? Service()->EncodingThreadCount() : 0}));
 }
 
 int64_t TMainForm::FreeSpaceTemp() const {
@@ -302,8 +305,8 @@ void TMainForm::RunAction(const std::function<void()>& Action) {
 }
 
 bool TMainForm::BeginOwnWrites() {
-  const bool previous = FTree->IgnoringNotifications();
-  FTree->SetIgnoreNotifications(true);
+  const bool previous = FTree->Watch().Ignoring();
+  FTree->Watch().SetIgnoring(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   return previous;
 }
@@ -311,8 +314,8 @@ bool TMainForm::BeginOwnWrites() {
 void TMainForm::EndOwnWrites(bool Previous) {
   // inotify delivers the program's own changes after the write returned:
   // hand them to the watch now, while they are still ignored.
-  if (FTree->WatchRunning()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  FTree->SetIgnoreNotifications(Previous);
+  if (FTree->Watch().Running()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  FTree->Watch().SetIgnoring(Previous);
   QApplication::restoreOverrideCursor();
 }
 

@@ -17,6 +17,7 @@
 #include "app/folder_tree.h"
 #include "app/main_form_parts.h"
 #include "app/page_viewer.h"
+#include "app/queue_controller.h"
 #include "app/tree_controller.h"
 #include "app/update_check.h"
 #include "app/viewer_controller.h"
@@ -85,12 +86,8 @@ class TMainForm : public QMainWindow,
   TTreeController* Tree() const { return FTree; }
   void UpdateActionStates();
 
-  // Queue, statistics, strips, results.
-  void WorkerProgress(QObject* Sender, int32_t ProgressID, int32_t Pos, int32_t Max, const QString& Msg);
-  void ShowReportPanel(QObject* Sender);
-  void TimerStatsTimer();
-  void PopupMenuQueuePopup();
-  QStringList JobFilenames() const;
+  // The conversion queue's controller.
+  TQueueController* Queue() const { return FQueue; }
   void ShowStats1Click();
 
   // The update check; null before the window read its settings.
@@ -99,8 +96,7 @@ class TMainForm : public QMainWindow,
   // Read access for the program's tests and tools.
   TConfig* Config() const { return FConfig.get(); }
   const QString& TempPath() const { return FTempPath; }
-  int ProgressCount() const;
-  TConversionService* Service() const override { return FService.get(); }
+  TConversionService* Service() const override { return FQueue ? FQueue->Service() : nullptr; }
   TCbz* ViewerBook() const { return FViewerCtl ? FViewerCtl->Book() : nullptr; }
   void ShowPage(int Index);
   std::vector<int32_t> SelectedIndexes() const;
@@ -120,26 +116,10 @@ class TMainForm : public QMainWindow,
   bool IsMaximized() const override;
   void Maximize() override;
 
-  // The pipeline as the window sees it (null parts once it stopped).
-  int WorkerCount() const;
-  int EncodingThreadCount() const;
-  TOperationList* OperationsList() const;
-  TThreadDoOperations* OperationThread() const;
-  TCbzWorkerThread* WorkerThread(int Index) const;
 
   // ---- commands, handlers and state the window uses inside
   void UpdateCaption();
-  void QueueBigClick();
-  void QueueNormalClick();
-  void QueueSmallClick();
-  void ShowStatsPanel(bool Visible);
-  void Removefromlist1Click();
-  void Addtoqueue1Click();
-  void AddJob(const QString& Filename, TArcType arcType, TImgOperations Operations);
-  bool FileInQueue(const QString& Filename) const;
   // Options and language files.
-  void LoadLanguageFile(const QString& Ext);
-  void FitButtonWidth(QWidget* Control, const QFont& Font, const QString& Text);
   void ApplyOptionsFromConfig();
   void AutoConvertPdf1Click();
   void Moveoriginaltotrash1Click();
@@ -152,8 +132,6 @@ class TMainForm : public QMainWindow,
   void ActionCwebpParametersExecute();
   void SetTempFolder1Click();
   void About1Click();
-  bool Closing() const { return FClosing; }
-  TJobPool* Jobpool() const;
   // ---- The viewer's host (main_form_viewer.cpp).
   void TreeView1Change();
   void ViewerProgress(QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) override;
@@ -188,10 +166,6 @@ class TMainForm : public QMainWindow,
   void FormClose();
   void FormDestroy();
   void CreatePools();
-  void FreePools();
-  // What a strip's Cancel button calls for this reporter; empty when the
-  // reporter cannot be cancelled.
-  std::function<void()> CancelHandlerFor(QObject* Sender) const;
   // The engine's settings as the options give them; SetEngineSwitches
   // hands them to the service and the viewer book.
   TEngineSettings EngineSettings() const;
@@ -205,6 +179,7 @@ class TMainForm : public QMainWindow,
   TActionsView* FActions = nullptr;  // the actions and menus, a child of the window
   TBookCommands* FBookCmds = nullptr;  // the tree's book actions, a child of the window
   TTreeController* FTree = nullptr;  // the folder tree, a child of the window
+  TQueueController* FQueue = nullptr;  // the conversion queue, a child of the window
   // ---- end of the viewer's part
 
   IUserPrompts* FPrompts;  // borrowed
@@ -212,7 +187,6 @@ class TMainForm : public QMainWindow,
   bool FClosing = false;
   std::shared_ptr<ILog> FLog;
   std::unique_ptr<TConfig> FConfig;
-  std::unique_ptr<TConversionService> FService;  // the pipeline; null once stopped
   QString FTempPath;
   bool FWatchFS = true;
   bool FShown = false;

@@ -9,6 +9,7 @@
 #include "app/actions_view.h"
 #include "app/draw_grid.h"
 #include "app/main_form.h"
+#include "app/queue_controller.h"
 #include "app/queue_view.h"
 #include "app/report_view.h"
 #include "app/viewer_view.h"
@@ -26,7 +27,7 @@ void TMainForm::BuildMenus() {
       hosts, Commands(),
       [this](const std::function<void()>& Action) { RunAction(Action); }, this);
   connect(FActions, &TActionsView::StatesWanted, this, [this] { UpdateActionStates(); });
-  connect(FActions, &TActionsView::QueueMenuWanted, this, [this] { PopupMenuQueuePopup(); });
+  connect(FActions, &TActionsView::QueueMenuWanted, this, [this] { FQueue->PopupMenuQueuePopup(); });
   FActions->Build();
   const TBookActions& book = FActions->Actions().Book;
   FViewerCtl->View()->SetModeActions(book.ActionHorizView, book.ActionVerticalView, book.ActionReader, book.ActionNormal);
@@ -48,6 +49,8 @@ void TMainForm::BuildViewer() {
   const auto run = [this](const std::function<void()>& Action) { RunAction(Action); };
   FTree = new TTreeController(TTreeController::TParts{this, TreeView1, edtSearch, pnlReport}, this, this, FViewerCtl,
                               FPrompts, run, this);
+  FQueue = new TQueueController(TQueueController::TParts{this, pnlStats, pnlReport, pnlProgress, TimerStats}, FTree,
+                                this, FPrompts, run, this);
   FBookCmds = new TBookCommands(TBookCommands::TParts{this, TreeView1, DrawGrid1}, FTree, this, FViewerCtl, FPrompts,
                                 this);
 }
@@ -58,7 +61,6 @@ QHash<QString, std::function<void()>> TMainForm::Commands() {
   c.insert(QStringLiteral("ActionCwebpParameters"), [this] { ActionCwebpParametersExecute(); });
   c.insert(QStringLiteral("ActionCleanFilenameConfig"), [this] { ActionCleanFilenameConfigExecute(); });
   c.insert(QStringLiteral("Quit1"), [this] { close(); });
-  c.insert(QStringLiteral("Stats1"), [this] { ShowStatsPanel(true); });
   c.insert(QStringLiteral("Viewconversionresults1"), [this] { pnlReport->setVisible(pnlReport->isHidden()); });
   c.insert(QStringLiteral("SetTempFolder1"), [this] { SetTempFolder1Click(); });
   c.insert(QStringLiteral("AutoConvertPdf1"), [this] { AutoConvertPdf1Click(); });
@@ -70,15 +72,11 @@ QHash<QString, std::function<void()>> TMainForm::Commands() {
   c.insert(QStringLiteral("Showconversionresults1"), [this] { Showconversionresults1Click(); });
   c.insert(QStringLiteral("High1"), [this] { PerfChangeClick(); });
   c.insert(QStringLiteral("Normal1"), [this] { PerfChangeClick(); });
-  c.insert(QStringLiteral("QueueBig"), [this] { QueueBigClick(); });
-  c.insert(QStringLiteral("QueueNormal"), [this] { QueueNormalClick(); });
-  c.insert(QStringLiteral("QueueSmall"), [this] { QueueSmallClick(); });
   c.insert(QStringLiteral("About1"), [this] { About1Click(); });
-  c.insert(QStringLiteral("Removefromlist1"), [this] { Removefromlist1Click(); });
-  c.insert(QStringLiteral("Addtoqueue1"), [this] { Addtoqueue1Click(); });
   FViewerCtl->AddCommands(c);  // the viewer's page and view commands
   FBookCmds->AddCommands(c);   // the tree's book commands
   FTree->AddCommands(c);       // the tree's own commands
+  FQueue->AddCommands(c);      // the queue's commands
   return c;
 }
 

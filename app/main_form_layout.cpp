@@ -1,5 +1,6 @@
 // The main window's layout: its panels and the statistics panel.
 #include "app/main_form.h"
+#include "app/queue_controller.h"
 #include "app/queue_view.h"
 #include "app/report_view.h"
 #include "app/progress_view.h"
@@ -78,7 +79,7 @@ void TMainForm::BuildLayout() {
   rootLayout->addWidget(Splitter1, 1);
 
   // Progress strips stand at the bottom, the newest on top.
-  pnlProgress = new TProgressView(central, [this](QObject* Sender) { return CancelHandlerFor(Sender); });
+  pnlProgress = new TProgressView(central, [this](QObject* Sender) { return FQueue->CancelHandlerFor(Sender); });
   rootLayout->addWidget(pnlProgress);
   setCentralWidget(central);
 
@@ -89,7 +90,7 @@ void TMainForm::BuildLayout() {
   TimerStats = new QTimer(this);
   TimerStats->setObjectName(QStringLiteral("TimerStats"));
   TimerStats->setInterval(kStatsIntervalMs);
-  connect(TimerStats, &QTimer::timeout, this, [this] { RunAction([this] { TimerStatsTimer(); }); });
+  connect(TimerStats, &QTimer::timeout, this, [this] { RunAction([this] { FQueue->TimerStatsTimer(); }); });
   resize(1100, 720);
 }
 

@@ -1,5 +1,5 @@
-// The "Options" menu of the main window, its commands, the language file
-// that retitles the window, and the small dialogs it opens.
+// The "Options" menu of the main window, its commands and the small dialogs
+// it opens.
 #include <stdexcept>
 
 #include <QAbstractButton>
@@ -14,9 +14,10 @@
 
 #include "app/form_about.h"
 #include "app/form_filename_cleaner_config.h"
-#include "app/language_files.h"
 #include "app/actions_view.h"
+#include "app/folder_watch.h"
 #include "app/main_form.h"
+#include "app/queue_controller.h"
 #include "app/report_view.h"
 #include "app/main_form_internal.h"
 #include "app/user_prompts.h"
@@ -24,7 +25,6 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/ui_strings.h"
-#include "foundation/xml_doc.h"
 
 namespace {
 const QString kMakerUrl = QStringLiteral("https://stripvault.example.org/");
@@ -78,7 +78,7 @@ void TMainForm::CleanFilenames1Click() {
 void TMainForm::WatchFileSystem1Click() {
   FConfig->WatchFS = FActions->Actions().Window.WatchFileSystem1->isChecked();
   if (FConfig->WatchFS) FTree->StartWatch();
-  else FTree->StopWatch();
+  else FTree->Watch().Stop();
 }
 
 void TMainForm::Logtofile1Click() {
@@ -88,7 +88,7 @@ void TMainForm::Logtofile1Click() {
 
 void TMainForm::ShowStats1Click() {
   FConfig->ShowStats = FActions->Actions().Window.ShowStats1->isChecked();
-  ShowStatsPanel(FConfig->ShowStats);
+  FQueue->ShowStatsPanel(FConfig->ShowStats);
 }
 
 void TMainForm::Showconversionresults1Click() {
@@ -145,35 +145,4 @@ void TMainForm::About1Click() {
   TFormAbout about(this, FilenameWithoutExt(QCoreApplication::applicationFilePath()), kMakerUrl, kMakerYears,
                    FPrompts);
   if (FPrompts) FPrompts->ExecDialog(&about);
-}
-
-// ---------------------------------------------------------------------------
-// Language file.
-
-void TMainForm::LoadLanguageFile(const QString& Ext) {
-  const QString file = LanguageFileName(QStringLiteral("TMainForm"), Ext);
-  if (!QFileInfo(file).isFile()) return;
-  IXMLDoc doc = CreateXMLDoc();
-  doc->LoadFromFile(file);
-  IXMLElement root = doc->GetDocumentElement();
-  if (!root) return;
-  for (const IXMLElement& child : root->Children()) {
-    if (child->TokenType() != rtOpenElement) continue;
-    const QString name = child->GetTagName();
-    const QString text = child->GetAttribute(QStringLiteral("Value"));
-    // Labels, buttons, actions and menu items are retitled; anything else
-    // of that name (a panel, a list) is left alone.
-    if (auto* button = findChild<QAbstractButton*>(name)) {
-      button->setText(text);
-      FitButtonWidth(button, button->font(), text);
-    } else if (auto* label = findChild<QLabel*>(name)) {
-      label->setText(text);
-    } else if (auto* action = findChild<QAction*>(name)) {
-      action->setText(text);
-    }
-  }
-}
-
-void TMainForm::FitButtonWidth(QWidget* Control, const QFont& Font, const QString& Text) {
-  Control->setFixedWidth(QFontMetrics(Font).horizontalAdvance(Text) + 16);
 }

@@ -14,6 +14,8 @@
 
 #include "app/draw_grid.h"
 #include "app/main_form.h"
+#include "app/queue_controller.h"
+#include "engine/conversion_service.h"
 #include "app/viewer_view.h"
 #include "app/wait_cursor.h"
 #include "engine/cbz.h"
@@ -66,7 +68,7 @@ int TMainForm::OldPos() const { return FViewerCtl ? FViewerCtl->View()->OldPos()
 // The viewer's host.
 
 void TMainForm::ViewerProgress(QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) {
-  WorkerProgress(Sender, ID, Pos, Max, Msg);
+  FQueue->WorkerProgress(Sender, ID, Pos, Max, Msg);
 }
 
 QString TMainForm::CurrentBookPath() const {
@@ -80,8 +82,8 @@ void TMainForm::CurrentBookRenamed(const QString& Name) {
 
 bool TMainForm::QueueCurrentBook(TImgOperations Operations) {
   QTreeWidgetItem* node = TreeView1->currentItem();
-  if (!node || node->childCount() > 0 || !OperationsList()) return false;
-  OperationsList()->Add({TFolderTree::PathOf(node), Operations});
+  if (!node || node->childCount() > 0 || !Service()) return false;
+  Service()->Operations().Add({TFolderTree::PathOf(node), Operations});
   if (node->parent()) TreeView1->setCurrentItem(node->parent());
   delete node;
   return true;

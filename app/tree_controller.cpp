@@ -16,6 +16,7 @@
 #include <QStyle>
 
 #include "app/folder_tree.h"
+#include "app/folder_watch.h"
 #include "app/frm_report.h"
 #include "app/main_form_internal.h"
 #include "app/report_view.h"
@@ -25,7 +26,6 @@
 #include "engine/conversion_service.h"
 #include "foundation/config.h"
 #include "foundation/files.h"
-#include "foundation/sh_change_notify.h"
 #include "foundation/thread_search_files.h"
 #include "foundation/ui_strings.h"
 
@@ -224,58 +224,19 @@ QTreeWidgetItem* TTreeController::FindFileNode(const QString& Path) {
 }
 
 // ---------------------------------------------------------------------------
-// Watch.
+// What the watch reports.
 
-void TTreeController::StartWatch() {
-  StopWatch();
-  if (FPath.isEmpty()) return;
-  try {
-    auto notifier = std::make_unique<TSHChangeNotify>(this);
-    notifier->SetRootPath(FPath);
-    notifier->OnUpdateDir = [this](QObject*, uint32_t, const QString& p) { OnWatchFolderChanged(p); };
-    notifier->OnMkDir = [this](QObject*, uint32_t, const QString& p) { OnWatchFolderChanged(p); };
-    notifier->OnRmDir = [this](QObject*, uint32_t, const QString& p) { OnWatchFolderChanged(p); };
-    notifier->OnCreate = [this](QObject*, uint32_t, const QString& p) {
-      FRun([this, p] { OnWatchFileCreated(p); });
-    };
-    notifier->OnDelete = [this](QObject*, uint32_t, const QString& p) { OnWatchFileDeleted(p); };
-    notifier->Execute();
-    FNotifier = std::move(notifier);
-  } catch (const std::exception& e) {
-    FHost->TreeLog(QStringLiteral("TMainForm.Create : ") + QString::fromUtf8(e.what()));
-  }
-}
-
-void TTreeController::StopWatch() {
-  if (!FNotifier) return;
-  FNotifier->Stop();
-  // A handler may be running further up the stack: release it later.
-  FNotifier.release()->deleteLater();
-}
-
-QString TTreeController::WatchedFolder(const QString& Path) const {
-  if (FIgnoreNotifications || FPath.isEmpty()) return QString();
-  QString folder;
-  const QFileInfo info(Path);
-  if (info.isDir()) folder = Path;
-  else if (QFileInfo(info.path()).isDir()) folder = info.path() + QLatin1Char('/');
-  else return QString();
-  return folder.startsWith(FPath) ? folder : QString();
-}
-
-void TTreeController::OnWatchFolderChanged(const QString& Path) {
-  if (!WatchedFolder(Path).isEmpty()) FillTree(FPath);
-}
+void TTreeController::StartWatch() { FWatch->Start(FPath); }
 
 void TTreeController::OnWatchFileCreated(const QString& Path) {
   // Only names the fill would look at: a document or an archive of another
   // kind dropped into the tree is neither queued nor reported.
-  if (!WatchedFolder(Path).isEmpty() && QFileInfo(Path).isFile() && MatchesBookMask(Path))
+  if (QFileInfo(Path).isFile() && MatchesBookMask(Path))
     AddFileToTree(Path, false);
 }
 
 void TTreeController::OnWatchFileDeleted(const QString& Path) {
-  if (WatchedFolder(Path).isEmpty() || FInFill) return;
+  if (FInFill) return;
   if (QTreeWidgetItem* node = FindFileNode(Path))
     if (!QFileInfo::exists(Path)) delete node;
 }
@@ -427,12 +388,18 @@ TTreeController::TTreeController(const TParts& Parts, ITreeHost* Host, IViewerHo
       FViewerHost(ViewerHost),
       FViewer(Viewer),
       FPrompts(Prompts),
-      FRun(std::move(Run)) {}
+      FRun(std::move(Run)),
+      FWatch(new TFolderWatch(
+          TFolderWatch::TEvents{[this] { FillTree(FPath); },
+                                [this](const QString& Path) { FRun([this, Path] { OnWatchFileCreated(Path); }); },
+                                [this](const QString& Path) { OnWatchFileDeleted(Path); },
+                                [this](const QString& Line) { FHost->TreeLog(Line); }},
+          this)) {}
 
 TTreeController::~TTreeController() {
   StopFill();
   ReleaseSearchThread();
-  StopWatch();
+  FWatch->Stop();
 }
 
 void TTreeController::AddCommands(TCommands& Commands) {

@@ -21,7 +21,7 @@ class TConfig;
 class TConversionService;
 class TFolderTree;
 class TReportView;
-class TSHChangeNotify;
+class TFolderWatch;
 class TThreadSearchFiles;
 class TViewerController;
 
@@ -97,19 +97,13 @@ class TTreeController : public QObject, public IBookCommandsHost {
   void Search();
 
   // The shell watch of the root folder.
+  TFolderWatch& Watch() const { return *FWatch; }
   void StartWatch();
-  void StopWatch();
-  bool WatchRunning() const { return FNotifier != nullptr; }
-  // While set, the watch takes changes as the program's own.
-  bool IgnoringNotifications() const { return FIgnoreNotifications; }
-  void SetIgnoreNotifications(bool Value) { FIgnoreNotifications = Value; }
 
  private:
   void FillTreeDone();
   QTreeWidgetItem* AddFolderPath(const QString& Path);
   void ExpandToNode(QTreeWidgetItem* Node);
-  QString WatchedFolder(const QString& Path) const;
-  void OnWatchFolderChanged(const QString& Path);
   void OnWatchFileCreated(const QString& Path);
   void OnWatchFileDeleted(const QString& Path);
   void CollapseNodes();
@@ -133,7 +127,6 @@ class TTreeController : public QObject, public IBookCommandsHost {
   std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;
   std::unique_ptr<TThreadSearchFiles> FFinishedSearch;  // released from a queued call
   QElapsedTimer FLastUpdate;
-  std::unique_ptr<TSHChangeNotify> FNotifier;
-  bool FIgnoreNotifications = false;
+  TFolderWatch* FWatch;  // a child of the controller
   QString FLastFolderAnswer;  // kept for the next "Create Folder"
 };

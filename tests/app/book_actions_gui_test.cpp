@@ -154,7 +154,7 @@ TEST_F(BookActionsGuiTest, ABookThatCannotBeOpenedIsReportedByTheFillAndByTheFol
   Start();
   // Neither shown nor queued, but named in the ignored-files report.
   EXPECT_EQ(NodeOf(form.get(), broken), nullptr);
-  EXPECT_TRUE(form->JobFilenames().isEmpty());
+  EXPECT_TRUE(form->Queue()->JobFilenames().isEmpty());
   ASSERT_EQ(prompts.DialogTexts.size(), 1);
   QStringList ignored = prompts.DialogTexts.first().split(QLatin1Char('\n'));
   ignored.sort();

@@ -121,19 +121,19 @@ TEST_F(MainFormGuiTest, FillShowsConvertedBooksQueuesOthersAndReportsTheRest) {
   QStringList statTexts;
   const QString running = QStringLiteral(SV_BINARY_DIR "/stripvault_converting.png");
   auto converted = [&] {
-    if (form->ProgressCount() > mostStrips) form->grab().save(running);  // the strips while they run
-    mostStrips = qMax(mostStrips, form->ProgressCount());
+    if (form->Queue()->ProgressCount() > mostStrips) form->grab().save(running);  // the strips while they run
+    mostStrips = qMax(mostStrips, form->Queue()->ProgressCount());
     const QString stats = Part<QLabel>(form, "lblFilesInQueue")->text();
     if (statTexts.isEmpty() || statTexts.last() != stats) statTexts << stats;
     const QString all = TreeTexts().join(QLatin1Char('|'));
-    return form->JobFilenames().isEmpty() && all.contains(QStringLiteral("Rar book.cbz")) &&
+    return form->Queue()->JobFilenames().isEmpty() && all.contains(QStringLiteral("Rar book.cbz")) &&
            all.contains(QStringLiteral("Seven book.cbz")) && all.contains(QStringLiteral("Foreign.cbz"));
   };
   ASSERT_TRUE(PumpUntil(converted, 25000)) << TreeTexts().join(QLatin1Char('\n')).toStdString() << "\n"
                                            << Part<QPlainTextEdit>(form, "MemoReport")->toPlainText().toStdString();
-  EXPECT_TRUE(PumpUntil([&] { return form->ProgressCount() == 0; }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return form->Queue()->ProgressCount() == 0; }, 5000));
   EXPECT_GE(mostStrips, 1);
-  form->TimerStatsTimer();
+  form->Queue()->TimerStatsTimer();
   statTexts << Part<QLabel>(form, "lblFilesInQueue")->text();
   EXPECT_EQ(statTexts.last(), QStringLiteral("Files to process : Zip:0   Rar:0   Pdf:0"));
   EXPECT_GE(statTexts.size(), 2) << statTexts.join(QLatin1Char('\n')).toStdString();

@@ -75,7 +75,7 @@ TEST_F(LayoutGuiTest, ThePageViewKeepsMostOfTheRightSideWhenTheResultsShow) {
   for (int i = 0; i < 30; ++i)
     Part<QPlainTextEdit>(form, "MemoReport")->appendPlainText(QStringLiteral("TCbzWorkerThread Error :  Book %1.cbr is damaged").arg(i));
   // The thumbnails' progress strip takes room at the bottom while it runs.
-  ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->Thumbnails().Count() == 4 && form->ProgressCount() == 0; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->Thumbnails().Count() == 4 && form->Queue()->ProgressCount() == 0; }, 20000));
   ASSERT_TRUE(PumpUntil([&] { return Part<QWidget>(form, "pnlReport")->height() == 150; }));
   PumpFor(30);
 
@@ -114,7 +114,7 @@ TEST_F(LayoutGuiTest, ThePageViewKeepsMostOfTheRightSideWhenTheResultsShow) {
 TEST_F(LayoutGuiTest, ResultsShownByAWorkerTakeTheModestHeightToo) {
   Start();
   EXPECT_FALSE(Part<QWidget>(form, "pnlReport")->isVisible());
-  form->ShowReportPanel(nullptr);  // what a worker calls for a bad book
+  form->Queue()->ShowReportPanel(nullptr);  // what a worker calls for a bad book
   ASSERT_TRUE(PumpUntil([&] { return Part<QWidget>(form, "pnlReport")->isVisible() && Part<QWidget>(form, "pnlReport")->height() == 150; }))
       << Part<QWidget>(form, "pnlReport")->height();
   EXPECT_GT(Part<TPageViewer>(form, "ImageEnView1")->height(), Part<QWidget>(form, "Panel4")->height() * 2 / 3);

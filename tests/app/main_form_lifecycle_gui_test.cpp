@@ -24,6 +24,7 @@
 #include <QLabel>
 
 #include "app/folder_tree.h"
+#include "app/folder_watch.h"
 #include "app/main_form.h"
 #include "app/progress_view.h"
 #include "engine/cbz.h"
@@ -144,8 +145,8 @@ TEST_F(LifecycleGuiTest, StoppingABusyWorkerQueuesItsBookAgain) {
   EXPECT_EQ(form->Service()->WorkerCount(), 1);
   ASSERT_TRUE(PumpUntil([&] {
     return QFileInfo::exists(lib + "/Heavy A.cbz") && QFileInfo::exists(lib + "/Heavy B.cbz") &&
-           form->JobFilenames().isEmpty();
-  }, 25000)) << form->JobFilenames().join(QLatin1Char(',')).toStdString();
+           form->Queue()->JobFilenames().isEmpty();
+  }, 25000)) << form->Queue()->JobFilenames().join(QLatin1Char(',')).toStdString();
   TZipFile zip;
   zip.Open(lib + "/Heavy B.cbz", zmRead);
   EXPECT_EQ(zip.FileCount(), 6);
@@ -202,7 +203,7 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   WriteConvertedBook(lib + QStringLiteral("/Shelf/Book.cbz"), 2);
   WriteConvertedBook(lib + QStringLiteral("/Other.cbz"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=1")});
-  ASSERT_TRUE(form->Tree()->WatchRunning());
+  ASSERT_TRUE(form->Tree()->Watch().Running());
   const int fills = form->Tree()->FillCount();
 
   // A folder made by the window: no refill.
@@ -212,7 +213,7 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/Shelf/New")).isDir());
   PumpFor(300);
   EXPECT_EQ(form->Tree()->FillCount(), fills);
-  EXPECT_FALSE(form->Tree()->IgnoringNotifications());
+  EXPECT_FALSE(form->Tree()->Watch().Ignoring());
   EXPECT_TRUE(TreeText().contains(lib + QStringLiteral("/Shelf/New")));
 
   // A move that fails (the name is taken) is reported and restores both
@@ -227,7 +228,7 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   ASSERT_TRUE(form->Tree()->DragOver(shelf));
   form->RunAction([&] { form->Tree()->DragDrop(shelf); });
   EXPECT_EQ(prompts.Infos.size(), 1);
-  EXPECT_FALSE(form->Tree()->IgnoringNotifications());
+  EXPECT_FALSE(form->Tree()->Watch().Ignoring());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Other.cbz")));
 
@@ -307,31 +308,31 @@ TEST_F(LifecycleGuiTest, WatchAddsNewBooksAndQueuesForeignOnes) {
 
 TEST_F(LifecycleGuiTest, ProgressStripsFollowTheirReports) {
   StartForm({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=1")});
-  form->WorkerProgress(form.get(), 77, 0, 0, QString());
-  EXPECT_EQ(form->ProgressCount(), 0);
-  form->WorkerProgress(form.get(), 77, 0, 5, QStringLiteral("Scanning"));
-  ASSERT_EQ(form->ProgressCount(), 1);
+  form->Queue()->WorkerProgress(form.get(), 77, 0, 0, QString());
+  EXPECT_EQ(form->Queue()->ProgressCount(), 0);
+  form->Queue()->WorkerProgress(form.get(), 77, 0, 5, QStringLiteral("Scanning"));
+  ASSERT_EQ(form->Queue()->ProgressCount(), 1);
   const TProgressRec& plain = Part<TProgressView>(form, "pnlProgress")->Strips()[77];
   EXPECT_EQ(plain.FProgressBar->value(), 0);
   EXPECT_EQ(plain.FProgressBar->maximum(), 5);
   EXPECT_EQ(plain.FButton, nullptr);
 
   TCbzWorkerThread* worker = form->Service()->Worker(0);
-  form->WorkerProgress(worker, 78, 0, 1, QStringLiteral("Book"));
-  ASSERT_EQ(form->ProgressCount(), 2);
+  form->Queue()->WorkerProgress(worker, 78, 0, 1, QStringLiteral("Book"));
+  ASSERT_EQ(form->Queue()->ProgressCount(), 2);
   QPushButton* cancel = Part<TProgressView>(form, "pnlProgress")->Strips()[78].FButton;
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
   cancel->click();
   EXPECT_TRUE(PumpUntil([&] { return !cancel->isEnabled(); }, 2000));
-  form->WorkerProgress(worker, 78, 3, 10, QStringLiteral("Book"));
+  form->Queue()->WorkerProgress(worker, 78, 3, 10, QStringLiteral("Book"));
   EXPECT_FALSE(cancel->isEnabled());
-  form->WorkerProgress(worker, 78, 0, 1, QStringLiteral("Next book"));
+  form->Queue()->WorkerProgress(worker, 78, 0, 1, QStringLiteral("Next book"));
   EXPECT_TRUE(cancel->isEnabled());
 
-  form->WorkerProgress(form.get(), 77, 0, 0, QString());
-  form->WorkerProgress(worker, 78, 0, 0, QString());
-  EXPECT_EQ(form->ProgressCount(), 0);
+  form->Queue()->WorkerProgress(form.get(), 77, 0, 0, QString());
+  form->Queue()->WorkerProgress(worker, 78, 0, 0, QString());
+  EXPECT_EQ(form->Queue()->ProgressCount(), 0);
 }
 
 TEST_F(LifecycleGuiTest, QueueMenuRemovesOnlyWaitingJobsAndAddsChosenBooks) {
@@ -341,18 +342,18 @@ TEST_F(LifecycleGuiTest, QueueMenuRemovesOnlyWaitingJobsAndAddsChosenBooks) {
   StartOnLibrary({QStringLiteral("WatchFS=0"), QStringLiteral("QueueSize=1"), QStringLiteral("ShowStats=1")});
   ASSERT_TRUE(PumpUntil([&] { return form->Service()->Worker(0)->CurJob().Status == jsProcessing; }, 10000));
   const QString busy = form->Service()->Worker(0)->CurJob().Filename;
-  form->TimerStatsTimer();
+  form->Queue()->TimerStatsTimer();
   ASSERT_EQ(Part<QListWidget>(form, "lbQueue")->count(), 2);
   const int busyRow = Part<QListWidget>(form, "lbQueue")->item(0)->text() == busy ? 0 : 1;
 
   Part<QListWidget>(form, "lbQueue")->setCurrentRow(busyRow);
-  form->PopupMenuQueuePopup();
+  form->Queue()->PopupMenuQueuePopup();
   EXPECT_FALSE(Part<QAction>(form, "Removefromlist1")->isEnabled());
   Part<QListWidget>(form, "lbQueue")->setCurrentRow(1 - busyRow);
-  form->PopupMenuQueuePopup();
+  form->Queue()->PopupMenuQueuePopup();
   EXPECT_TRUE(Part<QAction>(form, "Removefromlist1")->isEnabled());
   Part<QAction>(form, "Removefromlist1")->trigger();
-  EXPECT_EQ(form->JobFilenames(), QStringList{busy});
+  EXPECT_EQ(form->Queue()->JobFilenames(), QStringList{busy});
 
   // "Add to queue" takes the kind from the first bytes, whatever the name.
   const QString rar = lib + QStringLiteral("/sub/named.cbz");
@@ -360,8 +361,8 @@ TEST_F(LifecycleGuiTest, QueueMenuRemovesOnlyWaitingJobsAndAddsChosenBooks) {
   QFile::copy(FixtureBook(QStringLiteral("test.cbr")), rar);
   prompts.FileAnswer = rar;
   Part<QAction>(form, "Addtoqueue1")->trigger();
-  EXPECT_TRUE(form->JobFilenames().contains(rar));
-  form->TimerStatsTimer();
+  EXPECT_TRUE(form->Queue()->JobFilenames().contains(rar));
+  form->Queue()->TimerStatsTimer();
   EXPECT_TRUE(Part<QLabel>(form, "lblFilesInQueue")->text().contains(QStringLiteral("Rar:1")));
   const QString junk = lib + QStringLiteral("/sub/junk.cbr");
   QFile j(junk);
@@ -370,7 +371,7 @@ TEST_F(LifecycleGuiTest, QueueMenuRemovesOnlyWaitingJobsAndAddsChosenBooks) {
   j.close();
   prompts.FileAnswer = junk;
   Part<QAction>(form, "Addtoqueue1")->trigger();
-  EXPECT_FALSE(form->JobFilenames().contains(junk));
+  EXPECT_FALSE(form->Queue()->JobFilenames().contains(junk));
 }
 
 TEST_F(LifecycleGuiTest, PageOperationsThreadReportsItsBooksToTheTree) {
@@ -378,16 +379,16 @@ TEST_F(LifecycleGuiTest, PageOperationsThreadReportsItsBooksToTheTree) {
   WriteConvertedBook(lib + QStringLiteral("/Pages.cbz"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=0")});
   ASSERT_NE(form->Service()->OperationThread(), nullptr);
-  form->WorkerProgress(form->Service()->OperationThread(), 91, 0, 1, QStringLiteral("ops"));
+  form->Queue()->WorkerProgress(form->Service()->OperationThread(), 91, 0, 1, QStringLiteral("ops"));
   EXPECT_NE(Part<TProgressView>(form, "pnlProgress")->Strips()[91].FButton, nullptr);
-  form->WorkerProgress(form->Service()->OperationThread(), 91, 0, 0, QString());
+  form->Queue()->WorkerProgress(form->Service()->OperationThread(), 91, 0, 0, QString());
 
   form->Service()->Operations().Add({lib + QStringLiteral("/Pages.cbz"), {opSplit}});
   EXPECT_TRUE(form->Service()->IsInOperations(lib + QStringLiteral("/Pages.cbz")));
   // The source is set aside before the new book takes its name: wait for both.
   ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(lib + QStringLiteral("/Pages copy.cbz")) &&
                                      QFileInfo::exists(lib + QStringLiteral("/Pages.cbz")) &&
-                                     form->Service()->Operations().Count() == 0 && form->ProgressCount() == 0; },
+                                     form->Service()->Operations().Count() == 0 && form->Queue()->ProgressCount() == 0; },
                         10000));
   QTreeWidgetItem* node = form->Tree()->FindFileNode(lib + QStringLiteral("/Pages.cbz"));
   ASSERT_NE(node, nullptr);

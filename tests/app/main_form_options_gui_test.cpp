@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/folder_watch.h"
 #include "app/main_form.h"
 #include "app/main_form_internal.h"
 #include "engine/cbz.h"
@@ -113,11 +114,11 @@ TEST_F(OptionsGuiTest, MenuItemsMirrorAndChangeTheSettings) {
 
 TEST_F(OptionsGuiTest, WatchOptionStartsAndStopsTheWatch) {
   StartForm({QStringLiteral("DefaultPath=") + sandbox.Library(), QStringLiteral("WatchFS=0")});
-  EXPECT_FALSE(form->Tree()->WatchRunning());
+  EXPECT_FALSE(form->Tree()->Watch().Running());
   Part<QAction>(form, "WatchFileSystem1")->trigger();
-  EXPECT_TRUE(form->Tree()->WatchRunning());
+  EXPECT_TRUE(form->Tree()->Watch().Running());
   Part<QAction>(form, "WatchFileSystem1")->trigger();
-  EXPECT_FALSE(form->Tree()->WatchRunning());
+  EXPECT_FALSE(form->Tree()->Watch().Running());
 }
 
 TEST_F(OptionsGuiTest, TemporaryFolderThatCannotBeMadeIsDropped) {

@@ -62,7 +62,7 @@ TEST(StartUpRecovery, AKilledReplacementIsFinishedBeforeTheFill) {
   // The book has its name and is shown as converted; nothing is queued.
   EXPECT_TRUE(IsConvertedBook(lib + QStringLiteral("/book.cbz")));
   EXPECT_TRUE(TreeTexts(Part<TFolderTree>(form, "TreeView1")).contains(QStringLiteral("book.cbz")));
-  EXPECT_EQ(form->JobFilenames(), QStringList());
+  EXPECT_EQ(form->Queue()->JobFilenames(), QStringList());
   EXPECT_EQ(QDir(lib).entryList(QDir::Files | QDir::Hidden, QDir::Name),
             QStringList({QStringLiteral("book.cbz"), QStringLiteral("book.cbz.old")}));
   EXPECT_EQ(QDir(LogFolder() + QStringLiteral("/PendingBooks")).entryList(QDir::Files), QStringList());

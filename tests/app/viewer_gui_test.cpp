@@ -96,7 +96,7 @@ TEST_F(ViewerGuiTest, OpeningABookShowsItsStampsFromBothEndsAndTheFirstPage) {
     next += batch.size();
   }
   // The thumbnail strip goes once the pass is over.
-  EXPECT_TRUE(PumpUntil([&] { return form->ProgressCount() == 0; }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return form->Queue()->ProgressCount() == 0; }, 5000));
   // A stamp fits the cell less 5 pixels: 40 x 60 in 115 x 155 gives 103 x 155.
   EXPECT_EQ(book->Thumbnails().Get(3).size(), QSize(103, 155));
   // The grid paints its stamps (a selected cell in the highlight colour).
@@ -352,7 +352,7 @@ TEST_F(ViewerGuiTest, ScreenshotOfTheWindowWithABookOpen) {
   ASSERT_TRUE(PumpUntil([&] { return form->ViewerBook()->Thumbnails().Count() == 9; }, 15000));
   ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 1);
   ASSERT_TRUE(PumpUntil([&] { return Part<QLabel>(form, "pnlimgName")->text() == QStringLiteral("2.webp (600x900)"); }));
-  PumpUntil([&] { return form->ProgressCount() == 0; }, 3000);
+  PumpUntil([&] { return form->Queue()->ProgressCount() == 0; }, 3000);
   PumpFor(50);
   const QString path = QStringLiteral(SV_BINARY_DIR "/stripvault_viewer.png");
   EXPECT_TRUE(form->grab().save(path));
