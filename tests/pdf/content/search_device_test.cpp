@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,40 @@ TEST(TextExport, PlainAndFormattingModes) {
     TvnTextExport dev(&lines, true);
     empty->DisplayPage(&dev, 1, 72, 72, 0, true, false, false, false);
     EXPECT_EQ(lines.GetCount(), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Records the font names it measures; a space is 4 pixels.
+class TNameRecorder : public TvnTextMeasurer {
+ public:
+  std::set<std::string> Names;
+  int32_t TextWidthOf(const std::u16string& AText, const vnFont::TvnFont& AFont) override {
+    Names.insert(AFont.GetName());
+    return 4 * int32_t(AText.size());
+  }
+};
+
+TEST(SearchDevice, FontListNamesTheFontSpacesAreMeasuredIn) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  auto doc = Doc("BT /F4 12 Tf 72 700 Td (ab) Tj ET BT /F1 12 Tf 72 600 Td (cd) Tj ET");
+  const std::map<std::string, std::string> fonts = {{"NoSuchFaceAnywhere", "Times New Roman"}, {"Arial", "Arial"}};
+  for (bool withList : {false, true}) {
+    TvnWideStringList lines;
+    TNameRecorder measurer;
+    TvnSearchDevice dev(&lines);
+    dev.SetMeasurer(&measurer);
+    if (withList) dev.SetFontList(&fonts);
+    doc->DisplayPage(&dev, 1, 72, 72, 0, true, false, false, false);
+    EXPECT_EQ(lines.GetCount(), 2);
+    // A name the list holds is measured in the font it names; others as
+    // they are.
+    EXPECT_EQ(measurer.Names.count("Times New Roman"), withList ? 1u : 0u);
+    EXPECT_EQ(measurer.Names.count("NoSuchFaceAnywhere"), withList ? 0u : 1u);
+    EXPECT_EQ(measurer.Names.count("Arial"), 1u);  // Helvetica's element name
   }
 }
 
