@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/component/vn_ex_pdf_doc.h"
 #include "tests/tools/render_metric.h"
 
 namespace fs = std::filesystem;
@@ -219,4 +220,25 @@ TEST(FlattenCorpus, AddFieldMakesEachKindOnABook) {
     EXPECT_EQ(Shell("mutool draw -q -r 20 -o " + (dir / "f.png").string() + " " + in.string() + " 1", s), 0) << s;
   }
   fs::remove_all(dir);
+}
+
+// Three fields on each of pages 1, 2 and 5 (a text field, a check box and a
+// radio group of two widgets, which a page lists once).
+TEST(FlattenCorpus, FieldNumbersRunOverThePagesThatHoldFields) {
+  const fs::path file = kCorpus / "issue14023.pdf";
+  if (!fs::exists(file)) GTEST_SKIP() << "no " << file;
+  TvnExPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromFile(file, ""));
+  std::vector<int32_t> pages;
+  for (int32_t n = 1; n <= 9; ++n) {
+    std::unique_ptr<TvnFormField> field = doc.GetFormField(n);
+    ASSERT_TRUE(field) << n;
+    if (std::find(pages.begin(), pages.end(), field->PageNum()) == pages.end()) pages.push_back(field->PageNum());
+    std::unique_ptr<TvnPDFFormField> description = doc.GetPDFFormField(n);
+    ASSERT_TRUE(description) << n;
+    EXPECT_EQ(field->PageNum(), description->GetPageNum());
+  }
+  EXPECT_EQ((std::vector<int32_t>{1, 2, 5}), pages);
+  EXPECT_EQ(nullptr, doc.GetFormField(10));
+  EXPECT_EQ(9, doc.GetFormFieldCount());
 }

@@ -1,0 +1,93 @@
+// pdf_probe flatten and addfield through the binary on a built form.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pdf/objects/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kProbe = fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe";
+
+int Probe(const std::string& AArgs, std::string& AOut) {
+  FILE* p = popen((kProbe.string() + " " + AArgs + " 2>&1").c_str(), "r");
+  char buf[4096];
+  size_t n;
+  AOut.clear();
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) AOut.append(buf, n);
+  const int st = pclose(p);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+class ProbeFlatten : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kProbe)) GTEST_SKIP() << "pdf_probe is not built";
+    const std::string base = (fs::temp_directory_path() / ("sv_probe_flatten_" + std::to_string(::getpid()))).string();
+    FIn = base + "_in.pdf";
+    FOut = base + "_out.pdf";
+    std::ofstream(FIn, std::ios::binary) << pdftest::BuildPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 10 Tf 0 g) >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 300] >>",
+        "<< /Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R 6 0 R] >>",
+        "<< /FT /Tx /T (a) /V (one) /Type /Annot /Subtype /Widget /Rect [10 10 100 30] /P 3 0 R >>",
+        "<< /FT /Tx /T (b) /V (two) /Type /Annot /Subtype /Widget /Rect [10 50 100 70] /P 3 0 R >>",
+        "<< /Type /Annot /Subtype /Text /Rect [200 200 220 220] /Contents (note) >>",
+    });
+  }
+  void TearDown() override {
+    fs::remove(FIn);
+    fs::remove(FOut);
+  }
+  fs::path FIn, FOut;
+};
+
+}  // namespace
+
+TEST_F(ProbeFlatten, FieldsGoOtherAnnotationsStay) {
+  std::string s;
+  ASSERT_EQ(Probe("flatten " + FIn.string() + " " + FOut.string(), s), 0) << s;
+  EXPECT_EQ(s.rfind("saved ", 0), 0u) << s;
+  ASSERT_EQ(Probe("fields " + FOut.string(), s), 0) << s;
+  EXPECT_EQ(s, "");
+  ASSERT_EQ(Probe("annots " + FOut.string(), s), 0) << s;
+  EXPECT_EQ(s.rfind("1\tText\t200 200 220 220\tnote", 0), 0u) << s;
+  EXPECT_EQ(s.find("Widget"), std::string::npos) << s;
+}
+
+TEST_F(ProbeFlatten, AddFieldListsTheNewFieldWithItsStoredRectangle) {
+  std::string s;
+  ASSERT_EQ(Probe("addfield " + FIn.string() + " " + FOut.string() +
+                      " 1 combo C 96,96,192,128 'options=x|y|z' selected=2 alt=Pick required=0",
+                  s),
+            2)
+      << s;  // no such key for a combo box
+  ASSERT_EQ(Probe("addfield " + FIn.string() + " " + FOut.string() +
+                      " 1 combo C 96,96,192,128 'options=x|y|z' selected=2 alt=Pick readonly=true",
+                  s),
+            0)
+      << s;
+  ASSERT_EQ(Probe("fields " + FOut.string(), s), 0) << s;
+  // Pixels at 96 dpi from the top-left corner, stored as points.
+  EXPECT_NE(s.find("C\tcombo\tz\t1\tPick\t\tx\\ny\\nz\t1\t0\t0\t4\t72 228 144 204\n"), std::string::npos) << s;
+}
+
+TEST_F(ProbeFlatten, WrongArgumentsAndFiles) {
+  std::string s;
+  EXPECT_EQ(Probe("flatten " + FIn.string(), s), 2);
+  EXPECT_EQ(Probe("flatten /nonexistent/x.pdf " + FOut.string(), s), 1);
+  EXPECT_EQ(s.rfind("error: ", 0), 0u) << s;
+  EXPECT_FALSE(fs::exists(FOut));
+  EXPECT_EQ(Probe("addfield " + FIn.string() + " " + FOut.string() + " 1 dial D 1,1,2,2", s), 2);
+  EXPECT_EQ(Probe("addfield " + FIn.string() + " " + FOut.string() + " 1 text T 1,1,2", s), 2);
+  EXPECT_EQ(Probe("addfield " + FIn.string() + " " + FOut.string() + " 2 text T 1,1,2,2", s), 2);
+  EXPECT_EQ(Probe("addfield " + FIn.string() + " " + FOut.string() + " 1 text T 1,1,2,2 novalue", s), 2);
+}
