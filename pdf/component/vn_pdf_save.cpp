@@ -15,6 +15,7 @@
 
 #include "pdf/component/vn_cst_pdf_doc.h"
 #include "pdf/component/vn_safe_file.h"
+#include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_crypt_primitives.h"
@@ -85,6 +86,10 @@ bool TvnCustomPDFDocument::SaveDocumentTo(RefPtr<TvnBaseStream> AStream, bool aI
   SecureWipe(wanted.OwnerPassword);
   SecureWipe(wanted.UserPassword);
   FPDDoc->SaveDocument(std::move(AStream), aIncremental ? sfIncremental : sfFull);
+  // A signed save is the document's last: the certificate's password is
+  // not kept after it.
+  if (TvnPDBaseDoc* base = FPDDoc->GetBaseDoc(); base && base->GetSignDoc())
+    SecureWipe(base->GetSignature().PFXPassWord);
   if (ACommit) ACommit();
   FIsLoaded = false;
   // The copied pages are written: their sources may go.

@@ -345,8 +345,6 @@ void TvnPDWriter::WriteSignature() {
   WriteAt(a, text);
   WriteAt(b, ranges);
   SignByteRanges(0, a + l - 1, b, s - b);
-  // The document is signed: the certificate's password is not kept.
-  SecureWipe(FParentDoc->GetSignature().PFXPassWord);
 }
 
 void TvnPDWriter::SignByteRanges(uint32_t AStart1, uint32_t AEnd1, uint32_t AStart2, uint32_t ALength2) {
