@@ -38,10 +38,11 @@ namespace {
 constexpr size_t kMaxInput = 1 << 16;
 
 // Objects 1 to 3 (catalog, page tree, page) with a cross-reference table;
-// the input is object 4.
+// the input is object 4, which the AcroForm lists as a field, so that a
+// widget makes the catalog's field.
 std::string Document(const uint8_t* AData, size_t ASize) {
   const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
       std::string(reinterpret_cast<const char*>(AData), ASize),
