@@ -348,9 +348,14 @@ void TvnCanvas::Stroke(double ALineWidth, cairo_line_cap_t ACap, cairo_line_join
     else
       cairo_stroke(FCr);
   };
+  // Under a matrix that stretches one way far more than the other, the
+  // reference readers draw such a line at its width in the direction that
+  // scales more (well under a pixel): so does this one.
+  const double hairlineWidth =
+      std::max(sx, sy) > 4 * scale ? std::clamp(w * std::max(sx, sy), 0.25, 1.0) : 1.0;
   if (hairline) {
     WithIdentity(FCr, [&] {
-      cairo_set_line_width(FCr, 1.0);
+      cairo_set_line_width(FCr, hairlineWidth);
       stroke();
     });
   } else {

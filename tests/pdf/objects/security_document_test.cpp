@@ -101,8 +101,9 @@ TEST_P(SecurityDocument, OpensWithOwnerPassword) {
   doc.LoadDocument(FFixture.File, GetParam().Owner);
   EXPECT_TRUE(doc.GetIsOwner());
   // AES-256 keeps no copy of the user password under the owner's.
-  if (doc.GetEncryptSettings()->Level() != elAES_256Bit)
+  if (doc.GetEncryptSettings()->Level() != elAES_256Bit) {
     EXPECT_EQ(GetParam().User, doc.GetUserEncryptionSettings()->UserPassword());
+  }
   EXPECT_EQ(TvnUserPermissions::All(), doc.GetUserEncryptionSettings()->UserPermissions());
   ExpectDocumentMatchesQpdf(doc);
 }

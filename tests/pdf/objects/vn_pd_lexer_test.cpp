@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pdf/objects/limits.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_lexer.h"
 #include "pdf/objects/vn_pd_string.h"
