@@ -257,14 +257,16 @@ TEST(PageFormFields, FieldActionsAndCalculationOrder) {
   doc->AddFormField(&plain, 1);
   EXPECT_EQ(static_cast<TvnPDArray*>(Form(*doc)->LookUp("CO"))->GetLength(), 1u);
 
-  // A push button takes its first action as "A"; a check box lists "AA"
-  // after "FT"; each radio widget gets the group's.
+  // A push button takes its first action as "A", the others chained under
+  // its "Next" (none is lost); a check box lists "AA" after "FT"; each
+  // radio widget gets the group's.
   TvnPDFormPushButton b;
   b.SetFieldName("b");
   b.SetRect(TvnPDRect(10, 100, 60, 120));
   Act(b, {{"first", 3}, {"second", 2}});
   doc->AddFormField(&b, 1);
-  EXPECT_EQ(W(LastField(*doc)->LookUp("A")), "<</Type /Action /S /JavaScript /JS (first) >>");
+  EXPECT_EQ(W(LastField(*doc)->LookUp("A")),
+            "<</Type /Action /S /JavaScript /JS (first) /Next [ <</Type /Action /S /JavaScript /JS (second) >> ] >>");
   EXPECT_EQ(LastField(*doc)->LookUp("AA"), nullptr);
   TvnPDFormCheckBox box;
   box.SetFieldName("box");
