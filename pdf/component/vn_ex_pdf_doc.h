@@ -156,6 +156,9 @@ class TvnExPDFDocument : public TvnCustomPDFDocument {
   // unit is set to points first (which converts its rectangle and border
   // width from pixels). The description keeps its model field.
   void AddFormField(TvnPDFFormField* AFormField, int32_t APageNumber);
+  // Writes the form data as an FDF file at AFileName; nothing without a
+  // document. Whether the file could be written is not reported.
+  void ExportFDFDataTo(const std::filesystem::path& AFileName);
   // Draws the field's value onto its page and removes the field. A number
   // that names no field raises EFieldNotFound; a value the page's 8-bit
   // font cannot show raises EAcroFormError and keeps the field.

@@ -68,6 +68,10 @@ namespace {
 
 std::string Encode(const TvnRgbImage& AImage, TvnImageType AType, const TvnImageProperties& AOptions) {
   std::string out;
+  // A bitmap's size is known before it is written (at most 4 bytes a pixel
+  // and a palette): one allocation instead of a string grown row by row.
+  if (AType != itJPEG && AImage.Width > 0 && AImage.Height > 0)
+    out.reserve(size_t(AImage.Width) * size_t(AImage.Height) * 4 + 1200);
   auto sink = [&](const char* AData, size_t ASize) { out.append(AData, ASize); };
   if (AType == itJPEG)
     EncodeJpeg(AImage, AOptions.JPEGpixelformat(), AOptions.JPEGCompressionQuality(), sink);

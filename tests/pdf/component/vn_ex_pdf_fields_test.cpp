@@ -119,6 +119,22 @@ TEST(ExFormFields, NumbersRunAcrossPagesWithoutFields) {
   EXPECT_EQ(nullptr, none.GetPDFFormFieldsByName("Name"));
 }
 
+TEST(ExFormFields, ExportFDFDataWritesTheFieldValues) {
+  const fs::path dir = fs::temp_directory_path() / ("sv_fdf_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  TvnExPDFDocument none;
+  none.ExportFDFDataTo(dir / "none.fdf");
+  EXPECT_FALSE(fs::exists(dir / "none.fdf"));
+  TvnExPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(Form(), ""));
+  doc.ExportFDFDataTo(dir / "form.fdf");
+  std::ifstream in(dir / "form.fdf", std::ios::binary);
+  const std::string fdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(0u, fdf.rfind("%FDF-1.2", 0)) << fdf.substr(0, 40);
+  EXPECT_NE(std::string::npos, fdf.find("(hello)")) << fdf;
+  fs::remove_all(dir);
+}
+
 TEST(ExFormFields, NameLookUpsIgnoreCaseAndTheDescriptionsMatchQualifiedNames) {
   TvnExPDFDocument doc;
   ASSERT_TRUE(doc.LoadFromStream(Form(), ""));

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "pdf/component/vn_ex_pdf_doc.h"
 #include "pdf/component/vn_pdf_doc.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/objects/vn_pd_stream.h"
+#include "pdf/objects/vn_pdf_utils.h"
 #include "tests/tools/probe/probe_command.h"
 
 namespace {
@@ -62,19 +64,16 @@ const probe::TProbeRegistrar kAttachments("attachments", "attachments FILE [--sa
 
 }  // namespace
 
-#include "pdf/document/vn_pd_fdf_document.h"
-
 namespace {
 
 // fdf IN OUT.fdf: the form data as FDF; prints "saved BYTES".
 int Fdf(probe::TProbeArgs& AArgs) {
   AArgs.ExpectNoOptions();
   if (AArgs.Count() != 2) throw probe::TUsageError{};
-  TvnPDDocument doc;
-  doc.SetPassword(AArgs.Password());
-  doc.LoadDocument(std::filesystem::path(AArgs[0]));
-  TvnPDFDFDocument fdf(&doc, std::filesystem::path(AArgs[1]));
-  fdf.ExportToFDFDocument();
+  TvnExPDFDocument doc;
+  doc.LoadFromFile(std::filesystem::path(AArgs[0]), AArgs.Password());
+  doc.ExportFDFDataTo(std::filesystem::path(AArgs[1]));
+  if (!std::filesystem::is_regular_file(AArgs[1])) throw vnPDFUtils::EPDFException("The FDF file could not be written: " + AArgs[1]);
   std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[1])));
   return 0;
 }
