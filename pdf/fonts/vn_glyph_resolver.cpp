@@ -12,6 +12,7 @@
 #include "pdf/fonts/vn_ttf_handler.h"
 #include "pdf/graphics/vn_pd_cmap_parser.h"
 #include "pdf/objects/vn_pd_base_object.h"
+#include "pdf/objects/vn_pd_dictionary.h"
 
 namespace {
 
@@ -172,6 +173,14 @@ void TvnGlyphResolver::ChooseProgram(TvnPDFont* AFont, TFont& AEntry) {
     // The installed face standing in for the font.
     std::string name = AFont->GetName().empty() ? AFont->GetEmbeddedFontName() : AFont->GetName();
     if (name.empty()) name = AFont->GetBaseFont();
+    // A standard font named as such in its dictionary is drawn with the
+    // standard face (URW), not with the face of its Windows alias.
+    if (TvnPDBaseObject* d = AFont->BaseObject(); d && d->IsDict()) {
+      TvnPDBaseObject* bf = static_cast<TvnPDDictionary*>(d)->LookUp("BaseFont");
+      if (bf && bf->IsName())
+        for (const char* standard : kStandard14Names)
+          if (static_cast<TvnPDName*>(bf)->GetValue() == standard) name = standard;
+    }
     // A CID font's collection names its script, whatever its name says.
     auto* cid = dynamic_cast<TvnPDCIDFont*>(AFont);
     TvnSystemFontFile f =

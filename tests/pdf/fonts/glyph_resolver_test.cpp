@@ -157,3 +157,23 @@ TEST(GlyphResolver, TextOfACode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A standard font is drawn with the standard face, its Windows alias with
+// the alias's face: the two differ where both are installed.
+TEST(GlyphResolver, StandardNameDrawsWithTheStandardFace) {
+  const std::string standard = FindSystemFont("Times-Roman").Path, alias = FindSystemFont("TimesNewRoman").Path;
+  if (standard.empty() || alias.empty() || standard == alias)
+    GTEST_SKIP() << "the standard face and its alias's face are not both installed";
+  FontDoc times = Make("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+  FontDoc windows = Make("<< /Type /Font /Subtype /TrueType /BaseFont /TimesNewRoman /Encoding /WinAnsiEncoding >>");
+  ASSERT_TRUE(times.Font && windows.Font);
+  TvnGlyphResolver r;
+  TvnResolvedGlyph a = r.Resolve(times.Font.get(), 'a', "a");
+  TvnResolvedGlyph b = r.Resolve(windows.Font.get(), 'a', "a");
+  ASSERT_TRUE(a.Program && b.Program);
+  EXPECT_NE(a.Program, b.Program);
+}
+
+}  // namespace
