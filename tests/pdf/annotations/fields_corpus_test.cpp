@@ -43,8 +43,9 @@ TEST(FieldsCorpus, ListingAgreesWithQpdf) {
   std::string out;
   const int rc = Shell("python3 " + kScript.string() + " " + kProbe.string() + " " + (kCorpus / "*.pdf").string(), out);
   EXPECT_EQ(rc, 0) << out;
-  // The ten readable form files of the corpus, with all their widgets.
-  EXPECT_NE(out.find("widgets 66 files 10 differing 0"), std::string::npos) << out;
+  // The eleven form files of the corpus (the AES-256 one among them), with
+  // all their widgets.
+  EXPECT_NE(out.find("widgets 68 files 11 differing 0 unreadable 0"), std::string::npos) << out;
   std::printf("%s", out.substr(out.rfind("total")).c_str());
 }
 

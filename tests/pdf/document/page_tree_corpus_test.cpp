@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -103,16 +106,20 @@ TEST(PageTreeCorpus, PagesAgreeWithQpdfAndPoppler) {
     if (e.is_regular_file()) files.push_back(e.path());
   std::sort(files.begin(), files.end());
 
-  int read = 0, agree = 0;
-  std::string misses;
-  for (const fs::path& f : files) {
+  // The files are independent: a few worker threads share them, so that
+  // the three tools per file do not add up to a long test.
+  std::atomic<int> read{0}, agree{0};
+  std::atomic<size_t> next{0};
+  std::mutex missesLock;
+  std::vector<std::string> missList;
+  auto check = [&](const fs::path& f) {
     const std::string q = ShellQuoted(f.string());
     CommandOutput npages = RunCommand("qpdf --show-npages " + q);
     // qpdf: 0 clean, 3 warnings; 2 means it could not read the file.
-    if (npages.Status != 0 && npages.Status != 3) continue;
+    if (npages.Status != 0 && npages.Status != 3) return;
     const int count = std::atoi(npages.Out.c_str());
     CommandOutput info = RunCommand("pdfinfo -box -f 1 -l " + std::to_string(std::max(count, 1)) + " " + q);
-    if (info.Status != 0) continue;
+    if (info.Status != 0) return;
     ++read;
     CommandOutput ours = RunCommand(probe.string() + " pages " + q);
     std::vector<PageInfo> mine = ParseProbe(ours.Out);
@@ -132,14 +139,27 @@ TEST(PageTreeCorpus, PagesAgreeWithQpdfAndPoppler) {
       else if (!a.Crop.ClippedTo(media).Near(b.Crop)) why = "crop box of page " + std::to_string(i + 1);
       else if (a.Rotate != b.Rotate) why = "rotation of page " + std::to_string(i + 1);
     }
-    if (why.empty())
+    if (why.empty()) {
       ++agree;
-    else
-      misses += "  " + f.filename().string() + ": " + why + "\n";
-  }
+    } else {
+      std::lock_guard<std::mutex> lock(missesLock);
+      missList.push_back("  " + f.filename().string() + ": " + why + "\n");
+    }
+  };
+  std::vector<std::thread> pool;
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+  for (unsigned w = 0; w < workers; ++w)
+    pool.emplace_back([&] {
+      for (size_t i = next++; i < files.size(); i = next++) check(files[i]);
+    });
+  for (auto& t : pool) t.join();
+  std::sort(missList.begin(), missList.end());
+  std::string misses;
+  for (const std::string& m : missList) misses += m;
   ASSERT_GT(read, 0);
   const double share = double(agree) / read;
-  std::printf("pdf_probe pages agrees with qpdf/pdfinfo on %d of %d files (%.1f%%)\n%s", agree, read, share * 100,
+  std::printf("pdf_probe pages agrees with qpdf/pdfinfo on %d of %d files (%.1f%%)\n%s", agree.load(), read.load(),
+              share * 100,
               misses.c_str());
   EXPECT_GE(share, 0.97);
 }
