@@ -177,36 +177,6 @@ std::string CopyName(const std::string& AName, int32_t ACounter) {
   return (ext ? AName.substr(0, dot) : AName) + "_Copy" + std::to_string(ACounter) + (ext ? AName.substr(dot) : "");
 }
 
-// UTF-8 as UTF-16; a malformed byte stands for itself (Windows-1252).
-std::u16string FromUtf8(const std::string& AText) {
-  std::u16string out;
-  for (size_t i = 0; i < AText.size();) {
-    const auto c = static_cast<unsigned char>(AText[i]);
-    const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    uint32_t cp = n <= 1 ? c : c & (0x7Fu >> n);
-    bool ok = n != 0 && i + n <= AText.size();
-    for (size_t k = 1; ok && k < n; ++k) {
-      const auto d = static_cast<unsigned char>(AText[i + k]);
-      ok = (d & 0xC0) == 0x80;
-      cp = cp << 6 | (d & 0x3F);
-    }
-    if (!ok) {
-      out += vnMethods::AnsiToWide(std::string_view(&AText[i], 1));
-      ++i;
-      continue;
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
-
 // The file name of attachment AIndex of APage: the file reference's
 // Unicode name (/UF) when it has one, else the name its description reads.
 std::u16string AttachmentName(TvnPDPage* APage, int32_t AIndex) {
@@ -215,7 +185,7 @@ std::u16string AttachmentName(TvnPDPage* APage, int32_t AIndex) {
   TvnPDFileSpec* spec = attachment->GetFileSpec();
   if (auto* d = spec ? dynamic_cast<TvnPDDictionary*>(spec->BaseObject()) : nullptr) {
     const std::string unicode = PDFileSave::StringBytes(d->LookUp("UF"));
-    if (!unicode.empty()) return FromUtf8(PDFileSave::TextToUtf8(unicode));
+    if (!unicode.empty()) return vnMethods::Utf8ToWide(PDFileSave::TextToUtf8(unicode));
   }
   return TvnPDFFileAttachment(attachment).GetFileName();
 }

@@ -298,6 +298,41 @@ std::string WideToUtf8(std::u16string_view AText) {
   return out;
 }
 
+std::u16string Utf8ToWide(std::string_view AText, bool* AValid) {
+  static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  std::u16string out;
+  out.reserve(AText.size());
+  bool valid = true;
+  for (size_t i = 0; i < AText.size();) {
+    const auto c = static_cast<unsigned char>(AText[i]);
+    const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    uint32_t cp = n <= 1 ? c : c & (0x7Fu >> n);
+    bool ok = n != 0 && i + n <= AText.size();
+    for (size_t k = 1; ok && k < n; ++k) {
+      const auto d = static_cast<unsigned char>(AText[i + k]);
+      ok = (d & 0xC0) == 0x80;
+      cp = cp << 6 | (d & 0x3F);
+    }
+    ok = ok && cp >= kSmallest[n] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    if (!ok) {
+      valid = false;
+      out += AnsiToWide(AText.substr(i, 1));
+      ++i;
+      continue;
+    }
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  if (AValid) *AValid = valid;
+  return out;
+}
+
 std::string WideToAnsi(std::u16string_view AText) {
   std::string out;
   out.reserve(AText.size());

@@ -67,6 +67,12 @@ std::string WideToAnsi(std::u16string_view AText);
 // joined and unpaired surrogates written as U+FFFD.
 void AppendUtf8(std::string& AOut, char32_t ACode);
 std::string WideToUtf8(std::u16string_view AText);
+// UTF-8 to UTF-16, code points above U+FFFF as surrogate pairs. A byte that
+// does not begin a well-formed sequence (overlong forms, surrogates and
+// code points above U+10FFFF are not well formed) stands for itself as
+// Windows-1252; AValid, when given, tells whether the whole text was
+// well formed.
+std::u16string Utf8ToWide(std::string_view AText, bool* AValid = nullptr);
 
 // Text strings.
 std::u16string UTF16BEToWide(std::string_view AText);

@@ -185,3 +185,29 @@ TEST(VnMethods, DateFromDaysGivesTheCivilDateToTheSecond) {
   for (double bad : {std::nan(""), 1e300, -1e9, 2958466.0})
     EXPECT_EQ(vnMethods::DateFromDays(bad).Year, 0) << bad;
 }
+
+TEST(VnMethods, Utf8ToWideDecodesWellFormedTextAndKeepsStrayBytes) {
+  struct Case {
+    std::string In;
+    std::u16string Out;
+    bool Valid;
+  };
+  const Case cases[] = {
+      {"", u"", true},
+      {"abc", u"abc", true},
+      {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9", true},
+      {"\xE2\x82\xAC", u"\u20AC", true},
+      {"\xF0\x9F\x98\x80", u"\U0001F600", true},  // a surrogate pair
+      {"\x80", u"\u20AC", false},                 // a stray byte as Windows-1252
+      {"a\xC3", u"a\u00C3", false},               // cut short at the end
+      {"\xC0\xAF", u"\u00C0\u00AF", false},       // overlong "/"
+      {"\xED\xA0\x80", u"\u00ED\u00A0\u20AC", false},  // a surrogate
+      {"\xF4\x90\x80\x80", u"\u00F4\u0090\u20AC\u20AC", false},  // above U+10FFFF
+  };
+  for (const Case& c : cases) {
+    bool valid = !c.Valid;
+    EXPECT_EQ(vnMethods::Utf8ToWide(c.In, &valid), c.Out) << c.In;
+    EXPECT_EQ(valid, c.Valid) << c.In;
+    EXPECT_EQ(vnMethods::Utf8ToWide(c.In), c.Out) << c.In;
+  }
+}

@@ -236,36 +236,6 @@ std::unique_ptr<TvnPDFAnnotation> MakeKind(const std::string& AKind) {
   throw probe::TUsageError{"unknown annotation kind " + AKind};
 }
 
-// UTF-8 to UTF-16; a malformed sequence is a usage error.
-std::u16string Utf16(const std::string& AText) {
-  std::u16string out;
-  for (size_t i = 0; i < AText.size();) {
-    const auto c = static_cast<unsigned char>(AText[i]);
-    uint32_t cp = 0;
-    size_t n = 0;
-    if (c < 0x80) cp = c, n = 1;
-    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 2;
-    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 3;
-    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, n = 4;
-    else throw probe::TUsageError{"not UTF-8: " + AText};
-    if (i + n > AText.size()) throw probe::TUsageError{"not UTF-8: " + AText};
-    for (size_t k = 1; k < n; ++k) {
-      const auto d = static_cast<unsigned char>(AText[i + k]);
-      if ((d & 0xC0) != 0x80) throw probe::TUsageError{"not UTF-8: " + AText};
-      cp = cp << 6 | (d & 0x3F);
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
-
 // $00BBGGRR of "r,g,b" components in 0..1.
 TColor ColorOf(const std::string& AText) {
   const std::vector<double> v = Nums(AText, 3);
@@ -372,9 +342,9 @@ void Insert(TRun& ARun, const std::vector<std::string>& AArgs) {
   D.SetOpacity(1);
   A.SetFlags(TvnPDAnnotFlags{TvnPDAnnotFlag::afPrint});
   A.SetColor({TvnPDColorSpaceType::DeviceRGB, {0, 0, 1, 0}});
-  if (const std::string* v = Get(keys, "Contents")) D.SetContents(Utf16(*v));
-  if (const std::string* v = Get(keys, "Name")) D.SetName(Utf16(*v));
-  if (const std::string* v = Get(keys, "Title")) D.SetAnnotTitle(Utf16(*v));
+  if (const std::string* v = Get(keys, "Contents")) D.SetContents(probe::Utf16(*v));
+  if (const std::string* v = Get(keys, "Name")) D.SetName(probe::Utf16(*v));
+  if (const std::string* v = Get(keys, "Title")) D.SetAnnotTitle(probe::Utf16(*v));
   if (const std::string* v = Get(keys, "Color")) A.SetColor(Rgb(*v));
   if (const std::string* v = Get(keys, "Flags")) A.SetFlags(Flags(*v));
   if (const std::string* v = Get(keys, "Opacity")) D.SetOpacity(Num(*v));
@@ -397,17 +367,17 @@ void Insert(TRun& ARun, const std::vector<std::string>& AArgs) {
     Interior(static_cast<TvnPDCircleAnnot&>(A), keys);
     Effect(*ci, keys);
   } else if (auto* pg = dynamic_cast<TvnPDFPolygonAnnotation*>(&D)) {
-    if (const std::string* v = Get(keys, "Vertices")) pg->SetVertices(Utf16(*v));
+    if (const std::string* v = Get(keys, "Vertices")) pg->SetVertices(probe::Utf16(*v));
     Interior(static_cast<TvnPDPolygonAnnot&>(A), keys);
     Effect(*pg, keys);
     Endings(static_cast<TvnPDPolygonAnnot&>(A), keys);
   } else if (auto* pl = dynamic_cast<TvnPDFPolylineAnnotation*>(&D)) {
-    if (const std::string* v = Get(keys, "Vertices")) pl->SetVertices(Utf16(*v));
+    if (const std::string* v = Get(keys, "Vertices")) pl->SetVertices(probe::Utf16(*v));
     auto& model_pl = static_cast<TvnPDPolyLineAnnot&>(A);
     if (const std::string* v = Get(keys, "IC"); v && *v == "none") model_pl.SetTransparantInterior(true);
     Endings(model_pl, keys);
   } else if (auto* ink = dynamic_cast<TvnPDFInkAnnotation*>(&D)) {
-    if (const std::string* v = Get(keys, "InkList")) ink->SetInkList(Utf16(*v));
+    if (const std::string* v = Get(keys, "InkList")) ink->SetInkList(probe::Utf16(*v));
   } else if (auto* mu = dynamic_cast<TvnPDFMarkUpAnnotation*>(&D)) {
     const std::vector<double> q = Get(keys, "QuadPoints")
                                       ? Nums(*Get(keys, "QuadPoints"), 8)
@@ -445,7 +415,7 @@ void Insert(TRun& ARun, const std::vector<std::string>& AArgs) {
   } else if (auto* fa = dynamic_cast<TvnPDFFileAttachment*>(&D)) {
     const std::string* file = Get(keys, "File");
     if (!file) throw probe::TUsageError{"FileAttachment needs File=PATH"};
-    fa->SetFileName(Utf16(*file));
+    fa->SetFileName(probe::Utf16(*file));
     static const char* const kIcons[] = {"Graph", "Paperclip", "PushPin", "Tag"};
     if (const std::string* v = Get(keys, "Icon"))
       fa->SetFileAttachmentIcon(static_cast<vnExPDFDoc::TvnFileAttachmentIcon>(Choice(kIcons, *v)));

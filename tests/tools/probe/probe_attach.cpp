@@ -48,31 +48,6 @@ void Save(TvnPDFDocument& ADoc, const std::string& AOut) {
   std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AOut)));
 }
 
-// UTF-8 (as the shell gives it) to UTF-16.
-std::u16string Wide(const std::string& AText) {
-  std::u16string out;
-  for (size_t i = 0; i < AText.size();) {
-    const auto c = static_cast<unsigned char>(AText[i]);
-    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || i + n > AText.size()) throw probe::TUsageError{"not UTF-8: " + AText};
-    uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (size_t k = 1; k < n; ++k) {
-      const auto d = static_cast<unsigned char>(AText[i + k]);
-      if ((d & 0xC0) != 0x80) throw probe::TUsageError{"not UTF-8: " + AText};
-      cp = cp << 6 | (d & 0x3F);
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
-
 double Number(const std::string& AText) {
   try {
     return vnMethods::StrToFloatDot(AText);
@@ -109,7 +84,7 @@ int Attach(probe::TProbeArgs& AArgs) {
   std::vector<std::unique_ptr<TvnPDFFileAttachment>> made;
   for (size_t i = 2; i < AArgs.Count(); ++i) {
     auto file = std::make_unique<TvnPDFFileAttachment>();
-    file->SetFileName(Wide(AArgs[i]));
+    file->SetFileName(probe::Utf16(AArgs[i]));
     const double left = 10 + 24.0 * static_cast<double>(i - 2);
     file->Annot()->SetRect(TvnPDRect(left, 10, left + 20, 30));
     file->Annot()->SetFlags(TvnPDAnnotFlags{TvnPDAnnotFlag::afPrint});
@@ -145,17 +120,17 @@ std::unique_ptr<TvnPDFAction> ActionArg(const std::string& AText) {
   const std::string key = AText.substr(0, eq), value = AText.substr(eq + 1);
   if (key == "URI") {
     auto a = std::make_unique<TvnPDFURIAction>();
-    a->SetURI(Wide(value));
+    a->SetURI(probe::Utf16(value));
     return a;
   }
   if (key == "JavaScript") {
     auto a = std::make_unique<TvnPDFJavaScriptAction>();
-    a->SetJavaScript(Wide(value));
+    a->SetJavaScript(probe::Utf16(value));
     return a;
   }
   if (key == "Launch") {
     auto a = std::make_unique<TvnPDFLaunchAction>();
-    a->SetApplicationToLaunch(Wide(value));
+    a->SetApplicationToLaunch(probe::Utf16(value));
     return a;
   }
   if (key == "GoTo") {

@@ -67,6 +67,13 @@ const std::vector<TCommand>& Commands() { return Table(); }
 
 std::string Utf8(std::u16string_view AText) { return vnMethods::WideToUtf8(AText); }
 
+std::u16string Utf16(std::string_view AText) {
+  bool valid = true;
+  std::u16string out = vnMethods::Utf8ToWide(AText, &valid);
+  if (!valid) throw TUsageError{"not UTF-8: " + std::string(AText)};
+  return out;
+}
+
 std::string Field(std::string_view AText) {
   std::string out;
   out.reserve(AText.size());

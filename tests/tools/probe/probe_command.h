@@ -67,6 +67,8 @@ const std::vector<TCommand>& Commands();
 // separated by blanks.
 // UTF-16 text as UTF-8.
 std::string Utf8(std::u16string_view AText);
+// UTF-8 (as the shell gives it) to UTF-16; a malformed text is a usage error.
+std::u16string Utf16(std::string_view AText);
 std::string Field(std::string_view AText);
 std::string Number(double AValue);
 std::string Rect(double AX0, double AY0, double AX1, double AY1);

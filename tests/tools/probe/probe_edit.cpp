@@ -86,36 +86,6 @@ double Real(const std::string& AText) {
   throw probe::TUsageError{"not a number: " + AText};
 }
 
-// UTF-8 to UTF-16; a malformed sequence is a usage error.
-std::u16string Utf16(const std::string& AText) {
-  std::u16string out;
-  for (size_t i = 0; i < AText.size();) {
-    const auto c = static_cast<unsigned char>(AText[i]);
-    uint32_t cp = 0;
-    size_t n = 0;
-    if (c < 0x80) cp = c, n = 1;
-    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 2;
-    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 3;
-    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, n = 4;
-    else throw probe::TUsageError{"not UTF-8: " + AText};
-    if (i + n > AText.size()) throw probe::TUsageError{"not UTF-8: " + AText};
-    for (size_t k = 1; k < n; ++k) {
-      const auto d = static_cast<unsigned char>(AText[i + k]);
-      if ((d & 0xC0) != 0x80) throw probe::TUsageError{"not UTF-8: " + AText};
-      cp = cp << 6 | (d & 0x3F);
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
-
 vnPDFUtils::TvnRect Box(const std::string& AText) {
   std::vector<std::string> n = Split(AText, ',');
   if (n.size() != 4) throw probe::TUsageError{"a box wants four numbers x0,y0,x1,y1"};
@@ -165,11 +135,11 @@ void SetInfo(TvnCustomPDFDocument& ADoc, const std::string& AArg) {
   const std::string value = AArg.substr(colon + 1);
   TvnPDFInfo* info = ADoc.DocInfo();
   if (!info) return;
-  if (key == "Title") info->SetTitle(Utf16(value));
-  else if (key == "Author") info->SetAuthor(Utf16(value));
-  else if (key == "Subject") info->SetSubject(Utf16(value));
-  else if (key == "Keywords") info->SetKeywords(Utf16(value));
-  else if (key == "Creator") info->SetCreator(Utf16(value));
+  if (key == "Title") info->SetTitle(probe::Utf16(value));
+  else if (key == "Author") info->SetAuthor(probe::Utf16(value));
+  else if (key == "Subject") info->SetSubject(probe::Utf16(value));
+  else if (key == "Keywords") info->SetKeywords(probe::Utf16(value));
+  else if (key == "Creator") info->SetCreator(probe::Utf16(value));
   else if (key == "CreationDate") info->SetCreationDate(value);
   else if (key == "ModDate") info->SetModDate(value);
   else
@@ -299,12 +269,12 @@ int Edit(probe::TProbeArgs& AArgs) {
       doc->SetPageLayout(Named<TvnPageLayout>(arg, kLayouts, "page layout"));
     } else if (op == "field") {
       if (arg.find('=') == std::string::npos) throw probe::TUsageError{"field step wants NAME=VALUE"};
-      doc->SetFormFields({vnMethods::WideToAnsi(Utf16(arg))});
+      doc->SetFormFields({vnMethods::WideToAnsi(probe::Utf16(arg))});
     } else if (op == "removefield") {
       if (!arg.empty() && arg[0] == '#')
         doc->RemoveFormField(Int(arg.substr(1)));
       else
-        doc->RemoveFormField(vnMethods::WideToAnsi(Utf16(arg)));
+        doc->RemoveFormField(vnMethods::WideToAnsi(probe::Utf16(arg)));
     } else {
       throw probe::TUsageError{"unknown step " + op};
     }
@@ -334,7 +304,7 @@ int Merge(probe::TProbeArgs& AArgs) {
   TvnCustomPDFDocument doc;
   if (outlines) doc.SetMergeOptions(moIncludeOutlines);
   if (titled) {
-    const std::u16string groupTitle = Utf16(title);
+    const std::u16string groupTitle = probe::Utf16(title);
     doc.OnBookmarkMerge = [groupTitle](TvnCustomPDFDocument*, std::string&, std::u16string& ATitle, TvnPDFAction*&,
                                        TvnBookmarkAttribute*&) { ATitle = groupTitle; };
   }

@@ -15,28 +15,6 @@
 
 namespace {
 
-std::u16string Utf16(std::string_view AText) {
-  std::u16string out;
-  for (size_t i = 0; i < AText.size();) {
-    const auto b = static_cast<uint8_t>(AText[i]);
-    uint32_t c = b;
-    size_t n = 1;
-    if (b >= 0xF0) n = 4, c = b & 0x07;
-    else if (b >= 0xE0) n = 3, c = b & 0x0F;
-    else if (b >= 0xC0) n = 2, c = b & 0x1F;
-    for (size_t k = 1; k < n && i + k < AText.size(); ++k) c = (c << 6) | (static_cast<uint8_t>(AText[i + k]) & 0x3F);
-    i += n;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
-
 double Coordinate(const std::string& AText) {
   try {
     size_t used = 0;
@@ -54,7 +32,7 @@ int TextOutCommand(probe::TProbeArgs& AArgs) {
   TvnPDFDocument doc;
   doc.LoadFromFile(std::filesystem::path(AArgs[0]), AArgs.Password());
   doc.SetMeasurementUnit(muPoints);
-  doc.TextOut(Utf16(AArgs[5]), AArgs[2], x, y);
+  doc.TextOut(probe::Utf16(AArgs[5]), AArgs[2], x, y);
   doc.SaveToFile(std::filesystem::path(AArgs[1]), false, false);
   std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[1])));
   return 0;

@@ -13,30 +13,6 @@
 
 namespace {
 
-std::u16string Wide(const std::string& AText) {
-  std::u16string out;
-  for (size_t i = 0; i < AText.size();) {
-    const auto c = static_cast<unsigned char>(AText[i]);
-    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || i + n > AText.size()) throw probe::TUsageError{"not UTF-8: " + AText};
-    uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (size_t k = 1; k < n; ++k) {
-      const auto d = static_cast<unsigned char>(AText[i + k]);
-      if ((d & 0xC0) != 0x80) throw probe::TUsageError{"not UTF-8: " + AText};
-      cp = cp << 6 | (d & 0x3F);
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
-
 int Xmp(probe::TProbeArgs& AArgs) {
   AArgs.ExpectNoOptions();
   if (AArgs.Count() != 5) throw probe::TUsageError{};
@@ -54,8 +30,8 @@ int Xmp(probe::TProbeArgs& AArgs) {
   if (!doc.LoadFromFile(std::filesystem::path(AArgs[0]), password))
     throw vnPDFUtils::EPDFException("The password does not open the document");
   TvnCustomPDFInfo info(static_cast<vnExPDFDoc::TvnCustomInfoSchema>(schema));
-  info.SetName(Wide(AArgs[3]));
-  info.SetValue(Wide(AArgs[4]));
+  info.SetName(probe::Utf16(AArgs[3]));
+  info.SetValue(probe::Utf16(AArgs[4]));
   doc.AddCustomPDFInfo(info);
   doc.SaveToFile(std::filesystem::path(AArgs[1]), false, false);
   std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AArgs[1])));
