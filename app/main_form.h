@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -35,8 +34,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -47,22 +44,17 @@ class QVBoxLayout;
 class QPainter;
 class TCbz;
 class TDrawGrid;
-class TCbzWorkerThread;
 class TConversionService;
 class TFormWait;
-class TJobPool;
-class TThreadDataPool;
-class TSHChangeNotify;
-class TOperationList;
-class TThreadDoOperations;
-class TThreadSearchFiles;
 class TMainForm;
 class TViewerView;
 class TActionsView;
 
-// The main window: owns the settings, the log, the shell watch, the folder
-// search, the conversion machinery and the viewer (TViewerController); shows the folder
-// tree, the queue with its statistics, the progress strips and the results.
+// The main window: owns the settings and the log, lays out the views and
+// builds its controllers: the viewer (TViewerController), the folder tree
+// (TTreeController, with the shell watch and the folder search), the
+// conversion queue (TQueueController, with the service), the tree's book
+// commands (TBookCommands) and the update check (TUpdateCheck).
 // Lives on the main thread; background threads reach it only through
 // queued calls. Every question to the user goes through the IUserPrompts
 // given at creation (borrowed, must outlive the window).
