@@ -99,9 +99,10 @@ void TMainForm::FormCreate() {
   // The update check goes first: its call is queued before the tree fill's.
   QMetaObject::invokeMethod(this, [this] { FUpdate->Check(); }, Qt::QueuedConnection);
 
-  pnlProgress->Start();
+  FParts.pnlProgress->Start();
 
   FConfig = TConfig::Load(IniFilePath(), this);
+  FOptions->SetConfig(FConfig.get(), FLog);
   {
     // The splitters and the statistics panel as the user left them.
     TIniFile iniFile(IniFilePath());
@@ -109,7 +110,7 @@ void TMainForm::FormCreate() {
     FTreeViewWidth = qMax(0, iniFile.ReadInteger(section, kTreeViewWidthKey, kTreeViewWidth));
     FReportHeight = qMax(kMinReportHeight, iniFile.ReadInteger(section, kReportHeightKey, kReportHeight));
     FStatsShownAtClose = iniFile.ReadBool(section, kStatsVisibleKey, false);
-    Splitter1->setSizes({FTreeViewWidth, qMax(200, this->width() - FTreeViewWidth)});
+    FParts.Splitter1->setSizes({FTreeViewWidth, qMax(200, this->width() - FTreeViewWidth)});
   }
 
   FTree->SetPath(FConfig->DefaultPath);
@@ -121,34 +122,16 @@ void TMainForm::FormCreate() {
         this, [this] { RunAction([this] { FTree->ChooseFolder(); }); }, Qt::QueuedConnection);
   }
 
-  ApplyOptionsFromConfig();
+  FOptions->ApplyFromConfig();
   FViewerCtl->ApplyStampView();
 
-  // The temporary folder: the setting when it can be made, else the
-  // system's. The program keeps a private folder below it.
-  if (!FConfig->TempPath.isEmpty() && !QFileInfo(FConfig->TempPath).isDir()) {
-    if (!QDir().mkpath(FConfig->TempPath)) FConfig->TempPath.clear();
-  }
-  SetTempFolderBase(FConfig->TempPath);
-  // Book replacements that a killed run left half done are finished or
-  // undone before the tree decides anything about those books.
-  RecoverBookSwaps(EngineSettings().BookSwap.NoteFolder, FLog);
-  // Private folders of runs that were killed hold nothing anyone needs.
-  for (const QString& stale : RemoveStaleTempFolders())
-    FLog->Log(QStringLiteral("Stripvault stale temporary folder removed : ") + stale);
-  try {
-    FTempPath = GetTempFolder();
-  } catch (const std::exception& e) {
-    FLog->Log(QStringLiteral("Stripvault temporary folder : ") + QString::fromUtf8(e.what()));
-    FTempPath = QDir::tempPath() + QLatin1Char('/');
-  }
-
-  CreatePools();
+  FOptions->PrepareTempFolder();
+  FOptions->StartQueue();
   // The watch follows the root folder; it starts once a root is known.
   if (FWatchFS) FTree->StartWatch();
 
-  TimerCaption->start();
-  FViewerCtl->CreateBook(FLog, FTempPath, EngineSettings());
+  FParts.TimerCaption->start();
+  FViewerCtl->CreateBook(FLog, FOptions->TempPath(), FOptions->EngineSettings());
   UpdateCaption();
 }
 
@@ -170,22 +153,22 @@ void TMainForm::FormShow() {
 
 void TMainForm::RestoreSplitters() {
   if (FClosing) return;
-  const int total = Splitter1->width() - Splitter1->handleWidth();
+  const int total = FParts.Splitter1->width() - FParts.Splitter1->handleWidth();
   if (total > 0) {
     const int tree = qBound(0, FTreeViewWidth, qMax(0, total - 200));
-    Splitter1->setSizes({tree, total - tree});
+    FParts.Splitter1->setSizes({tree, total - tree});
   }
   PlaceReportPanel();
 }
 
 void TMainForm::PlaceReportPanel() {
-  if (!SplitterReport || pnlReport->isHidden()) return;
-  const int total = SplitterReport->height() - SplitterReport->handleWidth();
+  if (!FParts.SplitterReport || FParts.pnlReport->isHidden()) return;
+  const int total = FParts.SplitterReport->height() - FParts.SplitterReport->handleWidth();
   if (total <= 0) return;
   // The page keeps the room: the results never take it below its minimum.
   const int most = qMax(0, total - kMinPageViewHeight);
   const int height = qBound(qMin(kMinReportHeight, most), FReportHeight, most);
-  SplitterReport->setSizes({total - height, height});
+  FParts.SplitterReport->setSizes({total - height, height});
 }
 
 // ---------------------------------------------------------------------------
@@ -217,15 +200,15 @@ void TMainForm::FormClose() {
   // the window.
   FTree->StopFill();
   FQueue->Stop();
-  TimerStats->stop();
-  TimerCaption->stop();
+  FParts.TimerStats->stop();
+  FParts.TimerCaption->stop();
   // Everything has stopped: the box must not keep the application alive
   // once the window is gone.
   FFormWait->hide();
 }
 
 void TMainForm::FormDestroy() {
-  if (pnlProgress) pnlProgress->Stop();
+  if (FParts.pnlProgress) FParts.pnlProgress->Stop();
   FTree->Clear();
   if (FViewerCtl) FViewerCtl->DropBook();
   if (FConfig) {
@@ -233,14 +216,15 @@ void TMainForm::FormDestroy() {
       FConfig->Save(IniFilePath(), this);
       TIniFile iniFile(IniFilePath());
       const QString section = TConfig::GetPositionString();
-      iniFile.WriteInteger(section, kTreeViewWidthKey, pnlTreeView->width());
-      if (!pnlReport->isHidden()) FReportHeight = pnlReport->height();
+      iniFile.WriteInteger(section, kTreeViewWidthKey, FParts.pnlTreeView->width());
+      if (!FParts.pnlReport->isHidden()) FReportHeight = FParts.pnlReport->height();
       iniFile.WriteInteger(section, kReportHeightKey, FReportHeight);
-      iniFile.WriteBool(section, kStatsVisibleKey, !pnlStats->isHidden());
+      iniFile.WriteBool(section, kStatsVisibleKey, !FParts.pnlStats->isHidden());
     } catch (const std::exception& e) {
       FLog->Log(QStringLiteral("Stripvault.OnException : ") + QString::fromUtf8(e.what()));
     }
   }
+  FOptions->SetConfig(nullptr, FLog);
   FConfig.reset();
   FTree->Clear();
   FLog->Log(QStringLiteral("Stripvault Form Destroyed.."));
@@ -276,13 +260,8 @@ void TMainForm::Maximize() { setWindowState(windowState() | Qt::WindowMaximized)
 void TMainForm::UpdateCaption() {
   const QString version = SoftwareVersionFromFile(QCoreApplication::applicationFilePath())->ToString();
   const QString name = QStringLiteral("Stripvault (") + version + QLatin1Char(')');
-  setWindowTitle(UiFormat(SCaptionFormat, {name, FTree->Path(), FTempPath, qlonglong(FreeSpaceTemp() / 1048576),
+  setWindowTitle(UiFormat(SCaptionFormat, {name, FTree->Path(), FOptions->TempPath(), qlonglong(FreeSpaceTemp() / 1048576),
                                            Service() ? Service()->EncodingThreadCount() : 0}));
-}
-
-int64_t TMainForm::FreeSpaceTemp() const {
-  QStorageInfo info(FTempPath);
-  return info.isValid() ? info.bytesAvailable() : 0;
 }
 
 void TMainForm::AppException(const QString& Message) {

@@ -15,6 +15,7 @@
 #include "app/book_commands.h"
 #include "app/folder_tree.h"
 #include "app/main_form_parts.h"
+#include "app/options_controller.h"
 #include "app/page_viewer.h"
 #include "app/queue_controller.h"
 #include "app/tree_controller.h"
@@ -61,8 +62,7 @@ class TActionsView;
 class TMainForm : public QMainWindow,
                   public IFormPlacement,
                   private IViewerHost,
-                  private ITreeHost,
-                  private TMainFormParts {
+                  private ITreeHost {
   Q_OBJECT
 
  public:
@@ -80,14 +80,15 @@ class TMainForm : public QMainWindow,
 
   // The conversion queue's controller.
   TQueueController* Queue() const { return FQueue; }
-  void ShowStats1Click();
+  // The options' controller, with the temporary folder.
+  TOptionsController* Options() const { return FOptions; }
 
   // The update check; null before the window read its settings.
   TUpdateCheck* UpdateCheck() const { return FUpdate; }
 
   // Read access for the program's tests and tools.
   TConfig* Config() const { return FConfig.get(); }
-  const QString& TempPath() const { return FTempPath; }
+  const QString& TempPath() const { return FOptions->TempPath(); }
   TConversionService* Service() const override { return FQueue ? FQueue->Service() : nullptr; }
   TCbz* ViewerBook() const { return FViewerCtl ? FViewerCtl->Book() : nullptr; }
   void ShowPage(int Index);
@@ -111,25 +112,12 @@ class TMainForm : public QMainWindow,
 
   // ---- commands, handlers and state the window uses inside
   void UpdateCaption();
-  // Options and language files.
-  void ApplyOptionsFromConfig();
-  void AutoConvertPdf1Click();
-  void Moveoriginaltotrash1Click();
-  void CleanFilenames1Click();
-  void WatchFileSystem1Click();
-  void Logtofile1Click();
-  void Showconversionresults1Click();
-  void PerfChangeClick();
-  void ActionCleanFilenameConfigExecute();
-  void ActionCwebpParametersExecute();
-  void SetTempFolder1Click();
-  void About1Click();
   // ---- The viewer's host (main_form_viewer.cpp).
   void TreeView1Change();
   void ViewerProgress(QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) override;
   bool BeginOwnWrites() override;
   void EndOwnWrites(bool Previous) override;
-  int64_t FreeSpaceTemp() const override;
+  int64_t FreeSpaceTemp() const override { return FOptions->FreeSpaceTemp(); }
   bool ViewerClosing() const override { return FClosing; }
   TConfig* ViewerConfig() const override { return FConfig.get(); }
   QString CurrentBookPath() const override;
@@ -157,12 +145,6 @@ class TMainForm : public QMainWindow,
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
-  void CreatePools();
-  // The engine's settings as the options give them; SetEngineSwitches
-  // hands them to the service and the viewer book.
-  TEngineSettings EngineSettings() const;
-  void SetEngineSwitches();
-  void SetPerfs(bool HighPerf);
   // ---- the viewer's part
   void BuildViewer();
   // The command of every action, by the action's name.
@@ -172,14 +154,15 @@ class TMainForm : public QMainWindow,
   TBookCommands* FBookCmds = nullptr;  // the tree's book actions, a child of the window
   TTreeController* FTree = nullptr;  // the folder tree, a child of the window
   TQueueController* FQueue = nullptr;  // the conversion queue, a child of the window
+  TOptionsController* FOptions = nullptr;  // the options and the temporary folder, a child of the window
   // ---- end of the viewer's part
 
+  TMainFormParts FParts;  // the named widgets, children of the window
   IUserPrompts* FPrompts;  // borrowed
 
   bool FClosing = false;
   std::shared_ptr<ILog> FLog;
   std::unique_ptr<TConfig> FConfig;
-  QString FTempPath;
   bool FWatchFS = true;
   bool FShown = false;
   int FTreeViewWidth = 0;     // the tree panel's width, saved with the window positions

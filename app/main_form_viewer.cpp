@@ -40,7 +40,7 @@ void ClearNewFlag(QTreeWidgetItem* Node) {
 // The tree's selection opens the viewer book.
 
 void TMainForm::TreeView1Change() {
-  const QList<QTreeWidgetItem*> selection = TreeView1->selectedItems();
+  const QList<QTreeWidgetItem*> selection = FParts.TreeView1->selectedItems();
   if (selection.size() != 1) return;
   QTreeWidgetItem* node = selection.first();
   if (!node || node->childCount() > 0) {
@@ -52,7 +52,7 @@ void TMainForm::TreeView1Change() {
   FViewerCtl->CloseView();
   if (!FViewerCtl->Book()) return;
   ClearNewFlag(node);
-  TreeView1->viewport()->update();
+  FParts.TreeView1->viewport()->update();
   FViewerCtl->OpenBook(path);
 }
 
@@ -72,19 +72,19 @@ void TMainForm::ViewerProgress(QObject* Sender, int32_t ID, int32_t Pos, int32_t
 }
 
 QString TMainForm::CurrentBookPath() const {
-  QTreeWidgetItem* node = TreeView1->currentItem();
+  QTreeWidgetItem* node = FParts.TreeView1->currentItem();
   return node ? TFolderTree::PathOf(node) : QString();
 }
 
 void TMainForm::CurrentBookRenamed(const QString& Name) {
-  if (QTreeWidgetItem* node = TreeView1->currentItem()) node->setText(0, Name);
+  if (QTreeWidgetItem* node = FParts.TreeView1->currentItem()) node->setText(0, Name);
 }
 
 bool TMainForm::QueueCurrentBook(TImgOperations Operations) {
-  QTreeWidgetItem* node = TreeView1->currentItem();
+  QTreeWidgetItem* node = FParts.TreeView1->currentItem();
   if (!node || node->childCount() > 0 || !Service()) return false;
   Service()->Operations().Add({TFolderTree::PathOf(node), Operations});
-  if (node->parent()) TreeView1->setCurrentItem(node->parent());
+  if (node->parent()) FParts.TreeView1->setCurrentItem(node->parent());
   delete node;
   return true;
 }
