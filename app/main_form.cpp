@@ -188,6 +188,7 @@ bool TMainForm::FormCloseQuery() { return !Busy(); }
 void TMainForm::FormClose() {
   if (InReaderMode()) FViewerCtl->View()->LeaveReaderMode();
   FClosing = true;
+  FLink->SetClosing(true);
   FUpdate->Stop();
   FFormWait = new TFormWait(nullptr);
   FFormWait->setAttribute(Qt::WA_QuitOnClose, false);
@@ -239,6 +240,11 @@ TMainForm::~TMainForm() {
   FLog.reset();
   delete FFormWait.data();
   FTree->Watch().Stop();
+  // The controllers reach the window through the link: they go first, in
+  // the order they were made, and the tree's selection no longer reaches them.
+  disconnect(FParts.TreeView1, nullptr, this, nullptr);
+  for (QObject* controller : std::initializer_list<QObject*>{FViewerCtl, FTree, FQueue, FBookCmds, FOptions})
+    delete controller;
 }
 
 // ---------------------------------------------------------------------------
@@ -260,7 +266,7 @@ void TMainForm::Maximize() { setWindowState(windowState() | Qt::WindowMaximized)
 void TMainForm::UpdateCaption() {
   const QString version = SoftwareVersionFromFile(QCoreApplication::applicationFilePath())->ToString();
   const QString name = QStringLiteral("Stripvault (") + version + QLatin1Char(')');
-  setWindowTitle(UiFormat(SCaptionFormat, {name, FTree->Path(), FOptions->TempPath(), qlonglong(FreeSpaceTemp() / 1048576),
+  setWindowTitle(UiFormat(SCaptionFormat, {name, FTree->Path(), FOptions->TempPath(), qlonglong(FOptions->FreeSpaceTemp() / 1048576),
                                            Service() ? Service()->EncodingThreadCount() : 0}));
 }
 
@@ -281,23 +287,4 @@ void TMainForm::RunAction(const std::function<void()>& Action) {
   } catch (...) {
     AppException(QStringLiteral("Unknown error"));
   }
-}
-
-bool TMainForm::BeginOwnWrites() {
-  const bool previous = FTree->Watch().Ignoring();
-  FTree->Watch().SetIgnoring(true);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  return previous;
-}
-
-void TMainForm::EndOwnWrites(bool Previous) {
-  // inotify delivers the program's own changes after the write returned:
-  // hand them to the watch now, while they are still ignored.
-  if (FTree->Watch().Running()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  FTree->Watch().SetIgnoring(Previous);
-  QApplication::restoreOverrideCursor();
-}
-
-void TMainForm::TreeLog(const QString& Line) {
-  if (FLog) FLog->Log(Line);
 }

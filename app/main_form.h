@@ -19,6 +19,7 @@
 #include "app/page_viewer.h"
 #include "app/queue_controller.h"
 #include "app/tree_controller.h"
+#include "app/tree_viewer_link.h"
 #include "app/update_check.h"
 #include "app/viewer_controller.h"
 
@@ -60,9 +61,7 @@ class TActionsView;
 // queued calls. Every question to the user goes through the IUserPrompts
 // given at creation (borrowed, must outlive the window).
 class TMainForm : public QMainWindow,
-                  public IFormPlacement,
-                  private IViewerHost,
-                  private ITreeHost {
+                  public IFormPlacement {
   Q_OBJECT
 
  public:
@@ -89,7 +88,7 @@ class TMainForm : public QMainWindow,
   // Read access for the program's tests and tools.
   TConfig* Config() const { return FConfig.get(); }
   const QString& TempPath() const { return FOptions->TempPath(); }
-  TConversionService* Service() const override { return FQueue ? FQueue->Service() : nullptr; }
+  TConversionService* Service() const { return FQueue ? FQueue->Service() : nullptr; }
   TCbz* ViewerBook() const { return FViewerCtl ? FViewerCtl->Book() : nullptr; }
   void ShowPage(int Index);
   std::vector<int32_t> SelectedIndexes() const;
@@ -112,23 +111,6 @@ class TMainForm : public QMainWindow,
 
   // ---- commands, handlers and state the window uses inside
   void UpdateCaption();
-  // ---- The viewer's host (main_form_viewer.cpp).
-  void TreeView1Change();
-  void ViewerProgress(QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) override;
-  bool BeginOwnWrites() override;
-  void EndOwnWrites(bool Previous) override;
-  int64_t FreeSpaceTemp() const override { return FOptions->FreeSpaceTemp(); }
-  bool ViewerClosing() const override { return FClosing; }
-  TConfig* ViewerConfig() const override { return FConfig.get(); }
-  QString CurrentBookPath() const override;
-  void CurrentBookRenamed(const QString& Name) override;
-  void ReopenCurrentBook() override { TreeView1Change(); }
-  bool QueueCurrentBook(TImgOperations Operations) override;
-  void BookWritten(const QString& Path) override { FTree->BookDone(Path, true); }
-  void ViewerStatesChanged() override { UpdateActionStates(); }
-  // ITreeHost
-  void TreeRootChanged() override { UpdateCaption(); }
-  void TreeLog(const QString& Line) override;
 
   void BuildLayout();
   void BuildTreePanel();
@@ -159,6 +141,8 @@ class TMainForm : public QMainWindow,
 
   TMainFormParts FParts;  // the named widgets, children of the window
   IUserPrompts* FPrompts;  // borrowed
+  // What the tree and the viewer ask of the window; outlives the controllers.
+  std::unique_ptr<TTreeViewerLink> FLink;
 
   bool FClosing = false;
   std::shared_ptr<ILog> FLog;

@@ -36,7 +36,12 @@ void TMainForm::BuildMenus() {
 
 // Before the menus: the command table holds the viewer's and the book commands.
 void TMainForm::BuildViewer() {
-  connect(FParts.TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] { RunAction([this] { TreeView1Change(); }); });
+  FLink = std::make_unique<TTreeViewerLink>(TTreeViewerLink::TParts{
+      this, FParts.TreeView1, [this] { UpdateCaption(); }, [this](const QString& Line) {
+        if (FLog) FLog->Log(Line);
+      }});
+  connect(FParts.TreeView1, &QTreeWidget::itemSelectionChanged, this,
+          [this] { RunAction([this] { FLink->OpenSelected(); }); });
   TViewerView::TParts parts;
   parts.Grid = FParts.DrawGrid1;
   parts.Page = FParts.ImageEnView1;
@@ -44,15 +49,16 @@ void TMainForm::BuildViewer() {
   parts.Window = this;
   parts.HiddenInReader = {FParts.pnlTreeView, FParts.Panel2};
   FViewerCtl = new TViewerController(
-      parts, this, FPrompts, [this](const std::function<void()>& Action) { RunAction(Action); }, this);
+      parts, FLink.get(), FPrompts, [this](const std::function<void()>& Action) { RunAction(Action); }, this);
   connect(FViewerCtl->View(), &TViewerView::StatesChanged, this, [this] { UpdateActionStates(); });
   connect(FViewerCtl->View(), &TViewerView::ReaderModeLeft, this, [this] { UpdateCaption(); });
+  FLink->SetViewer(FViewerCtl);
   const auto run = [this](const std::function<void()>& Action) { RunAction(Action); };
-  FTree = new TTreeController(TTreeController::TParts{this, FParts.TreeView1, FParts.edtSearch, FParts.pnlReport}, this, this, FViewerCtl,
+  FTree = new TTreeController(TTreeController::TParts{this, FParts.TreeView1, FParts.edtSearch, FParts.pnlReport}, FLink.get(), FLink.get(), FViewerCtl,
                               FPrompts, run, this);
   FQueue = new TQueueController(TQueueController::TParts{this, FParts.pnlStats, FParts.pnlReport, FParts.pnlProgress, FParts.TimerStats}, FTree,
-                                this, FPrompts, run, this);
-  FBookCmds = new TBookCommands(TBookCommands::TParts{this, FParts.TreeView1, FParts.DrawGrid1}, FTree, this, FViewerCtl, FPrompts,
+                                FLink.get(), FPrompts, run, this);
+  FBookCmds = new TBookCommands(TBookCommands::TParts{this, FParts.TreeView1, FParts.DrawGrid1}, FTree, FLink.get(), FViewerCtl, FPrompts,
                                 this);
   FOptions = new TOptionsController(TOptionsController::TParts{this, FParts.pnlReport, FPrompts, FTree, FQueue, FViewerCtl,
                                                                [this] { UpdateCaption(); }},
