@@ -101,7 +101,7 @@ void TMainForm::FormCreate() {
 
   FParts.pnlProgress->Start();
 
-  FConfig = TConfig::Load(IniFilePath(), this);
+  FConfig = TConfig::Load(IniFilePath(), &FPlacement);
   FOptions->SetConfig(FConfig.get(), FLog);
   {
     // The splitters and the statistics panel as the user left them.
@@ -175,7 +175,7 @@ void TMainForm::PlaceReportPanel() {
 // Shut-down.
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
+  if (Busy()) {
     event->ignore();
     return;
   }
@@ -183,10 +183,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-bool TMainForm::FormCloseQuery() { return !Busy(); }
-
 void TMainForm::FormClose() {
-  if (InReaderMode()) FViewerCtl->View()->LeaveReaderMode();
+  if (FViewerCtl->View()->InReaderMode()) FViewerCtl->View()->LeaveReaderMode();
   FClosing = true;
   FLink->SetClosing(true);
   FUpdate->Stop();
@@ -214,7 +212,7 @@ void TMainForm::FormDestroy() {
   if (FViewerCtl) FViewerCtl->DropBook();
   if (FConfig) {
     try {
-      FConfig->Save(IniFilePath(), this);
+      FConfig->Save(IniFilePath(), &FPlacement);
       TIniFile iniFile(IniFilePath());
       const QString section = TConfig::GetPositionString();
       iniFile.WriteInteger(section, kTreeViewWidthKey, FParts.pnlTreeView->width());
@@ -246,19 +244,6 @@ TMainForm::~TMainForm() {
   for (QObject* controller : std::initializer_list<QObject*>{FViewerCtl, FTree, FQueue, FBookCmds, FOptions})
     delete controller;
 }
-
-// ---------------------------------------------------------------------------
-// Placement (for the settings).
-
-QRect TMainForm::Bounds() const { return isMaximized() ? normalGeometry() : geometry(); }
-
-void TMainForm::SetBounds(const QRect& bounds) {
-  if (bounds.width() > 0 && bounds.height() > 0) setGeometry(bounds);
-}
-
-bool TMainForm::IsMaximized() const { return isMaximized(); }
-
-void TMainForm::Maximize() { setWindowState(windowState() | Qt::WindowMaximized); }
 
 // ---------------------------------------------------------------------------
 // Caption, errors.

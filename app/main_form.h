@@ -22,6 +22,7 @@
 #include "app/tree_viewer_link.h"
 #include "app/update_check.h"
 #include "app/viewer_controller.h"
+#include "app/window_placement.h"
 
 #include "engine/engine_settings.h"
 #include "foundation/config.h"
@@ -60,8 +61,7 @@ class TActionsView;
 // Lives on the main thread; background threads reach it only through
 // queued calls. Every question to the user goes through the IUserPrompts
 // given at creation (borrowed, must outlive the window).
-class TMainForm : public QMainWindow,
-                  public IFormPlacement {
+class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -90,10 +90,7 @@ class TMainForm : public QMainWindow,
   const QString& TempPath() const { return FOptions->TempPath(); }
   TConversionService* Service() const { return FQueue ? FQueue->Service() : nullptr; }
   TCbz* ViewerBook() const { return FViewerCtl ? FViewerCtl->Book() : nullptr; }
-  void ShowPage(int Index);
-  std::vector<int32_t> SelectedIndexes() const;
-  bool InReaderMode() const;
-  int OldPos() const;
+  TViewerView* ViewerView() const { return FViewerCtl ? FViewerCtl->View() : nullptr; }
   bool Busy() const { return FBookCmds && FBookCmds->Busy(); }
 
 
@@ -102,11 +99,6 @@ class TMainForm : public QMainWindow,
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // IFormPlacement: the settings place the window through it
-  QRect Bounds() const override;
-  void SetBounds(const QRect& bounds) override;
-  bool IsMaximized() const override;
-  void Maximize() override;
 
 
   // ---- commands, handlers and state the window uses inside
@@ -124,7 +116,6 @@ class TMainForm : public QMainWindow,
   void BuildMenus();
   void FormCreate();
   void FormShow();
-  bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
   // ---- the viewer's part
@@ -141,6 +132,7 @@ class TMainForm : public QMainWindow,
 
   TMainFormParts FParts;  // the named widgets, children of the window
   IUserPrompts* FPrompts;  // borrowed
+  TWindowPlacement FPlacement{this};  // the settings place the window through it
   // What the tree and the viewer ask of the window; outlives the controllers.
   std::unique_ptr<TTreeViewerLink> FLink;
 
