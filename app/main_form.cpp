@@ -251,7 +251,8 @@ TMainForm::~TMainForm() {
 void TMainForm::UpdateCaption() {
   const QString version = SoftwareVersionFromFile(QCoreApplication::applicationFilePath())->ToString();
   const QString name = QStringLiteral("Stripvault (") + version + QLatin1Char(')');
-  setWindowTitle(UiFormat(SCaptionFormat, {name, FTree->Path(), FOptions->TempPath(), qlonglong(FOptions->FreeSpaceTemp() / 1048576),
+  const qlonglong freeMb = qlonglong(FOptions->FreeSpaceTemp() / 1048576);
+  setWindowTitle(UiFormat(SCaptionFormat, {name, FTree->Path(), FOptions->TempPath(), freeMb,
                                            Service() ? Service()->EncodingThreadCount() : 0}));
 }
 

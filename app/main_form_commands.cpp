@@ -54,15 +54,19 @@ void TMainForm::BuildViewer() {
   connect(FViewerCtl->View(), &TViewerView::ReaderModeLeft, this, [this] { UpdateCaption(); });
   FLink->SetViewer(FViewerCtl);
   const auto run = [this](const std::function<void()>& Action) { RunAction(Action); };
-  FTree = new TTreeController(TTreeController::TParts{this, FParts.TreeView1, FParts.edtSearch, FParts.pnlReport}, FLink.get(), FLink.get(), FViewerCtl,
+  TViewerController* viewer = FViewerCtl;
+  TTreeViewerLink* link = FLink.get();
+  const TMainFormParts& p = FParts;
+  FTree = new TTreeController(TTreeController::TParts{this, p.TreeView1, p.edtSearch, p.pnlReport}, link, link, viewer,
                               FPrompts, run, this);
-  FQueue = new TQueueController(TQueueController::TParts{this, FParts.pnlStats, FParts.pnlReport, FParts.pnlProgress, FParts.TimerStats}, FTree,
-                                FLink.get(), FPrompts, run, this);
-  FBookCmds = new TBookCommands(TBookCommands::TParts{this, FParts.TreeView1, FParts.DrawGrid1}, FTree, FLink.get(), FViewerCtl, FPrompts,
-                                this);
-  FOptions = new TOptionsController(TOptionsController::TParts{this, FParts.pnlReport, FPrompts, FTree, FQueue, FViewerCtl,
-                                                               [this] { UpdateCaption(); }},
-                                    this);
+  FQueue = new TQueueController(
+      TQueueController::TParts{this, p.pnlStats, p.pnlReport, p.pnlProgress, p.TimerStats}, FTree, link, FPrompts,
+      run, this);
+  FBookCmds = new TBookCommands(TBookCommands::TParts{this, p.TreeView1, p.DrawGrid1}, FTree, link, viewer,
+                                FPrompts, this);
+  FOptions = new TOptionsController(
+      TOptionsController::TParts{this, p.pnlReport, FPrompts, FTree, FQueue, viewer, [this] { UpdateCaption(); }},
+      this);
 }
 
 // The command of every action, by the action's name.
