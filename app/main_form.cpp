@@ -60,12 +60,6 @@
 
 namespace {
 constexpr int kLogRotationMb = 10;
-constexpr int kTreeViewWidth = 358;
-constexpr int kMinReportHeight = 40;
-constexpr int kMinPageViewHeight = 120;  // the page view never shrinks below this for the results
-const QString kTreeViewWidthKey = QStringLiteral("TreeViewWidth");
-const QString kReportHeightKey = QStringLiteral("ReportHeight");
-const QString kStatsVisibleKey = QStringLiteral("StatsVisible");
 const QString kConfigSection = QStringLiteral("Config");
 }  // namespace
 
@@ -103,15 +97,8 @@ void TMainForm::FormCreate() {
 
   FConfig = TConfig::Load(IniFilePath(), &FPlacement);
   FOptions->SetConfig(FConfig.get(), FLog);
-  {
-    // The splitters and the statistics panel as the user left them.
-    TIniFile iniFile(IniFilePath());
-    const QString section = TConfig::GetPositionString();
-    FTreeViewWidth = qMax(0, iniFile.ReadInteger(section, kTreeViewWidthKey, kTreeViewWidth));
-    FReportHeight = qMax(kMinReportHeight, iniFile.ReadInteger(section, kReportHeightKey, kReportHeight));
-    FStatsShownAtClose = iniFile.ReadBool(section, kStatsVisibleKey, false);
-    FParts.Splitter1->setSizes({FTreeViewWidth, qMax(200, this->width() - FTreeViewWidth)});
-  }
+  // The splitters and the statistics panel as the user left them.
+  FSizes.Read(this->width());
 
   FTree->SetPath(FConfig->DefaultPath);
   if (!FTree->Path().isEmpty()) {
@@ -145,30 +132,15 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormShow() {
   // The setting, or the panel opened from the View menu last time.
-  FQueue->ShowStatsPanel(FConfig->ShowStats || FStatsShownAtClose);
+  FQueue->ShowStatsPanel(FConfig->ShowStats || FSizes.StatsShownAtClose());
   UpdateActionStates();
   // The window has its size once the events of the showing are handled.
-  QMetaObject::invokeMethod(this, [this] { RestoreSplitters(); }, Qt::QueuedConnection);
-}
-
-void TMainForm::RestoreSplitters() {
-  if (FClosing) return;
-  const int total = FParts.Splitter1->width() - FParts.Splitter1->handleWidth();
-  if (total > 0) {
-    const int tree = qBound(0, FTreeViewWidth, qMax(0, total - 200));
-    FParts.Splitter1->setSizes({tree, total - tree});
-  }
-  PlaceReportPanel();
-}
-
-void TMainForm::PlaceReportPanel() {
-  if (!FParts.SplitterReport || FParts.pnlReport->isHidden()) return;
-  const int total = FParts.SplitterReport->height() - FParts.SplitterReport->handleWidth();
-  if (total <= 0) return;
-  // The page keeps the room: the results never take it below its minimum.
-  const int most = qMax(0, total - kMinPageViewHeight);
-  const int height = qBound(qMin(kMinReportHeight, most), FReportHeight, most);
-  FParts.SplitterReport->setSizes({total - height, height});
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!FClosing) FSizes.Restore();
+      },
+      Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------
@@ -213,12 +185,7 @@ void TMainForm::FormDestroy() {
   if (FConfig) {
     try {
       FConfig->Save(IniFilePath(), &FPlacement);
-      TIniFile iniFile(IniFilePath());
-      const QString section = TConfig::GetPositionString();
-      iniFile.WriteInteger(section, kTreeViewWidthKey, FParts.pnlTreeView->width());
-      if (!FParts.pnlReport->isHidden()) FReportHeight = FParts.pnlReport->height();
-      iniFile.WriteInteger(section, kReportHeightKey, FReportHeight);
-      iniFile.WriteBool(section, kStatsVisibleKey, !FParts.pnlStats->isHidden());
+      FSizes.Write();
     } catch (const std::exception& e) {
       FLog->Log(QStringLiteral("Stripvault.OnException : ") + QString::fromUtf8(e.what()));
     }

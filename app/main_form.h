@@ -16,6 +16,7 @@
 #include "app/folder_tree.h"
 #include "app/main_form_parts.h"
 #include "app/options_controller.h"
+#include "app/panel_sizes.h"
 #include "app/page_viewer.h"
 #include "app/queue_controller.h"
 #include "app/tree_controller.h"
@@ -107,12 +108,6 @@ class TMainForm : public QMainWindow {
   void BuildLayout();
   void BuildTreePanel();
   QWidget* BuildViewerPanel();
-  // Gives the results panel, when it shows, its height (the user's last
-  // or the modest default) and the page view the rest.
-  void PlaceReportPanel();
-  // Puts the tree's width and the results' height back as saved; called
-  // once the window has its final size.
-  void RestoreSplitters();
   void BuildMenus();
   void FormCreate();
   void FormShow();
@@ -141,9 +136,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TConfig> FConfig;
   bool FWatchFS = true;
   bool FShown = false;
-  int FTreeViewWidth = 0;     // the tree panel's width, saved with the window positions
-  int FReportHeight = 0;      // the results panel's height, saved likewise
-  bool FStatsShownAtClose = false;  // the statistics panel was open when the window last closed
+  TPanelSizes FSizes{&FParts};  // the panels' sizes, saved with the window positions
   QPointer<TFormWait> FFormWait;
   TUpdateCheck* FUpdate = nullptr;  // a child of the window
 };

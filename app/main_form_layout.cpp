@@ -167,11 +167,8 @@ QWidget* TMainForm::BuildViewerPanel() {
   // height, which the user sets with the splitter between the two.
   viewSplit->setStretchFactor(0, 1);
   viewSplit->setStretchFactor(1, 0);
-  FReportHeight = kReportHeight;
-  new TShowWatcher(FParts.pnlReport, [this] { PlaceReportPanel(); });
-  connect(viewSplit, &QSplitter::splitterMoved, this, [this] {
-    if (!FParts.pnlReport->isHidden()) FReportHeight = FParts.pnlReport->height();
-  });
+  new TShowWatcher(FParts.pnlReport, [this] { FSizes.PlaceReport(); });
+  connect(viewSplit, &QSplitter::splitterMoved, this, [this] { FSizes.NoteReportHeight(); });
   viewLayout->addWidget(viewSplit);
 
   FParts.DrawGrid1 = new TDrawGrid(viewRow);
