@@ -64,7 +64,8 @@ const QString kConfigSection = QStringLiteral("Config");
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Creation: the constructor's own statements, then the form's creation.
+// Creation: the layout, the controllers and the menus, then the settings,
+// the log, the temporary folder and the pipeline.
 
 TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Parent), FPrompts(Prompts) {
   setObjectName(QStringLiteral("MainForm"));
@@ -84,10 +85,7 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
   FLog = CreateLog(LogFilePath(), logToFile, kLogRotationMb);
   FClosing = false;
   FLog->Log(QStringLiteral("Stripvault Started."));
-  FormCreate();
-}
 
-void TMainForm::FormCreate() {
   FLog->Log(QStringLiteral("Stripvault Form created."));
   ApplyLanguageFile(this, LanguageFileName(QStringLiteral("TMainForm"), SLanguageAbbrev));
   // The update check goes first: its call is queued before the tree fill's.
@@ -126,21 +124,17 @@ void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!FShown) {
     FShown = true;
-    FormShow();
+    // The setting, or the panel opened from the View menu last time.
+    FQueue->ShowStatsPanel(FConfig->ShowStats || FSizes.StatsShownAtClose());
+    UpdateActionStates();
+    // The window has its size once the events of the showing are handled.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!FClosing) FSizes.Restore();
+        },
+        Qt::QueuedConnection);
   }
-}
-
-void TMainForm::FormShow() {
-  // The setting, or the panel opened from the View menu last time.
-  FQueue->ShowStatsPanel(FConfig->ShowStats || FSizes.StatsShownAtClose());
-  UpdateActionStates();
-  // The window has its size once the events of the showing are handled.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (!FClosing) FSizes.Restore();
-      },
-      Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------
@@ -178,7 +172,10 @@ void TMainForm::FormClose() {
   FFormWait->hide();
 }
 
-void TMainForm::FormDestroy() {
+TMainForm::~TMainForm() {
+  // A window destroyed without being closed still stops everything first.
+  if (!FClosing) FormClose();
+  FTree->ReleaseSearchThread();
   if (FParts.pnlProgress) FParts.pnlProgress->Stop();
   FTree->Clear();
   if (FViewerCtl) FViewerCtl->DropBook();
@@ -194,13 +191,6 @@ void TMainForm::FormDestroy() {
   FConfig.reset();
   FTree->Clear();
   FLog->Log(QStringLiteral("Stripvault Form Destroyed.."));
-}
-
-TMainForm::~TMainForm() {
-  // A window destroyed without being closed still stops everything first.
-  if (!FClosing) FormClose();
-  FTree->ReleaseSearchThread();
-  FormDestroy();
   FLog->Log(QStringLiteral("Stripvault Stopped.."));
   FLog.reset();
   delete FFormWait.data();

@@ -109,14 +109,9 @@ class TMainForm : public QMainWindow {
   void BuildTreePanel();
   QWidget* BuildViewerPanel();
   void BuildMenus();
-  void FormCreate();
-  void FormShow();
   void FormClose();
-  void FormDestroy();
   // ---- the viewer's part
   void BuildViewer();
-  // The command of every action, by the action's name.
-  QHash<QString, std::function<void()>> Commands();
   TViewerController* FViewerCtl = nullptr;  // the viewer, a child of the window
   TActionsView* FActions = nullptr;  // the actions and menus, a child of the window
   TBookCommands* FBookCmds = nullptr;  // the tree's book actions, a child of the window

@@ -16,6 +16,16 @@
 #include "engine/cbz.h"
 
 void TMainForm::BuildMenus() {
+  // The command of every action, by the action's name.
+  TCommandTable c;
+  c.insert(QStringLiteral("Quit1"), [this] { close(); });
+  c.insert(QStringLiteral("Viewconversionresults1"),
+           [this] { FParts.pnlReport->setVisible(FParts.pnlReport->isHidden()); });
+  FViewerCtl->AddCommands(c);  // the viewer's page and view commands
+  FBookCmds->AddCommands(c);   // the tree's book commands
+  FTree->AddCommands(c);       // the tree's own commands
+  FQueue->AddCommands(c);      // the queue's commands
+  FOptions->AddCommands(c);    // the options' commands
   TActionsView::THosts hosts;
   hosts.Window = this;
   hosts.Tree = FParts.TreeView1;
@@ -24,7 +34,7 @@ void TMainForm::BuildMenus() {
   hosts.Queue = FParts.pnlStats->Queue();
   hosts.ButtonBar = FParts.Panel2;
   FActions = new TActionsView(
-      hosts, Commands(),
+      hosts, c,
       [this](const std::function<void()>& Action) { RunAction(Action); }, this);
   connect(FActions, &TActionsView::StatesWanted, this, [this] { UpdateActionStates(); });
   connect(FActions, &TActionsView::QueueMenuWanted, this, [this] { FQueue->PopupMenuQueuePopup(); });
@@ -67,19 +77,6 @@ void TMainForm::BuildViewer() {
   FOptions = new TOptionsController(
       TOptionsController::TParts{this, p.pnlReport, FPrompts, FTree, FQueue, viewer, [this] { UpdateCaption(); }},
       this);
-}
-
-// The command of every action, by the action's name.
-QHash<QString, std::function<void()>> TMainForm::Commands() {
-  QHash<QString, std::function<void()>> c;
-  c.insert(QStringLiteral("Quit1"), [this] { close(); });
-  c.insert(QStringLiteral("Viewconversionresults1"), [this] { FParts.pnlReport->setVisible(FParts.pnlReport->isHidden()); });
-  FViewerCtl->AddCommands(c);  // the viewer's page and view commands
-  FBookCmds->AddCommands(c);   // the tree's book commands
-  FTree->AddCommands(c);       // the tree's own commands
-  FQueue->AddCommands(c);      // the queue's commands
-  FOptions->AddCommands(c);    // the options' commands
-  return c;
 }
 
 void TMainForm::UpdateActionStates() {
