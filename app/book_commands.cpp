@@ -38,13 +38,6 @@ TProgressEvent ProgressOf(IViewerHost* Host) {
   };
 }
 
-// The file masks of the books a folder may hold.
-const QStringList& BookMasks() {
-  static const QStringList masks{QStringLiteral("*.cbz"), QStringLiteral("*.cbr"), QStringLiteral("*.zip"),
-                                 QStringLiteral("*.rar"), QStringLiteral("*.pdf")};
-  return masks;
-}
-
 void CollectNodePaths(const QTreeWidgetItem* Node, QSet<QString>& Paths) {
   for (int i = 0; i < Node->childCount(); ++i) {
     Paths.insert(TFolderTree::PathOf(Node->child(i)));
@@ -78,12 +71,18 @@ QString AskNewBookName(QWidget* Parent, IUserPrompts* Prompts, const QString& Ca
 }
 }  // namespace
 
+const QStringList& BookFileMasks() {
+  static const QStringList masks{QStringLiteral("*.cbz"), QStringLiteral("*.cbr"), QStringLiteral("*.zip"),
+                                 QStringLiteral("*.rar"), QStringLiteral("*.pdf")};
+  return masks;
+}
+
 QString WithBookExtension(const QString& Name, const QString& Ext) {
-  static const QStringList bookExts{QStringLiteral(".cbz"), QStringLiteral(".cbr"), QStringLiteral(".zip"),
-                                    QStringLiteral(".rar"), QStringLiteral(".pdf")};
   const QString lower = Name.toLower();
-  for (const QString& e : bookExts)
+  for (const QString& mask : BookFileMasks()) {
+    const QString e = mask.mid(1);  // ".cbz"
     if (lower.endsWith(e) && lower.size() > e.size()) return Name;
+  }
   return Name + Ext;
 }
 
@@ -91,7 +90,7 @@ TBookCommands::TBookCommands(const TParts& Parts, IBookCommandsHost* Host, IView
                              TViewerController* Viewer, IUserPrompts* Prompts, QObject* Parent)
     : QObject(Parent), FParts(Parts), FHost(Host), FViewerHost(ViewerHost), FViewer(Viewer), FPrompts(Prompts) {}
 
-void TBookCommands::AddCommands(TCommands& Commands) {
+void TBookCommands::AddCommands(TCommandTable& Commands) {
   Commands.insert(QStringLiteral("CleanCbz1"), [this] { CleanBook(); });
   Commands.insert(QStringLiteral("ActionRewriteManga"), [this] { RewriteManga(); });
   Commands.insert(QStringLiteral("ActionRewrite"), [this] { Rewrite(); });
@@ -164,7 +163,8 @@ void TBookCommands::ForEachBookFile(QTreeWidgetItem* Node,
 
 void TBookCommands::QueueBook(const QString& Path, TImgOperations Operations) {
   const TArcType kind = ArcTypeOfFile(Path);
-  if (TConversionService* service = FHost->Service()) service->AddJob(Path, kind == arcUnknown ? arcZip : kind, Operations);
+  if (TConversionService* service = FHost->Service())
+    service->AddJob(Path, kind == arcUnknown ? arcZip : kind, Operations);
 }
 
 void TBookCommands::QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operations) {
@@ -238,7 +238,7 @@ void TBookCommands::TestUnlistedBooks(QTreeWidgetItem* Node, QStringList& Result
   QSet<QString> shown;
   CollectNodePaths(Node, shown);
   QStringList files;
-  QDirIterator it(folder, BookMasks(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  QDirIterator it(folder, BookFileMasks(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (it.hasNext() && files.size() < kMaxUnlistedBooks) files << it.next();
   files.sort();
   TConversionService* service = FHost->Service();
@@ -397,9 +397,10 @@ void TBookCommands::CleanBook() {
   TOwnWrites scope(*FViewerHost);
   static const QStringList masks{QStringLiteral("*.db"),  QStringLiteral("*.xml"), QStringLiteral("*.nfo"),
                                  QStringLiteral("*.txt"), QStringLiteral("*.xls"), QStringLiteral("*.xlsx")};
-  const QString name = FViewer->Book()->Edits().Delete(masks, true, ProgressOf(FViewerHost), [this](const QString& Entry) {
+  const auto ask = [this](const QString& Entry) {
     return FPrompts && FPrompts->AskYesNo(FParts.Window, QStringLiteral("Delete %1 ?").arg(Entry));
-  });
+  };
+  const QString name = FViewer->Book()->Edits().Delete(masks, true, ProgressOf(FViewerHost), ask);
   if (!name.isEmpty())
     if (QTreeWidgetItem* node = FParts.Tree->currentItem()) node->setText(0, QFileInfo(name).fileName());
   FViewerHost->ViewerStatesChanged();

@@ -2,10 +2,11 @@
 
 #include <functional>
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "app/command_table.h"
 
 #include "foundation/types.h"
 
@@ -43,7 +44,6 @@ class TBookCommands : public QObject {
   Q_OBJECT
 
  public:
-  using TCommands = QHash<QString, std::function<void()>>;
   // The widgets the commands work on, lent by the window.
   struct TParts {
     QWidget* Window = nullptr;  // the parent of dialogs
@@ -56,7 +56,7 @@ class TBookCommands : public QObject {
                 IUserPrompts* Prompts, QObject* Parent);
 
   // Adds the book commands by the object name of their action.
-  void AddCommands(TCommands& Commands);
+  void AddCommands(TCommandTable& Commands);
   // A long command (cleaning the file names of a folder) is running.
   bool Busy() const { return FBusy; }
 

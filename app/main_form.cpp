@@ -60,17 +60,12 @@
 
 namespace {
 constexpr int kLogRotationMb = 10;
-constexpr int kTreeViewWidth = 358;
-constexpr int kMinReportHeight = 40;
-constexpr int kMinPageViewHeight = 120;  // the page view never shrinks below this for the results
-const QString kTreeViewWidthKey = QStringLiteral("TreeViewWidth");
-const QString kReportHeightKey = QStringLiteral("ReportHeight");
-const QString kStatsVisibleKey = QStringLiteral("StatsVisible");
 const QString kConfigSection = QStringLiteral("Config");
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Creation: the constructor's own statements, then the form's creation.
+// Creation: the layout, the controllers and the menus, then the settings,
+// the log, the temporary folder and the pipeline.
 
 TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Parent), FPrompts(Prompts) {
   setObjectName(QStringLiteral("MainForm"));
@@ -90,27 +85,18 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
   FLog = CreateLog(LogFilePath(), logToFile, kLogRotationMb);
   FClosing = false;
   FLog->Log(QStringLiteral("Stripvault Started."));
-  FormCreate();
-}
 
-void TMainForm::FormCreate() {
   FLog->Log(QStringLiteral("Stripvault Form created."));
   ApplyLanguageFile(this, LanguageFileName(QStringLiteral("TMainForm"), SLanguageAbbrev));
   // The update check goes first: its call is queued before the tree fill's.
   QMetaObject::invokeMethod(this, [this] { FUpdate->Check(); }, Qt::QueuedConnection);
 
-  pnlProgress->Start();
+  FParts.pnlProgress->Start();
 
-  FConfig = TConfig::Load(IniFilePath(), this);
-  {
-    // The splitters and the statistics panel as the user left them.
-    TIniFile iniFile(IniFilePath());
-    const QString section = TConfig::GetPositionString();
-    FTreeViewWidth = qMax(0, iniFile.ReadInteger(section, kTreeViewWidthKey, kTreeViewWidth));
-    FReportHeight = qMax(kMinReportHeight, iniFile.ReadInteger(section, kReportHeightKey, kReportHeight));
-    FStatsShownAtClose = iniFile.ReadBool(section, kStatsVisibleKey, false);
-    Splitter1->setSizes({FTreeViewWidth, qMax(200, this->width() - FTreeViewWidth)});
-  }
+  FConfig = TConfig::Load(IniFilePath(), &FPlacement);
+  FOptions->SetConfig(FConfig.get(), FLog);
+  // The splitters and the statistics panel as the user left them.
+  FSizes.Read(this->width());
 
   FTree->SetPath(FConfig->DefaultPath);
   if (!FTree->Path().isEmpty()) {
@@ -121,34 +107,16 @@ void TMainForm::FormCreate() {
         this, [this] { RunAction([this] { FTree->ChooseFolder(); }); }, Qt::QueuedConnection);
   }
 
-  ApplyOptionsFromConfig();
+  FOptions->ApplyFromConfig();
   FViewerCtl->ApplyStampView();
 
-  // The temporary folder: the setting when it can be made, else the
-  // system's. The program keeps a private folder below it.
-  if (!FConfig->TempPath.isEmpty() && !QFileInfo(FConfig->TempPath).isDir()) {
-    if (!QDir().mkpath(FConfig->TempPath)) FConfig->TempPath.clear();
-  }
-  SetTempFolderBase(FConfig->TempPath);
-  // Book replacements that a killed run left half done are finished or
-  // undone before the tree decides anything about those books.
-  RecoverBookSwaps(EngineSettings().BookSwap.NoteFolder, FLog);
-  // Private folders of runs that were killed hold nothing anyone needs.
-  for (const QString& stale : RemoveStaleTempFolders())
-    FLog->Log(QStringLiteral("Stripvault stale temporary folder removed : ") + stale);
-  try {
-    FTempPath = GetTempFolder();
-  } catch (const std::exception& e) {
-    FLog->Log(QStringLiteral("Stripvault temporary folder : ") + QString::fromUtf8(e.what()));
-    FTempPath = QDir::tempPath() + QLatin1Char('/');
-  }
-
-  CreatePools();
+  FOptions->PrepareTempFolder();
+  FOptions->StartQueue();
   // The watch follows the root folder; it starts once a root is known.
   if (FWatchFS) FTree->StartWatch();
 
-  TimerCaption->start();
-  FViewerCtl->CreateBook(FLog, FTempPath, EngineSettings());
+  FParts.TimerCaption->start();
+  FViewerCtl->CreateBook(FLog, FOptions->TempPath(), FOptions->EngineSettings());
   UpdateCaption();
 }
 
@@ -156,43 +124,24 @@ void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!FShown) {
     FShown = true;
-    FormShow();
+    // The setting, or the panel opened from the View menu last time.
+    FQueue->ShowStatsPanel(FConfig->ShowStats || FSizes.StatsShownAtClose());
+    UpdateActionStates();
+    // The window has its size once the events of the showing are handled.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!FClosing) FSizes.Restore();
+        },
+        Qt::QueuedConnection);
   }
-}
-
-void TMainForm::FormShow() {
-  // The setting, or the panel opened from the View menu last time.
-  FQueue->ShowStatsPanel(FConfig->ShowStats || FStatsShownAtClose);
-  UpdateActionStates();
-  // The window has its size once the events of the showing are handled.
-  QMetaObject::invokeMethod(this, [this] { RestoreSplitters(); }, Qt::QueuedConnection);
-}
-
-void TMainForm::RestoreSplitters() {
-  if (FClosing) return;
-  const int total = Splitter1->width() - Splitter1->handleWidth();
-  if (total > 0) {
-    const int tree = qBound(0, FTreeViewWidth, qMax(0, total - 200));
-    Splitter1->setSizes({tree, total - tree});
-  }
-  PlaceReportPanel();
-}
-
-void TMainForm::PlaceReportPanel() {
-  if (!SplitterReport || pnlReport->isHidden()) return;
-  const int total = SplitterReport->height() - SplitterReport->handleWidth();
-  if (total <= 0) return;
-  // The page keeps the room: the results never take it below its minimum.
-  const int most = qMax(0, total - kMinPageViewHeight);
-  const int height = qBound(qMin(kMinReportHeight, most), FReportHeight, most);
-  SplitterReport->setSizes({total - height, height});
 }
 
 // ---------------------------------------------------------------------------
 // Shut-down.
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
+  if (Busy()) {
     event->ignore();
     return;
   }
@@ -200,11 +149,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-bool TMainForm::FormCloseQuery() { return !Busy(); }
-
 void TMainForm::FormClose() {
-  if (InReaderMode()) FViewerCtl->View()->LeaveReaderMode();
+  if (FViewerCtl->View()->InReaderMode()) FViewerCtl->View()->LeaveReaderMode();
   FClosing = true;
+  FLink->SetClosing(true);
   FUpdate->Stop();
   FFormWait = new TFormWait(nullptr);
   FFormWait->setAttribute(Qt::WA_QuitOnClose, false);
@@ -217,58 +165,42 @@ void TMainForm::FormClose() {
   // the window.
   FTree->StopFill();
   FQueue->Stop();
-  TimerStats->stop();
-  TimerCaption->stop();
+  FParts.TimerStats->stop();
+  FParts.TimerCaption->stop();
   // Everything has stopped: the box must not keep the application alive
   // once the window is gone.
   FFormWait->hide();
-}
-
-void TMainForm::FormDestroy() {
-  if (pnlProgress) pnlProgress->Stop();
-  FTree->Clear();
-  if (FViewerCtl) FViewerCtl->DropBook();
-  if (FConfig) {
-    try {
-      FConfig->Save(IniFilePath(), this);
-      TIniFile iniFile(IniFilePath());
-      const QString section = TConfig::GetPositionString();
-      iniFile.WriteInteger(section, kTreeViewWidthKey, pnlTreeView->width());
-      if (!pnlReport->isHidden()) FReportHeight = pnlReport->height();
-      iniFile.WriteInteger(section, kReportHeightKey, FReportHeight);
-      iniFile.WriteBool(section, kStatsVisibleKey, !pnlStats->isHidden());
-    } catch (const std::exception& e) {
-      FLog->Log(QStringLiteral("Stripvault.OnException : ") + QString::fromUtf8(e.what()));
-    }
-  }
-  FConfig.reset();
-  FTree->Clear();
-  FLog->Log(QStringLiteral("Stripvault Form Destroyed.."));
 }
 
 TMainForm::~TMainForm() {
   // A window destroyed without being closed still stops everything first.
   if (!FClosing) FormClose();
   FTree->ReleaseSearchThread();
-  FormDestroy();
+  if (FParts.pnlProgress) FParts.pnlProgress->Stop();
+  FTree->Clear();
+  if (FViewerCtl) FViewerCtl->DropBook();
+  if (FConfig) {
+    try {
+      FConfig->Save(IniFilePath(), &FPlacement);
+      FSizes.Write();
+    } catch (const std::exception& e) {
+      FLog->Log(QStringLiteral("Stripvault.OnException : ") + QString::fromUtf8(e.what()));
+    }
+  }
+  FOptions->SetConfig(nullptr, FLog);
+  FConfig.reset();
+  FTree->Clear();
+  FLog->Log(QStringLiteral("Stripvault Form Destroyed.."));
   FLog->Log(QStringLiteral("Stripvault Stopped.."));
   FLog.reset();
   delete FFormWait.data();
   FTree->Watch().Stop();
+  // The controllers reach the window through the link: they go first, in
+  // the order they were made, and the tree's selection no longer reaches them.
+  disconnect(FParts.TreeView1, nullptr, this, nullptr);
+  for (QObject* controller : std::initializer_list<QObject*>{FViewerCtl, FTree, FQueue, FBookCmds, FOptions})
+    delete controller;
 }
-
-// ---------------------------------------------------------------------------
-// Placement (for the settings).
-
-QRect TMainForm::Bounds() const { return isMaximized() ? normalGeometry() : geometry(); }
-
-void TMainForm::SetBounds(const QRect& bounds) {
-  if (bounds.width() > 0 && bounds.height() > 0) setGeometry(bounds);
-}
-
-bool TMainForm::IsMaximized() const { return isMaximized(); }
-
-void TMainForm::Maximize() { setWindowState(windowState() | Qt::WindowMaximized); }
 
 // ---------------------------------------------------------------------------
 // Caption, errors.
@@ -276,13 +208,9 @@ void TMainForm::Maximize() { setWindowState(windowState() | Qt::WindowMaximized)
 void TMainForm::UpdateCaption() {
   const QString version = SoftwareVersionFromFile(QCoreApplication::applicationFilePath())->ToString();
   const QString name = QStringLiteral("Stripvault (") + version + QLatin1Char(')');
-  setWindowTitle(UiFormat(SCaptionFormat, {name, FTree->Path(), FTempPath, qlonglong(FreeSpaceTemp() / 1048576),
+  const qlonglong freeMb = qlonglong(FOptions->FreeSpaceTemp() / 1048576);
+  setWindowTitle(UiFormat(SCaptionFormat, {name, FTree->Path(), FOptions->TempPath(), freeMb,
                                            Service() ? Service()->EncodingThreadCount() : 0}));
-}
-
-int64_t TMainForm::FreeSpaceTemp() const {
-  QStorageInfo info(FTempPath);
-  return info.isValid() ? info.bytesAvailable() : 0;
 }
 
 void TMainForm::AppException(const QString& Message) {
@@ -302,23 +230,4 @@ void TMainForm::RunAction(const std::function<void()>& Action) {
   } catch (...) {
     AppException(QStringLiteral("Unknown error"));
   }
-}
-
-bool TMainForm::BeginOwnWrites() {
-  const bool previous = FTree->Watch().Ignoring();
-  FTree->Watch().SetIgnoring(true);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  return previous;
-}
-
-void TMainForm::EndOwnWrites(bool Previous) {
-  // inotify delivers the program's own changes after the write returned:
-  // hand them to the watch now, while they are still ignored.
-  if (FTree->Watch().Running()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  FTree->Watch().SetIgnoring(Previous);
-  QApplication::restoreOverrideCursor();
-}
-
-void TMainForm::TreeLog(const QString& Line) {
-  if (FLog) FLog->Log(Line);
 }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -16,11 +15,15 @@
 #include "app/book_commands.h"
 #include "app/folder_tree.h"
 #include "app/main_form_parts.h"
+#include "app/options_controller.h"
+#include "app/panel_sizes.h"
 #include "app/page_viewer.h"
 #include "app/queue_controller.h"
 #include "app/tree_controller.h"
+#include "app/tree_viewer_link.h"
 #include "app/update_check.h"
 #include "app/viewer_controller.h"
+#include "app/window_placement.h"
 
 #include "engine/engine_settings.h"
 #include "foundation/config.h"
@@ -35,8 +38,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -47,30 +48,21 @@ class QVBoxLayout;
 class QPainter;
 class TCbz;
 class TDrawGrid;
-class TCbzWorkerThread;
 class TConversionService;
 class TFormWait;
-class TJobPool;
-class TThreadDataPool;
-class TSHChangeNotify;
-class TOperationList;
-class TThreadDoOperations;
-class TThreadSearchFiles;
 class TMainForm;
 class TViewerView;
 class TActionsView;
 
-// The main window: owns the settings, the log, the shell watch, the folder
-// search, the conversion machinery and the viewer (TViewerController); shows the folder
-// tree, the queue with its statistics, the progress strips and the results.
+// The main window: owns the settings and the log, lays out the views and
+// builds its controllers: the viewer (TViewerController), the folder tree
+// (TTreeController, with the shell watch and the folder search), the
+// conversion queue (TQueueController, with the service), the tree's book
+// commands (TBookCommands) and the update check (TUpdateCheck).
 // Lives on the main thread; background threads reach it only through
 // queued calls. Every question to the user goes through the IUserPrompts
 // given at creation (borrowed, must outlive the window).
-class TMainForm : public QMainWindow,
-                  public IFormPlacement,
-                  private IViewerHost,
-                  private ITreeHost,
-                  private TMainFormParts {
+class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -88,20 +80,18 @@ class TMainForm : public QMainWindow,
 
   // The conversion queue's controller.
   TQueueController* Queue() const { return FQueue; }
-  void ShowStats1Click();
+  // The options' controller, with the temporary folder.
+  TOptionsController* Options() const { return FOptions; }
 
   // The update check; null before the window read its settings.
   TUpdateCheck* UpdateCheck() const { return FUpdate; }
 
   // Read access for the program's tests and tools.
   TConfig* Config() const { return FConfig.get(); }
-  const QString& TempPath() const { return FTempPath; }
-  TConversionService* Service() const override { return FQueue ? FQueue->Service() : nullptr; }
+  const QString& TempPath() const { return FOptions->TempPath(); }
+  TConversionService* Service() const { return FQueue ? FQueue->Service() : nullptr; }
   TCbz* ViewerBook() const { return FViewerCtl ? FViewerCtl->Book() : nullptr; }
-  void ShowPage(int Index);
-  std::vector<int32_t> SelectedIndexes() const;
-  bool InReaderMode() const;
-  int OldPos() const;
+  TViewerView* ViewerView() const { return FViewerCtl ? FViewerCtl->View() : nullptr; }
   bool Busy() const { return FBookCmds && FBookCmds->Busy(); }
 
 
@@ -110,89 +100,38 @@ class TMainForm : public QMainWindow,
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // IFormPlacement: the settings place the window through it
-  QRect Bounds() const override;
-  void SetBounds(const QRect& bounds) override;
-  bool IsMaximized() const override;
-  void Maximize() override;
 
 
   // ---- commands, handlers and state the window uses inside
   void UpdateCaption();
-  // Options and language files.
-  void ApplyOptionsFromConfig();
-  void AutoConvertPdf1Click();
-  void Moveoriginaltotrash1Click();
-  void CleanFilenames1Click();
-  void WatchFileSystem1Click();
-  void Logtofile1Click();
-  void Showconversionresults1Click();
-  void PerfChangeClick();
-  void ActionCleanFilenameConfigExecute();
-  void ActionCwebpParametersExecute();
-  void SetTempFolder1Click();
-  void About1Click();
-  // ---- The viewer's host (main_form_viewer.cpp).
-  void TreeView1Change();
-  void ViewerProgress(QObject* Sender, int32_t ID, int32_t Pos, int32_t Max, const QString& Msg) override;
-  bool BeginOwnWrites() override;
-  void EndOwnWrites(bool Previous) override;
-  int64_t FreeSpaceTemp() const override;
-  bool ViewerClosing() const override { return FClosing; }
-  TConfig* ViewerConfig() const override { return FConfig.get(); }
-  QString CurrentBookPath() const override;
-  void CurrentBookRenamed(const QString& Name) override;
-  void ReopenCurrentBook() override { TreeView1Change(); }
-  bool QueueCurrentBook(TImgOperations Operations) override;
-  void BookWritten(const QString& Path) override { FTree->BookDone(Path, true); }
-  void ViewerStatesChanged() override { UpdateActionStates(); }
-  // ITreeHost
-  void TreeRootChanged() override { UpdateCaption(); }
-  void TreeLog(const QString& Line) override;
 
   void BuildLayout();
   void BuildTreePanel();
   QWidget* BuildViewerPanel();
-  // Gives the results panel, when it shows, its height (the user's last
-  // or the modest default) and the page view the rest.
-  void PlaceReportPanel();
-  // Puts the tree's width and the results' height back as saved; called
-  // once the window has its final size.
-  void RestoreSplitters();
   void BuildMenus();
-  void FormCreate();
-  void FormShow();
-  bool FormCloseQuery();
   void FormClose();
-  void FormDestroy();
-  void CreatePools();
-  // The engine's settings as the options give them; SetEngineSwitches
-  // hands them to the service and the viewer book.
-  TEngineSettings EngineSettings() const;
-  void SetEngineSwitches();
-  void SetPerfs(bool HighPerf);
   // ---- the viewer's part
   void BuildViewer();
-  // The command of every action, by the action's name.
-  QHash<QString, std::function<void()>> Commands();
   TViewerController* FViewerCtl = nullptr;  // the viewer, a child of the window
   TActionsView* FActions = nullptr;  // the actions and menus, a child of the window
   TBookCommands* FBookCmds = nullptr;  // the tree's book actions, a child of the window
   TTreeController* FTree = nullptr;  // the folder tree, a child of the window
   TQueueController* FQueue = nullptr;  // the conversion queue, a child of the window
+  TOptionsController* FOptions = nullptr;  // the options and the temporary folder, a child of the window
   // ---- end of the viewer's part
 
+  TMainFormParts FParts;  // the named widgets, children of the window
   IUserPrompts* FPrompts;  // borrowed
+  TWindowPlacement FPlacement{this};  // the settings place the window through it
+  // What the tree and the viewer ask of the window; outlives the controllers.
+  std::unique_ptr<TTreeViewerLink> FLink;
 
   bool FClosing = false;
   std::shared_ptr<ILog> FLog;
   std::unique_ptr<TConfig> FConfig;
-  QString FTempPath;
   bool FWatchFS = true;
   bool FShown = false;
-  int FTreeViewWidth = 0;     // the tree panel's width, saved with the window positions
-  int FReportHeight = 0;      // the results panel's height, saved likewise
-  bool FStatsShownAtClose = false;  // the statistics panel was open when the window last closed
+  TPanelSizes FSizes{&FParts};  // the panels' sizes, saved with the window positions
   QPointer<TFormWait> FFormWait;
   TUpdateCheck* FUpdate = nullptr;  // a child of the window
 };

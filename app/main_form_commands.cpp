@@ -16,75 +16,74 @@
 #include "engine/cbz.h"
 
 void TMainForm::BuildMenus() {
+  // The command of every action, by the action's name.
+  TCommandTable c;
+  c.insert(QStringLiteral("Quit1"), [this] { close(); });
+  c.insert(QStringLiteral("Viewconversionresults1"),
+           [this] { FParts.pnlReport->setVisible(FParts.pnlReport->isHidden()); });
+  FViewerCtl->AddCommands(c);  // the viewer's page and view commands
+  FBookCmds->AddCommands(c);   // the tree's book commands
+  FTree->AddCommands(c);       // the tree's own commands
+  FQueue->AddCommands(c);      // the queue's commands
+  FOptions->AddCommands(c);    // the options' commands
   TActionsView::THosts hosts;
   hosts.Window = this;
-  hosts.Tree = TreeView1;
-  hosts.Grid = DrawGrid1;
-  hosts.Page = ImageEnView1;
-  hosts.Queue = pnlStats->Queue();
-  hosts.ButtonBar = Panel2;
+  hosts.Tree = FParts.TreeView1;
+  hosts.Grid = FParts.DrawGrid1;
+  hosts.Page = FParts.ImageEnView1;
+  hosts.Queue = FParts.pnlStats->Queue();
+  hosts.ButtonBar = FParts.Panel2;
   FActions = new TActionsView(
-      hosts, Commands(),
+      hosts, c,
       [this](const std::function<void()>& Action) { RunAction(Action); }, this);
   connect(FActions, &TActionsView::StatesWanted, this, [this] { UpdateActionStates(); });
   connect(FActions, &TActionsView::QueueMenuWanted, this, [this] { FQueue->PopupMenuQueuePopup(); });
   FActions->Build();
+  FOptions->SetActions(FActions);
   const TBookActions& book = FActions->Actions().Book;
   FViewerCtl->View()->SetModeActions(book.ActionHorizView, book.ActionVerticalView, book.ActionReader, book.ActionNormal);
 }
 
 // Before the menus: the command table holds the viewer's and the book commands.
 void TMainForm::BuildViewer() {
-  connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] { RunAction([this] { TreeView1Change(); }); });
+  FLink = std::make_unique<TTreeViewerLink>(TTreeViewerLink::TParts{
+      this, FParts.TreeView1, [this] { UpdateCaption(); }, [this](const QString& Line) {
+        if (FLog) FLog->Log(Line);
+      }});
+  connect(FParts.TreeView1, &QTreeWidget::itemSelectionChanged, this,
+          [this] { RunAction([this] { FLink->OpenSelected(); }); });
   TViewerView::TParts parts;
-  parts.Grid = DrawGrid1;
-  parts.Page = ImageEnView1;
-  parts.PageName = pnlimgName;
+  parts.Grid = FParts.DrawGrid1;
+  parts.Page = FParts.ImageEnView1;
+  parts.PageName = FParts.pnlimgName;
   parts.Window = this;
-  parts.HiddenInReader = {pnlTreeView, Panel2};
+  parts.HiddenInReader = {FParts.pnlTreeView, FParts.Panel2};
   FViewerCtl = new TViewerController(
-      parts, this, FPrompts, [this](const std::function<void()>& Action) { RunAction(Action); }, this);
+      parts, FLink.get(), FPrompts, [this](const std::function<void()>& Action) { RunAction(Action); }, this);
   connect(FViewerCtl->View(), &TViewerView::StatesChanged, this, [this] { UpdateActionStates(); });
   connect(FViewerCtl->View(), &TViewerView::ReaderModeLeft, this, [this] { UpdateCaption(); });
+  FLink->SetViewer(FViewerCtl);
   const auto run = [this](const std::function<void()>& Action) { RunAction(Action); };
-  FTree = new TTreeController(TTreeController::TParts{this, TreeView1, edtSearch, pnlReport}, this, this, FViewerCtl,
+  TViewerController* viewer = FViewerCtl;
+  TTreeViewerLink* link = FLink.get();
+  const TMainFormParts& p = FParts;
+  FTree = new TTreeController(TTreeController::TParts{this, p.TreeView1, p.edtSearch, p.pnlReport}, link, link, viewer,
                               FPrompts, run, this);
-  FQueue = new TQueueController(TQueueController::TParts{this, pnlStats, pnlReport, pnlProgress, TimerStats}, FTree,
-                                this, FPrompts, run, this);
-  FBookCmds = new TBookCommands(TBookCommands::TParts{this, TreeView1, DrawGrid1}, FTree, this, FViewerCtl, FPrompts,
-                                this);
-}
-
-// The command of every action, by the action's name.
-QHash<QString, std::function<void()>> TMainForm::Commands() {
-  QHash<QString, std::function<void()>> c;
-  c.insert(QStringLiteral("ActionCwebpParameters"), [this] { ActionCwebpParametersExecute(); });
-  c.insert(QStringLiteral("ActionCleanFilenameConfig"), [this] { ActionCleanFilenameConfigExecute(); });
-  c.insert(QStringLiteral("Quit1"), [this] { close(); });
-  c.insert(QStringLiteral("Viewconversionresults1"), [this] { pnlReport->setVisible(pnlReport->isHidden()); });
-  c.insert(QStringLiteral("SetTempFolder1"), [this] { SetTempFolder1Click(); });
-  c.insert(QStringLiteral("AutoConvertPdf1"), [this] { AutoConvertPdf1Click(); });
-  c.insert(QStringLiteral("Moveoriginaltotrash1"), [this] { Moveoriginaltotrash1Click(); });
-  c.insert(QStringLiteral("CleanFilenames1"), [this] { CleanFilenames1Click(); });
-  c.insert(QStringLiteral("WatchFileSystem1"), [this] { WatchFileSystem1Click(); });
-  c.insert(QStringLiteral("Logtofile1"), [this] { Logtofile1Click(); });
-  c.insert(QStringLiteral("ShowStats1"), [this] { ShowStats1Click(); });
-  c.insert(QStringLiteral("Showconversionresults1"), [this] { Showconversionresults1Click(); });
-  c.insert(QStringLiteral("High1"), [this] { PerfChangeClick(); });
-  c.insert(QStringLiteral("Normal1"), [this] { PerfChangeClick(); });
-  c.insert(QStringLiteral("About1"), [this] { About1Click(); });
-  FViewerCtl->AddCommands(c);  // the viewer's page and view commands
-  FBookCmds->AddCommands(c);   // the tree's book commands
-  FTree->AddCommands(c);       // the tree's own commands
-  FQueue->AddCommands(c);      // the queue's commands
-  return c;
+  FQueue = new TQueueController(
+      TQueueController::TParts{this, p.pnlStats, p.pnlReport, p.pnlProgress, p.TimerStats}, FTree, link, FPrompts,
+      run, this);
+  FBookCmds = new TBookCommands(TBookCommands::TParts{this, p.TreeView1, p.DrawGrid1}, FTree, link, viewer,
+                                FPrompts, this);
+  FOptions = new TOptionsController(
+      TOptionsController::TParts{this, p.pnlReport, FPrompts, FTree, FQueue, viewer, [this] { UpdateCaption(); }},
+      this);
 }
 
 void TMainForm::UpdateActionStates() {
   if (!FActions) return;
   TActionFacts f;
-  QTreeWidgetItem* node = TreeView1->currentItem();
-  const QList<QTreeWidgetItem*> nodes = TreeView1->selectedItems();
+  QTreeWidgetItem* node = FParts.TreeView1->currentItem();
+  const QList<QTreeWidgetItem*> nodes = FParts.TreeView1->selectedItems();
   f.InFill = FTree->InFill();
   f.HasPath = !FTree->Path().isEmpty();
   f.HasCurrentNode = node != nullptr;

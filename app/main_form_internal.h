@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include "foundation/types.h"
 
@@ -16,6 +17,10 @@ constexpr int kStampCellWidth = 120;
 // The kind of a book told by its first bytes ("PK", "7z", "Rar!", "%PDF");
 // arcUnknown when none matches or the file cannot be read.
 TArcType ArcTypeOfFile(const QString& Filename);
+
+// The file masks of the books the tree shows ("*.cbz", "*.cbr", "*.zip",
+// "*.rar", "*.pdf").
+const QStringList& BookFileMasks();
 
 // A book name as the user typed it, with Ext (".cbz") added when the name
 // does not end in one of the extensions the tree shows (.cbz, .cbr, .zip,

@@ -65,122 +65,119 @@ void TMainForm::BuildLayout() {
   rootLayout->setContentsMargins(4, 4, 4, 0);
   rootLayout->setSpacing(2);
 
-  Splitter1 = new QSplitter(Qt::Horizontal, central);
-  Splitter1->setObjectName(QStringLiteral("Splitter1"));
-  Splitter1->setChildrenCollapsible(false);
+  FParts.Splitter1 = new QSplitter(Qt::Horizontal, central);
+  FParts.Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  FParts.Splitter1->setChildrenCollapsible(false);
 
   BuildTreePanel();
 
   QWidget* right = BuildViewerPanel();
 
-  Splitter1->addWidget(pnlTreeView);
-  Splitter1->addWidget(right);
-  Splitter1->setStretchFactor(1, 1);
-  rootLayout->addWidget(Splitter1, 1);
+  FParts.Splitter1->addWidget(FParts.pnlTreeView);
+  FParts.Splitter1->addWidget(right);
+  FParts.Splitter1->setStretchFactor(1, 1);
+  rootLayout->addWidget(FParts.Splitter1, 1);
 
   // Progress strips stand at the bottom, the newest on top.
-  pnlProgress = new TProgressView(central, [this](QObject* Sender) { return FQueue->CancelHandlerFor(Sender); });
-  rootLayout->addWidget(pnlProgress);
+  FParts.pnlProgress = new TProgressView(central, [this](QObject* Sender) { return FQueue->CancelHandlerFor(Sender); });
+  rootLayout->addWidget(FParts.pnlProgress);
   setCentralWidget(central);
 
-  TimerCaption = new QTimer(this);
-  TimerCaption->setObjectName(QStringLiteral("TimerCaption"));
-  TimerCaption->setInterval(kCaptionIntervalMs);
-  connect(TimerCaption, &QTimer::timeout, this, [this] { UpdateCaption(); });
-  TimerStats = new QTimer(this);
-  TimerStats->setObjectName(QStringLiteral("TimerStats"));
-  TimerStats->setInterval(kStatsIntervalMs);
-  connect(TimerStats, &QTimer::timeout, this, [this] { RunAction([this] { FQueue->TimerStatsTimer(); }); });
+  FParts.TimerCaption = new QTimer(this);
+  FParts.TimerCaption->setObjectName(QStringLiteral("TimerCaption"));
+  FParts.TimerCaption->setInterval(kCaptionIntervalMs);
+  connect(FParts.TimerCaption, &QTimer::timeout, this, [this] { UpdateCaption(); });
+  FParts.TimerStats = new QTimer(this);
+  FParts.TimerStats->setObjectName(QStringLiteral("TimerStats"));
+  FParts.TimerStats->setInterval(kStatsIntervalMs);
+  connect(FParts.TimerStats, &QTimer::timeout, this, [this] { RunAction([this] { FQueue->TimerStatsTimer(); }); });
   resize(1100, 720);
 }
 
 // The left side: search box, tree, statistics.
 void TMainForm::BuildTreePanel() {
-  pnlTreeView = new QWidget(Splitter1);
-  pnlTreeView->setObjectName(QStringLiteral("pnlTreeView"));
-  auto* left = new QVBoxLayout(pnlTreeView);
+  FParts.pnlTreeView = new QWidget(FParts.Splitter1);
+  FParts.pnlTreeView->setObjectName(QStringLiteral("pnlTreeView"));
+  auto* left = new QVBoxLayout(FParts.pnlTreeView);
   left->setContentsMargins(0, 0, 0, 0);
-  Panel3 = new QWidget(pnlTreeView);
-  Panel3->setObjectName(QStringLiteral("Panel3"));
-  auto* searchRow = new QHBoxLayout(Panel3);
+  FParts.Panel3 = new QWidget(FParts.pnlTreeView);
+  FParts.Panel3->setObjectName(QStringLiteral("Panel3"));
+  auto* searchRow = new QHBoxLayout(FParts.Panel3);
   searchRow->setContentsMargins(0, 0, 0, 0);
-  edtSearch = new QLineEdit(Panel3);
-  edtSearch->setObjectName(QStringLiteral("edtSearch"));
-  edtSearch->setClearButtonEnabled(true);
-  btnSearch = new QPushButton(QStringLiteral("Search"), Panel3);
-  btnSearch->setObjectName(QStringLiteral("btnSearch"));
-  btnSearch->setEnabled(false);
-  searchRow->addWidget(edtSearch, 1);
-  searchRow->addWidget(btnSearch);
-  connect(edtSearch, &QLineEdit::textChanged, this,
-          [this](const QString& t) { btnSearch->setEnabled(!t.isEmpty()); });
-  connect(edtSearch, &QLineEdit::returnPressed, this, [this] {
-    if (btnSearch->isEnabled()) RunAction([this] { FTree->Search(); });
+  FParts.edtSearch = new QLineEdit(FParts.Panel3);
+  FParts.edtSearch->setObjectName(QStringLiteral("edtSearch"));
+  FParts.edtSearch->setClearButtonEnabled(true);
+  FParts.btnSearch = new QPushButton(QStringLiteral("Search"), FParts.Panel3);
+  FParts.btnSearch->setObjectName(QStringLiteral("btnSearch"));
+  FParts.btnSearch->setEnabled(false);
+  searchRow->addWidget(FParts.edtSearch, 1);
+  searchRow->addWidget(FParts.btnSearch);
+  connect(FParts.edtSearch, &QLineEdit::textChanged, this,
+          [this](const QString& t) { FParts.btnSearch->setEnabled(!t.isEmpty()); });
+  connect(FParts.edtSearch, &QLineEdit::returnPressed, this, [this] {
+    if (FParts.btnSearch->isEnabled()) RunAction([this] { FTree->Search(); });
   });
-  connect(btnSearch, &QPushButton::clicked, this, [this] { RunAction([this] { FTree->Search(); }); });
-  left->addWidget(Panel3);
+  connect(FParts.btnSearch, &QPushButton::clicked, this, [this] { RunAction([this] { FTree->Search(); }); });
+  left->addWidget(FParts.Panel3);
 
-  TreeView1 = new TFolderTree(
+  FParts.TreeView1 = new TFolderTree(
       this, [this](QTreeWidgetItem* Target) { return FTree->DragOver(Target); },
       [this](QTreeWidgetItem* Target) { RunAction([this, Target] { FTree->DragDrop(Target); }); });
-  TreeView1->setParent(pnlTreeView);
-  left->addWidget(TreeView1, 1);
-  pnlStats = new TQueueView(pnlTreeView);
-  left->addWidget(pnlStats);
+  FParts.TreeView1->setParent(FParts.pnlTreeView);
+  left->addWidget(FParts.TreeView1, 1);
+  FParts.pnlStats = new TQueueView(FParts.pnlTreeView);
+  left->addWidget(FParts.pnlStats);
 }
 
 // The right side: page name and buttons, then the viewer with the results
 // under it and the stamp grid beside it.
 QWidget* TMainForm::BuildViewerPanel() {
-  auto* right = new QWidget(Splitter1);
+  auto* right = new QWidget(FParts.Splitter1);
   right->setObjectName(QStringLiteral("pnlRight"));
   auto* rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 0, 0);
-  Panel2 = new QWidget(right);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  auto* bar = new QHBoxLayout(Panel2);
+  FParts.Panel2 = new QWidget(right);
+  FParts.Panel2->setObjectName(QStringLiteral("Panel2"));
+  auto* bar = new QHBoxLayout(FParts.Panel2);
   bar->setContentsMargins(0, 0, 0, 0);
-  pnlimgName = new QLabel(Panel2);
-  pnlimgName->setObjectName(QStringLiteral("pnlimgName"));
-  pnlimgName->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  pnlimgName->setMinimumHeight(edtSearch->sizeHint().height());
-  bar->addWidget(pnlimgName, 1);
-  rightLayout->addWidget(Panel2);
+  FParts.pnlimgName = new QLabel(FParts.Panel2);
+  FParts.pnlimgName->setObjectName(QStringLiteral("pnlimgName"));
+  FParts.pnlimgName->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  FParts.pnlimgName->setMinimumHeight(FParts.edtSearch->sizeHint().height());
+  bar->addWidget(FParts.pnlimgName, 1);
+  rightLayout->addWidget(FParts.Panel2);
 
   auto* viewRow = new QSplitter(Qt::Horizontal, right);
   viewRow->setObjectName(QStringLiteral("Splitter2"));
-  Panel4 = new QWidget(viewRow);
-  Panel4->setObjectName(QStringLiteral("Panel4"));
-  auto* viewLayout = new QVBoxLayout(Panel4);
+  FParts.Panel4 = new QWidget(viewRow);
+  FParts.Panel4->setObjectName(QStringLiteral("Panel4"));
+  auto* viewLayout = new QVBoxLayout(FParts.Panel4);
   viewLayout->setContentsMargins(0, 0, 0, 0);
-  auto* viewSplit = new QSplitter(Qt::Vertical, Panel4);
+  auto* viewSplit = new QSplitter(Qt::Vertical, FParts.Panel4);
   viewSplit->setObjectName(QStringLiteral("SplitterReport"));
   viewSplit->setChildrenCollapsible(false);
-  SplitterReport = viewSplit;
-  ImageEnView1 = new TPageViewer(viewSplit);
-  ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
-  ImageEnView1->setBackgroundBrush(QColor(0x3c, 0x3c, 0x3c));  // pages stand out on a neutral grey
-  ImageEnView1->setFrameShape(QFrame::StyledPanel);
-  ImageEnView1->setScene(new QGraphicsScene(ImageEnView1));
-  pnlReport = new TReportView(viewSplit);
+  FParts.SplitterReport = viewSplit;
+  FParts.ImageEnView1 = new TPageViewer(viewSplit);
+  FParts.ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
+  FParts.ImageEnView1->setBackgroundBrush(QColor(0x3c, 0x3c, 0x3c));  // pages stand out on a neutral grey
+  FParts.ImageEnView1->setFrameShape(QFrame::StyledPanel);
+  FParts.ImageEnView1->setScene(new QGraphicsScene(FParts.ImageEnView1));
+  FParts.pnlReport = new TReportView(viewSplit);
   // A bigger window gives its room to the page; the results keep their
   // height, which the user sets with the splitter between the two.
   viewSplit->setStretchFactor(0, 1);
   viewSplit->setStretchFactor(1, 0);
-  FReportHeight = kReportHeight;
-  new TShowWatcher(pnlReport, [this] { PlaceReportPanel(); });
-  connect(viewSplit, &QSplitter::splitterMoved, this, [this] {
-    if (!pnlReport->isHidden()) FReportHeight = pnlReport->height();
-  });
+  new TShowWatcher(FParts.pnlReport, [this] { FSizes.PlaceReport(); });
+  connect(viewSplit, &QSplitter::splitterMoved, this, [this] { FSizes.NoteReportHeight(); });
   viewLayout->addWidget(viewSplit);
 
-  DrawGrid1 = new TDrawGrid(viewRow);
-  DrawGrid1->setObjectName(QStringLiteral("DrawGrid1"));
-  DrawGrid1->setColumnCount(1);
-  DrawGrid1->horizontalHeader()->setVisible(false);
-  DrawGrid1->verticalHeader()->setVisible(false);
-  DrawGrid1->setFixedWidth(kStampCellWidth + 5 + DrawGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-  DrawGrid1->setVisible(false);
+  FParts.DrawGrid1 = new TDrawGrid(viewRow);
+  FParts.DrawGrid1->setObjectName(QStringLiteral("DrawGrid1"));
+  FParts.DrawGrid1->setColumnCount(1);
+  FParts.DrawGrid1->horizontalHeader()->setVisible(false);
+  FParts.DrawGrid1->verticalHeader()->setVisible(false);
+  FParts.DrawGrid1->setFixedWidth(kStampCellWidth + 5 + FParts.DrawGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  FParts.DrawGrid1->setVisible(false);
   viewRow->setStretchFactor(0, 1);
   rightLayout->addWidget(viewRow, 1);
   return right;

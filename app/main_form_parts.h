@@ -5,7 +5,7 @@
 // TActionsView's). Their object names are those the language files address
 // and the same as the fields'. The window creates them (main_form_layout.cpp)
 // and owns them through Qt's parent chain; only the window reaches them
-// through these fields, everything else by name.
+// through its instance of this struct, everything else by name.
 
 class QAction;
 class QLabel;
@@ -25,11 +25,7 @@ class TDrawGrid;
 class TFolderTree;
 class TPageViewer;
 
-class TMainFormParts {
- protected:
-  TMainFormParts() = default;
-  ~TMainFormParts() = default;
-
+struct TMainFormParts {
   TDrawGrid* DrawGrid1 = nullptr;
   TPageViewer* ImageEnView1 = nullptr;
   QSplitter* Splitter1 = nullptr;

@@ -22,12 +22,12 @@
 #include "foundation/log.h"
 
 TQueueController::TQueueController(const TParts& Parts, TTreeController* Tree, IViewerHost* ViewerHost,
-                                   IUserPrompts* Prompts, TRunner Run, QObject* Parent)
+                                   IUserPrompts* Prompts, TCommandRunner Run, QObject* Parent)
     : QObject(Parent), FParts(Parts), FTree(Tree), FViewerHost(ViewerHost), FPrompts(Prompts), FRun(std::move(Run)) {}
 
 TQueueController::~TQueueController() { Stop(); }
 
-void TQueueController::AddCommands(TCommands& Commands) {
+void TQueueController::AddCommands(TCommandTable& Commands) {
   Commands.insert(QStringLiteral("QueueBig"), [this] { SetQueueSize(3); });
   Commands.insert(QStringLiteral("QueueNormal"), [this] { SetQueueSize(2); });
   Commands.insert(QStringLiteral("QueueSmall"), [this] { SetQueueSize(1); });

@@ -4,10 +4,11 @@
 #include <functional>
 #include <memory>
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "app/command_table.h"
 
 class ILog;
 class IUserPrompts;
@@ -29,8 +30,6 @@ class TQueueController : public QObject {
   Q_OBJECT
 
  public:
-  using TCommands = QHash<QString, std::function<void()>>;
-  using TRunner = std::function<void(const std::function<void()>&)>;
   // The widgets the queue works on, lent by the window.
   struct TParts {
     QWidget* Window = nullptr;  // the parent of dialogs; holds the actions
@@ -42,10 +41,10 @@ class TQueueController : public QObject {
 
   // Everything given is borrowed and outlives the controller.
   TQueueController(const TParts& Parts, TTreeController* Tree, IViewerHost* ViewerHost, IUserPrompts* Prompts,
-                   TRunner Run, QObject* Parent);
+                   TCommandRunner Run, QObject* Parent);
   ~TQueueController() override;
 
-  void AddCommands(TCommands& Commands);
+  void AddCommands(TCommandTable& Commands);
 
   // Builds the pipeline (Settings' events are the controller's own).
   void Start(const TConversionSettings& Settings, std::shared_ptr<ILog> Log);
@@ -74,6 +73,6 @@ class TQueueController : public QObject {
   TTreeController* FTree;     // borrowed
   IViewerHost* FViewerHost;   // borrowed
   IUserPrompts* FPrompts;     // borrowed
-  TRunner FRun;
+  TCommandRunner FRun;
   std::unique_ptr<TConversionService> FService;  // the pipeline; null once stopped
 };

@@ -31,13 +31,12 @@
 
 namespace {
 
-const QString kBookMasks = QStringLiteral("*.cbz;*.cbr;*.zip;*.rar;*.pdf");
-// The comment that the program writes into its books starts with this.
+// The tree marks a book it has just received as new (bold).
 constexpr int kNewFlagRole = Qt::UserRole;
 
 bool MatchesBookMask(const QString& Path) {
   const QString name = QFileInfo(Path).fileName();
-  for (const QString& mask : kBookMasks.split(QLatin1Char(';')))
+  for (const QString& mask : BookFileMasks())
     if (TThreadSearchFiles::MatchesMask(name, mask)) return true;
   return false;
 }
@@ -81,7 +80,7 @@ void TTreeController::FillTree(const QString& Path) {
   FParts.Tree->clear();
   FViewer->CloseView();
   FThreadSearchFiles = StartSearchFiles(
-      Path, kBookMasks, [this](const QString& Filename, bool) { AddFileToTree(Filename, false); },
+      Path, BookFileMasks().join(QLatin1Char(';')), [this](const QString& Filename, bool) { AddFileToTree(Filename, false); },
       [this](QObject*) { FillTreeDone(); },
       [this](QObject* Sender, int32_t Id, int32_t Pos, int32_t Max, const QString& Msg) {
         FViewerHost->ViewerProgress(Sender, Id, Pos, Max, Msg);
@@ -381,7 +380,7 @@ constexpr qint64 kFileDonePumpMs = 3000;
 }  // namespace
 
 TTreeController::TTreeController(const TParts& Parts, ITreeHost* Host, IViewerHost* ViewerHost,
-                                 TViewerController* Viewer, IUserPrompts* Prompts, TRunner Run, QObject* Parent)
+                                 TViewerController* Viewer, IUserPrompts* Prompts, TCommandRunner Run, QObject* Parent)
     : QObject(Parent),
       FParts(Parts),
       FHost(Host),
@@ -402,7 +401,7 @@ TTreeController::~TTreeController() {
   FWatch->Stop();
 }
 
-void TTreeController::AddCommands(TCommands& Commands) {
+void TTreeController::AddCommands(TCommandTable& Commands) {
   Commands.insert(QStringLiteral("ActionChooseFolder"), [this] { ChooseFolder(); });
   Commands.insert(QStringLiteral("ActionSetDefaultPath"), [this] {
     if (TConfig* config = Config()) config->DefaultPath = FPath;

@@ -4,10 +4,11 @@
 #include <memory>
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "app/command_table.h"
 
 #include "app/book_commands.h"
 
@@ -47,8 +48,6 @@ class TTreeController : public QObject, public IBookCommandsHost {
   Q_OBJECT
 
  public:
-  using TCommands = QHash<QString, std::function<void()>>;
-  using TRunner = std::function<void(const std::function<void()>&)>;
   // The widgets the tree works on, lent by the window.
   struct TParts {
     QWidget* Window = nullptr;  // the parent of dialogs; holds the actions
@@ -59,10 +58,10 @@ class TTreeController : public QObject, public IBookCommandsHost {
 
   // Everything given is borrowed and outlives the controller.
   TTreeController(const TParts& Parts, ITreeHost* Host, IViewerHost* ViewerHost, TViewerController* Viewer,
-                  IUserPrompts* Prompts, TRunner Run, QObject* Parent);
+                  IUserPrompts* Prompts, TCommandRunner Run, QObject* Parent);
   ~TTreeController() override;
 
-  void AddCommands(TCommands& Commands);
+  void AddCommands(TCommandTable& Commands);
 
   // The root folder (without the slashes at its end).
   const QString& Path() const { return FPath; }
@@ -118,7 +117,7 @@ class TTreeController : public QObject, public IBookCommandsHost {
   IViewerHost* FViewerHost;      // borrowed
   TViewerController* FViewer;    // borrowed
   IUserPrompts* FPrompts;        // borrowed
-  TRunner FRun;
+  TCommandRunner FRun;
   QString FPath;
   QHash<QString, QTreeWidgetItem*> FTreeViewPaths;  // folder path -> node
   QStringList FIgnores;

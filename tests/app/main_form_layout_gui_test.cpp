@@ -157,7 +157,7 @@ TEST_F(LayoutGuiTest, SplittersAndTheStatisticsPanelComeBackAsTheUserLeftThem) {
 
   // Closed with the statistics hidden: they stay hidden next time.
   Part<QAction>(form, "ShowStats1")->setChecked(false);
-  form->ShowStats1Click();
+  form->Options()->ShowStats1Click();
   EXPECT_FALSE(Part<QWidget>(form, "pnlStats")->isVisible());
   form.reset();
   EXPECT_FALSE(TIniFile(IniFilePath()).ReadBool(section, QStringLiteral("StatsVisible"), true));

@@ -18,6 +18,7 @@
 #include "app/draw_grid.h"
 #include "app/image_filters_dialog.h"
 #include "app/main_form.h"
+#include "app/viewer_view.h"
 #include "engine/cbz.h"
 #include "foundation/ui_strings.h"
 #include "gui_test_support.h"
@@ -140,7 +141,7 @@ TEST_F(PageActionsGuiTest, OneUndoAfterASplitGivesTheBookBackAndLabelGridAndView
   // Label, grid and view all on page P, and P the one selected stamp.
   auto expectShowing = [&](int p, const QString& name) {
     EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Position(), p);
-    EXPECT_EQ(form->SelectedIndexes(), std::vector<int32_t>{p});
+    EXPECT_EQ(form->ViewerView()->SelectedIndexes(), std::vector<int32_t>{p});
     const QImage page = *form->ViewerBook()->GetImage(p);
     EXPECT_EQ(Part<QLabel>(form, "pnlimgName")->text(),
               QStringLiteral("%1 (%2x%3)").arg(name).arg(page.width()).arg(page.height()));

@@ -18,6 +18,7 @@
 #include "app/draw_grid.h"
 #include "app/image_filters_dialog.h"
 #include "app/main_form.h"
+#include "app/viewer_view.h"
 #include "engine/cbz.h"
 #include "foundation/timings.h"
 #include "gui_test_support.h"
@@ -115,27 +116,27 @@ TEST_F(ViewerGuiTest, MouseSelectionFollowsClicksWithCtrlShiftAndRightButton) {
   using V = std::vector<int32_t>;
 
   ClickStamp(grid, 2);
-  EXPECT_EQ(form->SelectedIndexes(), V({2}));
+  EXPECT_EQ(form->ViewerView()->SelectedIndexes(), V({2}));
   EXPECT_EQ(grid->Position(), 2);
   EXPECT_TRUE(PumpUntil([&] { return Part<QLabel>(form, "pnlimgName")->text().startsWith(QLatin1String("03.webp")); }));
 
   ClickStamp(grid, 5, Qt::ControlModifier);
-  EXPECT_EQ(form->SelectedIndexes(), V({2, 5}));
+  EXPECT_EQ(form->ViewerView()->SelectedIndexes(), V({2, 5}));
   ClickStamp(grid, 2, Qt::ControlModifier);  // toggled off again
-  EXPECT_EQ(form->SelectedIndexes(), V({5}));
+  EXPECT_EQ(form->ViewerView()->SelectedIndexes(), V({5}));
   // The anchor is the last cell made current without Shift: the Ctrl-click.
   ClickStamp(grid, 8, Qt::ShiftModifier);
-  EXPECT_EQ(form->OldPos(), 2);
-  EXPECT_EQ(form->SelectedIndexes(), V({2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(form->ViewerView()->OldPos(), 2);
+  EXPECT_EQ(form->ViewerView()->SelectedIndexes(), V({2, 3, 4, 5, 6, 7, 8}));
   ClickStamp(grid, 0, Qt::ShiftModifier);  // the other direction
-  EXPECT_EQ(form->SelectedIndexes(), V({0, 1, 2}));
+  EXPECT_EQ(form->ViewerView()->SelectedIndexes(), V({0, 1, 2}));
 
   // A right click on a selected stamp keeps the selection, on another one
   // selects it alone.
   ClickStamp(grid, 1, Qt::NoModifier, Qt::RightButton);
-  EXPECT_EQ(form->SelectedIndexes(), V({0, 1, 2}));
+  EXPECT_EQ(form->ViewerView()->SelectedIndexes(), V({0, 1, 2}));
   ClickStamp(grid, 7, Qt::NoModifier, Qt::RightButton);
-  EXPECT_EQ(form->SelectedIndexes(), V({7}));
+  EXPECT_EQ(form->ViewerView()->SelectedIndexes(), V({7}));
   EXPECT_EQ(grid->Position(), 7);
 }
 
@@ -152,7 +153,7 @@ TEST_F(ViewerGuiTest, LeftAndRightShowThePageUpAndDownOnlyMove) {
   EXPECT_TRUE(Part<QLabel>(form, "pnlimgName")->text().startsWith(QLatin1String("01.webp")));
   PressKey(grid, Qt::Key_Right);  // no cell to the right: the page of the position is shown
   EXPECT_EQ(Part<QLabel>(form, "pnlimgName")->text(), QStringLiteral("03.webp (40x60)"));
-  EXPECT_EQ(form->SelectedIndexes(), (std::vector<int32_t>{2}));
+  EXPECT_EQ(form->ViewerView()->SelectedIndexes(), (std::vector<int32_t>{2}));
 
   // In the horizontal view the stamps stand in one row, same count.
   Part<QAction>(form, "ActionHorizView")->trigger();
@@ -274,7 +275,7 @@ TEST_F(ViewerGuiTest, ReaderModeHidesTheChromeAndNormalBringsItBack) {
   ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("Two.cbz"))));
   const QString caption = form->windowTitle();
   Part<QAction>(form, "ActionReader")->trigger();
-  EXPECT_TRUE(form->InReaderMode());
+  EXPECT_TRUE(form->ViewerView()->InReaderMode());
   EXPECT_FALSE(Part<QWidget>(form, "pnlTreeView")->isVisible());
   EXPECT_FALSE(Part<QWidget>(form, "Panel2")->isVisible());
   EXPECT_FALSE(form->menuBar()->isVisible());
@@ -282,7 +283,7 @@ TEST_F(ViewerGuiTest, ReaderModeHidesTheChromeAndNormalBringsItBack) {
   EXPECT_TRUE(Part<QAction>(form, "ActionNormal")->isVisible());
   EXPECT_FALSE(Part<QAction>(form, "ActionReader")->isVisible());
   Part<QAction>(form, "ActionNormal")->trigger();
-  EXPECT_FALSE(form->InReaderMode());
+  EXPECT_FALSE(form->ViewerView()->InReaderMode());
   EXPECT_TRUE(Part<QWidget>(form, "pnlTreeView")->isVisible());
   EXPECT_TRUE(form->menuBar()->isVisible());
   EXPECT_TRUE(form->windowTitle().startsWith(caption.left(caption.indexOf(QLatin1String("Temp")))));
@@ -290,7 +291,7 @@ TEST_F(ViewerGuiTest, ReaderModeHidesTheChromeAndNormalBringsItBack) {
   // Closing in reader mode restores the window first.
   Part<QAction>(form, "ActionReader")->trigger();
   form->close();
-  EXPECT_FALSE(form->InReaderMode());
+  EXPECT_FALSE(form->ViewerView()->InReaderMode());
   EXPECT_FALSE(form->menuBar()->isHidden());
 }
 
