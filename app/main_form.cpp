@@ -3,6 +3,7 @@
 #include "app/main_form.h"
 #include "app/queue_controller.h"
 #include "app/report_view.h"
+#include "app/tree_commands.h"
 #include "app/queue_view.h"
 #include "app/progress_view.h"
 
@@ -104,7 +105,7 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
   } else {
     // Nothing to show yet: ask for a root folder once the window is up.
     QMetaObject::invokeMethod(
-        this, [this] { RunAction([this] { FTree->ChooseFolder(); }); }, Qt::QueuedConnection);
+        this, [this] { RunAction([this] { FTree->Commands().ChooseFolder(); }); }, Qt::QueuedConnection);
   }
 
   FOptions->ApplyFromConfig();

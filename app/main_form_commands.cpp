@@ -12,6 +12,7 @@
 #include "app/queue_controller.h"
 #include "app/queue_view.h"
 #include "app/report_view.h"
+#include "app/tree_commands.h"
 #include "app/viewer_view.h"
 #include "engine/cbz.h"
 
@@ -23,7 +24,7 @@ void TMainForm::BuildMenus() {
            [this] { FParts.pnlReport->setVisible(FParts.pnlReport->isHidden()); });
   FViewerCtl->AddCommands(c);  // the viewer's page and view commands
   FBookCmds->AddCommands(c);   // the tree's book commands
-  FTree->AddCommands(c);       // the tree's own commands
+  FTree->Commands().AddCommands(c);       // the tree's own commands
   FQueue->AddCommands(c);      // the queue's commands
   FOptions->AddCommands(c);    // the options' commands
   TActionsView::THosts hosts;

@@ -3,6 +3,7 @@
 #include "app/queue_controller.h"
 #include "app/queue_view.h"
 #include "app/report_view.h"
+#include "app/tree_commands.h"
 #include "app/progress_view.h"
 
 #include <QAction>
@@ -115,14 +116,14 @@ void TMainForm::BuildTreePanel() {
   connect(FParts.edtSearch, &QLineEdit::textChanged, this,
           [this](const QString& t) { FParts.btnSearch->setEnabled(!t.isEmpty()); });
   connect(FParts.edtSearch, &QLineEdit::returnPressed, this, [this] {
-    if (FParts.btnSearch->isEnabled()) RunAction([this] { FTree->Search(); });
+    if (FParts.btnSearch->isEnabled()) RunAction([this] { FTree->Commands().Search(); });
   });
-  connect(FParts.btnSearch, &QPushButton::clicked, this, [this] { RunAction([this] { FTree->Search(); }); });
+  connect(FParts.btnSearch, &QPushButton::clicked, this, [this] { RunAction([this] { FTree->Commands().Search(); }); });
   left->addWidget(FParts.Panel3);
 
   FParts.TreeView1 = new TFolderTree(
-      this, [this](QTreeWidgetItem* Target) { return FTree->DragOver(Target); },
-      [this](QTreeWidgetItem* Target) { RunAction([this, Target] { FTree->DragDrop(Target); }); });
+      this, [this](QTreeWidgetItem* Target) { return FTree->Commands().DragOver(Target); },
+      [this](QTreeWidgetItem* Target) { RunAction([this, Target] { FTree->Commands().DragDrop(Target); }); });
   FParts.TreeView1->setParent(FParts.pnlTreeView);
   left->addWidget(FParts.TreeView1, 1);
   FParts.pnlStats = new TQueueView(FParts.pnlTreeView);

@@ -24,6 +24,8 @@ class TFolderTree;
 class TReportView;
 class TFolderWatch;
 class TThreadSearchFiles;
+class TTreeCommands;
+class TTreeIndex;
 class TViewerController;
 
 // What the folder tree needs of the window beyond the viewer's host.
@@ -40,10 +42,10 @@ class ITreeHost {
 
 // The folder tree's controller: the library's root folder, the fill
 // through the folder search, the decision taken for every file the search
-// or the watch finds, the shell watch, the search box, drag and drop of
-// books onto folders and the tree's own actions (choose and set the root
-// folder, refresh, collapse, expand, create a folder, delete a book).
-// It serves the book commands as their host. Main thread only.
+// or the watch finds and the shell watch. Its nodes by path are a
+// TTreeIndex, the tree's own commands (root folder, refresh, collapse,
+// expand, create a folder, delete a book, search box, drag and drop) a
+// TTreeCommands. It serves the book commands as their host. Main thread only.
 class TTreeController : public QObject, public IBookCommandsHost {
   Q_OBJECT
 
@@ -61,7 +63,10 @@ class TTreeController : public QObject, public IBookCommandsHost {
                   IUserPrompts* Prompts, TCommandRunner Run, QObject* Parent);
   ~TTreeController() override;
 
-  void AddCommands(TCommandTable& Commands);
+  // The folder nodes by path.
+  TTreeIndex& Nodes() const { return *FIndex; }
+  // The tree's own commands.
+  TTreeCommands& Commands() const { return *FCommands; }
 
   // The root folder (without the slashes at its end).
   const QString& Path() const { return FPath; }
@@ -69,8 +74,6 @@ class TTreeController : public QObject, public IBookCommandsHost {
   // Fills the tree from Path through the folder search; the books are
   // decided on as they are found.
   void FillTree(const QString& Path);
-  // Asks for the root folder and fills the tree from it.
-  void ChooseFolder();
   // Fills the tree from the root folder when it exists.
   void FillFromRoot();
   // Ends a running fill and waits for its thread.
@@ -89,11 +92,6 @@ class TTreeController : public QObject, public IBookCommandsHost {
   // A book the pipeline finished; the event loop is pumped now and then.
   void BookDone(const QString& Filename, bool IsNew);
 
-  QTreeWidgetItem* FindFolderNode(const QString& Path);
-  QTreeWidgetItem* FindFileNode(const QString& Path);
-  bool DragOver(QTreeWidgetItem* Target) const;
-  void DragDrop(QTreeWidgetItem* Target);
-  void Search();
 
   // The shell watch of the root folder.
   TFolderWatch& Watch() const { return *FWatch; }
@@ -101,16 +99,8 @@ class TTreeController : public QObject, public IBookCommandsHost {
 
  private:
   void FillTreeDone();
-  QTreeWidgetItem* AddFolderPath(const QString& Path);
-  void ExpandToNode(QTreeWidgetItem* Node);
   void OnWatchFileCreated(const QString& Path);
   void OnWatchFileDeleted(const QString& Path);
-  void CollapseNodes();
-  void ExpandNodes();
-  void CreateFolder();
-  void DeleteFile();
-  QAction* Action(const char* Name) const;
-  TConfig* Config() const;
 
   TParts FParts;
   ITreeHost* FHost;              // borrowed
@@ -119,7 +109,7 @@ class TTreeController : public QObject, public IBookCommandsHost {
   IUserPrompts* FPrompts;        // borrowed
   TCommandRunner FRun;
   QString FPath;
-  QHash<QString, QTreeWidgetItem*> FTreeViewPaths;  // folder path -> node
+  std::unique_ptr<TTreeIndex> FIndex;
   QStringList FIgnores;
   bool FInFill = false;
   int FFillCount = 0;
@@ -127,5 +117,5 @@ class TTreeController : public QObject, public IBookCommandsHost {
   std::unique_ptr<TThreadSearchFiles> FFinishedSearch;  // released from a queued call
   QElapsedTimer FLastUpdate;
   TFolderWatch* FWatch;  // a child of the controller
-  QString FLastFolderAnswer;  // kept for the next "Create Folder"
+  std::unique_ptr<TTreeCommands> FCommands;
 };

@@ -27,6 +27,8 @@
 #include "app/folder_watch.h"
 #include "app/main_form.h"
 #include "app/progress_view.h"
+#include "app/tree_commands.h"
+#include "app/tree_index.h"
 #include "engine/cbz.h"
 #include "engine/cbz_worker_thread.h"
 #include "engine/conversion_service.h"
@@ -207,7 +209,7 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   const int fills = form->Tree()->FillCount();
 
   // A folder made by the window: no refill.
-  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->FindFolderNode(lib + QStringLiteral("/Shelf")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->Nodes().FindFolderNode(lib + QStringLiteral("/Shelf")));
   prompts.InputAnswers = {QStringLiteral("New")};
   Part<QAction>(form, "ActionCreateFolder")->trigger();
   ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/Shelf/New")).isDir());
@@ -221,12 +223,12 @@ TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {
   WriteConvertedBook(lib + QStringLiteral("/Shelf/Other.cbz"), 3);
   PumpFor(200);
   const int fillsBefore = form->Tree()->FillCount();
-  QTreeWidgetItem* other = form->Tree()->FindFileNode(lib + QStringLiteral("/Other.cbz"));
+  QTreeWidgetItem* other = form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Other.cbz"));
   ASSERT_NE(other, nullptr) << TreeText().toStdString();
   Part<TFolderTree>(form, "TreeView1")->setCurrentItem(other);
-  QTreeWidgetItem* shelf = form->Tree()->FindFolderNode(lib + QStringLiteral("/Shelf"));
-  ASSERT_TRUE(form->Tree()->DragOver(shelf));
-  form->RunAction([&] { form->Tree()->DragDrop(shelf); });
+  QTreeWidgetItem* shelf = form->Tree()->Nodes().FindFolderNode(lib + QStringLiteral("/Shelf"));
+  ASSERT_TRUE(form->Tree()->Commands().DragOver(shelf));
+  form->RunAction([&] { form->Tree()->Commands().DragDrop(shelf); });
   EXPECT_EQ(prompts.Infos.size(), 1);
   EXPECT_FALSE(form->Tree()->Watch().Ignoring());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -247,18 +249,18 @@ TEST_F(LifecycleGuiTest, DroppedBookMovesAndDeletedBookTakesItsEmptyFolders) {
   WriteConvertedBook(lib + QStringLiteral("/Target/Stay.cbz"), 2);
   StartOnLibrary({QStringLiteral("WatchFS=1")});
 
-  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
-  QTreeWidgetItem* target = form->Tree()->FindFolderNode(lib + QStringLiteral("/Target"));
-  ASSERT_TRUE(form->Tree()->DragOver(target));
-  EXPECT_FALSE(form->Tree()->DragOver(form->Tree()->FindFolderNode(lib)));  // its own folder
-  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->FindFolderNode(lib));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Mover.cbz")));
+  QTreeWidgetItem* target = form->Tree()->Nodes().FindFolderNode(lib + QStringLiteral("/Target"));
+  ASSERT_TRUE(form->Tree()->Commands().DragOver(target));
+  EXPECT_FALSE(form->Tree()->Commands().DragOver(form->Tree()->Nodes().FindFolderNode(lib)));  // its own folder
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->Nodes().FindFolderNode(lib));
   prompts.InputAnswers = {QStringLiteral("Empty")};
   Part<QAction>(form, "ActionCreateFolder")->trigger();
-  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->FindFolderNode(lib + QStringLiteral("/Empty")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->Nodes().FindFolderNode(lib + QStringLiteral("/Empty")));
   ASSERT_EQ(Part<TFolderTree>(form, "TreeView1")->currentItem()->childCount(), 0);
-  EXPECT_FALSE(form->Tree()->DragOver(target));  // an empty folder is no book
-  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->FindFileNode(lib + QStringLiteral("/Mover.cbz")));
-  form->Tree()->DragDrop(target);
+  EXPECT_FALSE(form->Tree()->Commands().DragOver(target));  // an empty folder is no book
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Mover.cbz")));
+  form->Tree()->Commands().DragDrop(target);
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/Target/Mover.cbz")));
   EXPECT_EQ(TFolderTree::PathOf(Part<TFolderTree>(form, "TreeView1")->currentItem()), lib + QStringLiteral("/Target/Mover.cbz"));
 
@@ -267,7 +269,7 @@ TEST_F(LifecycleGuiTest, DroppedBookMovesAndDeletedBookTakesItsEmptyFolders) {
     trashed << f;
     return QFile::remove(f);
   });
-  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->FindFileNode(lib + QStringLiteral("/A/B/Only.cbz")));
+  Part<TFolderTree>(form, "TreeView1")->setCurrentItem(form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/A/B/Only.cbz")));
   prompts.YesAnswer = true;
   Part<QAction>(form, "ActionDeleteFile")->trigger();
   EXPECT_EQ(prompts.Questions.last(), QStringLiteral("Delete \"Only.cbz\" ?"));
@@ -286,7 +288,7 @@ TEST_F(LifecycleGuiTest, WatchAddsNewBooksAndQueuesForeignOnes) {
   StartOnLibrary({QStringLiteral("WatchFS=1")});
 
   WriteConvertedBook(lib + QStringLiteral("/Arrived.cbz"), 2);
-  EXPECT_TRUE(PumpUntil([&] { return form->Tree()->FindFileNode(lib + QStringLiteral("/Arrived.cbz")) != nullptr; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Arrived.cbz")) != nullptr; }, 3000));
   {
     QFile f(lib + QStringLiteral("/readme.txt"));
     f.open(QIODevice::WriteOnly);
@@ -298,12 +300,12 @@ TEST_F(LifecycleGuiTest, WatchAddsNewBooksAndQueuesForeignOnes) {
     f.write("garbage");
   }
   WriteForeignBook(lib + QStringLiteral("/Foreign.zip"), 2);
-  EXPECT_TRUE(PumpUntil([&] { return form->Tree()->FindFileNode(lib + QStringLiteral("/Foreign.cbz")) != nullptr; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Foreign.cbz")) != nullptr; }, 10000));
   EXPECT_EQ(form->Tree()->Ignores(), QStringList{lib + QStringLiteral("/broken.cbz")});
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/readme.txt")));
 
   QFile::remove(lib + QStringLiteral("/Arrived.cbz"));
-  EXPECT_TRUE(PumpUntil([&] { return form->Tree()->FindFileNode(lib + QStringLiteral("/Arrived.cbz")) == nullptr; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Arrived.cbz")) == nullptr; }, 3000));
 }
 
 TEST_F(LifecycleGuiTest, ProgressStripsFollowTheirReports) {
@@ -390,7 +392,7 @@ TEST_F(LifecycleGuiTest, PageOperationsThreadReportsItsBooksToTheTree) {
                                      QFileInfo::exists(lib + QStringLiteral("/Pages.cbz")) &&
                                      form->Service()->Operations().Count() == 0 && form->Queue()->ProgressCount() == 0; },
                         10000));
-  QTreeWidgetItem* node = form->Tree()->FindFileNode(lib + QStringLiteral("/Pages.cbz"));
+  QTreeWidgetItem* node = form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Pages.cbz"));
   ASSERT_NE(node, nullptr);
   TZipFile zip;
   zip.Open(lib + QStringLiteral("/Pages.cbz"), zmRead);
