@@ -175,6 +175,19 @@ void TvnEnumElementsDev::DrawChar(TvnPDState* AState, double AX, double AY, doub
       const auto found = program.find(gid);
       if (found != program.end()) u = found->second;
     }
+    if (u <= 0) {
+      // Still none: the CID through the Unicode map of the font's
+      // character collection (Adobe-Japan1 and the like).
+      if (auto* cid = dynamic_cast<TvnPDCIDFont*>(font); cid && cid->GetCMap() && ACode > 0 && ACode <= 0xFFFFFF) {
+        const TvnPDCMap* cmap = cid->GetCMap();
+        const int bytes = cmap->CMapParser() && cmap->IsSingleByteCodeRange(ACode) ? 1
+                          : ACode > 0xFFFF                                          ? 3
+                                                                                    : 2;
+        std::string code;
+        for (int i = bytes - 1; i >= 0; --i) code += static_cast<char>((ACode >> (8 * i)) & 0xFF);
+        u = cid->CharUnicode(code, 0);
+      }
+    }
     if (u > 0) {
       if (u > 0xFFFF && u <= 0x10FFFF && !map) {
         u -= 0x10000;
@@ -191,8 +204,11 @@ void TvnEnumElementsDev::DrawChar(TvnPDState* AState, double AX, double AY, doub
   } else if (TvnPDCMapParser* map = font->GetToUnicode(); map && map->GetCode(ACode) > 0) {
     AppendUnicode(FRun.Text, map->GetCode(ACode));
   } else {
-    // A code without a Unicode value: the glyph name the encoding gives.
-    const int32_t u = ACode > 0 ? ACode : ACharName.empty() ? 0 : GlyphNameToUnicode(ACharName, false);
+    // No ToUnicode value: the character the encoding's glyph name stands
+    // for (a TrueType font's code is its byte, which is not Unicode above
+    // 127: WinAnsi 0x88 is the circumflex), else the code.
+    const int32_t named = ACharName.empty() ? 0 : GlyphNameToUnicode(ACharName, false);
+    const int32_t u = named > 0 ? named : ACode;
     if (u <= 0) return;
     AppendUnicode(FRun.Text, u);
   }

@@ -3,11 +3,14 @@
 // text pages against pdftotext.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,57 @@ std::map<std::string, int> Characters(const std::string& AText) {
     i += n;
     if (c == " " || c == "\n" || c == "\r" || c == "\t" || c == "\f") continue;
     ++out[c];
+  }
+  return out;
+}
+
+// The text of the "text" lines of an elements listing.
+std::string RunText(const std::string& AListing) {
+  std::string text;
+  std::istringstream lines(AListing);
+  for (std::string line; std::getline(lines, line);) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() >= 3 && f[0] == "text") text += f[2];
+  }
+  return text;
+}
+
+// F1 of the non-blank characters of AText against those of ARef (as
+// multisets); ANonBlank gets the reference's count.
+double CharacterF1(const std::string& AText, const std::string& ARef, int& ANonBlank) {
+  const std::map<std::string, int> a = Characters(AText), b = Characters(ARef);
+  int na = 0, nb = 0, common = 0;
+  for (const auto& [c, n] : a) na += n;
+  for (const auto& [c, n] : b) {
+    nb += n;
+    const auto it = a.find(c);
+    if (it != a.end()) common += std::min(n, it->second);
+  }
+  ANonBlank = nb;
+  return na + nb == 0 ? 1.0 : 2.0 * common / (na + nb);
+}
+
+struct TPageScore {
+  std::string Page;
+  double F1 = 0;
+};
+
+// Every page of AFile with more than 20 non-blank characters in pdftotext's
+// text, scored against the page's text runs.
+std::vector<TPageScore> ScoreFile(const fs::path& AFile) {
+  std::vector<TPageScore> out;
+  const std::string all = RunShell("timeout 60 pdftotext -q " + ShellQuoted(AFile.string()) + " - 2>/dev/null").Out;
+  std::istringstream pages(all);
+  int page = 0;
+  for (std::string ref; std::getline(pages, ref, '\f');) {
+    ++page;
+    int nonBlank = 0;
+    CharacterF1("", ref, nonBlank);
+    if (nonBlank <= 20) continue;
+    const std::string listing = RunShell("timeout 60 " + ShellQuoted(Probe().string()) + " elements " +
+                                         ShellQuoted(AFile.string()) + " " + std::to_string(page) + " 2>/dev/null")
+                                    .Out;
+    out.push_back({AFile.filename().string() + " " + std::to_string(page), CharacterF1(RunText(listing), ref, nonBlank)});
   }
   return out;
 }
@@ -131,4 +185,30 @@ TEST_F(ProbeElementsCorpus, CidTextWithoutToUnicodeComesFromTheFontProgram) {
   EXPECT_NE(listing.find("\t\xE3\x82\xA4\xE3\x83\xB3\xE3\x82\xB9\xE3\x83\x88\xE3\x83\xBC\xE3\x83\xAB\n"),
             std::string::npos)
       << listing.substr(0, 300);
+}
+
+TEST_F(ProbeElementsCorpus, TextRunsMatchPdftotextOnNineTenthsOfTextPages) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(Fixtures() / "pdf" / "corpus"))
+    if (e.path().extension() == ".pdf") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::vector<TPageScore> scores;
+  // A few files at a time: each page runs two processes.
+  for (size_t i = 0; i < files.size(); i += 4) {
+    std::vector<std::future<std::vector<TPageScore>>> batch;
+    for (size_t j = i; j < std::min(files.size(), i + 4); ++j)
+      batch.push_back(std::async(std::launch::async, ScoreFile, files[j]));
+    for (auto& f : batch)
+      for (TPageScore& s : f.get()) scores.push_back(std::move(s));
+  }
+  ASSERT_GT(scores.size(), 50u);
+  size_t good = 0;
+  std::string below;
+  for (const TPageScore& s : scores) {
+    if (s.F1 >= 0.97)
+      ++good;
+    else
+      below += "  " + s.Page + " " + std::to_string(s.F1) + "\n";
+  }
+  EXPECT_GE(double(good) / scores.size(), 0.90) << good << " of " << scores.size() << "; below 0.97:\n" << below;
 }

@@ -11,6 +11,7 @@
 #include "pdf/component/vn_image_encoders.h"
 #include "pdf/component/vn_pdf_doc.h"
 #include "pdf/component/vn_pdf_page_elements.h"
+#include "pdf/graphics/vn_pd_cmap.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_base_stream.h"
 
@@ -118,6 +119,33 @@ TEST(PageElements, TextRunsAndUnits) {
   ASSERT_NE(helloIn, nullptr);
   EXPECT_EQ(helloIn->Rect.Left, 1);  // 50 / 72 rounded
   EXPECT_NEAR(helloIn->X, 50.0 / 72, 1e-9);
+}
+
+// Fonts without a ToUnicode map: a TrueType font's WinAnsi bytes above 127
+// are the characters their glyph names stand for, not Latin-1 controls; a
+// CID font of a known collection takes its characters from the collection's
+// Unicode map when the program has none.
+TEST(PageElements, TextOfFontsWithoutUnicodeMaps) {
+  auto doc = Load(BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 300] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+      Stream("", "BT /F1 12 Tf 10 250 Td <41889599> Tj /F2 12 Tf 0 -20 Td <003500490001> Tj ET"),
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /ArialUnicodeMS /Encoding /Identity-H /DescendantFonts [7 0 R] >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialUnicodeMS /CIDSystemInfo << /Registry (Adobe) "
+      "/Ordering (Japan1) /Supplement 2 >> /DW 1000 >>",
+  }));
+  std::unique_ptr<TvnPDFPageElementList> list = doc->GetPageElements(1, {etText}, muPoints);
+  ASSERT_GE(list->Count(), 1u);
+  auto* latin = dynamic_cast<TvnPDFTextElement*>(list->GetItem(0));
+  ASSERT_NE(latin, nullptr);
+  EXPECT_EQ(latin->Text, u"A\u02C6\u2022\u2122");
+  if (!TvnPDCMap::LoadUnicodeMap("Adobe-Japan1-UCS2")) GTEST_SKIP() << "no Adobe-Japan1 Unicode map installed";
+  ASSERT_EQ(list->Count(), 2u);
+  auto* cid = dynamic_cast<TvnPDFTextElement*>(list->GetItem(1));
+  ASSERT_NE(cid, nullptr);
+  EXPECT_EQ(cid->Text, u"Th ");
 }
 
 TEST(PageElements, ImagesPlacedWithTheirData) {
