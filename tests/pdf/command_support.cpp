@@ -2,7 +2,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace pdftest {
 
@@ -22,6 +25,18 @@ std::string ShellQuoted(const std::string& AText) {
   std::string q = "'";
   for (char c : AText) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+void ForEachFileInParallel(const std::vector<std::filesystem::path>& AFiles,
+                           const std::function<void(const std::filesystem::path&)>& ACheck) {
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool;
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+  for (unsigned w = 0; w < workers; ++w)
+    pool.emplace_back([&] {
+      for (size_t i = next++; i < AFiles.size(); i = next++) ACheck(AFiles[i]);
+    });
+  for (auto& t : pool) t.join();
 }
 
 }  // namespace pdftest

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 // Running the reference tools and our own probe from the toolkit tests.
 namespace pdftest {
@@ -15,5 +18,11 @@ CommandOutput RunShell(const std::string& ACommand);
 
 // AText as one single-quoted shell word.
 std::string ShellQuoted(const std::string& AText);
+
+// Runs ACheck on every file from a few worker threads (two to four), so
+// that a corpus check that runs tools per file does not take long; ACheck
+// guards whatever it shares.
+void ForEachFileInParallel(const std::vector<std::filesystem::path>& AFiles,
+                           const std::function<void(const std::filesystem::path&)>& ACheck);
 
 }  // namespace pdftest

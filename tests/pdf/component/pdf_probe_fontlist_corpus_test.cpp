@@ -3,8 +3,10 @@
 // pdffonts lists by object number is listed with the same kind and
 // embedding.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using pdftest::CommandOutput;
+using pdftest::ForEachFileInParallel;
 using pdftest::RunShell;
 using pdftest::ShellQuoted;
 
@@ -93,11 +96,12 @@ TEST(ProbeFontListCorpus, AgreesWithPdffonts) {
   for (auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".pdf") files.push_back(e.path());
   std::sort(files.begin(), files.end());
-  int read = 0, agree = 0;
-  std::string differ;
-  for (const auto& f : files) {
+  std::atomic<int> read{0}, agree{0};
+  std::mutex lock;
+  std::vector<std::string> differList;
+  ForEachFileInParallel(files, [&](const fs::path& f) {
     CommandOutput want = RunShell("timeout 60 pdffonts " + ShellQuoted(f.string()) + " 2>/dev/null");
-    if (want.Status != 0) continue;  // pdffonts cannot read it either
+    if (want.Status != 0) return;  // pdffonts cannot read it either
     ++read;
     CommandOutput got =
         RunShell("timeout 60 " + ShellQuoted(probe.string()) + " fontlist " + ShellQuoted(f.string()) + " 2>/dev/null");
@@ -110,10 +114,15 @@ TEST(ProbeFontListCorpus, AgreesWithPdffonts) {
     }
     if (got.Status == 0 && missing.empty())
       ++agree;
-    else
-      differ += "  " + f.filename().string() + missing + "\n";
-  }
+    else {
+      std::lock_guard<std::mutex> hold(lock);
+      differList.push_back("  " + f.filename().string() + missing + "\n");
+    }
+  });
+  std::sort(differList.begin(), differList.end());
+  std::string differ;
+  for (const std::string& d : differList) differ += d;
   if (read == 0) GTEST_SKIP() << "pdffonts read no corpus file";
-  std::printf("pdf_probe fontlist agrees with pdffonts on %d of %d files\n%s", agree, read, differ.c_str());
+  std::printf("pdf_probe fontlist agrees with pdffonts on %d of %d files\n%s", agree.load(), read.load(), differ.c_str());
   EXPECT_GE(agree * 100, read * 95) << "differ:\n" << differ;
 }

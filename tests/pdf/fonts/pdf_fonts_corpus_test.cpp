@@ -3,8 +3,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using pdftest::CommandOutput;
+using pdftest::ForEachFileInParallel;
 using pdftest::RunShell;
 using pdftest::ShellQuoted;
 std::string Trimmed(std::string s) {
@@ -83,19 +86,25 @@ TEST(PdfFontsCorpus, AgreesWithPdffonts) {
   for (auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".pdf") files.push_back(e.path());
   std::sort(files.begin(), files.end());
-  int read = 0, agree = 0;
-  std::string differ;
-  for (const auto& f : files) {
+  std::atomic<int> read{0}, agree{0};
+  std::mutex lock;
+  std::vector<std::string> differList;
+  ForEachFileInParallel(files, [&](const fs::path& f) {
     CommandOutput want = RunShell("timeout 60 pdffonts " + ShellQuoted(f.string()) + " 2>/dev/null");
-    if (want.Status != 0) continue;  // pdffonts cannot read it either
+    if (want.Status != 0) return;  // pdffonts cannot read it either
     ++read;
     CommandOutput got = RunShell("timeout 60 " + ShellQuoted(probe.string()) + " fonts " + ShellQuoted(f.string()) + " 2>/dev/null");
     if (FromPdffonts(want.Out) == FromProbe(got.Out))
       ++agree;
-    else
-      differ += "  " + f.filename().string() + "\n";
-  }
+    else {
+      std::lock_guard<std::mutex> hold(lock);
+      differList.push_back("  " + f.filename().string() + "\n");
+    }
+  });
+  std::sort(differList.begin(), differList.end());
+  std::string differ;
+  for (const std::string& d : differList) differ += d;
   if (read == 0) GTEST_SKIP() << "pdffonts read no corpus file";
-  std::printf("pdf_probe fonts agrees with pdffonts on %d of %d files\n%s", agree, read, differ.c_str());
+  std::printf("pdf_probe fonts agrees with pdffonts on %d of %d files\n%s", agree.load(), read.load(), differ.c_str());
   EXPECT_GE(agree * 100, read * 95) << "differ:\n" << differ;
 }
