@@ -182,8 +182,8 @@ std::string CopyName(const std::string& AName, int32_t ACounter) {
 std::u16string AttachmentName(TvnPDPage* APage, int32_t AIndex) {
   TvnPDFileAttachmentAnnot* attachment = APage->GetAttachment(AIndex);
   if (!attachment) return {};
-  TvnPDFileSpec* spec = attachment->GetFileSpec();
-  if (auto* d = spec ? dynamic_cast<TvnPDDictionary*>(spec->BaseObject()) : nullptr) {
+  TvnPDFileSpec* fileRef = attachment->GetFileSpec();
+  if (auto* d = fileRef ? dynamic_cast<TvnPDDictionary*>(fileRef->BaseObject()) : nullptr) {
     const std::string unicode = PDFileSave::StringBytes(d->LookUp("UF"));
     if (!unicode.empty()) return vnMethods::Utf8ToWide(PDFileSave::TextToUtf8(unicode));
   }
