@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <sstream>
 #include <thread>
 
 namespace pdftest {
@@ -25,6 +26,32 @@ std::string ShellQuoted(const std::string& AText) {
   std::string q = "'";
   for (char c : AText) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+std::vector<std::vector<std::string>> PdffontsRows(const std::string& AOut) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(AOut);
+  std::string line;
+  std::vector<std::pair<size_t, size_t>> cols;
+  while (std::getline(in, line)) {
+    if (cols.empty()) {
+      if (line.rfind("----", 0) == 0) {
+        for (size_t p = 0; p < line.size();) {
+          size_t e = line.find(' ', p);
+          if (e == std::string::npos) e = line.size();
+          cols.push_back({p, e - p});
+          p = line.find('-', e);
+          if (p == std::string::npos) break;
+        }
+      }
+      continue;
+    }
+    if (cols.size() < 7 || line.size() < cols[6].first) continue;
+    std::vector<std::string> row;
+    for (size_t i = 0; i < 7; ++i) row.push_back(line.substr(cols[i].first, i == 6 ? std::string::npos : cols[i].second));
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 void ForEachFileInParallel(const std::vector<std::filesystem::path>& AFiles,

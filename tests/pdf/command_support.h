@@ -19,6 +19,11 @@ CommandOutput RunShell(const std::string& ACommand);
 // AText as one single-quoted shell word.
 std::string ShellQuoted(const std::string& AText);
 
+// The rows of pdffonts' table, each as its seven columns (name, type,
+// encoding, emb, sub, uni, object ID) as they stand, blanks included;
+// columns are placed by the dashes under the header.
+std::vector<std::vector<std::string>> PdffontsRows(const std::string& AOut);
+
 // Runs ACheck on every file from a few worker threads (two to four), so
 // that a corpus check that runs tools per file does not take long; ACheck
 // guards whatever it shares.

@@ -42,31 +42,13 @@ const std::map<std::string, std::string> kTypeNames = {
 // dashes under its header); direct font dictionaries are left out.
 std::multimap<std::string, std::string> FromPdffonts(const std::string& AOut) {
   std::multimap<std::string, std::string> fonts;
-  std::istringstream in(AOut);
-  std::string line;
-  std::vector<std::pair<size_t, size_t>> cols;
-  while (std::getline(in, line)) {
-    if (cols.empty()) {
-      if (line.rfind("----", 0) == 0) {
-        for (size_t p = 0; p < line.size();) {
-          size_t e = line.find(' ', p);
-          if (e == std::string::npos) e = line.size();
-          cols.push_back({p, e - p});
-          p = line.find('-', e);
-          if (p == std::string::npos) break;
-        }
-      }
-      continue;
-    }
-    if (cols.size() < 7 || line.size() < cols[6].first) continue;
-    auto col = [&](int i) { return line.substr(cols[i].first, i == 6 ? std::string::npos : cols[i].second); };
-    std::istringstream ids(col(6));
+  for (const auto& row : pdftest::PdffontsRows(AOut)) {
+    std::istringstream ids(row[6]);
     std::string num;
     ids >> num;
     if (num == "[none]") continue;
-    const std::string type = Trimmed(col(1));
-    auto t = kTypeNames.find(type);
-    fonts.emplace(num, (t == kTypeNames.end() ? "UnknowType" : t->second) + " " + Trimmed(col(3)));
+    auto t = kTypeNames.find(Trimmed(row[1]));
+    fonts.emplace(num, (t == kTypeNames.end() ? "UnknowType" : t->second) + " " + Trimmed(row[3]));
   }
   return fonts;
 }

@@ -33,30 +33,12 @@ std::string Trimmed(std::string s) {
 // dashes under its header; a direct font dictionary's "[none]" is 0 0).
 std::multiset<std::string> FromPdffonts(const std::string& AOut) {
   std::multiset<std::string> fonts;
-  std::istringstream in(AOut);
-  std::string line;
-  std::vector<std::pair<size_t, size_t>> cols;
-  while (std::getline(in, line)) {
-    if (cols.empty()) {
-      if (line.rfind("----", 0) == 0) {
-        for (size_t p = 0; p < line.size();) {
-          size_t e = line.find(' ', p);
-          if (e == std::string::npos) e = line.size();
-          cols.push_back({p, e - p});
-          p = line.find('-', e);
-          if (p == std::string::npos) break;
-        }
-      }
-      continue;
-    }
-    if (cols.size() < 7 || line.size() < cols[6].first) continue;
-    auto col = [&](int i) { return line.substr(cols[i].first, i == 6 ? std::string::npos : cols[i].second); };
-    std::string id = col(6);
-    std::istringstream ids(id);
+  for (const auto& row : pdftest::PdffontsRows(AOut)) {
+    std::istringstream ids(row[6]);
     std::string num, gen;
     ids >> num >> gen;
     if (num == "[none]") num = "0", gen = "0";
-    fonts.insert(num + " " + gen + " " + Trimmed(col(1)) + " " + Trimmed(col(3)));
+    fonts.insert(num + " " + gen + " " + Trimmed(row[1]) + " " + Trimmed(row[3]));
   }
   return fonts;
 }
