@@ -14,6 +14,8 @@ Pages listed in the known-gaps file (name, page, cause) are reported with
 their cause and still counted.
 
 References are cached under --cache (keyed by file size and mtime).
+--shard I/N checks every N-th file only, so that a test can run the corpus in
+parts; the gate figures are then those of the part.
 Exit 0 when every gate holds, 1 otherwise.
 """
 import argparse
@@ -128,6 +130,8 @@ def main():
     ap.add_argument("--verbose", action="store_true")
     ap.add_argument("--list-only", action="store_true",
                     help="pass when every page short of a measure is in --known")
+    ap.add_argument("--shard", default="0/1",
+                    help="I/N: check only every N-th file of the sorted corpus, from the I-th")
     a = ap.parse_args()
     known = {}
     if a.known and os.path.exists(a.known):
@@ -137,6 +141,11 @@ def main():
                 parts = line.split(None, 2)
                 known[(parts[0], int(parts[1]))] = parts[2] if len(parts) > 2 else ""
     pdfs = sorted(os.path.join(a.corpus, f) for f in os.listdir(a.corpus) if f.endswith(".pdf"))
+    shard, shards = (int(v) for v in a.shard.split("/"))
+    if shards < 1 or not 0 <= shard < shards:
+        ap.error("--shard wants I/N with 0 <= I < N")
+    pdfs = pdfs[shard::shards]
+    names = {os.path.basename(p) for p in pdfs}
     rows = []
     with cf.ThreadPoolExecutor(a.jobs) as ex:
         for r in ex.map(lambda p: check_file(p, a.probe, a.cache, a.format), pdfs):
@@ -169,12 +178,12 @@ def main():
     failing = {(r[0], r[1]) for r in text_rows if r[2] < 0.9 or r[3] < 0.95 or r[4] < 0.9}
     failing |= {(r[0], r[1]) for r in empty_bad}
     unlisted = sorted(failing - set(known))
-    stale = sorted(k for k in known if k not in failing)
+    stale = sorted(k for k in known if k[0] in names and k not in failing)
     for k in unlisted:
         print(f"not listed: {k[0]} {k[1]}")
     for k in stale:
         print(f"listed but passing now: {k[0]} {k[1]}")
-    return 0 if n > 0 and not unlisted else 1
+    return 0 if (n > 0 or shards > 1) and not unlisted else 1
 
 
 if __name__ == "__main__":
