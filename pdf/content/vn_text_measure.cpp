@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "pdf/fonts/vn_font_processor.h"
+#include "pdf/fonts/vn_system_fonts.h"
 
 namespace {
 
@@ -11,6 +12,9 @@ namespace {
 // handful of texts; a hostile one cannot grow the maps for ever.
 constexpr size_t kMaxKeptWidths = 4096;
 constexpr size_t kMaxKeptFaces = 256;
+
+// The face that measures font names the installed fonts do not know.
+constexpr const char* kUnknownFontFace = "Arial";
 
 // Name and style: one face serves every size.
 using TFaceKey = std::pair<std::string, uint8_t>;
@@ -68,7 +72,12 @@ int32_t TvnFreeTypeTextMeasurer::TextWidthOf(const std::u16string& AText, const 
   const int64_t size = AFont.GetSize();
   vnFont::TvnFont screen = AFont;
   screen.SetSize(static_cast<int32_t>(size < 0 ? -((-size * 96 + 36) / 72) : (size * 96 + 36) / 72));
-  const double pixels = PointsWidth({AFont.GetName(), AFont.GetStyle()}, AText, screen);
+  // A screen's font mapper gives a name it has no face for the face of
+  // "Arial", not fontconfig's default (whose space is wider): words set
+  // with narrow gaps would read as one.
+  if (!IsKnownSystemFont(AFont.GetName(), AFont.GetStyle() & vnFont::fsBold, AFont.GetStyle() & vnFont::fsItalic))
+    screen.SetName(kUnknownFontFace);
+  const double pixels = PointsWidth({screen.GetName(), screen.GetStyle()}, AText, screen);
   if (std::isfinite(pixels) && pixels > 0 && pixels < 1e9) width = static_cast<int32_t>(std::lround(pixels));
   if (FWidths.size() >= kMaxKeptWidths) FWidths.clear();
   FWidths.emplace(std::make_pair(std::move(key), AText), width);

@@ -20,7 +20,8 @@ class TvnTextMeasurer {
 };
 
 // Measures with FreeType through fontconfig's match for the description's
-// name and style (bold, italic), as a 96-dpi screen does: at the whole
+// name and style (bold, italic), or for "Arial" when fontconfig does not
+// know the name (IsKnownSystemFont), as a 96-dpi screen does: at the whole
 // pixel height of its size in points, each advance hinted and rounded to a
 // whole pixel. A face that cannot be found measures 0. The faces are kept
 // for the whole process and shared by every measurer; the widths a

@@ -227,3 +227,21 @@ TvnSystemFontFile FindSystemFont(std::string_view AName, bool ABold, bool AItali
   if (cache.size() < kMaxCachedFontQueries) cache.emplace(std::move(key), found);
   return found;
 }
+
+bool IsKnownSystemFont(std::string_view AName, bool ABold, bool AItalic) {
+  const TvnSystemFontFile found = FindSystemFont(AName, ABold, AItalic);
+  if (found.Path.empty()) return false;
+  // An empty name asks fontconfig for its default face.
+  const TvnSystemFontFile fallback = FindSystemFont(std::string_view(), ABold, AItalic);
+  if (found.Path != fallback.Path || found.FaceIndex != fallback.FaceIndex) return true;
+  // The default face itself, asked for by its family ("DejaVu Sans",
+  // "DejaVuSans"): fontconfig compares families without case and blanks.
+  auto squeeze = [](std::string_view s) {
+    std::string out;
+    for (char c : s)
+      if (c != ' ') out += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
+  };
+  const std::string family = squeeze(ParseFontName(AName).Family);
+  return !family.empty() && family == squeeze(found.Family);
+}

@@ -35,3 +35,10 @@ struct TvnSystemFontFile {
 // The installed font that best stands in for a PDF font name.
 TvnSystemFontFile FindSystemFont(std::string_view AName, bool ABold = false, bool AItalic = false,
                                  TvnCJKScript AScript = cjkNone);
+
+// Whether the installed fonts know AName: a standard 14 or Windows core
+// name, a face fontconfig finds for the name itself or through one of its
+// aliases. False when fontconfig only falls back to its default face (the
+// one it answers for an empty family), unless that face is the family
+// asked for.
+bool IsKnownSystemFont(std::string_view AName, bool ABold = false, bool AItalic = false);
