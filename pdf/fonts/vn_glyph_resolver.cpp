@@ -355,6 +355,9 @@ std::u16string TvnGlyphResolver::MappedText(TvnPDFont* AFont, uint32_t AStringCo
   if (!AFont || AStringCode == 32 || AStringCode == 0xFFFFFFFFu) return out;
   TvnPDCMapParser* tu = AFont->GetToUnicode();
   if (!tu) return out;
+  // A destination of several units (a ligature) is kept whole.
+  out = tu->GetText(int64_t(AStringCode));
+  if (!out.empty()) return out;
   int64_t v = -1;
   try {
     v = tu->GetCode(int64_t(AStringCode));

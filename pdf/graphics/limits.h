@@ -41,3 +41,5 @@ constexpr int64_t kMaxCMapFileSize = 16 * 1024 * 1024;
 constexpr uint32_t kMaxCMapEntries = 4'000'000;
 // Hex digits of one CMap code (4 bytes).
 constexpr int kMaxCMapCodeDigits = 8;
+// UTF-16 units kept of one single-code destination (a ligature or a word).
+constexpr size_t kMaxCMapTextUnits = 32;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <queue>
+#include <unordered_set>
 
 #include "pdf/graphics/limits.h"
 #include "pdf/objects/vn_methods.h"
@@ -82,6 +83,25 @@ int64_t DestinationValue(std::string_view AToken, bool AFirstUnitOnly) {
   std::string_view d = HexDigits(AToken);
   if (AFirstUnitOnly || d.size() > static_cast<size_t>(kMaxCMapCodeDigits)) d = d.substr(0, 4);
   return HexNumber(d);
+}
+
+// The UTF-16 units of a hex destination of more than four digits (at most
+// kMaxCMapTextUnits of them); empty for a shorter, decimal or bad one.
+std::u16string DestinationUnits(std::string_view AToken) {
+  std::u16string units;
+  if (!IsHex(AToken)) return units;
+  std::string_view d = HexDigits(AToken);
+  if (d.size() <= 4) return units;
+  for (size_t i = 0; i + 4 <= d.size() && units.size() < kMaxCMapTextUnits; i += 4) {
+    uint32_t u = 0;
+    for (size_t k = i; k < i + 4; ++k) {
+      const int v = HexValue(d[k]);
+      if (v < 0) return {};
+      u = u << 4 | uint32_t(v);
+    }
+    units.push_back(char16_t(u));
+  }
+  return units;
 }
 
 }  // namespace
@@ -215,6 +235,11 @@ void TvnPDCMapParser::ReadChars(TvnPSTokenizer& ATokenizer) {
     if (!dest.empty() && dest[0] == '/') continue;
     CheckEntryCount();
     FCodeList.push_back({DestinationValue(dest, true), source});
+    // A later entry for the same code wins, its units too.
+    if (std::u16string units = DestinationUnits(dest); units.size() > 1)
+      FTexts[source] = std::move(units);
+    else
+      FTexts.erase(source);
   }
 }
 
@@ -290,6 +315,11 @@ int64_t TvnPDCMapParser::GetCode(int64_t ACode) const {
   return GetCID(ACode);
 }
 
+std::u16string TvnPDCMapParser::GetText(int64_t ACode) const {
+  auto it = FTexts.find(ACode);
+  return it == FTexts.end() ? std::u16string() : it->second;
+}
+
 bool TvnPDCMapParser::IsSingleByteCodeRange(int64_t ACode) const {
   for (const TvnCIDRange& r : FCodeSpaceRangeList)
     if (r.CIDStart <= ACode && ACode <= r.CIDEnd) return true;
@@ -338,6 +368,13 @@ void TvnPDCMapParser::InheritFrom(const TvnPDCMapParser& ABase) {
   if (ABase.FCIDList.size() + ABase.FCodeList.size() + FCIDList.size() + FCodeList.size() >= kMaxCMapEntries)
     Fail("too many entries");
   FCIDList.insert(FCIDList.begin(), ABase.FCIDList.begin(), ABase.FCIDList.end());
+  // The base's units serve the codes this program does not map itself.
+  if (!ABase.FTexts.empty()) {
+    std::unordered_set<int64_t> own;
+    for (const TvnCIDCode& c : FCodeList) own.insert(c.CID);
+    for (const auto& [code, units] : ABase.FTexts)
+      if (!own.count(code)) FTexts.emplace(code, units);
+  }
   FCodeList.insert(FCodeList.begin(), ABase.FCodeList.begin(), ABase.FCodeList.end());
   FCodeSpaceRangeList.insert(FCodeSpaceRangeList.begin(), ABase.FCodeSpaceRangeList.begin(),
                              ABase.FCodeSpaceRangeList.end());

@@ -69,6 +69,11 @@ class TvnPDCMapParser {
   int64_t GetCID(int64_t ACode) const;
   // Through the single codes first (the last entry wins), then GetCID.
   int64_t GetCode(int64_t ACode) const;
+  // The whole destination of a single code whose destination holds more
+  // than one UTF-16 unit (a ligature's "f" "f" "l"), at most
+  // kMaxCMapTextUnits units; empty when the code's winning single entry
+  // has one unit (GetCode gives it) or there is none.
+  std::u16string GetText(int64_t ACode) const;
   // Whether a one-byte code range holds the code: a range whose high code
   // was written with two hex digits, or a one-byte code-space range.
   bool IsSingleByteCodeRange(int64_t ACode) const;
@@ -112,6 +117,8 @@ class TvnPDCMapParser {
   std::vector<TvnCIDRange> FCodeSpaceRangeList;  // ranges whose high code has two hex digits
   std::vector<TvnCIDCode> FCodeList;             // cidchar and bfchar entries, file order
   std::vector<TvnCodeSpaceRange> FCodeSpaces;
+  // Single codes whose winning destination has several UTF-16 units.
+  std::unordered_map<int64_t, std::u16string> FTexts;
   bool FEndCMAP = false;
 
   void BuildRangeIndex() const;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "pdf/graphics/cmap_search_path.h"
+#include "pdf/graphics/limits.h"
 #include "pdf/graphics/vn_pd_cmap.h"
 #include "pdf/graphics/vn_pd_cmap_parser.h"
 #include "pdf/objects/vn_base_stream.h"
@@ -145,8 +146,23 @@ TEST(CMapParser, BfrangeArrayAndLongDestinations) {
   EXPECT_EQ(p.GetCode(0x80), 0x20AC);
   EXPECT_EQ(p.GetCode(0x81), 0x0066006C);
   EXPECT_EQ(p.GetCode(0x82), 0xD835DC00LL);  // a surrogate pair fits, unsigned
-  EXPECT_EQ(p.GetCode(0x0001), 0x0066);      // a ligature keeps its first unit
+  EXPECT_EQ(p.GetCode(0x0001), 0x0066);      // a ligature's code is its first unit
   EXPECT_EQ(p.GetCode(0x0002), -1);          // a glyph name carries no value
+}
+
+TEST(CMapParser, SingleCodeTextsKeepEveryUnit) {
+  std::string word = "<";
+  for (int i = 0; i < 40; ++i) word += "0061";  // 40 units: more than are kept
+  word += ">";
+  auto p = Parse("5 beginbfchar\n<01> <00660066006C> <02> <D835DC00> <03> <0041> <04> " + word +
+                 "\n<05> <00660069>\nendbfchar\n1 beginbfchar <05> <0046> endbfchar\n");
+  EXPECT_EQ(p.GetText(0x01), u"ffl");
+  EXPECT_EQ(p.GetText(0x02), std::u16string({char16_t(0xD835), char16_t(0xDC00)}));  // a surrogate pair
+  EXPECT_EQ(p.GetText(0x03), u"");  // one unit: GetCode gives it
+  EXPECT_EQ(p.GetText(0x04), std::u16string(kMaxCMapTextUnits, u'a'));
+  EXPECT_EQ(p.GetText(0x05), u"");  // a later one-unit entry wins
+  EXPECT_EQ(p.GetCode(0x05), 0x46);
+  EXPECT_EQ(p.GetText(0x06), u"");
 }
 
 TEST(CMapParser, RefusesBadNumbers) {
