@@ -8,12 +8,16 @@
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/content/vn_text_measure.h"
 #include "pdf/objects/vn_wide_string_list.h"
+#include "pdf/fonts/vn_cff_handler.h"
+#include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
+#include "pdf/fonts/vn_type1_handler.h"
 #include "pdf/graphics/vn_pd_form.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 
 namespace {
@@ -46,6 +50,35 @@ class TMappedMeasurer : public TvnTextMeasurer {
   TvnTextMeasurer& FMeasurer;
   const std::map<std::string, std::string>& FFontList;
 };
+
+// The name an embedded Type 1 or CFF program's own encoding gives ACode
+// (a TeX font's "fi" at 12, which the PDF's encoding leaves unnamed); empty
+// when it names none.
+std::string ProgramGlyphName(TvnBaseFontHandler* AProgram, uint32_t ACode) {
+  if (auto* cff = dynamic_cast<TvnType1CFFHandler*>(AProgram)) {
+    const int32_t gid = cff->GlyphIdOfCode(ACode);
+    if (gid <= 0) return {};
+    const TvnGlyphIdNameDict& names = cff->GetGlyphIdNameDict();
+    auto it = names.find(gid);
+    return it == names.end() ? std::string() : it->second;
+  }
+  if (auto* type1 = dynamic_cast<TvnType1PFBHandler*>(AProgram)) return type1->GetGlyphName(ACode);
+  return {};
+}
+
+// The byte of a glyph name "Gxx" (two hex digits: a code of the Windows
+// code page, as some converters name glyphs) that is no glyph name of its
+// own; -1 for other names.
+int CodePageGlyphName(const std::string& AName) {
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  if (AName.size() != 3 || AName[0] != 'G' || hex(AName[1]) < 0 || hex(AName[2]) < 0) return -1;
+  if (GlyphNameToUnicode(AName, false) != 0) return -1;
+  return hex(AName[1]) * 16 + hex(AName[2]);
+}
 
 }  // namespace
 
@@ -241,7 +274,15 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
       text = TvnGlyphResolver::TextOf(nullptr, 0xFFFFFFFFu, u ? int(u) : ACode, std::string());
     }
   } else {
-    text = TvnGlyphResolver::TextOf(font, stringCode, ACode, ACharName);
+    std::string name = ACharName;
+    if (TvnGlyphResolver::MappedText(font, stringCode).empty()) {
+      // No name from the PDF's encoding: the program's own encoding may
+      // name the glyph, which then gives its text.
+      if (name.empty() && font->GetEmbeddedFontStream())
+        name = ProgramGlyphName(FGlyphResolver->ProgramFor(font), stringCode);
+      if (const int byte = CodePageGlyphName(name); byte > 0) text = vnMethods::AnsiToWide(std::string(1, char(byte)));
+    }
+    if (text.empty()) text = TvnGlyphResolver::TextOf(font, stringCode, ACode, name);
   }
   if (text.empty()) return;
   if (FTrimSpaces && stringCode == 32) return;

@@ -17,6 +17,7 @@
 #include "pdf/objects/vn_wide_string_list.h"
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/objects/test_support.h"
+#include "pdf/fonts/cff_builder.h"
 #include "pdf/objects/vn_store.h"
 
 namespace {
@@ -25,21 +26,26 @@ std::string Stream(const std::string& ADict, const std::string& AData) {
   return "<< " + ADict + " /Length " + std::to_string(AData.size()) + " >>\nstream\n" + AData + "\nendstream";
 }
 
-// A ToUnicode map: <41> -> "Z", <20> -> "X", <01> -> "Q".
+// A ToUnicode map: <41> -> "Z", <20> -> "X", <01> -> "Q", <02> -> "ffl"
+// (a ligature: three units).
 const char* kToUnicode =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
     "1 begincodespacerange <00> <FF> endcodespacerange "
-    "3 beginbfchar <41> <005A> <20> <0058> <01> <0051> endbfchar endcmap end end";
+    "4 beginbfchar <41> <005A> <20> <0058> <01> <0051> <02> <00660066006C> endbfchar endcmap end end";
 
 // One page of 612 x 792 whose content is AContent; fonts: /F1 Helvetica,
-// /F2 Helvetica with the ToUnicode map; form /X shows "Form".
+// /F2 Helvetica with the ToUnicode map, /F3 a Type 3 font whose "a" is
+// 750 units of ink in 1000 of advance, /F4 a TrueType font installed
+// nowhere, /F5 the Type 3 font under that unknown name; form /X shows
+// "Form".
 std::unique_ptr<TvnPDDocument> Doc(const std::string& AContent, const std::string& AExtraResources = "") {
   std::vector<std::string> objs = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 5 0 R >>",
       Stream("", AContent),
-      "<< /Font << /F1 6 0 R /F2 7 0 R /F3 10 0 R /F4 12 0 R >> /XObject << /X 9 0 R >> " + AExtraResources + " >>",
+      "<< /Font << /F1 6 0 R /F2 7 0 R /F3 10 0 R /F4 12 0 R /F5 13 0 R >> /XObject << /X 9 0 R >> " +
+          AExtraResources + " >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 8 0 R >>",
       Stream("", kToUnicode),
@@ -50,6 +56,9 @@ std::unique_ptr<TvnPDDocument> Doc(const std::string& AContent, const std::strin
       " /Widths [1000] >>",
       Stream("", "1000 0 0 0 750 750 d1 0 0 750 750 re f"),
       "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFaceAnywhere /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Font /Subtype /Type3 /BaseFont /NoSuchFaceAnywhere /FontBBox [0 0 750 750]"
+      " /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 11 0 R >> /Encoding << /Differences [97 /a] >>"
+      " /FirstChar 97 /LastChar 97 /Widths [1000] >>",
   };
   auto doc = std::make_unique<TvnPDDocument>();
   doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf(objs))));
@@ -79,17 +88,18 @@ struct TRun {
   std::vector<std::u16string> Lines;
 };
 
-TRun ReadPage(const std::string& AContent, bool ATrim = false) {
-  auto doc = Doc(AContent);
+TRun ReadDocument(TvnPDDocument* ADoc, bool ATrim = false) {
   TvnWideStringList lines;
   TCapturingDevice dev(&lines);
   dev.SetTrimSpaces(ATrim);
-  doc->DisplayPage(&dev, 1, 72, 72, 0, true, false, false, false);
+  ADoc->DisplayPage(&dev, 1, 72, 72, 0, true, false, false, false);
   TRun r;
   r.Elements = dev.Elements;
   for (int i = 0; i < lines.GetCount(); ++i) r.Lines.push_back(lines.Get(i));
   return r;
 }
+
+TRun ReadPage(const std::string& AContent, bool ATrim = false) { return ReadDocument(Doc(AContent).get(), ATrim); }
 
 TEST(SearchDevice, ElementsStartAtEveryTextPositionChange) {
   if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
@@ -185,10 +195,45 @@ TEST(SearchDevice, SpacesInvisibleTextAndTrimming) {
 TEST(SearchDevice, ToUnicodeByTheStringsByteWinsOverTheGlyphName) {
   if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
   // <41> maps to Z although its name is A; a space keeps its own
-  // character; <01> has no name in WinAnsi but a map entry.
-  TRun r = ReadPage("BT /F2 12 Tf 72 700 Td (A B\\001) Tj ET");
+  // character; <01> has no name in WinAnsi but a map entry; <02> is a
+  // ligature whose three letters all come out.
+  TRun r = ReadPage("BT /F2 12 Tf 72 700 Td (A B\\001\\002) Tj ET");
   ASSERT_EQ(r.Elements.size(), 1u);
-  EXPECT_EQ(r.Elements[0].Text, u"Z BQ");
+  EXPECT_EQ(r.Elements[0].Text, u"Z BQffl");
+}
+
+TEST(SearchDevice, GlyphNamesFromTheProgramsEncodingAndCodePageNames) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  // /F1 embeds a CFF program whose own encoding puts "fi" at code 12, which
+  // the PDF's encoding does not name (a TeX font's ligature); /F2 names its
+  // glyphs by their Windows code page codes in hex ("GED" is 0xED, "i
+  // acute"), and "Gq1" is no such name.
+  cff_builder::Font cff;
+  cff.Glyphs = {cff_builder::Op(14), cff_builder::N(0) + cff_builder::N(0) + cff_builder::Op(21) +
+                                         cff_builder::N(400) + cff_builder::Op(6) + cff_builder::N(600) +
+                                         cff_builder::Op(7) + cff_builder::Op(14)};
+  cff.Names = {"fi"};
+  cff.Encoding = std::string("\x00\x01\x0c", 3);  // format 0: glyph 1 at code 12
+  const std::string content = "BT /F1 10 Tf 72 700 Td (\\014) Tj /F2 10 Tf 0 -20 Td (!\"#) Tj ET";
+  std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+      " /Resources << /Font << /F1 5 0 R /F2 8 0 R >> >> >>",
+      Stream("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /TeXLike /FirstChar 12 /LastChar 12 /Widths [500]"
+      " /FontDescriptor 6 0 R >>",
+      "<< /Type /FontDescriptor /FontName /TeXLike /Flags 4 /FontBBox [0 0 400 600] /ItalicAngle 0 /Ascent 600"
+      " /Descent 0 /CapHeight 600 /StemV 80 /FontFile3 7 0 R >>",
+      Stream("/Subtype /Type1C", cff.Build()),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [33 /GED /G2E /Gq1] >> >>",
+  };
+  TvnPDDocument doc;
+  doc.LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf(objs))));
+  TRun r = ReadDocument(&doc);
+  std::vector<std::u16string> texts;
+  for (const auto& e : r.Elements) texts.push_back(e.Text);
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"\uFB01", u"\u00ED.#"}));
 }
 
 TEST(SearchDevice, LinesAndTheNextPage) {
@@ -278,6 +323,30 @@ TEST(SearchDevice, FontListNamesTheFontSpacesAreMeasuredIn) {
     EXPECT_EQ(measurer.Names.count("NoSuchFaceAnywhere"), withList ? 0u : 1u);
     EXPECT_EQ(measurer.Names.count("Arial"), 1u);  // Helvetica's element name
   }
+}
+
+// A name no installed font has is measured in Arial's face (a screen's
+// font mapper gives it Arial), not in fontconfig's default face, whose
+// space is a pixel wider at 9 points.
+TEST(SearchDevice, UnknownFontNamesMeasureTheirSpacesInArial) {
+  TvnFreeTypeTextMeasurer measurer;
+  const int32_t arial = measurer.TextWidthOf(u" ", vnFont::TvnFont("Arial", 9, 0, 0));
+  if (arial == 0) GTEST_SKIP() << "no installed face for Arial";
+  EXPECT_FALSE(IsKnownSystemFont("NoSuchFaceAnywhere"));
+  EXPECT_TRUE(IsKnownSystemFont("Arial"));
+  EXPECT_TRUE(IsKnownSystemFont("Helvetica"));
+  EXPECT_EQ(measurer.TextWidthOf(u" ", vnFont::TvnFont("NoSuchFaceAnywhere", 9, 0, 0)), arial);
+  EXPECT_EQ(measurer.TextWidthOf(u" ", vnFont::TvnFont("NoSuchFaceAnywhere", 9, vnFont::fsBold, 0)),
+            measurer.TextWidthOf(u" ", vnFont::TvnFont("Arial", 9, vnFont::fsBold, 0)));
+  // Glyphs of the unknown font 2.25 points apart (their own advance), then
+  // 2.8 (61 thousandths of TJ more): a word gap against Arial's 3-pixel
+  // space (2.4), none against a 4-pixel one (3.2).
+  ASSERT_EQ(arial, 3);
+  TRun r = ReadPage("BT /F5 9 Tf 72 700 Td [(aa) -61 (a)] TJ ET");
+  EXPECT_EQ(r.Lines, (std::vector<std::u16string>{u"aa a"}));
+  // Closer than the threshold, the letters stay one word.
+  TRun close = ReadPage("BT /F5 9 Tf 72 700 Td [(aa) -10 (a)] TJ ET");
+  EXPECT_EQ(close.Lines, (std::vector<std::u16string>{u"aaa"}));
 }
 
 }  // namespace
