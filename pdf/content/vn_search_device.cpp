@@ -66,18 +66,35 @@ std::string ProgramGlyphName(TvnBaseFontHandler* AProgram, uint32_t ACode) {
   return {};
 }
 
-// The byte of a glyph name "Gxx" (two hex digits: a code of the Windows
-// code page, as some converters name glyphs) that is no glyph name of its
-// own; -1 for other names.
-int CodePageGlyphName(const std::string& AName) {
+// The text of a glyph name the glyph list does not hold, by the rules
+// producers name glyphs with: "Gxx" (two hex digits) is code xx of the
+// Windows code page; a name with a suffix ("one.oldstyle") is its part
+// before the first period; a ligature's name joins its parts with "_"
+// ("f_f_i"). Empty when the name is in the list or follows no rule.
+std::u16string GlyphNameText(const std::string& AName) {
+  std::u16string out;
+  if (AName.empty() || GlyphNameToUnicode(AName, false) != 0) return out;
   auto hex = [](char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
   };
-  if (AName.size() != 3 || AName[0] != 'G' || hex(AName[1]) < 0 || hex(AName[2]) < 0) return -1;
-  if (GlyphNameToUnicode(AName, false) != 0) return -1;
-  return hex(AName[1]) * 16 + hex(AName[2]);
+  if (AName.size() == 3 && AName[0] == 'G' && hex(AName[1]) >= 0 && hex(AName[2]) >= 0) {
+    const int byte = hex(AName[1]) * 16 + hex(AName[2]);
+    return byte > 0 ? vnMethods::AnsiToWide(std::string(1, char(byte))) : out;
+  }
+  const std::string base = AName.substr(0, AName.find('.'));
+  // At most a handful of parts: a name is no text.
+  constexpr size_t kMaxParts = 8;
+  size_t parts = 0;
+  for (size_t from = 0; from <= base.size(); ++parts) {
+    const size_t to = std::min(base.find('_', from), base.size());
+    const int32_t u = parts < kMaxParts ? GlyphNameToUnicode(base.substr(from, to - from), false) : 0;
+    if (u <= 0 || u > 0xFFFF) return {};
+    out.push_back(char16_t(u));
+    from = to + 1;
+  }
+  return out;
 }
 
 }  // namespace
@@ -280,7 +297,7 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
       // name the glyph, which then gives its text.
       if (name.empty() && font->GetEmbeddedFontStream())
         name = ProgramGlyphName(FGlyphResolver->ProgramFor(font), stringCode);
-      if (const int byte = CodePageGlyphName(name); byte > 0) text = vnMethods::AnsiToWide(std::string(1, char(byte)));
+      text = GlyphNameText(name);
     }
     if (text.empty()) text = TvnGlyphResolver::TextOf(font, stringCode, ACode, name);
   }

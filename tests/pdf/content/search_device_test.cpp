@@ -205,16 +205,17 @@ TEST(SearchDevice, ToUnicodeByTheStringsByteWinsOverTheGlyphName) {
 TEST(SearchDevice, GlyphNamesFromTheProgramsEncodingAndCodePageNames) {
   if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
   // /F1 embeds a CFF program whose own encoding puts "fi" at code 12, which
-  // the PDF's encoding does not name (a TeX font's ligature); /F2 names its
+  // the PDF's encoding does not name (a TeX font's ligature); /F2 names
   // glyphs by their Windows code page codes in hex ("GED" is 0xED, "i
-  // acute"), and "Gq1" is no such name.
+  // acute"; "Gq1" is no such name), with a suffix ("one.oldstyle") and as
+  // a ligature of parts ("f_f_i"; "f_Q1" has a part without a value).
   cff_builder::Font cff;
   cff.Glyphs = {cff_builder::Op(14), cff_builder::N(0) + cff_builder::N(0) + cff_builder::Op(21) +
                                          cff_builder::N(400) + cff_builder::Op(6) + cff_builder::N(600) +
                                          cff_builder::Op(7) + cff_builder::Op(14)};
   cff.Names = {"fi"};
   cff.Encoding = std::string("\x00\x01\x0c", 3);  // format 0: glyph 1 at code 12
-  const std::string content = "BT /F1 10 Tf 72 700 Td (\\014) Tj /F2 10 Tf 0 -20 Td (!\"#) Tj ET";
+  const std::string content = "BT /F1 10 Tf 72 700 Td (\\014) Tj /F2 10 Tf 0 -20 Td (!\"#$%&) Tj ET";
   std::vector<std::string> objs = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -226,14 +227,16 @@ TEST(SearchDevice, GlyphNamesFromTheProgramsEncodingAndCodePageNames) {
       "<< /Type /FontDescriptor /FontName /TeXLike /Flags 4 /FontBBox [0 0 400 600] /ItalicAngle 0 /Ascent 600"
       " /Descent 0 /CapHeight 600 /StemV 80 /FontFile3 7 0 R >>",
       Stream("/Subtype /Type1C", cff.Build()),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [33 /GED /G2E /Gq1] >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [33 /GED /G2E /Gq1 /one.oldstyle /f_f_i /f_Q1] >> >>",
   };
   TvnPDDocument doc;
   doc.LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf(objs))));
   TRun r = ReadDocument(&doc);
   std::vector<std::u16string> texts;
   for (const auto& e : r.Elements) texts.push_back(e.Text);
-  EXPECT_EQ(texts, (std::vector<std::u16string>{u"\uFB01", u"\u00ED.#"}));
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"\uFB01", u"\u00ED.#1ffi&"}));
+  // Each character of a glyph's text has the glyph's box.
+  EXPECT_EQ(r.Elements.at(1).Boxes.size(), 8u);
 }
 
 TEST(SearchDevice, LinesAndTheNextPage) {
