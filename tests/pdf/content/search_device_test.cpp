@@ -227,7 +227,8 @@ TEST(SearchDevice, GlyphNamesFromTheProgramsEncodingAndCodePageNames) {
       "<< /Type /FontDescriptor /FontName /TeXLike /Flags 4 /FontBBox [0 0 400 600] /ItalicAngle 0 /Ascent 600"
       " /Descent 0 /CapHeight 600 /StemV 80 /FontFile3 7 0 R >>",
       Stream("/Subtype /Type1C", cff.Build()),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [33 /GED /G2E /Gq1 /one.oldstyle /f_f_i /f_Q1] >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica"
+      " /Encoding << /Differences [33 /GED /G2E /Gq1 /one.oldstyle /f_f_i /f_Q1] >> >>",
   };
   TvnPDDocument doc;
   doc.LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf(objs))));
