@@ -163,6 +163,14 @@ TEST(CMapParser, SingleCodeTextsKeepEveryUnit) {
   EXPECT_EQ(p.GetText(0x05), u"");  // a later one-unit entry wins
   EXPECT_EQ(p.GetCode(0x05), 0x46);
   EXPECT_EQ(p.GetText(0x06), u"");
+  // Through usecmap the base's texts serve only the codes the program does
+  // not map itself.
+  auto base = Parse("2 beginbfchar <01> <00660066006C> <02> <00660069> endbfchar");
+  auto own = Parse("1 beginbfchar <02> <0041> endbfchar");
+  own.InheritFrom(base);
+  EXPECT_EQ(own.GetText(0x01), u"ffl");
+  EXPECT_EQ(own.GetText(0x02), u"");
+  EXPECT_EQ(own.GetCode(0x02), 0x41);
 }
 
 TEST(CMapParser, RefusesBadNumbers) {
