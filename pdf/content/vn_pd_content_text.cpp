@@ -103,6 +103,10 @@ bool TvnPDContentStream::BeginTextOp() {
     if (FExportDev) FExportDev->UpdateFont(FState);
     FFontChanged = false;
   }
+  // Filled glyphs show a tiling pattern's cells.
+  const int mode = int(FState->Render());
+  if (FState->Font()->GetFontType() != Type3 && (mode == 0 || mode == 2 || mode == 4 || mode == 6))
+    PrepareFillTile();
   return true;
 }
 
@@ -360,11 +364,13 @@ void TvnPDContentStream::OpXObject(int) {
   TvnPDXObject* x = FPageResource->LookUpXObject(FArgs[0].Text);
   if (!x) return;
   if (x->IsImage()) {
+    // A stencil mask shows the fill, which may be a tiling pattern.
+    if (static_cast<TvnPDImage*>(x)->GetImageMask()) PrepareFillTile();
     FExportDev->DrawImage(FState, static_cast<TvnPDImage*>(x));
   } else if (x->IsForm()) {
     // A form already running further up would paint itself forever.
     if (vnContentRun::InProgress(*FRun, x->BaseObject())) return;
-    FExportDev->DrawFormXObject(FState, static_cast<TvnPDForm*>(x));
+    PaintForm(FExportDev, FState, static_cast<TvnPDForm*>(x));
   }
 }
 
@@ -384,5 +390,7 @@ void TvnPDContentStream::OpEndCompat(int) {
 
 void TvnPDContentStream::OpInlineImage(int) {
   std::unique_ptr<TvnPDImage> image = vnInlineImage::Read(*FLexer, FParentDoc, FPageResource);
-  if (image && FExportDev) FExportDev->DrawImage(FState, image.get());
+  if (!image || !FExportDev) return;
+  if (image->GetImageMask()) PrepareFillTile();
+  FExportDev->DrawImage(FState, image.get());
 }

@@ -172,6 +172,9 @@ class TvnPDState : public TvnObject {
   bool StrokeOverPrint() const { return FStrokeOverPrint; }
   void SetStrokeOverPrint(bool AValue) { FStrokeOverPrint = AValue; }
   TvnPDPattern* FillPattern() const { return FFillPattern; }
+  // True when fills paint a tiling pattern: the fill colour space is a
+  // pattern space and the fill pattern a tiling one.
+  bool FillIsTiling() const;
   void SetFillPattern(TvnPDPattern* AValue) { FFillPattern = AValue; }
   TvnPDPattern* StrokePattern() const { return FStrokePattern; }
   void SetStrokePattern(TvnPDPattern* AValue) { FStrokePattern = AValue; }
