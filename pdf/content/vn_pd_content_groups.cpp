@@ -32,6 +32,23 @@ void RunNested(TvnPDExportDevice* AExportDev, TvnPDElement* AObject, TvnPDElemen
   cs.DispalyObject(AExportDev, AState, dynamic_cast<TvnPDResource*>(AResources));
 }
 
+// Runs AObject's content into a nested drawing of the device that AEnd
+// closes however the run ends; an error of the content is noted on the
+// device and the drawing keeps what it drew.
+template <class F>
+void RunIntoDrawing(TvnPDExportDevice* AExportDev, TvnPDElement* AObject, TvnPDElement* AResources,
+                    TvnPDState* AState, F AEnd) {
+  try {
+    RunNested(AExportDev, AObject, AResources, AState);
+  } catch (const EQuillwork& e) {
+    AExportDev->NoteDrawingError(e.what());
+  } catch (...) {
+    AEnd();
+    throw;
+  }
+  AEnd();
+}
+
 // The state a form's content starts on: a copy of the state it is drawn
 // in, with the form's matrix, no path and no soft mask of its own.
 std::unique_ptr<TvnPDState> FormState(TvnPDState* AState, TvnPDForm* AForm) {
@@ -96,16 +113,8 @@ void TvnPDContentStream::PaintSoftMaskGroup(TvnPDForm* AForm, const TvnSoftMaskP
     mask.BBox = BoxOf(*bbox);
   }
   FExportDev->BeginSoftMask(st.get(), mask);
-  try {
-    RunNested(FExportDev, AForm, FormResources(AForm), st.get());
-  } catch (const EQuillwork& e) {
-    // A broken mask keeps what it drew.
-    FExportDev->NoteDrawingError(e.what());
-  } catch (...) {
-    FExportDev->EndSoftMask(st.get());
-    throw;
-  }
-  FExportDev->EndSoftMask(st.get());
+  // A broken mask keeps what it drew.
+  RunIntoDrawing(FExportDev, AForm, FormResources(AForm), st.get(), [&] { FExportDev->EndSoftMask(st.get()); });
 }
 
 void TvnPDContentStream::PrepareFillTile() {
@@ -149,14 +158,6 @@ void TvnPDContentStream::PrepareFillTile() {
   }
   TvnPDElement* res = pattern->GetResources();
   if (!res) res = pattern->ParentElement();
-  try {
-    RunNested(FExportDev, pattern, res, st.get());
-  } catch (const EQuillwork& e) {
-    // What the cell drew stays.
-    FExportDev->NoteDrawingError(e.what());
-  } catch (...) {
-    FExportDev->EndTile(st.get());
-    throw;
-  }
-  FExportDev->EndTile(st.get());
+  // What a broken cell drew stays.
+  RunIntoDrawing(FExportDev, pattern, res, st.get(), [&] { FExportDev->EndTile(st.get()); });
 }

@@ -11,19 +11,12 @@
 #include "pdf/content/limits.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/content/vn_pd_image.h"
-#include "pdf/graphics/vn_pd_resource.h"
-#include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/content/vn_pd_path.h"
 #include "pdf/content/vn_pd_pattern.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/content/vn_shading_paint.h"
-#include "pdf/fonts/vn_glyph_names.h"
-#include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
-#include "pdf/fonts/vn_system_fonts.h"
-#include "pdf/fonts/vn_ttf_handler.h"
 #include "pdf/graphics/vn_pd_color_space.h"
-#include "pdf/graphics/vn_pd_function.h"
 
 namespace {
 
