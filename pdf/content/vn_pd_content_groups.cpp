@@ -4,6 +4,8 @@
 // objects in progress, operator budget); the device only opens and closes
 // the drawing it goes into.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "pdf/content/vn_pd_content_stream.h"
@@ -56,6 +58,30 @@ std::unique_ptr<TvnPDState> FormState(TvnPDState* AState, TvnPDForm* AForm) {
   if (TvnPDMatrix* m = AForm->GetMatrix()) st->ConcatCTM(*m);
   st->ClearPath();
   st->SetSMaskStateRef(nullptr);
+  return st;
+}
+
+// The state a tiling cell starts on: transparent, opaque and in the
+// normal mode, in its own space; an uncoloured cell paints in the
+// pattern's colour (ARGB, 16.16).
+std::unique_ptr<TvnPDState> CellState(TvnPDState* AState, const TvnPDMatrix& ACellCTM,
+                                      const std::array<int64_t, 3>* ARGB) {
+  std::unique_ptr<TvnPDState> st = AState->Copy();
+  st->SetCTM(ACellCTM);
+  st->ClearPath();
+  st->SetFillOpacity(1);
+  st->SetStrokeOpacity(1);
+  st->SetFillPattern(nullptr);
+  st->SetSMaskStateRef(nullptr);
+  st->SetBlendMode(TvnBlendMode::Normal);
+  if (ARGB) {
+    st->SetFillColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());
+    st->SetStrokeColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());
+    TvnColor c{};
+    c.Comps[0] = (*ARGB)[0], c.Comps[1] = (*ARGB)[1], c.Comps[2] = (*ARGB)[2];
+    st->SetFillColor(c);
+    st->SetStrokeColor(c);
+  }
   return st;
 }
 
@@ -136,28 +162,17 @@ void TvnPDContentStream::PrepareFillTile() {
     const TvnColor& c = pattern->FillColor();
     cell.RGB = {c.Comps[0], c.Comps[1], c.Comps[2]};
   }
-  TvnPDMatrix cellCTM;
-  if (!FExportDev->BeginTile(FState, cell, cellCTM)) return;
-  // The cell starts transparent, opaque and in the normal mode, in its own
-  // space; an uncoloured cell paints in the pattern's colour.
-  std::unique_ptr<TvnPDState> st = FState->Copy();
-  st->SetCTM(cellCTM);
-  st->ClearPath();
-  st->SetFillOpacity(1);
-  st->SetStrokeOpacity(1);
-  st->SetFillPattern(nullptr);
-  st->SetSMaskStateRef(nullptr);
-  st->SetBlendMode(TvnBlendMode::Normal);
-  if (uncoloured) {
-    st->SetFillColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());
-    st->SetStrokeColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());
-    TvnColor c{};
-    c.Comps[0] = cell.RGB[0], c.Comps[1] = cell.RGB[1], c.Comps[2] = cell.RGB[2];
-    st->SetFillColor(c);
-    st->SetStrokeColor(c);
-  }
   TvnPDElement* res = pattern->GetResources();
   if (!res) res = pattern->ParentElement();
+  TvnPDMatrix cellCTM;
+  if (!FExportDev->BeginTile(FState, cell, cellCTM)) return;
+  std::unique_ptr<TvnPDState> st;
+  try {
+    st = CellState(FState, cellCTM, uncoloured ? &cell.RGB : nullptr);
+  } catch (...) {
+    FExportDev->EndTile(FState);
+    throw;
+  }
   // What a broken cell drew stays.
   RunIntoDrawing(FExportDev, pattern, res, st.get(), [&] { FExportDev->EndTile(st.get()); });
 }
