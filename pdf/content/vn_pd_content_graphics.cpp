@@ -273,7 +273,8 @@ void TvnPDContentStream::Paint(bool AClose, int AFill, bool AStroke) {
   if (FState->IsCurrentPath()) {
     if (AClose) FState->ClosePath();
     if (FExportDev) {
-      if (AFill != 0) PrepareFillTile();
+      if (AFill != 0) PrepareFillPaint();
+      if (AStroke) PrepareStrokePaint();
       if (AFill == 1) FExportDev->Fill(FState);
       if (AFill == 2) FExportDev->EvenOddFill(FState);
       if (AStroke) FExportDev->Stroke(FState);

@@ -1,6 +1,7 @@
 // The nested drawings the interpreter drives on a device that draws groups
 // itself: forms (and transparency groups), soft-mask groups and tiling
-// cells. The content runs here, under the page's run context (depth limit,
+// cells; and the shadings it describes to such a device before it paints
+// with them. The content runs here, under the page's run context (depth limit,
 // objects in progress, operator budget); the device only opens and closes
 // the drawing it goes into.
 
@@ -11,6 +12,7 @@
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_pattern.h"
 #include "pdf/content/vn_pd_state.h"
+#include "pdf/content/vn_shading_paint.h"
 #include "pdf/objects/vn_types.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/graphics/vn_pd_export_device.h"
@@ -143,8 +145,20 @@ void TvnPDContentStream::PaintSoftMaskGroup(TvnPDForm* AForm, const TvnSoftMaskP
   RunIntoDrawing(FExportDev, AForm, FormResources(AForm), st.get(), [&] { FExportDev->EndSoftMask(st.get()); });
 }
 
-void TvnPDContentStream::PrepareFillTile() {
-  if (!FExportDev || !FExportDev->UseGroupPrimitives() || !FState->FillIsTiling()) return;
+void TvnPDContentStream::PrepareStrokePaint() {
+  if (!FExportDev || !FExportDev->UseGroupPrimitives() || !FState->StrokeIsShading()) return;
+  const TvnShadingDesc shading = DescribeShading(static_cast<TvnPDShadingPattern*>(FState->StrokePattern()));
+  FExportDev->SetShadingPaint(FState, true, &shading);
+}
+
+void TvnPDContentStream::PrepareFillPaint() {
+  if (!FExportDev || !FExportDev->UseGroupPrimitives()) return;
+  if (FState->FillIsShading()) {
+    const TvnShadingDesc shading = DescribeShading(static_cast<TvnPDShadingPattern*>(FState->FillPattern()));
+    FExportDev->SetShadingPaint(FState, false, &shading);
+    return;
+  }
+  if (!FState->FillIsTiling()) return;
   auto* pattern = static_cast<TvnPDTilingPattern*>(FState->FillPattern());
   TvnTileCell cell;
   cell.Id = pattern->BaseObject() ? static_cast<const void*>(pattern->BaseObject()) : pattern;

@@ -276,10 +276,12 @@ class TvnPDContentStream : public TvnPDElement {
   // The soft mask's group drawn between the device's BeginSoftMask and
   // EndSoftMask (a broken group keeps what it drew).
   void PaintSoftMaskGroup(TvnPDForm* AForm, const TvnSoftMaskParams& AParams);
-  // Before a painting operator that fills with a tiling pattern: the
-  // pattern's cell is drawn (once a page per pattern and colour) and made
-  // the device's fill source.
-  void PrepareFillTile();
+  // Before a painting operator that fills (strokes) with a pattern, on a
+  // device that draws groups itself: a tiling pattern's cell is drawn (once
+  // a page per pattern and colour) and made the device's fill source; a
+  // shading is described to the device.
+  void PrepareFillPaint();
+  void PrepareStrokePaint();
 
   TvnPDExportDevice* FExportDev = nullptr;  // lent
   TvnPDState* FState = nullptr;             // the current state

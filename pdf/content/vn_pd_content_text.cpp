@@ -12,6 +12,7 @@
 #include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_run_guard.h"
 #include "pdf/content/vn_pd_state.h"
+#include "pdf/content/vn_shading_paint.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/graphics/vn_pd_export_device.h"
 #include "pdf/graphics/vn_pd_form.h"
@@ -106,7 +107,7 @@ bool TvnPDContentStream::BeginTextOp() {
   // Filled glyphs show a tiling pattern's cells.
   const int mode = int(FState->Render());
   if (FState->Font()->GetFontType() != Type3 && (mode == 0 || mode == 2 || mode == 4 || mode == 6))
-    PrepareFillTile();
+    PrepareFillPaint();
   return true;
 }
 
@@ -365,7 +366,7 @@ void TvnPDContentStream::OpXObject(int) {
   if (!x) return;
   if (x->IsImage()) {
     // A stencil mask shows the fill, which may be a tiling pattern.
-    if (static_cast<TvnPDImage*>(x)->GetImageMask()) PrepareFillTile();
+    if (static_cast<TvnPDImage*>(x)->GetImageMask()) PrepareFillPaint();
     FExportDev->DrawImage(FState, static_cast<TvnPDImage*>(x));
   } else if (x->IsForm()) {
     // A form already running further up would paint itself forever.
@@ -377,6 +378,11 @@ void TvnPDContentStream::OpXObject(int) {
 void TvnPDContentStream::OpShading(int) {
   if (!FPageResource) return;
   TvnPDShadingPattern* shading = FPageResource->LookUpShading(FArgs[0].Text);
+  if (FExportDev && FExportDev->UseGroupPrimitives()) {
+    FState->SetFillPattern(shading);
+    if (shading) FExportDev->PaintShading(FState, DescribeShading(shading));
+    return;
+  }
   if (FExportDev) FExportDev->ProcessShadingPattern(FState, shading, &FState->CTM(), false);
   FState->SetFillPattern(shading);
   if (FExportDev) FExportDev->DoPathShade(FState);
@@ -391,6 +397,6 @@ void TvnPDContentStream::OpEndCompat(int) {
 void TvnPDContentStream::OpInlineImage(int) {
   std::unique_ptr<TvnPDImage> image = vnInlineImage::Read(*FLexer, FParentDoc, FPageResource);
   if (!image || !FExportDev) return;
-  if (image->GetImageMask()) PrepareFillTile();
+  if (image->GetImageMask()) PrepareFillPaint();
   FExportDev->DrawImage(FState, image.get());
 }

@@ -12,7 +12,6 @@
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/content/vn_pd_image.h"
 #include "pdf/content/vn_pd_path.h"
-#include "pdf/content/vn_pd_pattern.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/content/vn_shading_paint.h"
 #include "pdf/fonts/vn_pd_font.h"
@@ -146,6 +145,8 @@ void TvnPDImageDevice::EndPage() {
   FSoftMasks.clear();
   FFillTile = nullptr;
   FTiles.clear();
+  FFillShading = TvnShadingDesc{};
+  FStrokeShading = TvnShadingDesc{};
   FPendingMask.reset();
   if (FCanvas) {
     // A context in error keeps the pixels drawn before it failed; a fresh
@@ -306,20 +307,19 @@ void TvnPDImageDevice::StrokeCurrent(TvnPDState* AState) {
 }
 
 bool TvnPDImageDevice::FillWithShading(TvnPDState* AState, bool AEvenOdd) {
-  TvnPDPattern* pat = AState->FillPattern();
-  if (!pat || pat->GetPatternType() != ptShading) return false;
-  auto* sh = static_cast<TvnPDShadingPattern*>(pat);
+  if (!AState->FillIsShading()) return false;
+  const TvnShadingDesc& sh = FFillShading;
   // A kind we do not paint draws nothing, but is handled.
   if (!SetShadingSource(sh)) return true;
-  double x0, y0, x1, y1;
-  if (!ShadingBBox(sh, x0, y0, x1, y1)) {
+  if (!sh.HasBBox) {
     FCanvas->Fill(AEvenOdd, true);
     return true;
   }
+  const double x0 = sh.BBox[0], y0 = sh.BBox[1], x1 = sh.BBox[2], y1 = sh.BBox[3];
   // The shading's BBox clips it, in pattern space: the path is kept aside
   // while the box becomes the clip.
   cairo_t* cr = FCanvas->Context();
-  cairo_path_t* path = cairo_copy_path(cr);
+  TvnCairoPath path(cairo_copy_path(cr));
   const cairo_matrix_t keep = FCanvas->GetMatrix();
   FCanvas->Save();
   try {
@@ -330,30 +330,27 @@ bool TvnPDImageDevice::FillWithShading(TvnPDState* AState, bool AEvenOdd) {
     }
     FCanvas->SetMatrix(keep);
     FCanvas->NewPath();
-    if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
+    if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path.get());
     FCanvas->Fill(AEvenOdd, true);
   } catch (...) {
     FCanvas->Restore();
-    cairo_path_destroy(path);
     throw;
   }
   FCanvas->Restore();
   FCanvas->NewPath();
-  if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
-  cairo_path_destroy(path);
+  if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path.get());
   return true;
 }
 
-TvnPDMatrix TvnPDImageDevice::ShadingSpace(TvnPDShadingPattern* APattern) const {
+TvnPDMatrix TvnPDImageDevice::ShadingSpace(const TvnShadingDesc& AShading) const {
   // Pattern space: the pattern matrix on the page's own default space (the
   // real resolution of this page).
   TvnPDMatrix m = FPageCTM ? *FPageCTM : TvnPDMatrix();
-  if (TvnPDMatrix* pm = APattern->GetMatrix()) m = *m.PreMultiply(*pm);
-  return m;
+  return *m.PreMultiply(AShading.Matrix);
 }
 
-bool TvnPDImageDevice::SetShadingSource(TvnPDShadingPattern* APattern) {
-  TvnPDMatrix m = ShadingSpace(APattern);
+bool TvnPDImageDevice::SetShadingSource(const TvnShadingDesc& AShading) {
+  TvnPDMatrix m = ShadingSpace(AShading);
   cairo_matrix_t keep = FCanvas->GetMatrix();
   bool set = false;
   if (ApplyCTM(m)) {
@@ -362,13 +359,12 @@ bool TvnPDImageDevice::SetShadingSource(TvnPDShadingPattern* APattern) {
     // pixels whatever matrix paints through it (a path already built, or
     // a stroke in user space).
     cairo_matrix_t toDevice = FCanvas->GetMatrix();
-    if (cairo_pattern_t* g = MakeShadingPaint(APattern, toDevice)) {
+    if (TvnCairoPattern g{MakeShadingPaint(AShading, toDevice)}) {
       cairo_matrix_t inv = toDevice;
       cairo_matrix_invert(&inv);
-      cairo_pattern_set_matrix(g, &inv);
+      cairo_pattern_set_matrix(g.get(), &inv);
       cairo_identity_matrix(FCanvas->Context());
-      FCanvas->SetSource(g);
-      cairo_pattern_destroy(g);
+      FCanvas->SetSource(g.get());
       set = true;
     }
   }
@@ -376,11 +372,15 @@ bool TvnPDImageDevice::SetShadingSource(TvnPDShadingPattern* APattern) {
   return set;
 }
 
+void TvnPDImageDevice::SetShadingPaint(TvnPDState* AState, bool AStroke, const TvnShadingDesc* AShading) {
+  (AStroke ? FStrokeShading : FFillShading) = AShading ? *AShading : TvnShadingDesc{};
+}
+
 bool TvnPDImageDevice::SetPatternFillSource(TvnPDState* AState) {
-  TvnPDPattern* pat = AState->FillPattern();
-  if (!pat || !AState->FillColorSpace() || AState->FillColorSpace()->GetMode() != csPattern) return false;
-  if (pat->GetPatternType() == ptShading) {
-    if (!SetShadingSource(static_cast<TvnPDShadingPattern*>(pat))) FCanvas->SetSourceRGBA(0, 0, 0, 0);
+  if (!AState->FillPattern() || !AState->FillColorSpace() || AState->FillColorSpace()->GetMode() != csPattern)
+    return false;
+  if (AState->FillIsShading()) {
+    if (!SetShadingSource(FFillShading)) FCanvas->SetSourceRGBA(0, 0, 0, 0);
     return true;
   }
   // A tiling pattern: the tile made ready for this painting.
@@ -442,11 +442,8 @@ void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, 
 }
 
 bool TvnPDImageDevice::SetShadingStrokeSource(TvnPDState* AState) {
-  TvnPDPattern* pat = AState->StrokePattern();
-  if (!pat || pat->GetPatternType() != ptShading || !AState->StrokeColorSpace() ||
-      AState->StrokeColorSpace()->GetMode() != csPattern)
-    return false;
-  return SetShadingSource(static_cast<TvnPDShadingPattern*>(pat));
+  if (!AState->StrokeIsShading()) return false;
+  return SetShadingSource(FStrokeShading);
 }
 
 void TvnPDImageDevice::Stroke(TvnPDState* AState) { PaintPath(AState, false, false, true); }
@@ -475,40 +472,27 @@ void TvnPDImageDevice::EvenOddClip(TvnPDState* AState) {
   FCanvas->Clip(true);
 }
 
-void TvnPDImageDevice::ProcessShadingPattern(TvnPDState* AState, TvnPDShadingPattern* AShadingPattern,
-                                             const TvnPDMatrix* ACTM, bool AIsSCN) {
-  if (AIsSCN) return;
-  FShading = AShadingPattern;
-  FShadingCTM = ACTM ? ACTM->Copy() : AState->CTM().Copy();
-}
-
-void TvnPDImageDevice::DoPathShade(TvnPDState* AState) {
-  TvnPDShadingPattern* sh = FShading;
-  FShading = nullptr;
-  if (!FCanvas || !sh) return;
-  const TvnPDMatrix& ctm = FShadingCTM ? *FShadingCTM : AState->CTM();
-  if (!ApplyCTM(ctm)) return;
-  cairo_pattern_t* g = MakeShadingPaint(sh, FCanvas->GetMatrix());
+void TvnPDImageDevice::PaintShading(TvnPDState* AState, const TvnShadingDesc& AShading) {
+  if (!FCanvas || !ApplyCTM(AState->CTM())) return;
+  TvnCairoPattern g(MakeShadingPaint(AShading, FCanvas->GetMatrix()));
   if (!g) return;
   FCanvas->Save();
   try {
     ChargeCanvasPixels();
     // The shading's BBox clips it, in the shading's (user) space.
-    double x0, y0, x1, y1;
-    if (ShadingBBox(sh, x0, y0, x1, y1)) {
+    if (AShading.HasBBox) {
+      const double* b = AShading.BBox;
       FCanvas->NewPath();
-      FCanvas->Rectangle(x0, y0, x1 - x0, y1 - y0);
+      FCanvas->Rectangle(b[0], b[1], b[2] - b[0], b[3] - b[1]);
       FCanvas->Clip(false);
     }
-    FCanvas->SetSource(g);
+    FCanvas->SetSource(g.get());
     FCanvas->Paint(std::clamp(AState->FillOpacity(), 0.0, 1.0));
   } catch (...) {
     FCanvas->Restore();
-    cairo_pattern_destroy(g);
     throw;
   }
   FCanvas->Restore();
-  cairo_pattern_destroy(g);
 }
 
 // ---------------------------------------------------------------------------

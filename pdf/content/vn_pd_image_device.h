@@ -15,7 +15,6 @@
 
 class TvnPDFont;
 class TvnGlyphResolver;
-class TvnPDShadingPattern;
 
 // Width or height of one rendered pattern cell, in pixels.
 constexpr int kMaxTileSide = 2048;
@@ -55,9 +54,10 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   void EvenOddFill(TvnPDState* AState) override;
   void Clip(TvnPDState* AState) override;
   void EvenOddClip(TvnPDState* AState) override;
-  void DoPathShade(TvnPDState* AState) override;
-  void ProcessShadingPattern(TvnPDState* AState, TvnPDShadingPattern* AShadingPattern, const TvnPDMatrix* ACTM,
-                             bool AIsSCN) override;
+  // Shadings come described (fill, stroke and sh); the device paints them
+  // through vn_shading_paint.
+  void SetShadingPaint(TvnPDState* AState, bool AStroke, const TvnShadingDesc* AShading) override;
+  void PaintShading(TvnPDState* AState, const TvnShadingDesc& AShading) override;
   void DrawChar(TvnPDState* AState, double AX, double AY, double ADx, double ADy, int ACode,
                 const std::string& ACharName) override;
   void EndTextObject(TvnPDState* AState) override;
@@ -126,12 +126,12 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // A shading stroke pattern as the source of the next stroke; false when
   // the stroke colour is not one.
   bool SetShadingStrokeSource(TvnPDState* AState);
-  // The shading's gradient as the canvas source, in device pixels; false
-  // when it is not a kind painted as a gradient.
-  bool SetShadingSource(TvnPDShadingPattern* APattern);
+  // The shading's paint as the canvas source, in device pixels; false
+  // when it paints nothing.
+  bool SetShadingSource(const TvnShadingDesc& AShading);
   // Pattern space of a shading pattern on this page: its matrix on the
   // page's default space.
-  TvnPDMatrix ShadingSpace(TvnPDShadingPattern* APattern) const;
+  TvnPDMatrix ShadingSpace(const TvnShadingDesc& AShading) const;
   // The state's fill pattern (shading or tiling) as the canvas source for
   // text and stencil masks; false when the fill is a plain colour.
   bool SetPatternFillSource(TvnPDState* AState);
@@ -229,6 +229,9 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   double FPathBox[4] = {0, 0, 0, 0};
   uint64_t FPathSegments = 0;
   double FPathEdgeRows = 0;  // pixel rows crossed by its edges, summed
-  TvnPDShadingPattern* FShading = nullptr;  // set for sh, lent
-  std::unique_ptr<TvnPDMatrix> FShadingCTM;
+  // The shadings of the fill and the stroke, given before the painting
+  // that uses them (their colour callbacks lean on the page's resources:
+  // used only during that painting).
+  TvnShadingDesc FFillShading;
+  TvnShadingDesc FStrokeShading;
 };

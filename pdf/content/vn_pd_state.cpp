@@ -304,3 +304,10 @@ bool TvnPDState::FillIsTiling() const {
   return FFillPattern && FFillPattern->GetPatternType() == ptTiling && FillColorSpace() &&
          FillColorSpace()->GetMode() == csPattern;
 }
+
+bool TvnPDState::FillIsShading() const { return FFillPattern && FFillPattern->GetPatternType() == ptShading; }
+
+bool TvnPDState::StrokeIsShading() const {
+  return FStrokePattern && FStrokePattern->GetPatternType() == ptShading && StrokeColorSpace() &&
+         StrokeColorSpace()->GetMode() == csPattern;
+}

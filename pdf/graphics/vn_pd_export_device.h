@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_matrix.h"
@@ -51,6 +53,37 @@ struct TvnSoftMaskGroup {
   TvnSoftMaskParams Params;
   bool HasBBox = false;
   TvnDeviceBox BBox;
+};
+
+// A shading (ISO 32000-1, 8.7.4.5) as the content layer reads it for the
+// device: its kind and geometry, its colours through a callback, and for
+// the mesh kinds the packed vertex data with its format. Values absent from
+// the shading dictionary stay unset (the painter decides what that means).
+struct TvnShadingDesc {
+  int Type = 0;  // ShadingType 1 .. 7; 0: none
+  // The pattern matrix of a shading pattern: shading space to the page's
+  // default user space (the identity for sh, which paints in user space).
+  TvnPDMatrix Matrix;
+  bool HasBBox = false;
+  double BBox[4] = {0, 0, 0, 0};  // x0, y0, x1, y1, ordered
+  // Axial and radial (types 2, 3).
+  std::array<double, 6> Coords{};
+  std::array<double, 2> Domain{0, 1};
+  bool Extend[2] = {false, false};
+  // Function-based (type 1): "Domain" when it has four elements, "Matrix".
+  std::array<double, 4> FunctionDomain{0, 1, 0, 1};
+  std::array<double, 6> FunctionMatrix{1, 0, 0, 1, 0, 0};
+  // Mesh kinds (types 4 .. 7): -1 where the entry is no integer; Decode's
+  // elements as numbers (NaN for others).
+  int64_t BitsPerCoordinate = -1, BitsPerComponent = -1, BitsPerFlag = -1, VerticesPerRow = -1;
+  std::vector<double> Decode;
+  bool HasDict = false;  // a shading dictionary stands behind the entries
+  std::shared_ptr<const std::string> MeshData;
+  // Colours: the shading's function (when it has one) and colour space
+  // turn a vertex's or parameter's values into RGB 0 .. 1.
+  bool HasFunction = false;
+  int VertexComps = 0;  // values a mesh vertex carries: 1 with a function, else the space's
+  std::function<void(const double* AIn, int ACount, double ARGB[3])> ToRGB;
 };
 
 // One cell of a tiling pattern (ISO 32000-1, 8.7.3), to be drawn between
@@ -196,6 +229,11 @@ class TvnPDExportDevice : public TvnObject {
   // follows while the state's fill is a tiling pattern.
   virtual bool BeginTile(TvnPDState* AState, const TvnTileCell& ACell, TvnPDMatrix& ACellCTM) { return false; }
   virtual void EndTile(TvnPDState* AState) {}
+  // The shading of the fill (AStroke false) or stroke pattern, given before
+  // each painting that uses it; null: the colour is no shading.
+  virtual void SetShadingPaint(TvnPDState* AState, bool AStroke, const TvnShadingDesc* AShading) {}
+  // sh: the shading painted over the clip, in the space of AState's CTM.
+  virtual void PaintShading(TvnPDState* AState, const TvnShadingDesc& AShading) {}
   virtual void ResetDevice(TvnPDState* AState) {}
   virtual void RawTextOut(TvnPDState* AState, double AX, double AY, const std::string& AText) {}
 

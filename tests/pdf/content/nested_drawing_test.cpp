@@ -43,6 +43,18 @@ class TNestedDevice : public TRecordingDevice {
     return draw;
   }
   void EndTile(TvnPDState*) override { Add("EndTile"); }
+  static std::string ShadingText(const TvnShadingDesc& d) {
+    double rgb[3] = {0, 0, 0};
+    const double t = 1;
+    if (d.ToRGB) d.ToRGB(&t, 1, rgb);
+    return "type " + std::to_string(d.Type) + " matrix " + N(d.Matrix.M11()) + " bbox " +
+           (d.HasBBox ? N(d.BBox[0]) + "," + N(d.BBox[1]) + " " + N(d.BBox[2]) + "," + N(d.BBox[3]) : "none") +
+           " red at 1: " + N(rgb[0]);
+  }
+  void SetShadingPaint(TvnPDState*, bool stroke, const TvnShadingDesc* d) override {
+    Add(std::string(stroke ? "StrokeShading " : "FillShading ") + (d ? ShadingText(*d) : "none"));
+  }
+  void PaintShading(TvnPDState*, const TvnShadingDesc& d) override { Add("PaintShading " + ShadingText(d)); }
   void Fill(TvnPDState* s) override {
     Add("Fill " + PathText(s) + " ctm " + N(s->CTM().M11()) + " opacity " + N(s->FillOpacity()) + " r " +
         std::to_string(s->FillColor().Comps[0] >> 16));
@@ -61,7 +73,8 @@ std::string RunNested(const std::string& AContent, TvnPDResource* AResources) {
 
 TGraphicsTestPdf NestedPdf() {
   return TGraphicsTestPdf({
-      "<< /XObject << /Fm 4 0 R /Grp 5 0 R /Self 7 0 R >> /Pattern << /P1 6 0 R /P2 8 0 R /Loop 9 0 R >>"
+      "<< /XObject << /Fm 4 0 R /Grp 5 0 R /Self 7 0 R >> /Pattern << /P1 6 0 R /P2 8 0 R /Loop 9 0 R /SP 11 0 R >>"
+      "   /Shading << /Sh 10 0 R >>"
       "   /ExtGState << /Half << /ca 0.5 >> /Mask << /SMask << /S /Luminosity /G 4 0 R /BC [1] >> >> >> >>",  // 3
       TGraphicsTestPdf::Stream("/Subtype /Form /BBox [0 0 9 9] /Matrix [3 0 0 3 5 0]", "0 0 1 1 re f"),    // 4
       TGraphicsTestPdf::Stream("/Subtype /Form /BBox [1 2 3 4] /Group << /S /Transparency /I true /K true >>"
@@ -75,6 +88,9 @@ TGraphicsTestPdf NestedPdf() {
       TGraphicsTestPdf::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2 2] /XStep 2 /YStep 2"
                                " /Resources 3 0 R",
                                "/Pattern cs /Loop scn 0 0 1 1 re f"),                                      // 9
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /BBox [4 3 2 1]"
+      "   /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 0] /N 1 >> >>",              // 10
+      "<< /PatternType 2 /Shading 10 0 R /Matrix [2 0 0 2 0 0] >>",                                     // 11
   });
 }
 
@@ -126,6 +142,24 @@ TEST(NestedDrawing, TilingCellIsDrawnOnceAPageBeforeItsFirstFill) {
   EXPECT_EQ(loop.rfind("BeginTile 0,0 2,2 step 2 2 paint 1 rgb 0; BeginTile 0,0 2,2 step 2 2 paint 1 rgb 0 kept; ", 0),
             0u)
       << loop;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NestedDrawing, ShadingsReachTheDeviceDescribed) {
+  TGraphicsTestPdf pdf = NestedPdf();
+  TvnPDResource res(&pdf.Doc(), nullptr, pdf.Obj(3));
+  // sh: painted in user space, its box ordered, its colours through the
+  // description's callback.
+  EXPECT_EQ(RunNested("/Sh sh /Missing sh", &res), "PaintShading type 2 matrix 1 bbox 2,1 4,3 red at 1: 1");
+  // A shading pattern: described with its matrix before the fill or the
+  // stroke that paints it.
+  EXPECT_EQ(RunNested("/Pattern cs /SP scn 0 0 1 1 re f", &res),
+            "FillShading type 2 matrix 2 bbox 2,1 4,3 red at 1: 1; Fill [0,0 1,0 1,1 0,1 0,0 z] ctm 1 opacity 1 r 0");
+  EXPECT_EQ(RunNested("/Pattern CS /SP SCN 0 0 1 1 re S", &res),
+            "StrokeShading type 2 matrix 2 bbox 2,1 4,3 red at 1: 1; Stroke [0,0 1,0 1,1 0,1 0,0 z]");
 }
 
 }  // namespace
