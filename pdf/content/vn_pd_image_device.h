@@ -194,7 +194,7 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // the drawing it interrupts waits here, with what the nested one needs
   // when it ends.
   struct TNested {
-    std::unique_ptr<TvnCanvas> Canvas;  // the outer canvas (null: nothing was opened)
+    std::unique_ptr<TvnCanvas> Canvas;  // the outer canvas (null when no page was open)
     double PageHeight = 0;
     std::vector<TSoftMask> SoftMasks;
     bool Tile = false;
