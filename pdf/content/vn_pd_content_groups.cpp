@@ -65,7 +65,7 @@ std::unique_ptr<TvnPDState> FormState(TvnPDState* AState, TvnPDForm* AForm) {
 
 // The state a tiling cell starts on: transparent, opaque and in the
 // normal mode, in its own space; an uncoloured cell paints in the
-// pattern's colour (ARGB, 16.16).
+// pattern's colour (ARGB: red, green and blue, 16.16).
 std::unique_ptr<TvnPDState> CellState(TvnPDState* AState, const TvnPDMatrix& ACellCTM,
                                       const std::array<int64_t, 3>* ARGB) {
   std::unique_ptr<TvnPDState> st = AState->Copy();
