@@ -26,6 +26,7 @@
 #include "pdf/annotations/vn_pd_strike_out_annot.h"
 #include "pdf/annotations/vn_pd_text_annot.h"
 #include "pdf/annotations/vn_pd_underline_annot.h"
+#include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
@@ -156,7 +157,7 @@ void TvnPDAnnot::Display(TvnPDExportDevice* OutDev, double hDPI, double vDPI) {
   st.CTM().SetDy(0);
   OutDev->StartPage(1, &st);
   try {
-    OutDev->DrawFormXObject(&st, &form);
+    TvnPDContentStream::PaintForm(OutDev, &st, &form);
   } catch (...) {
     OutDev->EndPage();
     throw;

@@ -201,7 +201,13 @@ void TvnPDContentStream::ApplySoftMask(TvnPDBaseObject* AGState, TvnPDBaseObject
   if (!x || !x->IsForm()) return;
   auto* form = static_cast<TvnPDForm*>(x.get());
   if (!form->GetResources() && FPageResource) form->SetResources(FPageResource);
-  FExportDev->SetSoftMaskParams(SoftMaskParamsOf(static_cast<TvnPDDictionary*>(ASMask), group));
+  const TvnSoftMaskParams params = SoftMaskParamsOf(static_cast<TvnPDDictionary*>(ASMask), group);
+  if (FExportDev->UseGroupPrimitives()) {
+    PaintSoftMaskGroup(form, params);
+    FExportDev->UpdateExGStateforGroup(FState);
+    return;
+  }
+  FExportDev->SetSoftMaskParams(params);
   FExportDev->SetCurrentDrawingIsSMask(true);
   struct TClear {
     TvnPDExportDevice* D;
@@ -267,6 +273,8 @@ void TvnPDContentStream::Paint(bool AClose, int AFill, bool AStroke) {
   if (FState->IsCurrentPath()) {
     if (AClose) FState->ClosePath();
     if (FExportDev) {
+      if (AFill != 0) PrepareFillPaint();
+      if (AStroke) PrepareStrokePaint();
       if (AFill == 1) FExportDev->Fill(FState);
       if (AFill == 2) FExportDev->EvenOddFill(FState);
       if (AStroke) FExportDev->Stroke(FState);

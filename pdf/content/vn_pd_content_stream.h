@@ -15,6 +15,7 @@
 #include "pdf/graphics/vn_pd_element.h"
 
 class TvnPDExportDevice;
+struct TvnSoftMaskParams;
 namespace vnContentRun {
 struct TRunContext;
 }
@@ -85,6 +86,12 @@ class TvnPDContentStream : public TvnPDElement {
   // Runs a form on a state the device has prepared (form matrix applied,
   // clipped to its box), with the form's resources.
   static void DisplayForm(TvnPDExportDevice* AExportDev, TvnPDState* AState, TvnPDForm* AForm);
+  // Paints a form XObject (or an appearance) drawn in AState: on a device
+  // that draws groups itself, the form's content runs here on a copy of
+  // the state with the form's matrix, between the device's BeginGroup and
+  // EndGroup; any other device gets DrawFormXObject. Errors of the content
+  // pass on to the caller.
+  static void PaintForm(TvnPDExportDevice* AExportDev, TvnPDState* AState, TvnPDForm* AForm);
   // Operators handled in the last run (the benchmark's count).
   uint64_t OperatorCount() const { return FOperatorCount; }
 
@@ -266,6 +273,15 @@ class TvnPDContentStream : public TvnPDElement {
   TvnPDContentStream* FindType3Glyph(TvnPDFont* AFont, int ACode);
   TvnPDResource* Type3Resources(TvnPDFont* AFont);
   void ApplySoftMask(TvnPDBaseObject* AGState, TvnPDBaseObject* ASMask);
+  // The soft mask's group drawn between the device's BeginSoftMask and
+  // EndSoftMask (a broken group keeps what it drew).
+  void PaintSoftMaskGroup(TvnPDForm* AForm, const TvnSoftMaskParams& AParams);
+  // Before a painting operator that fills (strokes) with a pattern, on a
+  // device that draws groups itself: a tiling pattern's cell is drawn (once
+  // a page per pattern and colour) and made the device's fill source; a
+  // shading is described to the device.
+  void PrepareFillPaint();
+  void PrepareStrokePaint();
 
   TvnPDExportDevice* FExportDev = nullptr;  // lent
   TvnPDState* FState = nullptr;             // the current state

@@ -12,6 +12,7 @@
 #include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_run_guard.h"
 #include "pdf/content/vn_pd_state.h"
+#include "pdf/content/vn_shading_paint.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/graphics/vn_pd_export_device.h"
 #include "pdf/graphics/vn_pd_form.h"
@@ -103,6 +104,10 @@ bool TvnPDContentStream::BeginTextOp() {
     if (FExportDev) FExportDev->UpdateFont(FState);
     FFontChanged = false;
   }
+  // Filled glyphs show a tiling pattern's cells.
+  const int mode = int(FState->Render());
+  if (FState->Font()->GetFontType() != Type3 && (mode == 0 || mode == 2 || mode == 4 || mode == 6))
+    PrepareFillPaint();
   return true;
 }
 
@@ -360,17 +365,24 @@ void TvnPDContentStream::OpXObject(int) {
   TvnPDXObject* x = FPageResource->LookUpXObject(FArgs[0].Text);
   if (!x) return;
   if (x->IsImage()) {
+    // A stencil mask shows the fill, which may be a tiling pattern.
+    if (static_cast<TvnPDImage*>(x)->GetImageMask()) PrepareFillPaint();
     FExportDev->DrawImage(FState, static_cast<TvnPDImage*>(x));
   } else if (x->IsForm()) {
     // A form already running further up would paint itself forever.
     if (vnContentRun::InProgress(*FRun, x->BaseObject())) return;
-    FExportDev->DrawFormXObject(FState, static_cast<TvnPDForm*>(x));
+    PaintForm(FExportDev, FState, static_cast<TvnPDForm*>(x));
   }
 }
 
 void TvnPDContentStream::OpShading(int) {
   if (!FPageResource) return;
   TvnPDShadingPattern* shading = FPageResource->LookUpShading(FArgs[0].Text);
+  if (FExportDev && FExportDev->UseGroupPrimitives()) {
+    FState->SetFillPattern(shading);
+    if (shading) FExportDev->PaintShading(FState, DescribeShading(shading));
+    return;
+  }
   if (FExportDev) FExportDev->ProcessShadingPattern(FState, shading, &FState->CTM(), false);
   FState->SetFillPattern(shading);
   if (FExportDev) FExportDev->DoPathShade(FState);
@@ -384,5 +396,7 @@ void TvnPDContentStream::OpEndCompat(int) {
 
 void TvnPDContentStream::OpInlineImage(int) {
   std::unique_ptr<TvnPDImage> image = vnInlineImage::Read(*FLexer, FParentDoc, FPageResource);
-  if (image && FExportDev) FExportDev->DrawImage(FState, image.get());
+  if (!image || !FExportDev) return;
+  if (image->GetImageMask()) PrepareFillPaint();
+  FExportDev->DrawImage(FState, image.get());
 }

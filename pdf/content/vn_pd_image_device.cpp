@@ -2,29 +2,20 @@
 #include "pdf/content/vn_pd_image_device.h"
 
 #include <algorithm>
+#include <exception>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 
 #include "pdf/content/limits.h"
-#include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/content/vn_pd_image.h"
-#include "pdf/graphics/vn_pd_resource.h"
-#include "pdf/graphics/vn_pd_form.h"
-#include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/content/vn_pd_path.h"
-#include "pdf/content/vn_pd_pattern.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/content/vn_shading_paint.h"
-#include "pdf/fonts/vn_glyph_names.h"
-#include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
-#include "pdf/fonts/vn_system_fonts.h"
-#include "pdf/fonts/vn_ttf_handler.h"
 #include "pdf/graphics/vn_pd_color_space.h"
-#include "pdf/graphics/vn_pd_function.h"
 
 namespace {
 
@@ -107,6 +98,7 @@ TvnPDImageDevice::TvnPDImageDevice(bool AAllowAntiAlias)
   FUseDrawChar = true;
   FUseDrawForm = true;
   FUseTillingPatternFill = true;
+  FUseGroupPrimitives = true;
   FUpsideDown = true;
   FCurrentDrawingIsSMask = false;
 }
@@ -138,17 +130,23 @@ void TvnPDImageDevice::EndPage() {
   // Glyphs left over by a text operator that failed are dropped.
   FPendingGlyphs = false;
   FGlyphRun.Clear();
+  // Nested drawings left open by a failure give the page's canvas back.
+  DropNested();
   // Never raises: the page ends once, whatever state its canvas is in; an
   // error met on the way is the page's.
   try {
     UnwindTo(0);
-    while (!FSoftMasks.empty()) EndSoftMask();
+    while (!FSoftMasks.empty()) PopSoftMask();
     if (FCanvas) FCanvas->RestoreAll();
   } catch (const std::exception& e) {
     NoteDrawingError(e.what());
   }
+  FGroups.clear();
   FSoftMasks.clear();
+  FFillTile = nullptr;
   FTiles.clear();
+  FFillShading = TvnShadingDesc{};
+  FStrokeShading = TvnShadingDesc{};
   FPendingMask.reset();
   if (FCanvas) {
     // A context in error keeps the pixels drawn before it failed; a fresh
@@ -170,7 +168,7 @@ void TvnPDImageDevice::SaveState(TvnPDState* AState) {
 
 void TvnPDImageDevice::RestoreState(TvnPDState* AState) {
   // A soft mask ends when the state that set it is restored.
-  while (FCanvas && !FSoftMasks.empty() && FSoftMasks.back().Depth >= FCanvas->Depth()) EndSoftMask();
+  while (FCanvas && !FSoftMasks.empty() && FSoftMasks.back().Depth >= FCanvas->Depth()) PopSoftMask();
   if (FCanvas) FCanvas->Restore();
   UpdateAll(AState);
 }
@@ -309,20 +307,19 @@ void TvnPDImageDevice::StrokeCurrent(TvnPDState* AState) {
 }
 
 bool TvnPDImageDevice::FillWithShading(TvnPDState* AState, bool AEvenOdd) {
-  TvnPDPattern* pat = AState->FillPattern();
-  if (!pat || pat->GetPatternType() != ptShading) return false;
-  auto* sh = static_cast<TvnPDShadingPattern*>(pat);
+  if (!AState->FillIsShading()) return false;
+  const TvnShadingDesc& sh = FFillShading;
   // A kind we do not paint draws nothing, but is handled.
   if (!SetShadingSource(sh)) return true;
-  double x0, y0, x1, y1;
-  if (!ShadingBBox(sh, x0, y0, x1, y1)) {
+  if (!sh.HasBBox) {
     FCanvas->Fill(AEvenOdd, true);
     return true;
   }
+  const double x0 = sh.BBox[0], y0 = sh.BBox[1], x1 = sh.BBox[2], y1 = sh.BBox[3];
   // The shading's BBox clips it, in pattern space: the path is kept aside
   // while the box becomes the clip.
   cairo_t* cr = FCanvas->Context();
-  cairo_path_t* path = cairo_copy_path(cr);
+  TvnCairoPath path(cairo_copy_path(cr));
   const cairo_matrix_t keep = FCanvas->GetMatrix();
   FCanvas->Save();
   try {
@@ -333,30 +330,27 @@ bool TvnPDImageDevice::FillWithShading(TvnPDState* AState, bool AEvenOdd) {
     }
     FCanvas->SetMatrix(keep);
     FCanvas->NewPath();
-    if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
+    if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path.get());
     FCanvas->Fill(AEvenOdd, true);
   } catch (...) {
     FCanvas->Restore();
-    cairo_path_destroy(path);
     throw;
   }
   FCanvas->Restore();
   FCanvas->NewPath();
-  if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
-  cairo_path_destroy(path);
+  if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path.get());
   return true;
 }
 
-TvnPDMatrix TvnPDImageDevice::ShadingSpace(TvnPDShadingPattern* APattern) const {
+TvnPDMatrix TvnPDImageDevice::ShadingSpace(const TvnShadingDesc& AShading) const {
   // Pattern space: the pattern matrix on the page's own default space (the
   // real resolution of this page).
   TvnPDMatrix m = FPageCTM ? *FPageCTM : TvnPDMatrix();
-  if (TvnPDMatrix* pm = APattern->GetMatrix()) m = *m.PreMultiply(*pm);
-  return m;
+  return *m.PreMultiply(AShading.Matrix);
 }
 
-bool TvnPDImageDevice::SetShadingSource(TvnPDShadingPattern* APattern) {
-  TvnPDMatrix m = ShadingSpace(APattern);
+bool TvnPDImageDevice::SetShadingSource(const TvnShadingDesc& AShading) {
+  TvnPDMatrix m = ShadingSpace(AShading);
   cairo_matrix_t keep = FCanvas->GetMatrix();
   bool set = false;
   if (ApplyCTM(m)) {
@@ -365,13 +359,12 @@ bool TvnPDImageDevice::SetShadingSource(TvnPDShadingPattern* APattern) {
     // pixels whatever matrix paints through it (a path already built, or
     // a stroke in user space).
     cairo_matrix_t toDevice = FCanvas->GetMatrix();
-    if (cairo_pattern_t* g = MakeShadingPaint(APattern, toDevice)) {
+    if (TvnCairoPattern g{MakeShadingPaint(AShading, toDevice)}) {
       cairo_matrix_t inv = toDevice;
       cairo_matrix_invert(&inv);
-      cairo_pattern_set_matrix(g, &inv);
+      cairo_pattern_set_matrix(g.get(), &inv);
       cairo_identity_matrix(FCanvas->Context());
-      FCanvas->SetSource(g);
-      cairo_pattern_destroy(g);
+      FCanvas->SetSource(g.get());
       set = true;
     }
   }
@@ -379,22 +372,25 @@ bool TvnPDImageDevice::SetShadingSource(TvnPDShadingPattern* APattern) {
   return set;
 }
 
+void TvnPDImageDevice::SetShadingPaint(TvnPDState* AState, bool AStroke, const TvnShadingDesc* AShading) {
+  (AStroke ? FStrokeShading : FFillShading) = AShading ? *AShading : TvnShadingDesc{};
+}
+
 bool TvnPDImageDevice::SetPatternFillSource(TvnPDState* AState) {
-  TvnPDPattern* pat = AState->FillPattern();
-  if (!pat || !AState->FillColorSpace() || AState->FillColorSpace()->GetMode() != csPattern) return false;
-  if (pat->GetPatternType() == ptShading) {
-    if (!SetShadingSource(static_cast<TvnPDShadingPattern*>(pat))) FCanvas->SetSourceRGBA(0, 0, 0, 0);
+  if (!AState->FillPattern() || !AState->FillColorSpace() || AState->FillColorSpace()->GetMode() != csPattern)
+    return false;
+  if (AState->FillIsShading()) {
+    if (!SetShadingSource(FFillShading)) FCanvas->SetSourceRGBA(0, 0, 0, 0);
     return true;
   }
-  if (FNesting >= 16) return false;
-  cairo_pattern_t* p = TilePattern(AState, static_cast<TvnPDTilingPattern*>(pat));
-  if (!p) {
+  // A tiling pattern: the tile made ready for this painting.
+  if (!FFillTile) {
     FCanvas->SetSourceRGBA(0, 0, 0, 0);
     return true;
   }
   cairo_matrix_t keep = FCanvas->GetMatrix();
   cairo_identity_matrix(FCanvas->Context());
-  FCanvas->SetSource(p);
+  FCanvas->SetSource(FFillTile);
   FCanvas->SetMatrix(keep);
   return true;
 }
@@ -430,14 +426,11 @@ void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, 
   }
   if (AFill) {
     if (!FillWithShading(AState, AEvenOdd)) {
-      TvnPDPattern* pat = AState->FillPattern();
-      bool tiling = pat && pat->GetPatternType() == ptTiling && AState->FillColorSpace() &&
-                    AState->FillColorSpace()->GetMode() == csPattern;
-      if (!tiling) {
+      if (!AState->FillIsTiling()) {
         SetFillSource(AState);
         FCanvas->Fill(AEvenOdd, true);
       } else {
-        FillWithTiling(AState, AEvenOdd);
+        FillWithTiling(AEvenOdd);
       }
     }
   }
@@ -449,11 +442,8 @@ void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, 
 }
 
 bool TvnPDImageDevice::SetShadingStrokeSource(TvnPDState* AState) {
-  TvnPDPattern* pat = AState->StrokePattern();
-  if (!pat || pat->GetPatternType() != ptShading || !AState->StrokeColorSpace() ||
-      AState->StrokeColorSpace()->GetMode() != csPattern)
-    return false;
-  return SetShadingSource(static_cast<TvnPDShadingPattern*>(pat));
+  if (!AState->StrokeIsShading()) return false;
+  return SetShadingSource(FStrokeShading);
 }
 
 void TvnPDImageDevice::Stroke(TvnPDState* AState) { PaintPath(AState, false, false, true); }
@@ -482,40 +472,27 @@ void TvnPDImageDevice::EvenOddClip(TvnPDState* AState) {
   FCanvas->Clip(true);
 }
 
-void TvnPDImageDevice::ProcessShadingPattern(TvnPDState* AState, TvnPDShadingPattern* AShadingPattern,
-                                             const TvnPDMatrix* ACTM, bool AIsSCN) {
-  if (AIsSCN) return;
-  FShading = AShadingPattern;
-  FShadingCTM = ACTM ? ACTM->Copy() : AState->CTM().Copy();
-}
-
-void TvnPDImageDevice::DoPathShade(TvnPDState* AState) {
-  TvnPDShadingPattern* sh = FShading;
-  FShading = nullptr;
-  if (!FCanvas || !sh) return;
-  const TvnPDMatrix& ctm = FShadingCTM ? *FShadingCTM : AState->CTM();
-  if (!ApplyCTM(ctm)) return;
-  cairo_pattern_t* g = MakeShadingPaint(sh, FCanvas->GetMatrix());
+void TvnPDImageDevice::PaintShading(TvnPDState* AState, const TvnShadingDesc& AShading) {
+  if (!FCanvas || !ApplyCTM(AState->CTM())) return;
+  TvnCairoPattern g(MakeShadingPaint(AShading, FCanvas->GetMatrix()));
   if (!g) return;
   FCanvas->Save();
   try {
     ChargeCanvasPixels();
     // The shading's BBox clips it, in the shading's (user) space.
-    double x0, y0, x1, y1;
-    if (ShadingBBox(sh, x0, y0, x1, y1)) {
+    if (AShading.HasBBox) {
+      const double* b = AShading.BBox;
       FCanvas->NewPath();
-      FCanvas->Rectangle(x0, y0, x1 - x0, y1 - y0);
+      FCanvas->Rectangle(b[0], b[1], b[2] - b[0], b[3] - b[1]);
       FCanvas->Clip(false);
     }
-    FCanvas->SetSource(g);
+    FCanvas->SetSource(g.get());
     FCanvas->Paint(std::clamp(AState->FillOpacity(), 0.0, 1.0));
   } catch (...) {
     FCanvas->Restore();
-    cairo_pattern_destroy(g);
     throw;
   }
   FCanvas->Restore();
-  cairo_pattern_destroy(g);
 }
 
 // ---------------------------------------------------------------------------
@@ -768,7 +745,7 @@ void TvnPDImageDevice::UpdateExGStateforGroup(TvnPDState* AState) {
   FSoftMasks.push_back({std::move(mask), FCanvas->Depth()});
 }
 
-void TvnPDImageDevice::EndSoftMask() {
+void TvnPDImageDevice::PopSoftMask() {
   // The mask goes however the group ends.
   TSoftMask m = std::move(FSoftMasks.back());
   FSoftMasks.pop_back();
@@ -798,160 +775,201 @@ void TvnPDImageDevice::EndSoftMask() {
 }
 
 void TvnPDImageDevice::EndExGState(TvnPDState* AState) {
-  if (FCanvas && !FSoftMasks.empty() && FSoftMasks.back().Depth == FCanvas->Depth()) EndSoftMask();
+  if (FCanvas && !FSoftMasks.empty() && FSoftMasks.back().Depth == FCanvas->Depth()) PopSoftMask();
 }
 
 // ---------------------------------------------------------------------------
-// Forms and tiling patterns
+// Forms, soft-mask groups and tiling cells
 
-namespace {
-
-// Swaps the device's canvas (and page height) for a nested drawing and
-// puts them back however the drawing ends.
-struct TCanvasSwap {
-  std::unique_ptr<TvnCanvas>& Slot;
-  double& Height;
-  std::unique_ptr<TvnCanvas> Kept;
-  double KeptHeight;
-  TCanvasSwap(std::unique_ptr<TvnCanvas>& ASlot, double& AHeight, std::unique_ptr<TvnCanvas> ANew, double ANewHeight)
-      : Slot(ASlot), Height(AHeight), Kept(std::move(ASlot)), KeptHeight(AHeight) {
-    Slot = std::move(ANew);
-    Height = ANewHeight;
-  }
-  ~TCanvasSwap() {
-    Slot.swap(Kept);
-    Height = KeptHeight;
-  }
-  TvnCanvas& Nested() { return *Kept; }
-};
-
-// Keeps the soft masks of the outer drawing aside while a nested one runs.
-template <class V>
-struct TMaskStackT {
-  V& Slot;
-  V Kept;
-  explicit TMaskStackT(V& ASlot) : Slot(ASlot) { Kept.swap(Slot); }
-  ~TMaskStackT() { Slot.swap(Kept); }
-};
-
-struct TNesting {
-  int& N;
-  explicit TNesting(int& AN) : N(AN) { ++N; }
-  ~TNesting() { --N; }
-};
-
-}  // namespace
-
-void TvnPDImageDevice::RunContent(TvnPDElement* AObject, TvnPDElement* AResources, TvnPDState* AState) {
-  TvnPDContentStream cs(AObject->ParentDoc(), AResources, AObject->BaseObject());
-  cs.DispalyObject(this, AState, dynamic_cast<TvnPDResource*>(AResources));
+TvnPDImageDevice::TNested& TvnPDImageDevice::EnterNested(bool ATile, std::unique_ptr<TvnCanvas> ACanvas,
+                                                          double AHeight) {
+  TNested& n = FNested.emplace_back();
+  n.Tile = ATile;
+  n.Canvas = std::move(FCanvas);
+  n.PageHeight = FPageHeight;
+  n.SoftMasks.swap(FSoftMasks);
+  FCanvas = std::move(ACanvas);
+  FPageHeight = AHeight;
+  return n;
 }
 
-void TvnPDImageDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
-  if (!AForm || !FCanvas || !AForm->BaseObject() || !AForm->BaseObject()->IsStream()) return;
-  if (FNesting >= 64) return;
-  TNesting nesting(FNesting);
-  TvnPDElement* res = AForm->GetResources();
-  if (!res) res = AForm->ParentElement();
-  std::unique_ptr<TvnPDState> st = AState->Copy();
-  if (TvnPDMatrix* m = AForm->GetMatrix()) st->ConcatCTM(*m);
-  st->ClearPath();
-  st->SetSMaskStateRef(nullptr);
-  TvnPDRect* bbox = AForm->GetBBox();
-
-  if (CurrentDrawingIsSMask()) {
-    // The mask group, on a page-sized canvas of its own: a luminosity mask
-    // is drawn over its backdrop colour, an alpha mask over nothing.
-    SetCurrentDrawingIsSMask(false);
-    const TvnSoftMaskParams params = SoftMaskParams();
-    auto mask = std::make_unique<TvnCanvas>(FCanvas->Width(), FCanvas->Height(), true);
-    if (!params.Alpha) {
-      mask->SetSourceRGBA(params.Backdrop[0], params.Backdrop[1], params.Backdrop[2], 1);
-      mask->Paint();
-    }
-    st->SetFillOpacity(1);
-    st->SetStrokeOpacity(1);
-    st->SetBlendMode(TvnBlendMode::Normal);
-    TCanvasSwap swap(FCanvas, FPageHeight, std::move(mask), FPageHeight);
-    TMaskStackT<decltype(FSoftMasks)> masks(FSoftMasks);
-    cairo_rectangle_int_t region{0, 0, FCanvas->Width(), FCanvas->Height()};
-    if (bbox && ApplyCTM(st->CTM())) {
-      FCanvas->Rectangle(bbox->Left(), bbox->Top(), bbox->Right() - bbox->Left(), bbox->Bottom() - bbox->Top());
-      // The box in surface pixels, rounded outwards.
-      double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-      for (auto [px, py] : {std::pair{bbox->Left(), bbox->Top()}, {bbox->Right(), bbox->Top()},
-                            {bbox->Left(), bbox->Bottom()}, {bbox->Right(), bbox->Bottom()}}) {
-        cairo_user_to_device(FCanvas->Context(), &px, &py);
-        x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
-      }
-      const double w = FCanvas->Width(), h = FCanvas->Height();
-      const int ix0 = int(std::clamp(std::floor(x0), 0.0, w)), iy0 = int(std::clamp(std::floor(y0), 0.0, h));
-      const int ix1 = int(std::clamp(std::ceil(x1), 0.0, w)), iy1 = int(std::clamp(std::ceil(y1), 0.0, h));
-      region = {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
-      FCanvas->Clip(false);
-    }
-    try {
-      RunContent(AForm, res, st.get());
-    } catch (const EQuillwork& e) {
-      // A broken mask keeps what it drew.
-      NoteDrawingError(e.what());
-    }
-    UnwindTo(0);
-    cairo_surface_t* surf = FCanvas->Surface();
-    cairo_surface_reference(surf);
-    SetPendingSoftMask(surf, params, &region);
-    return;
-  }
-
-  int depth = FCanvas->Depth();
-  FCanvas->Save();
-  int groupAt = -1;
-  double alpha = std::clamp(AState->FillOpacity(), 0.0, 1.0);
+bool TvnPDImageDevice::LeaveNested(bool ATile, TvnCairoSurface& ASurface, TNested& ARecord) {
+  if (FNested.empty() || FNested.back().Tile != ATile) return false;
+  // Whatever the nested drawing left open ends with it; the outer canvas
+  // comes back even when that fails.
+  std::exception_ptr failed;
   try {
-    if (bbox && ApplyCTM(st->CTM())) {
-      FCanvas->NewPath();
-      FCanvas->Rectangle(bbox->Left(), bbox->Top(), bbox->Right() - bbox->Left(), bbox->Bottom() - bbox->Top());
-      FCanvas->Clip(false);
-    }
-    TvnPDGroup* group = AForm->GetGroup();
-    const bool blended = AState->BlendMode() != TvnBlendMode::Normal;
-    if (group && group->GetGroupSubtype() == TGrouptype::transparency && (alpha < 1.0 || blended)) {
-      // Group opacity and blend mode: the group is drawn offscreen, opaque
-      // and in the normal mode, and laid down as a whole with the opacity
-      // as alpha through the blend mode (the canvas keeps the operator of
-      // the state outside the group).
-      st->SetFillOpacity(1);
-      st->SetStrokeOpacity(1);
-      st->SetBlendMode(TvnBlendMode::Normal);
-      FCanvas->PushGroup();
-      cairo_set_operator(FCanvas->Context(), CAIRO_OPERATOR_OVER);
-      groupAt = FCanvas->Depth();
-    }
-    RunContent(AForm, res, st.get());
+    UnwindTo(0);
   } catch (...) {
-    UnwindTo(depth);
-    throw;
+    failed = std::current_exception();
   }
-  if (groupAt > 0) {
-    UnwindTo(groupAt);
+  if (FCanvas) ASurface.reset(cairo_surface_reference(FCanvas->Surface()));
+  ARecord = std::move(FNested.back());
+  FNested.pop_back();
+  FCanvas = std::move(ARecord.Canvas);
+  FPageHeight = ARecord.PageHeight;
+  FSoftMasks.swap(ARecord.SoftMasks);
+  if (failed) std::rethrow_exception(failed);
+  return true;
+}
+
+void TvnPDImageDevice::DropNested() {
+  while (!FNested.empty()) {
+    TNested& n = FNested.back();
+    FCanvas = std::move(n.Canvas);
+    FPageHeight = n.PageHeight;
+    FSoftMasks.swap(n.SoftMasks);
+    FNested.pop_back();
+  }
+}
+
+bool TvnPDImageDevice::BeginGroup(TvnPDState* AState, const TvnGroupParams& AGroup) {
+  // Recorded first, so that EndGroup unwinds whatever happens next.
+  FGroups.push_back({-1, -1, 1.0});
+  if (!FCanvas) return false;
+  TGroup& g = FGroups.back();
+  g.Depth = FCanvas->Depth();
+  FCanvas->Save();
+  if (AGroup.HasBBox && ApplyCTM(AState->CTM())) {
+    const TvnDeviceBox& b = AGroup.BBox;
+    FCanvas->NewPath();
+    FCanvas->Rectangle(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
+    FCanvas->Clip(false);
+  }
+  const double alpha = std::clamp(AGroup.Alpha, 0.0, 1.0);
+  if (!AGroup.Transparency || !(alpha < 1.0 || AGroup.Blend != TvnBlendMode::Normal)) return false;
+  // Drawn offscreen in the normal mode (the canvas keeps the operator of
+  // the state outside the group) and laid down as a whole.
+  FCanvas->PushGroup();
+  cairo_set_operator(FCanvas->Context(), CAIRO_OPERATOR_OVER);
+  FGroups.back().GroupAt = FCanvas->Depth();
+  FGroups.back().Alpha = alpha;
+  return true;
+}
+
+void TvnPDImageDevice::EndGroup(TvnPDState* AState, bool AComplete) {
+  if (FGroups.empty()) return;
+  const TGroup g = FGroups.back();
+  FGroups.pop_back();
+  if (!FCanvas || g.Depth < 0) return;
+  if (AComplete && g.GroupAt > 0) {
+    UnwindTo(g.GroupAt);
     ChargeCanvasPixels();
     if (cairo_pattern_t* p = FCanvas->PopGroup()) {
       cairo_matrix_t keep = FCanvas->GetMatrix();
       cairo_identity_matrix(FCanvas->Context());
       cairo_set_source(FCanvas->Context(), p);
-      FCanvas->Paint(alpha);
+      FCanvas->Paint(g.Alpha);
       cairo_set_matrix(FCanvas->Context(), &keep);
       cairo_pattern_destroy(p);
     }
   }
-  UnwindTo(depth);
+  UnwindTo(g.Depth);
+}
+
+void TvnPDImageDevice::BeginSoftMask(TvnPDState* AState, const TvnSoftMaskGroup& AMask) {
+  // Without a page nothing is drawn, but the drawing still opens so that
+  // EndSoftMask finds it.
+  auto mask = std::make_unique<TvnCanvas>(FCanvas ? FCanvas->Width() : 1, FCanvas ? FCanvas->Height() : 1, true);
+  const TvnSoftMaskParams& params = AMask.Params;
+  if (!params.Alpha) {
+    mask->SetSourceRGBA(params.Backdrop[0], params.Backdrop[1], params.Backdrop[2], 1);
+    mask->Paint();
+  }
+  const bool page = FCanvas != nullptr;
+  TNested& n = EnterNested(false, std::move(mask), FPageHeight);
+  n.Params = params;
+  if (!page) return;
+  n.Region = {0, 0, FCanvas->Width(), FCanvas->Height()};
+  if (AMask.HasBBox && ApplyCTM(AState->CTM())) {
+    const TvnDeviceBox& b = AMask.BBox;
+    FCanvas->Rectangle(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
+    // The box in surface pixels, rounded outwards.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (auto [px, py] : {std::pair{b.Left, b.Top}, {b.Right, b.Top}, {b.Left, b.Bottom}, {b.Right, b.Bottom}}) {
+      cairo_user_to_device(FCanvas->Context(), &px, &py);
+      x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+    }
+    const double w = FCanvas->Width(), h = FCanvas->Height();
+    const int ix0 = int(std::clamp(std::floor(x0), 0.0, w)), iy0 = int(std::clamp(std::floor(y0), 0.0, h));
+    const int ix1 = int(std::clamp(std::ceil(x1), 0.0, w)), iy1 = int(std::clamp(std::ceil(y1), 0.0, h));
+    n.Region = {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
+    FCanvas->Clip(false);
+  }
+}
+
+void TvnPDImageDevice::EndSoftMask(TvnPDState* AState) {
+  TvnCairoSurface surface;
+  TNested n;
+  if (!LeaveNested(false, surface, n) || !FCanvas || !surface) return;
+  SetPendingSoftMask(surface.release(), n.Params, &n.Region);
+}
+
+bool TvnPDImageDevice::BeginTile(TvnPDState* AState, const TvnTileCell& ACell, TvnPDMatrix& ACellCTM) {
+  FFillTile = nullptr;
+  if (!FCanvas) return false;
+  const bool uncoloured = ACell.PaintType == 2;
+  const TTileKey key{ACell.Id, uncoloured ? ACell.RGB[0] : -1, uncoloured ? ACell.RGB[1] : -1,
+                     uncoloured ? ACell.RGB[2] : -1};
+  auto it = FTiles.find(key);
+  if (it != FTiles.end()) {
+    FFillTile = it->second.get();
+    return false;
+  }
+  // Null until drawn: a cell that fills with itself finds nothing.
+  FTiles[key] = nullptr;
+  if (!ACell.HasBBox) return false;
+  const double xs = std::fabs(ACell.XStep), ys = std::fabs(ACell.YStep);
+  const double bx0 = std::min(ACell.BBox.Left, ACell.BBox.Right), by0 = std::min(ACell.BBox.Top, ACell.BBox.Bottom);
+  if (!(xs > 0) || !(ys > 0) || !std::isfinite(xs) || !std::isfinite(ys)) return false;
+  // Pattern space -> device (y up): the pattern matrix on the page's space.
+  TvnPDMatrix pm = FPageCTM ? *FPageCTM : TvnPDMatrix();
+  pm = *pm.PreMultiply(ACell.Matrix);
+  const double sx = std::hypot(pm.M11(), pm.M12()), sy = std::hypot(pm.M21(), pm.M22());
+  if (!(sx > 0) || !(sy > 0)) return false;
+  const double wpx = std::clamp(xs * sx, 1.0, double(kMaxTileSide)), hpx = std::clamp(ys * sy, 1.0, double(kMaxTileSide));
+  const int w = std::max(1, int(std::lround(wpx))), h = std::max(1, int(std::lround(hpx)));
+  const double kx = w / xs, ky = h / ys;
+  // The cell, transparent at first, in its own device space.
+  ACellCTM = TvnPDMatrix(kx, 0, 0, ky, -bx0 * kx, -by0 * ky);
+  TNested& n = EnterNested(true, std::make_unique<TvnCanvas>(w, h, true), double(h));
+  n.Key = key;
+  n.PatternSpace = pm;
+  n.Kx = kx, n.Ky = ky, n.X0 = bx0, n.Y0 = by0, n.YStep = ys;
+  if (ApplyCTM(ACellCTM)) {
+    const TvnDeviceBox& b = ACell.BBox;
+    FCanvas->Rectangle(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
+    FCanvas->Clip(false);
+  }
+  return true;
+}
+
+void TvnPDImageDevice::EndTile(TvnPDState* AState) {
+  FFillTile = nullptr;
+  TvnCairoSurface tile;
+  TNested n;
+  if (!LeaveNested(true, tile, n) || !tile) return;
+  TvnCairoPattern p(cairo_pattern_create_for_surface(tile.get()));
+  cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_REPEAT);
+  // Surface pixels -> pattern space -> tile pixels.
+  const TvnPDMatrix& pm = n.PatternSpace;
+  cairo_matrix_t s;
+  cairo_matrix_init(&s, pm.M11(), -pm.M12(), pm.M21(), -pm.M22(), pm.Dx(), FPageHeight - pm.Dy());
+  if (!TvnCanvas::IsUsableMatrix(s)) return;
+  cairo_matrix_t sinv = s, t, m;
+  cairo_matrix_invert(&sinv);
+  cairo_matrix_init(&t, n.Kx, 0, 0, -n.Ky, -n.X0 * n.Kx, (n.Y0 + n.YStep) * n.Ky);
+  cairo_matrix_multiply(&m, &sinv, &t);
+  cairo_pattern_set_matrix(p.get(), &m);
+  FFillTile = p.get();
+  FTiles[n.Key] = std::move(p);
 }
 
 void TvnPDImageDevice::UnwindTo(int ADepth) {
   while (FCanvas && FCanvas->Depth() > ADepth) {
     int d = FCanvas->Depth();
     if (!FSoftMasks.empty() && FSoftMasks.back().Depth >= d) {
-      EndSoftMask();
+      PopSoftMask();
     } else if (FCanvas->GroupDepth() == d) {
       cairo_pattern_t* p = FCanvas->PopGroup();
       if (p) {
@@ -967,103 +985,14 @@ void TvnPDImageDevice::UnwindTo(int ADepth) {
     }
     if (FCanvas->Depth() >= d) break;  // no progress: leave it
   }
-  while (!FSoftMasks.empty() && FSoftMasks.back().Depth > ADepth) EndSoftMask();
+  while (!FSoftMasks.empty() && FSoftMasks.back().Depth > ADepth) PopSoftMask();
 }
 
-cairo_pattern_t* TvnPDImageDevice::TilePattern(TvnPDState* AState, TvnPDTilingPattern* APattern) {
-  TvnColor col = APattern->FillColor();
-  bool uncoloured = APattern->GetPaintType() == 2;
-  TvnRGB rgb{};
-  if (uncoloured) {
-    rgb.R = col.Comps[0];
-    rgb.G = col.Comps[1];
-    rgb.B = col.Comps[2];
-  }
-  const void* id = APattern->BaseObject() ? static_cast<const void*>(APattern->BaseObject()) : APattern;
-  auto key = std::make_tuple(id, uncoloured ? rgb.R : -1, uncoloured ? rgb.G : -1, uncoloured ? rgb.B : -1);
-  auto it = FTiles.find(key);
-  if (it != FTiles.end()) return it->second.get();
-  FTiles[key] = nullptr;
-
-  TvnPDRect* bbox = APattern->GetBBox();
-  double xs = std::fabs(APattern->GetCellXSpacing()), ys = std::fabs(APattern->GetCellYSpacing());
-  if (!bbox) return nullptr;
-  double bx0 = std::min(bbox->Left(), bbox->Right()), by0 = std::min(bbox->Top(), bbox->Bottom());
-  if (!(xs > 0) || !(ys > 0) || !std::isfinite(xs) || !std::isfinite(ys)) return nullptr;
-  // Pattern space -> device (y up): the pattern matrix on the page's space.
-  TvnPDMatrix pm = FPageCTM ? *FPageCTM : TvnPDMatrix();
-  if (TvnPDMatrix* m = APattern->GetMatrix()) pm = *pm.PreMultiply(*m);
-  double sx = std::hypot(pm.M11(), pm.M12()), sy = std::hypot(pm.M21(), pm.M22());
-  if (!(sx > 0) || !(sy > 0)) return nullptr;
-  double wpx = std::clamp(xs * sx, 1.0, double(kMaxTileSide)), hpx = std::clamp(ys * sy, 1.0, double(kMaxTileSide));
-  int w = std::max(1, int(std::lround(wpx))), h = std::max(1, int(std::lround(hpx)));
-  double kx = w / xs, ky = h / ys;
-  // The cell, transparent at first, in its own device space.
-  std::unique_ptr<TvnPDState> st = AState->Copy();
-  st->SetCTM(TvnPDMatrix(kx, 0, 0, ky, -bx0 * kx, -by0 * ky));
-  st->ClearPath();
-  st->SetFillOpacity(1);
-  st->SetStrokeOpacity(1);
-  st->SetFillPattern(nullptr);
-  st->SetSMaskStateRef(nullptr);
-  st->SetBlendMode(TvnBlendMode::Normal);
-  if (uncoloured) {
-    st->SetFillColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());
-    st->SetStrokeColorSpace(std::make_unique<TvnPDDeviceRGBColorSpace>());
-    TvnColor c{};
-    c.Comps[0] = rgb.R, c.Comps[1] = rgb.G, c.Comps[2] = rgb.B;
-    st->SetFillColor(c);
-    st->SetStrokeColor(c);
-  }
-  cairo_surface_t* tile;
-  {
-    TNesting nesting(FNesting);
-    TCanvasSwap swap(FCanvas, FPageHeight, std::make_unique<TvnCanvas>(w, h, true), double(h));
-    TMaskStackT<decltype(FSoftMasks)> masks(FSoftMasks);
-    if (ApplyCTM(st->CTM())) {
-      FCanvas->Rectangle(bbox->Left(), bbox->Top(), bbox->Right() - bbox->Left(), bbox->Bottom() - bbox->Top());
-      FCanvas->Clip(false);
-    }
-    try {
-      RunContent(APattern, APattern->GetResources() ? static_cast<TvnPDElement*>(APattern->GetResources())
-                                                    : APattern->ParentElement(),
-                 st.get());
-    } catch (const EQuillwork& e) {
-      // What the cell drew stays.
-      NoteDrawingError(e.what());
-    }
-    UnwindTo(0);
-    tile = FCanvas->Surface();
-    cairo_surface_reference(tile);
-  }
-  cairo_pattern_t* p = cairo_pattern_create_for_surface(tile);
-  cairo_surface_destroy(tile);
-  cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-  // Surface pixels -> pattern space -> tile pixels.
-  cairo_matrix_t s;
-  cairo_matrix_init(&s, pm.M11(), -pm.M12(), pm.M21(), -pm.M22(), pm.Dx(), FPageHeight - pm.Dy());
-  if (!TvnCanvas::IsUsableMatrix(s)) {
-    cairo_pattern_destroy(p);
-    return nullptr;
-  }
-  cairo_matrix_t sinv = s, t, m;
-  cairo_matrix_invert(&sinv);
-  cairo_matrix_init(&t, kx, 0, 0, -ky, -bx0 * kx, (by0 + ys) * ky);
-  cairo_matrix_multiply(&m, &sinv, &t);
-  cairo_pattern_set_matrix(p, &m);
-  FTiles[key] = TvnCairoPattern(p);
-  return p;
-}
-
-bool TvnPDImageDevice::FillWithTiling(TvnPDState* AState, bool AEvenOdd) {
-  TvnPDPattern* pat = AState->FillPattern();
-  if (!pat || pat->GetPatternType() != ptTiling || FNesting >= 16) return false;
-  cairo_pattern_t* p = TilePattern(AState, static_cast<TvnPDTilingPattern*>(pat));
-  if (!p) return true;
+void TvnPDImageDevice::FillWithTiling(bool AEvenOdd) {
+  if (!FFillTile) return;
   cairo_matrix_t keep = FCanvas->GetMatrix();
   cairo_identity_matrix(FCanvas->Context());
-  FCanvas->SetSource(p);
+  FCanvas->SetSource(FFillTile);
   FCanvas->Fill(AEvenOdd, true);
   FCanvas->SetMatrix(keep);
-  return true;
 }

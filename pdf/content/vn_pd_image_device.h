@@ -15,13 +15,9 @@
 
 class TvnPDFont;
 class TvnGlyphResolver;
-class TvnPDShadingPattern;
-class TvnPDTilingPattern;
 
 // Width or height of one rendered pattern cell, in pixels.
 constexpr int kMaxTileSide = 2048;
-class TvnPDForm;
-class TvnPDElement;
 class TvnPDState;
 
 // The output device that turns a page into pixels: every drawing operation
@@ -58,24 +54,35 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   void EvenOddFill(TvnPDState* AState) override;
   void Clip(TvnPDState* AState) override;
   void EvenOddClip(TvnPDState* AState) override;
-  void DoPathShade(TvnPDState* AState) override;
-  void ProcessShadingPattern(TvnPDState* AState, TvnPDShadingPattern* AShadingPattern, const TvnPDMatrix* ACTM,
-                             bool AIsSCN) override;
+  // Shadings come described (fill, stroke and sh); the device paints them
+  // through vn_shading_paint.
+  void SetShadingPaint(TvnPDState* AState, bool AStroke, const TvnShadingDesc* AShading) override;
+  void PaintShading(TvnPDState* AState, const TvnShadingDesc& AShading) override;
   void DrawChar(TvnPDState* AState, double AX, double AY, double ADx, double ADy, int ACode,
                 const std::string& ACharName) override;
   void EndTextObject(TvnPDState* AState) override;
   void BeginStringOp(TvnPDState* AState) override;
   void EndStringOp(TvnPDState* AState) override;
   void DrawImage(TvnPDState* AState, TvnPDImage* AImage) override;
-  // Runs the form's content on a copy of the state, clipped to its BBox;
-  // a transparency group is drawn offscreen and laid down with the fill
-  // opacity as alpha; while CurrentDrawingIsSMask is set the form becomes
-  // the pending soft mask instead.
-  void DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) override;
-  // Soft masks: the mask group drawn by DrawFormXObject waits here;
-  // UpdateExGStateforGroup starts redirecting drawing into an offscreen
-  // group; EndExGState (or restoring the state that set it) composites the
-  // group through the mask's luminosity.
+  // A form is clipped to its BBox; a transparency group drawn with an
+  // opacity below 1 or a blend mode goes offscreen and is laid down as a
+  // whole with the opacity as alpha through the blend mode.
+  bool BeginGroup(TvnPDState* AState, const TvnGroupParams& AGroup) override;
+  void EndGroup(TvnPDState* AState, bool AComplete) override;
+  // A mask group is drawn on a page-sized canvas of its own (a luminosity
+  // mask over its backdrop colour, an alpha mask over nothing) and becomes
+  // the pending soft mask.
+  void BeginSoftMask(TvnPDState* AState, const TvnSoftMaskGroup& AMask) override;
+  void EndSoftMask(TvnPDState* AState) override;
+  // A tiling cell is drawn on a canvas of its own, at most kMaxTileSide
+  // pixels a side, and kept as a repeating pattern for the page (per
+  // pattern and, for uncoloured patterns, colour).
+  bool BeginTile(TvnPDState* AState, const TvnTileCell& ACell, TvnPDMatrix& ACellCTM) override;
+  void EndTile(TvnPDState* AState) override;
+  // Soft masks: the mask group drawn by BeginSoftMask .. EndSoftMask waits
+  // here; UpdateExGStateforGroup starts redirecting drawing into an
+  // offscreen group; EndExGState (or restoring the state that set it)
+  // composites the group through the mask's luminosity.
   void UpdateExGStateforGroup(TvnPDState* AState) override;
   void EndExGState(TvnPDState* AState) override;
   // The blend mode becomes the canvas operator.
@@ -119,12 +126,12 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // A shading stroke pattern as the source of the next stroke; false when
   // the stroke colour is not one.
   bool SetShadingStrokeSource(TvnPDState* AState);
-  // The shading's gradient as the canvas source, in device pixels; false
-  // when it is not a kind painted as a gradient.
-  bool SetShadingSource(TvnPDShadingPattern* APattern);
+  // The shading's paint as the canvas source, in device pixels; false
+  // when it paints nothing.
+  bool SetShadingSource(const TvnShadingDesc& AShading);
   // Pattern space of a shading pattern on this page: its matrix on the
   // page's default space.
-  TvnPDMatrix ShadingSpace(TvnPDShadingPattern* APattern) const;
+  TvnPDMatrix ShadingSpace(const TvnShadingDesc& AShading) const;
   // The state's fill pattern (shading or tiling) as the canvas source for
   // text and stencil masks; false when the fill is a plain colour.
   bool SetPatternFillSource(TvnPDState* AState);
@@ -133,15 +140,9 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // not one.
   bool FillWithShading(TvnPDState* AState, bool AEvenOdd);
   void StrokeCurrent(TvnPDState* AState);
-  // Fills the current canvas path with the state's tiling pattern; false
-  // when the fill pattern is not one.
-  bool FillWithTiling(TvnPDState* AState, bool AEvenOdd);
-  // The pattern's cell rendered as a repeating cairo pattern for the
-  // surface's device space (cached per pattern and colour); null when the
-  // cell cannot be made.
-  cairo_pattern_t* TilePattern(TvnPDState* AState, TvnPDTilingPattern* APattern);
-  // Runs AForm's (or a pattern's) content on AState with this device.
-  void RunContent(TvnPDElement* AObject, TvnPDElement* AResources, TvnPDState* AState);
+  // Fills the current canvas path with the tile made ready by the last
+  // BeginTile (nothing when it could not be drawn).
+  void FillWithTiling(bool AEvenOdd);
   bool FAllowAntiAlias;
   bool FTransparantBackground = false;
   std::unique_ptr<TvnCanvas> FCanvas;
@@ -166,7 +167,7 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // transfer function when there is one.
   static cairo_surface_t* MaskOf(cairo_surface_t* ASurface, const TvnSoftMaskParams& AParams,
                                  const cairo_rectangle_int_t& ARegion);
-  void EndSoftMask();
+  void PopSoftMask();
   // Ends soft masks and groups and restores saves down to canvas depth
   // ADepth.
   void UnwindTo(int ADepth);
@@ -176,9 +177,47 @@ class TvnPDImageDevice : public TvnPDExportDevice {
     int Depth;              // canvas depth of its group
   };
   std::vector<TSoftMask> FSoftMasks;
+  using TTileKey = std::tuple<const void*, int64_t, int64_t, int64_t>;
   // Tiles per pattern and, for uncoloured patterns, colour.
-  std::map<std::tuple<const void*, int64_t, int64_t, int64_t>, TvnCairoPattern> FTiles;
-  int FNesting = 0;  // forms, masks and cells being drawn
+  std::map<TTileKey, TvnCairoPattern> FTiles;
+  // The tile of the fill (lent from FTiles; null: none could be drawn).
+  cairo_pattern_t* FFillTile = nullptr;
+  // A form being drawn: the canvas depth to unwind to, and the depth of
+  // its offscreen group (-1: none) with the alpha it is laid down with.
+  struct TGroup {
+    int Depth;
+    int GroupAt;
+    double Alpha;
+  };
+  std::vector<TGroup> FGroups;
+  // A soft-mask group or tiling cell being drawn on a canvas of its own:
+  // the drawing it interrupts waits here, with what the nested one needs
+  // when it ends.
+  struct TNested {
+    std::unique_ptr<TvnCanvas> Canvas;  // the outer canvas (null when no page was open)
+    double PageHeight = 0;
+    std::vector<TSoftMask> SoftMasks;
+    bool Tile = false;
+    // Soft-mask group.
+    TvnSoftMaskParams Params;
+    cairo_rectangle_int_t Region{};
+    // Tiling cell: its cache key, pattern space on the page, and its
+    // pixel geometry (cell units per pixel, origin, height).
+    TTileKey Key{};
+    TvnPDMatrix PatternSpace;
+    double Kx = 1, Ky = 1, X0 = 0, Y0 = 0, YStep = 0;
+  };
+  // Open nested drawings, innermost last.
+  std::vector<TNested> FNested;
+  // Opens a nested drawing on ACanvas (AHeight pixels high); the current
+  // canvas waits in it.
+  TNested& EnterNested(bool ATile, std::unique_ptr<TvnCanvas> ACanvas, double AHeight);
+  // Closes the innermost nested drawing (false when it is not of kind
+  // ATile or none is open): its surface (a new reference) and its record;
+  // the outer canvas is in place again.
+  bool LeaveNested(bool ATile, TvnCairoSurface& ASurface, TNested& ARecord);
+  // Gives the page's canvas back from every nested drawing left open.
+  void DropNested();
   TvnCairoSurface FPendingMask;
   TvnSoftMaskParams FPendingMaskParams;
   cairo_rectangle_int_t FPendingMaskRegion{};
@@ -190,6 +229,9 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   double FPathBox[4] = {0, 0, 0, 0};
   uint64_t FPathSegments = 0;
   double FPathEdgeRows = 0;  // pixel rows crossed by its edges, summed
-  TvnPDShadingPattern* FShading = nullptr;  // set for sh, lent
-  std::unique_ptr<TvnPDMatrix> FShadingCTM;
+  // The shadings of the fill and the stroke, given before the painting
+  // that uses them (their colour callbacks lean on the page's resources:
+  // used only during that painting).
+  TvnShadingDesc FFillShading;
+  TvnShadingDesc FStrokeShading;
 };

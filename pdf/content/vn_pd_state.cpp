@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdf/content/limits.h"
+#include "pdf/content/vn_pd_pattern.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/graphics/vn_pd_rect.h"
 
@@ -297,4 +298,16 @@ void TvnPDState::SetStrokeColorSpace(TvnPDColorSpace* AValue) {
 void TvnPDState::SetStrokeColorSpace(std::unique_ptr<TvnPDColorSpace> AValue) {
   FStrokeCSOwned = std::move(AValue);
   FStrokeColorSpace = FStrokeCSOwned.get();
+}
+
+bool TvnPDState::FillIsTiling() const {
+  return FFillPattern && FFillPattern->GetPatternType() == ptTiling && FillColorSpace() &&
+         FillColorSpace()->GetMode() == csPattern;
+}
+
+bool TvnPDState::FillIsShading() const { return FFillPattern && FFillPattern->GetPatternType() == ptShading; }
+
+bool TvnPDState::StrokeIsShading() const {
+  return FStrokePattern && FStrokePattern->GetPatternType() == ptShading && StrokeColorSpace() &&
+         StrokeColorSpace()->GetMode() == csPattern;
 }

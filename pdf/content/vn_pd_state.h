@@ -172,6 +172,15 @@ class TvnPDState : public TvnObject {
   bool StrokeOverPrint() const { return FStrokeOverPrint; }
   void SetStrokeOverPrint(bool AValue) { FStrokeOverPrint = AValue; }
   TvnPDPattern* FillPattern() const { return FFillPattern; }
+  // True when fills paint a tiling pattern: the fill colour space is a
+  // pattern space and the fill pattern a tiling one.
+  bool FillIsTiling() const;
+  // True when fills paint the shading of the fill pattern (also the one sh
+  // leaves as the fill pattern, whatever the colour space).
+  bool FillIsShading() const;
+  // True when strokes paint a shading: a pattern stroke colour space and a
+  // shading stroke pattern.
+  bool StrokeIsShading() const;
   void SetFillPattern(TvnPDPattern* AValue) { FFillPattern = AValue; }
   TvnPDPattern* StrokePattern() const { return FStrokePattern; }
   void SetStrokePattern(TvnPDPattern* AValue) { FStrokePattern = AValue; }

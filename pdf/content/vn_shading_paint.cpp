@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,9 +28,9 @@ bool Finite(double AV) { return std::isfinite(AV) && std::fabs(AV) < 1e9; }
 
 // Shading colour components (or, with a function, its parameters) to RGB
 // through the shading's function and colour space.
-class TShadingColours {
+class TShadingColourSource {
  public:
-  explicit TShadingColours(TvnPDShadingPattern* AShading)
+  explicit TShadingColourSource(TvnPDShadingPattern* AShading)
       : FFn(AShading->GetFunction()),
         FSpace(TvnPDColorSpace::MakeColorSpace(AShading->GetColorSpaceObject(), "")) {}
 
@@ -70,13 +71,31 @@ class TShadingColours {
   std::unique_ptr<TvnPDColorSpace> FSpace;
 };
 
+// The colours of a shading as the painter sees them: the description's
+// callback.
+class TShadingColours {
+ public:
+  explicit TShadingColours(const TvnShadingDesc& AShading) : FShading(AShading) {}
+  bool Function() const { return FShading.HasFunction; }
+  int VertexComps() const { return FShading.VertexComps; }
+  void ToRGB(const double* AIn, int AInCount, double ARGB[3]) const {
+    if (FShading.ToRGB) {
+      FShading.ToRGB(AIn, AInCount, ARGB);
+    } else {
+      ARGB[0] = ARGB[1] = ARGB[2] = 0;
+    }
+  }
+
+ private:
+  const TvnShadingDesc& FShading;
+};
+
 // ---------------------------------------------------------------------------
 // Axial and radial
 
-cairo_pattern_t* Gradient(TvnPDShadingPattern* AShading) {
-  const TvnShadingPatternType kind = AShading->GetShadingPatternType();
-  const TvnDoubleArray c = AShading->GetCoords();
-  const TvnDoubleArray dom = AShading->GetDomain();
+cairo_pattern_t* Gradient(const TvnShadingDesc& AShading) {
+  const std::array<double, 6>& c = AShading.Coords;
+  const std::array<double, 2>& dom = AShading.Domain;
   const double t0 = dom[0], t1 = dom[1];
   if (!std::isfinite(t0) || !std::isfinite(t1)) return nullptr;
   for (int i = 0; i < 6; ++i)
@@ -84,15 +103,14 @@ cairo_pattern_t* Gradient(TvnPDShadingPattern* AShading) {
   TShadingColours colours(AShading);
   if (!colours.Function()) return nullptr;
   cairo_pattern_t* p;
-  if (kind == ptSHADING_TYPE_2_AXIAL) {
+  if (AShading.Type == 2) {
     if (c[0] == c[2] && c[1] == c[3]) return nullptr;
     p = cairo_pattern_create_linear(c[0], c[1], c[2], c[3]);
   } else {
     if (c[2] < 0 || c[5] < 0 || (c[2] == 0 && c[5] == 0)) return nullptr;
     p = cairo_pattern_create_radial(c[0], c[1], c[2], c[3], c[4], c[5]);
   }
-  const TvnBooleanArray& ext = AShading->GetExtend();
-  const bool e0 = ext.size() > 0 && ext[0], e1 = ext.size() > 1 && ext[1];
+  const bool e0 = AShading.Extend[0], e1 = AShading.Extend[1];
   // The gradient is padded beyond both ends; an end that is not extended
   // gets a transparent stop at its own offset, so the padding beyond it is
   // transparent and the other end still extends.
@@ -117,20 +135,14 @@ cairo_pattern_t* Gradient(TvnPDShadingPattern* AShading) {
 // ---------------------------------------------------------------------------
 // Function-based
 
-cairo_pattern_t* FunctionBased(TvnPDShadingPattern* AShading, const cairo_matrix_t& AToDevice) {
+cairo_pattern_t* FunctionBased(const TvnShadingDesc& AShading, const cairo_matrix_t& AToDevice) {
   TShadingColours colours(AShading);
-  TvnPDFunction* fn = colours.Function();
-  if (!fn) return nullptr;
-  const TvnPDDictionary* d = AShading->GetShadingDict();
-  double dom[4] = {0, 1, 0, 1};
-  if (const TvnPDArray* a = ArrayOf(d ? d->LookUp("Domain") : nullptr); a && a->GetLength() >= 4)
-    for (size_t i = 0; i < 4; ++i) NumberOf(a->Get(i), dom[i]);
+  if (!colours.Function()) return nullptr;
+  const std::array<double, 4>& dom = AShading.FunctionDomain;
   for (double v : dom)
     if (!Finite(v)) return nullptr;
   if (!(dom[1] > dom[0]) || !(dom[3] > dom[2])) return nullptr;
-  double m[6] = {1, 0, 0, 1, 0, 0};
-  if (const TvnPDArray* a = ArrayOf(d ? d->LookUp("Matrix") : nullptr))
-    for (size_t i = 0; i < 6 && i < a->GetLength(); ++i) NumberOf(a->Get(i), m[i]);
+  const std::array<double, 6>& m = AShading.FunctionMatrix;
   for (double v : m)
     if (!Finite(v)) return nullptr;
   cairo_matrix_t domToShading;
@@ -317,12 +329,11 @@ void AddFunctionTriangle(cairo_pattern_t* AP, const TVertex& AA, const TVertex& 
   AddFunctionTriangle(AP, ab, bc, ca, AColours, ASpan, ADepth + 1, APatches);
 }
 
-bool ReadFormat(TvnPDShadingPattern* AShading, const TShadingColours& AColours, bool AFlags, TMeshFormat& AOut) {
-  const TvnPDDictionary* d = AShading->GetShadingDict();
-  if (!d) return false;
-  int64_t bc = 0, bk = 0, bf = 0;
-  if (!IntegerOf(d->LookUp("BitsPerCoordinate"), bc) || !IntegerOf(d->LookUp("BitsPerComponent"), bk)) return false;
-  if (AFlags && !IntegerOf(d->LookUp("BitsPerFlag"), bf)) return false;
+bool ReadFormat(const TvnShadingDesc& AShading, const TShadingColours& AColours, bool AFlags, TMeshFormat& AOut) {
+  if (!AShading.HasDict) return false;
+  // An entry that is no integer is -1, which no check below lets through.
+  const int64_t bc = AShading.BitsPerCoordinate, bk = AShading.BitsPerComponent;
+  const int64_t bf = AFlags ? AShading.BitsPerFlag : 0;
   const bool coordOk = bc == 1 || bc == 2 || bc == 4 || bc == 8 || bc == 12 || bc == 16 || bc == 24 || bc == 32;
   const bool compOk = bk == 1 || bk == 2 || bk == 4 || bk == 8 || bk == 12 || bk == 16;
   if (!coordOk || !compOk || (AFlags && bf != 2 && bf != 4 && bf != 8)) return false;
@@ -330,15 +341,14 @@ bool ReadFormat(TvnPDShadingPattern* AShading, const TShadingColours& AColours, 
   AOut.NComps = AColours.VertexComps();
   if (AOut.NComps < 1) return false;
   const size_t want = size_t(4 + 2 * AOut.NComps);
-  const TvnPDArray* dec = ArrayOf(d->LookUp("Decode"));
-  if (!dec || dec->GetLength() < want) return false;
-  AOut.Decode.resize(want);
-  for (size_t i = 0; i < want; ++i)
-    if (!NumberOf(dec->Get(i), AOut.Decode[i]) || !Finite(AOut.Decode[i])) return false;
+  if (AShading.Decode.size() < want) return false;
+  AOut.Decode.assign(AShading.Decode.begin(), AShading.Decode.begin() + std::ptrdiff_t(want));
+  for (double v : AOut.Decode)
+    if (!Finite(v)) return false;
   return true;
 }
 
-std::string MeshData(TvnPDShadingPattern* AShading) {
+std::string ReadMeshData(TvnPDShadingPattern* AShading) {
   std::string data;
   const TvnPDBaseObject* o = AShading->BaseObject();
   if (!o || !o->IsStream()) return data;
@@ -353,7 +363,12 @@ std::string MeshData(TvnPDShadingPattern* AShading) {
   return data;
 }
 
-cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice, const cairo_matrix_t& AToDevice) {
+const std::string& MeshData(const TvnShadingDesc& AShading) {
+  static const std::string kNone;
+  return AShading.MeshData ? *AShading.MeshData : kNone;
+}
+
+cairo_pattern_t* TriangleMesh(const TvnShadingDesc& AShading, bool ALattice, const cairo_matrix_t& AToDevice) {
   TAreaBudget budget(AToDevice);
   auto within = [&](const TVertex& AA, const TVertex& AB, const TVertex& AC) {
     const double xy[6] = {AA.X, AA.Y, AB.X, AB.Y, AC.X, AC.Y};
@@ -364,8 +379,8 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice, cons
   if (!ReadFormat(AShading, colours, !ALattice, fmt)) return nullptr;
   int64_t perRow = 0;
   if (ALattice) {
-    const TvnPDDictionary* d = AShading->GetShadingDict();
-    if (!IntegerOf(d->LookUp("VerticesPerRow"), perRow) || perRow < 2 || perRow > kMaxLatticeRow) return nullptr;
+    perRow = AShading.VerticesPerRow;
+    if (perRow < 2 || perRow > kMaxLatticeRow) return nullptr;
   }
   TBitReader bits(MeshData(AShading));
   TMeshReader in(bits, fmt, colours);
@@ -439,7 +454,7 @@ cairo_pattern_t* TriangleMesh(TvnPDShadingPattern* AShading, bool ALattice, cons
   return p;
 }
 
-cairo_pattern_t* PatchMesh(TvnPDShadingPattern* AShading, bool ATensor, const cairo_matrix_t& AToDevice) {
+cairo_pattern_t* PatchMesh(const TvnShadingDesc& AShading, bool ATensor, const cairo_matrix_t& AToDevice) {
   TAreaBudget budget(AToDevice);
   TShadingColours colours(AShading);
   TMeshFormat fmt;
@@ -503,21 +518,17 @@ cairo_pattern_t* PatchMesh(TvnPDShadingPattern* AShading, bool ATensor, const ca
 
 }  // namespace
 
-cairo_pattern_t* MakeShadingPaint(TvnPDShadingPattern* AShading, const cairo_matrix_t& AShadingToDevice) {
-  if (!AShading) return nullptr;
+cairo_pattern_t* MakeShadingPaint(const TvnShadingDesc& AShading, const cairo_matrix_t& AShadingToDevice) {
   cairo_pattern_t* p = nullptr;
-  switch (AShading->GetShadingPatternType()) {
-    case ptSHADING_TYPE_1_FUNCTION_BASED: p = FunctionBased(AShading, AShadingToDevice); break;
-    case ptSHADING_TYPE_2_AXIAL:
-    case ptSHADING_TYPE_3_RADIAL: p = Gradient(AShading); break;
-    case ptSHADING_TYPE_4_FREE_FORM_GOURAUD_SHADED_TRIANGLE_MESH:
-      p = TriangleMesh(AShading, false, AShadingToDevice);
-      break;
-    case ptSHADING_TYPE_5_LATTICE_FORM_GOURAUD_SHADED_TRIANGLE_MESH:
-      p = TriangleMesh(AShading, true, AShadingToDevice);
-      break;
-    case ptSHADING_TYPE_6_COONS_PATCH_MESH: p = PatchMesh(AShading, false, AShadingToDevice); break;
-    case ptSHADING_TYPE_7_TENSOR_PRODUCT_PATCH_MESH: p = PatchMesh(AShading, true, AShadingToDevice); break;
+  switch (AShading.Type) {
+    case 1: p = FunctionBased(AShading, AShadingToDevice); break;
+    case 2:
+    case 3: p = Gradient(AShading); break;
+    case 4: p = TriangleMesh(AShading, false, AShadingToDevice); break;
+    case 5: p = TriangleMesh(AShading, true, AShadingToDevice); break;
+    case 6: p = PatchMesh(AShading, false, AShadingToDevice); break;
+    case 7: p = PatchMesh(AShading, true, AShadingToDevice); break;
+    default: break;
   }
   if (p && cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) {
     cairo_pattern_destroy(p);
@@ -526,15 +537,64 @@ cairo_pattern_t* MakeShadingPaint(TvnPDShadingPattern* AShading, const cairo_mat
   return p;
 }
 
-bool ShadingBBox(TvnPDShadingPattern* AShading, double& AX0, double& AY0, double& AX1, double& AY1) {
-  const TvnPDDictionary* d = AShading ? AShading->GetShadingDict() : nullptr;
-  const TvnPDArray* a = ArrayOf(d ? d->LookUp("BBox") : nullptr);
+TvnShadingDesc DescribeShading(TvnPDShadingPattern* AShading) {
+  TvnShadingDesc d;
+  if (!AShading) return d;
+  switch (AShading->GetShadingPatternType()) {
+    case ptSHADING_TYPE_1_FUNCTION_BASED: d.Type = 1; break;
+    case ptSHADING_TYPE_2_AXIAL: d.Type = 2; break;
+    case ptSHADING_TYPE_3_RADIAL: d.Type = 3; break;
+    case ptSHADING_TYPE_4_FREE_FORM_GOURAUD_SHADED_TRIANGLE_MESH: d.Type = 4; break;
+    case ptSHADING_TYPE_5_LATTICE_FORM_GOURAUD_SHADED_TRIANGLE_MESH: d.Type = 5; break;
+    case ptSHADING_TYPE_6_COONS_PATCH_MESH: d.Type = 6; break;
+    case ptSHADING_TYPE_7_TENSOR_PRODUCT_PATCH_MESH: d.Type = 7; break;
+  }
+  if (TvnPDMatrix* m = AShading->GetMatrix()) d.Matrix = *m;
+  const TvnPDDictionary* dict = AShading->GetShadingDict();
+  d.HasDict = dict != nullptr;
+  // The BBox, ordered; none when it is not four finite numbers.
   double v[4];
-  if (!a || !ReadNumbers(a, 4, v)) return false;
-  for (double x : v)
-    if (!Finite(x)) return false;
-  AX0 = std::min(v[0], v[2]), AX1 = std::max(v[0], v[2]);
-  AY0 = std::min(v[1], v[3]), AY1 = std::max(v[1], v[3]);
-  return true;
+  if (const TvnPDArray* a = ArrayOf(dict ? dict->LookUp("BBox") : nullptr); a && ReadNumbers(a, 4, v)) {
+    bool finite = true;
+    for (double x : v) finite = finite && Finite(x);
+    if (finite) {
+      d.HasBBox = true;
+      d.BBox[0] = std::min(v[0], v[2]), d.BBox[2] = std::max(v[0], v[2]);
+      d.BBox[1] = std::min(v[1], v[3]), d.BBox[3] = std::max(v[1], v[3]);
+    }
+  }
+  auto colours = std::make_shared<TShadingColourSource>(AShading);
+  d.HasFunction = colours->Function() != nullptr;
+  d.VertexComps = colours->VertexComps();
+  d.ToRGB = [colours](const double* AIn, int ACount, double ARGB[3]) { colours->ToRGB(AIn, ACount, ARGB); };
+  if (d.Type == 2 || d.Type == 3) {
+    const TvnDoubleArray c = AShading->GetCoords();
+    for (size_t i = 0; i < 6; ++i) d.Coords[i] = c[i];
+    const TvnDoubleArray dom = AShading->GetDomain();
+    d.Domain = {dom[0], dom[1]};
+    const TvnBooleanArray& ext = AShading->GetExtend();
+    d.Extend[0] = ext.size() > 0 && ext[0];
+    d.Extend[1] = ext.size() > 1 && ext[1];
+  } else if (d.Type == 1) {
+    // An element that is no number keeps its default.
+    if (const TvnPDArray* a = ArrayOf(dict ? dict->LookUp("Domain") : nullptr); a && a->GetLength() >= 4)
+      for (size_t i = 0; i < 4; ++i) NumberOf(a->Get(i), d.FunctionDomain[i]);
+    if (const TvnPDArray* a = ArrayOf(dict ? dict->LookUp("Matrix") : nullptr))
+      for (size_t i = 0; i < 6 && i < a->GetLength(); ++i) NumberOf(a->Get(i), d.FunctionMatrix[i]);
+  } else if (d.Type >= 4 && dict) {
+    int64_t n = 0;
+    if (IntegerOf(dict->LookUp("BitsPerCoordinate"), n)) d.BitsPerCoordinate = n;
+    if (IntegerOf(dict->LookUp("BitsPerComponent"), n)) d.BitsPerComponent = n;
+    if (IntegerOf(dict->LookUp("BitsPerFlag"), n)) d.BitsPerFlag = n;
+    if (IntegerOf(dict->LookUp("VerticesPerRow"), n)) d.VerticesPerRow = n;
+    // No mesh asks for more than a coordinate pair and 32 colour ranges.
+    if (const TvnPDArray* dec = ArrayOf(dict->LookUp("Decode"))) {
+      const size_t len = std::min<size_t>(dec->GetLength(), 4 + 2 * 32);
+      d.Decode.resize(len);
+      for (size_t i = 0; i < len; ++i)
+        if (!NumberOf(dec->Get(i), d.Decode[i])) d.Decode[i] = std::numeric_limits<double>::quiet_NaN();
+    }
+    d.MeshData = std::make_shared<const std::string>(ReadMeshData(AShading));
+  }
+  return d;
 }
-

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "pdf/graphics/vn_pd_export_device.h"
+
 class TvnPDShadingPattern;
 
 // Caps on what one shading may ask of the painter.
@@ -28,7 +30,11 @@ constexpr int kMaxFunctionShadingSamples = 512;
 // AShadingToDevice maps shading space to device pixels and sets the
 // sampling density of function-based shadings. Null for a shading that
 // paints nothing (no usable function, no data, degenerate geometry).
-cairo_pattern_t* MakeShadingPaint(TvnPDShadingPattern* AShading, const cairo_matrix_t& AShadingToDevice);
+cairo_pattern_t* MakeShadingPaint(const TvnShadingDesc& AShading, const cairo_matrix_t& AShadingToDevice);
 
-// The shading's /BBox in shading space; false without one.
-bool ShadingBBox(TvnPDShadingPattern* AShading, double& AX0, double& AY0, double& AX1, double& AY1);
+// The description of a shading (or shading pattern) that the painter and
+// the device work from: read from the shading's dictionary, its function
+// and colour space (kept by the callback, lent by AShading, which must
+// outlive it) and, for the mesh kinds, its decoded data (at most
+// kMaxMeshDataBytes).
+TvnShadingDesc DescribeShading(TvnPDShadingPattern* AShading);

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_matrix.h"
 #include "pdf/objects/vn_types.h"
 
@@ -20,6 +23,79 @@ struct TvnSoftMaskParams {
   std::array<double, 3> Backdrop{};    // /BC as RGB 0 .. 1: luminosity masks are drawn over it
   bool HasTransfer = false;            // /TR: mask values go through Transfer
   std::array<uint8_t, 256> Transfer{};
+};
+
+// A box in the space of the content it bounds, as the content gives it:
+// x0 = Left, y0 = Top, x1 = Right, y1 = Bottom (lower-left first, so Top
+// is usually the lower y).
+struct TvnDeviceBox {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// A form drawn between BeginGroup and EndGroup: clipped to its box (when
+// it has one) in the space of the state handed to BeginGroup, and, for a
+// transparency group, composited as a whole with the opacity and blend
+// mode of the state it is drawn in.
+struct TvnGroupParams {
+  bool HasBBox = false;
+  TvnDeviceBox BBox;
+  bool Transparency = false;  // /Group with /S /Transparency
+  bool Isolated = false;      // /I
+  bool Knockout = false;      // /K
+  double Alpha = 1;           // the fill opacity in force where the form is drawn
+  TvnBlendMode Blend = TvnBlendMode::Normal;
+};
+
+// The mask group drawn between BeginSoftMask and EndSoftMask: how it
+// becomes a mask, and the box it is clipped to (in the space of the state
+// handed to BeginSoftMask).
+struct TvnSoftMaskGroup {
+  TvnSoftMaskParams Params;
+  bool HasBBox = false;
+  TvnDeviceBox BBox;
+};
+
+// A shading (ISO 32000-1, 8.7.4.5) as the content layer reads it for the
+// device: its kind and geometry, its colours through a callback, and for
+// the mesh kinds the packed vertex data with its format. Values absent from
+// the shading dictionary stay unset (the painter decides what that means).
+struct TvnShadingDesc {
+  int Type = 0;  // ShadingType 1 .. 7; 0: none
+  // The pattern matrix of a shading pattern: shading space to the page's
+  // default user space (the identity for sh, which paints in user space).
+  TvnPDMatrix Matrix;
+  bool HasBBox = false;
+  double BBox[4] = {0, 0, 0, 0};  // x0, y0, x1, y1, ordered
+  // Axial and radial (types 2, 3).
+  std::array<double, 6> Coords{};
+  std::array<double, 2> Domain{0, 1};
+  bool Extend[2] = {false, false};
+  // Function-based (type 1): "Domain" when it has four elements, "Matrix".
+  std::array<double, 4> FunctionDomain{0, 1, 0, 1};
+  std::array<double, 6> FunctionMatrix{1, 0, 0, 1, 0, 0};
+  // Mesh kinds (types 4 .. 7): -1 where the entry is no integer; Decode's
+  // elements as numbers (NaN for others).
+  int64_t BitsPerCoordinate = -1, BitsPerComponent = -1, BitsPerFlag = -1, VerticesPerRow = -1;
+  std::vector<double> Decode;
+  bool HasDict = false;  // a shading dictionary stands behind the entries
+  std::shared_ptr<const std::string> MeshData;
+  // Colours: the shading's function (when it has one) and colour space
+  // turn a vertex's or parameter's values into RGB 0 .. 1.
+  bool HasFunction = false;
+  int VertexComps = 0;  // values a mesh vertex carries: 1 with a function, else the space's
+  std::function<void(const double* AIn, int ACount, double ARGB[3])> ToRGB;
+};
+
+// One cell of a tiling pattern (ISO 32000-1, 8.7.3), to be drawn between
+// BeginTile and EndTile and repeated as the fill source.
+struct TvnTileCell {
+  const void* Id = nullptr;  // the pattern's identity: cells of one Id and colour are drawn once a page
+  bool HasBBox = false;
+  TvnDeviceBox BBox;         // the cell in pattern space
+  double XStep = 0, YStep = 0;
+  TvnPDMatrix Matrix;        // pattern space to the page's default user space
+  int PaintType = 1;         // 1 coloured, 2 uncoloured
+  std::array<int64_t, 3> RGB{};  // an uncoloured cell's colour, 16.16
 };
 
 // The output device of the page interpreter. The interpreter walks a
@@ -133,6 +209,31 @@ class TvnPDExportDevice : public TvnObject {
   virtual void EndTextObject(TvnPDState* AState) {}
   virtual void DrawImage(TvnPDState* AState, TvnPDImage* AImage) {}
   virtual void DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {}
+  // Groups, soft-mask groups and tiling cells of a device that sets
+  // UseGroupPrimitives: the interpreter runs their content itself, between
+  // these calls, in place of DrawFormXObject; the device only draws.
+  // BeginGroup: AState is the form's state (its matrix applied); true when
+  // the device composites the group as a whole, so that its content starts
+  // at full opacity in the normal blend mode. EndGroup: AComplete false
+  // when the content ended with an error (the group is only unwound).
+  virtual bool BeginGroup(TvnPDState* AState, const TvnGroupParams& AGroup) { return false; }
+  virtual void EndGroup(TvnPDState* AState, bool AComplete) {}
+  // The mask group's drawing becomes the mask that the next
+  // UpdateExGStateforGroup applies.
+  virtual void BeginSoftMask(TvnPDState* AState, const TvnSoftMaskGroup& AMask) {}
+  virtual void EndSoftMask(TvnPDState* AState) {}
+  // True when the cell must be drawn now: its content then runs under
+  // ACellCTM (cell space to the device space of the cell's drawing) until
+  // EndTile. False when the cell is drawn already this page or cannot be
+  // drawn. Either way the cell is the fill source of the painting that
+  // follows while the state's fill is a tiling pattern.
+  virtual bool BeginTile(TvnPDState* AState, const TvnTileCell& ACell, TvnPDMatrix& ACellCTM) { return false; }
+  virtual void EndTile(TvnPDState* AState) {}
+  // The shading of the fill (AStroke false) or stroke pattern, given before
+  // each painting that uses it; null: the colour is no shading.
+  virtual void SetShadingPaint(TvnPDState* AState, bool AStroke, const TvnShadingDesc* AShading) {}
+  // sh: the shading painted over the clip, in the space of AState's CTM.
+  virtual void PaintShading(TvnPDState* AState, const TvnShadingDesc& AShading) {}
   virtual void ResetDevice(TvnPDState* AState) {}
   virtual void RawTextOut(TvnPDState* AState, double AX, double AY, const std::string& AText) {}
 
@@ -147,6 +248,7 @@ class TvnPDExportDevice : public TvnObject {
   bool UseDrawChar() const { return FUseDrawChar; }
   bool UseDrawForm() const { return FUseDrawForm; }
   bool UseTillingPatternFill() const { return FUseTillingPatternFill; }
+  bool UseGroupPrimitives() const { return FUseGroupPrimitives; }
   bool UpsideDown() const { return FUpsideDown; }
   bool CurrentDrawingIsSMask() const { return FCurrentDrawingIsSMask; }
   void SetCurrentDrawingIsSMask(bool AValue) { FCurrentDrawingIsSMask = AValue; }
@@ -178,6 +280,7 @@ class TvnPDExportDevice : public TvnObject {
   bool FUseDrawChar = false;
   bool FUseDrawForm = false;
   bool FUseTillingPatternFill = false;
+  bool FUseGroupPrimitives = false;
   std::unique_ptr<TvnPDMatrix> FDefaultCTM;
   bool FUpsideDown = false;
   bool FCurrentDrawingIsSMask = false;

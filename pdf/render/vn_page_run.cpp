@@ -137,7 +137,7 @@ void TvnPageRun::DrawAppearance(const TvnPageAppearance& AAppearance, TvnPDExpor
   AExportDev->SaveState(&st);
   AExportDev->UpdateAll(&st);
   try {
-    AExportDev->DrawFormXObject(&st, &form);
+    TvnPDContentStream::PaintForm(AExportDev, &st, &form);
   } catch (const EQuillwork&) {
     // A broken appearance leaves its annotation out; the page stays.
   }

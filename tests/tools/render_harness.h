@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/tools/render_metric.h"
@@ -44,14 +45,23 @@ inline bool Reference(const std::string& ATool, const std::string& AFile, int AP
   std::error_code ec;
   if (fs::exists(ppm, ec) && fs::last_write_time(ppm, ec) >= fs::last_write_time(AFile, ec))
     return render_metric::ReadPnm(ppm, AOut);
+  // Written under a name of this process and thread, then renamed into
+  // place: runs sharing the cache never read a reference half written.
+  const std::string part = ACacheDir + "/" + stem + ".part" + std::to_string(::getpid()) + "-" +
+                           std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
   std::string cmd;
   if (ATool == "pdftoppm")
     cmd = "timeout 60 pdftoppm -cropbox -r 150 -f " + std::to_string(APage) + " -l " + std::to_string(APage) +
-          " -singlefile " + Quote(AFile) + " " + Quote(ACacheDir + "/" + stem) + " >/dev/null 2>&1";
+          " -singlefile " + Quote(AFile) + " " + Quote(part) + " >/dev/null 2>&1";
   else
-    cmd = "timeout 60 mutool draw -q -r 150 -c rgb -o " + Quote(ppm) + " " + Quote(AFile) + " " +
+    cmd = "timeout 60 mutool draw -q -r 150 -c rgb -o " + Quote(part + ".ppm") + " " + Quote(AFile) + " " +
           std::to_string(APage) + " >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return false;
+  if (std::system(cmd.c_str()) != 0) {
+    fs::remove(part + ".ppm", ec);
+    return false;
+  }
+  fs::rename(part + ".ppm", ppm, ec);
+  if (ec) return false;
   return render_metric::ReadPnm(ppm, AOut);
 }
 

@@ -1,4 +1,5 @@
 #include "pdf/content/vn_pd_image_device.h"
+#include "pdf/content/vn_shading_paint.h"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +147,7 @@ TEST(ImageDeviceTest, AxialShadingConvertsThroughItsColourSpace) {
   auto sh = TvnPDPattern::MakeShaddingPattern(&pdf.Doc(), nullptr, "Sh0", pdf.Obj(3));
   ASSERT_NE(sh, nullptr);
   Page p;
-  p.Device.ProcessShadingPattern(&p.State, sh.get(), &p.State.CTM(), false);
-  p.Device.DoPathShade(&p.State);
+  p.Device.PaintShading(&p.State, DescribeShading(sh.get()));
   uint32_t left = p.At(1, 50), right = p.At(98, 50);
   EXPECT_GT((left >> 16) & 0xFF, 240u);  // white at C = 0
   EXPECT_LT((right >> 16) & 0xFF, 40u);  // cyan: no red at C = 1

@@ -98,15 +98,13 @@ TEST_F(PageErrors, CleanPageHasNoErrors) {
 class TFailingInFormDevice : public TvnPDImageDevice {
  public:
   TFailingInFormDevice() : TvnPDImageDevice(false) {}
-  void DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) override {
+  bool BeginGroup(TvnPDState* AState, const TvnGroupParams& AGroup) override {
     ++FInForm;
-    try {
-      TvnPDImageDevice::DrawFormXObject(AState, AForm);
-    } catch (...) {
-      --FInForm;
-      throw;
-    }
+    return TvnPDImageDevice::BeginGroup(AState, AGroup);
+  }
+  void EndGroup(TvnPDState* AState, bool AComplete) override {
     --FInForm;
+    TvnPDImageDevice::EndGroup(AState, AComplete);
   }
   void Fill(TvnPDState* AState) override {
     if (FInForm > 0 && !FBroken && Canvas()) {

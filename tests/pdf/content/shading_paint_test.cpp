@@ -21,7 +21,7 @@ struct TPainted {
   explicit TPainted(TvnPDShadingPattern* AShading) {
     cairo_matrix_t id;
     cairo_matrix_init_identity(&id);
-    if (cairo_pattern_t* p = MakeShadingPaint(AShading, id)) {
+    if (cairo_pattern_t* p = MakeShadingPaint(DescribeShading(AShading), id)) {
       cairo_t* cr = cairo_create(Surface);
       cairo_set_source(cr, p);
       cairo_paint(cr);
@@ -186,7 +186,7 @@ TEST(ShadingPaint, ManyPageSizedPatchesStopAtTheAreaBudget) {
   ASSERT_NE(sh, nullptr);
   cairo_matrix_t id;
   cairo_matrix_init_identity(&id);
-  cairo_pattern_t* p = MakeShadingPaint(sh.get(), id);
+  cairo_pattern_t* p = MakeShadingPaint(DescribeShading(sh.get()), id);
   ASSERT_NE(p, nullptr);
   unsigned count = 0;
   cairo_mesh_pattern_get_patch_count(p, &count);

@@ -127,3 +127,29 @@ TEST(Transparency, LuminosityBackdropWithoutBCIsZeroInTheGroupSpace) {
   EXPECT_EQ(0xFF0000u, r->At(50, 75));
   EXPECT_EQ(0xFFFFFFu, r->At(50, 25));
 }
+
+TEST(Transparency, TilingCellsInsideASoftMaskGroupInsideAForm) {
+  // A form whose red fill is masked by a group filled with a tiling
+  // pattern (cells white on their left half, so the mask stripes); after
+  // the form, a second pattern (blue left halves) on the page: each nested
+  // drawing gives the right canvas back.
+  auto r = Render("/Fm Do /Pattern cs /P2 scn 0 0 100 10 re f",
+                  "/XObject << /Fm 5 0 R >> /Pattern << /P1 8 0 R /P2 9 0 R >>",
+                  {StreamObj("/Subtype /Form /BBox [0 0 100 100] /Resources << /ExtGState << /GM 6 0 R >> >>",
+                             "/GM gs 1 0 0 rg 0 20 100 80 re f"),
+                   "<< /Type /ExtGState /SMask << /S /Luminosity /G 7 0 R >> >>",
+                   StreamObj("/Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>"
+                             " /Resources << /Pattern << /P1 8 0 R >> >>",
+                             "/Pattern cs /P1 scn 0 0 100 100 re f"),
+                   StreamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20",
+                             "1 g 0 0 10 20 re f"),
+                   StreamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20",
+                             "0 0 1 rg 0 0 10 20 re f")});
+  ASSERT_TRUE(r->Device.Canvas());
+  for (double x : {5.0, 25.0, 85.0}) {
+    EXPECT_EQ(0xFF0000u, r->At(x, 50)) << x;
+    EXPECT_EQ(0xFFFFFFu, r->At(x + 10, 50)) << x;
+    EXPECT_EQ(0x0000FFu, r->At(x, 5)) << x;
+    EXPECT_EQ(0xFFFFFFu, r->At(x + 10, 5)) << x;
+  }
+}
