@@ -2,8 +2,6 @@
 // widget rows of qpdf --json: every widget a page lists has a number, in
 // page and annotation order, except that a radio group's widgets on one
 // page share the group's single number.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/component/vn_ex_pdf_doc.h"
+#include "pdf/command_support.h"
 
 namespace fs = std::filesystem;
 
@@ -34,17 +33,6 @@ for w in json.loads(out).get('acroform', {}).get('fields', []):
     else: k = {'/Tx': 'text', '/Sig': 'signature'}.get(t, t)
     print('%d\t%s\t%s' % (w['pageposfrom1'], w['fullname'], k))
 )py";
-
-std::string Shell(const std::string& ACommand) {
-  FILE* p = popen(ACommand.c_str(), "r");
-  if (!p) return {};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 const char* KindName(vnExPDFDoc::TvnPDFFormFieldType AType) {
   switch (AType) {
@@ -80,7 +68,9 @@ TEST(FieldNumbersCorpus, OneNumberPerListedWidgetAndOnePerRadioGroupAndPage) {
     if (!fs::exists(file)) continue;
     std::vector<std::string> want;
     std::set<std::pair<std::string, std::string>> radioSeen;  // (page, group)
-    std::istringstream rows(Shell("python3 " + script.string() + " '" + file.string() + "'"));
+    std::istringstream rows(
+        pdftest::RunShell("python3 " + pdftest::ShellQuoted(script.string()) + " " + pdftest::ShellQuoted(file.string()))
+            .Out);
     for (std::string line; std::getline(rows, line);) {
       ++widgets;
       const size_t a = line.find('\t'), b = line.rfind('\t');
