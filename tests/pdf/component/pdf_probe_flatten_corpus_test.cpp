@@ -143,11 +143,13 @@ TEST(FlattenCorpus, FieldsGoAndTheirValuesAreDrawnInside) {
     EXPECT_EQ(Shell(kProbe.string() + " fields " + out.string(), s), 0);
     EXPECT_EQ(s, "");
     EXPECT_EQ(Shell("python3 " + kWords.string() + " " + in.string() + " " + out.string(), s), 0) << s;
+    std::printf("%s", s.c_str());
 
     // Outside the fields the pages look as before; inside each visible
     // field with a value both show ink.
     const std::vector<TField> fields = ListedFields(in), widgets = Widgets(in);
     std::vector<int> pages;
+    int inked = 0;
     for (const TField& f : widgets)
       if (std::find(pages.begin(), pages.end(), f.Page) == pages.end()) pages.push_back(f.Page);
     for (int page : pages) {
@@ -161,6 +163,7 @@ TEST(FlattenCorpus, FieldsGoAndTheirValuesAreDrawnInside) {
         // (a radio group's own rectangle is empty: its items hold theirs)
         const bool shown = !f.Value.empty() && f.Value != "Off" && !(f.Flags & 3) && f.X0 != f.X1;
         if (shown) {
+          ++inked;
           // (that file's own check box appearance draws nothing)
           if (std::string(name) != "checkbox-bad-appearance.pdf")
             EXPECT_TRUE(HasInk(before, PixelBox(f, height, 0))) << f.Value;
@@ -174,7 +177,10 @@ TEST(FlattenCorpus, FieldsGoAndTheirValuesAreDrawnInside) {
       }
       const render_metric::Result r = render_metric::Compare(after, before);
       EXPECT_TRUE(r.Pass) << "IoU " << r.IoU << " mean " << r.MeanDiff << " bad " << r.BadShare;
+      std::printf("%s page %d: IoU %.3f mean %.2f bad %.3f outside the fields\n", name, page, r.IoU, r.MeanDiff,
+                  r.BadShare);
     }
+    std::printf("%s: ink before and after in %d shown fields\n", name, inked);
   }
   fs::remove_all(dir);
 }

@@ -119,6 +119,51 @@ TEST(ExFormFields, NumbersRunAcrossPagesWithoutFields) {
   EXPECT_EQ(nullptr, none.GetPDFFormFieldsByName("Name"));
 }
 
+// A field is numbered once per page that lists one of its widgets: a text
+// field's widgets on two pages give two numbers, a radio group's two
+// widgets on one page give one (the page's annotation list holds the group
+// once), and a field that no page lists has no number at all.
+TEST(ExFormFields, MultiWidgetFieldsAreNumberedOncePerPage) {
+  TvnExPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(
+      pdftest::BuildPdf({
+          "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 8 0 R 11 0 R] /DA (/Helv 12 Tf 0 g) >> >>",
+          "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 300] >>",
+          "<< /Type /Page /Parent 2 0 R /Annots [6 0 R 9 0 R 10 0 R] >>",
+          "<< /Type /Page /Parent 2 0 R /Annots [7 0 R] >>",
+          "<< /FT /Tx /T (Text) /V (both) /Kids [6 0 R 7 0 R] >>",
+          "<< /Parent 5 0 R /Type /Annot /Subtype /Widget /Rect [20 200 180 230] /P 3 0 R >>",
+          "<< /Parent 5 0 R /Type /Annot /Subtype /Widget /Rect [20 200 180 230] /P 4 0 R >>",
+          "<< /FT /Btn /Ff 49152 /T (Group) /V /A /Kids [9 0 R 10 0 R] >>",
+          "<< /Parent 8 0 R /Type /Annot /Subtype /Widget /Rect [20 100 40 120] /AS /A /P 3 0 R "
+          "/AP << /N << /A 12 0 R /Off 12 0 R >> >> >>",
+          "<< /Parent 8 0 R /Type /Annot /Subtype /Widget /Rect [60 100 80 120] /AS /Off /P 3 0 R "
+          "/AP << /N << /B 12 0 R /Off 12 0 R >> >> >>",
+          "<< /FT /Tx /T (Unlisted) /V (x) /Type /Annot /Subtype /Widget /Rect [0 0 10 10] /P 3 0 R >>",
+          "<< /Length 0 >> stream\nendstream",
+      }),
+      ""));
+  struct Case {
+    int32_t Number;
+    const char* Name;
+    vnExPDFDoc::TvnPDFFormFieldType Type;
+    int32_t Page;
+  };
+  for (const Case& c : {Case{1, "Text", vnExPDFDoc::ftText, 1}, Case{2, "Group", vnExPDFDoc::ftRadio, 1},
+                        Case{3, "Text", vnExPDFDoc::ftText, 2}}) {
+    std::unique_ptr<TvnFormField> r = doc.GetFormField(c.Number);
+    ASSERT_TRUE(r) << c.Number;
+    EXPECT_EQ(c.Name, r->GetFieldName()) << c.Number;
+    EXPECT_EQ(c.Type, r->GetFieldType()) << c.Number;
+    EXPECT_EQ(c.Page, r->PageNum()) << c.Number;
+  }
+  EXPECT_EQ(3, doc.GetFormFieldCount());
+  EXPECT_EQ(nullptr, doc.GetFormField(4));
+  EXPECT_EQ(2, doc.GetFormField(2)->GetOptionCount());
+  EXPECT_EQ(2u, doc.GetPDFFormFieldsByName("text")->size());
+  EXPECT_THROW(doc.GetFormField("Unlisted"), EFieldNotFound);
+}
+
 TEST(ExFormFields, ExportFDFDataWritesTheFieldValues) {
   const fs::path dir = fs::temp_directory_path() / ("sv_fdf_" + std::to_string(::getpid()));
   fs::create_directories(dir);

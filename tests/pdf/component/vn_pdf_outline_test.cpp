@@ -390,7 +390,8 @@ TEST(PDFOutline, ModifyRefreshesAndKeepsTheTitleAsGiven) {
   ASSERT_TRUE(again->LoadFromStream(Saved(doc), ""));
   TvnPDFOutline* first = again->GetBookmarkRoot()->GetChild();
   for (TvnPDFOutline* n = first; n; n = n->GetNext()) {
-    SCOPED_TRACE(std::string(n->GetTitle().begin(), n->GetTitle().end()));
+    const std::u16string title = n->GetTitle();  // one string: its begin and end
+    SCOPED_TRACE(std::string(title.begin(), title.end()));
     auto* u = dynamic_cast<TvnPDFURIAction*>(n->GetAction());
     ASSERT_NE(nullptr, u);
     EXPECT_EQ(u"http://y.example/", u->GetURI());

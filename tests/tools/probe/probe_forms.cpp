@@ -113,7 +113,11 @@ std::string ChoicesText(TvnPDFFormField& AField) {
 //   required  quadding  flags  x0 y0 x1 y1
 // (choices of a combo or list box joined by "\n"; readonly and required 0
 // or 1; quadding 0 1 2; flags the /F bits; the rectangle in PDF user space
-// from the description's Rect in pixels at 96 dpi).
+// from the description's Rect in pixels at 96 dpi). The component numbers
+// a field once per page that lists one of its widgets (a radio group's
+// widgets on one page count once); the listing keeps the first of those
+// numbers for each terminal field. A field that no page lists has no
+// number, is out of the component's reach and is not listed.
 int Fields(probe::TProbeArgs& AArgs) {
   AArgs.ExpectNoOptions();
   if (AArgs.Count() != 1) throw probe::TUsageError{};
