@@ -122,18 +122,21 @@ bool HasInk(const render_metric::RgbImage& AImage, const TBox& ABox) {
 
 }  // namespace
 
-TEST(FlattenCorpus, FieldsGoAndTheirValuesAreDrawnInside) {
+// One file a test, so that the five run side by side.
+class FlattenCorpusFiles : public testing::TestWithParam<const char*> {};
+
+TEST_P(FlattenCorpusFiles, FieldsGoAndTheirValuesAreDrawnInside) {
   if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus under " << kCorpus;
   if (!fs::exists(kProbe)) GTEST_SKIP() << "pdf_probe is not built";
   if (!Have("qpdf") || !Have("pdftotext") || !Have("mutool") || !Have("python3"))
     GTEST_SKIP() << "qpdf, pdftotext, mutool or python3 is not installed";
+  const std::string name = GetParam();
+  const fs::path in = kCorpus / name;
+  if (!fs::exists(in)) GTEST_SKIP() << "no " << in;
   const fs::path dir = fs::temp_directory_path() / ("sv_flatten_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  for (const char* name :
-       {"bug1675139.pdf", "issue17492.pdf", "pr12828.pdf", "checkbox-bad-appearance.pdf", "issue14023.pdf"}) {
-    SCOPED_TRACE(name);
-    const fs::path in = kCorpus / name, out = dir / name;
-    if (!fs::exists(in)) continue;
+  {
+    const fs::path out = dir / name;
     std::string s;
     ASSERT_EQ(Shell(kProbe.string() + " flatten " + in.string() + " " + out.string(), s), 0) << s;
     EXPECT_EQ(Shell("qpdf --check " + out.string(), s), 0) << s;
@@ -165,7 +168,7 @@ TEST(FlattenCorpus, FieldsGoAndTheirValuesAreDrawnInside) {
         if (shown) {
           ++inked;
           // (that file's own check box appearance draws nothing)
-          if (std::string(name) != "checkbox-bad-appearance.pdf")
+          if (name != "checkbox-bad-appearance.pdf")
             EXPECT_TRUE(HasInk(before, PixelBox(f, height, 0))) << f.Value;
           EXPECT_TRUE(HasInk(after, PixelBox(f, height, 0))) << f.Value;
         }
@@ -177,13 +180,17 @@ TEST(FlattenCorpus, FieldsGoAndTheirValuesAreDrawnInside) {
       }
       const render_metric::Result r = render_metric::Compare(after, before);
       EXPECT_TRUE(r.Pass) << "IoU " << r.IoU << " mean " << r.MeanDiff << " bad " << r.BadShare;
-      std::printf("%s page %d: IoU %.3f mean %.2f bad %.3f outside the fields\n", name, page, r.IoU, r.MeanDiff,
+      std::printf("%s page %d: IoU %.3f mean %.2f bad %.3f outside the fields\n", name.c_str(), page, r.IoU, r.MeanDiff,
                   r.BadShare);
     }
-    std::printf("%s: ink before and after in %d shown fields\n", name, inked);
+    std::printf("%s: ink before and after in %d shown fields\n", name.c_str(), inked);
   }
   fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FlattenCorpusFiles,
+                         testing::Values("bug1675139.pdf", "issue17492.pdf", "pr12828.pdf",
+                                         "checkbox-bad-appearance.pdf", "issue14023.pdf"));
 
 TEST(FlattenCorpus, AddFieldMakesEachKindOnABook) {
   if (!fs::exists(kBook)) GTEST_SKIP() << "no book under " << kBook;
