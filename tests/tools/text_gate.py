@@ -71,7 +71,7 @@ def split_pages(text):
 
 def references(pdf, cache):
     st = os.stat(pdf)
-    key = hashlib.sha1(f"{pdf}|{st.st_size}|{st.st_mtime_ns}|2".encode()).hexdigest()
+    key = hashlib.sha1(f"{pdf}|{st.st_size}|{st.st_mtime_ns}|3".encode()).hexdigest()
     path = os.path.join(cache, key)
     if os.path.exists(path):
         with open(path, encoding="utf-8") as f:
@@ -80,16 +80,15 @@ def references(pdf, cache):
             return [split_pages(p) for p in parts]
     _, plain = run(["pdftotext", "-enc", "UTF-8", pdf, "-"])
     _, layout = run(["pdftotext", "-enc", "UTF-8", "-layout", pdf, "-"])
-    # mutool writes the pages one after the other; a form feed between them.
-    _, count = run(["mutool", "info", pdf])
-    mu = []
-    rc, out = run(["mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf])
-    # mutool's txt output has no page separator: draw page by page.
+    # mutool is asked page by page, as many pages as pdftotext gives.
     n = len(split_pages(plain))
     mu = []
     for i in range(1, n + 1):
         _, t = run(["mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf, str(i)])
-        mu.append(t)
+        # Each page's text ends with its own form feed (and a newline): drop
+        # it, or the join below would make two pages of every page.
+        t = t.rstrip("\n")
+        mu.append(t[:-1] if t.endswith("\f") else t)
     mutext = "\f".join(mu) + "\f"
     os.makedirs(cache, exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:
