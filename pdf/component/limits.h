@@ -36,8 +36,6 @@ constexpr int32_t kMaxWatermarkPolygonSides = 10'000;
 // variables could otherwise grow the text without end.
 constexpr int32_t kMaxWatermarkVariableCalls = 10'000;
 constexpr size_t kMaxWatermarkTextLength = size_t(1) << 20;
-// Forms the page-element enumerator runs inside one another.
-constexpr int kMaxElementFormNesting = 64;
 // Text runs one page reports at most (a run per shown string; real pages
 // show a few thousand).
 constexpr size_t kMaxElementTextRuns = 1'000'000;

@@ -15,7 +15,6 @@
 #include "pdf/component/limits.h"
 #include "pdf/component/vn_ex_pro_pdf_doc.h"
 #include "pdf/component/vn_image_encoders.h"
-#include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_image.h"
 #include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
@@ -25,7 +24,6 @@
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/graphics/vn_pd_cmap_parser.h"
-#include "pdf/graphics/vn_pd_form.h"
 #include "pdf/objects/vn_filter_stream.h"
 #include "pdf/objects/vn_pd_stream.h"
 
@@ -139,6 +137,9 @@ TvnEnumElementsDev::TvnEnumElementsDev(TvnElementTypes AElementTypes, TvnPDFText
   FUseDrawChar = true;
   FUseDrawForm = true;
   FUseTillingPatternFill = true;
+  // Forms and soft-mask groups run through the interpreter; their text and
+  // images are the page's elements.
+  FUseNestedContent = true;
   FUpsideDown = true;
   FCIDToGIDNeeded = false;  // raw codes, for the ToUnicode map
 }
@@ -307,23 +308,6 @@ void TvnEnumElementsDev::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
     element->GetImage()->SetPosition(0, soBeginning);
   }
   if (FCallBackEvent) FCallBackEvent(this, std::move(element), etImage, FPageNo);
-}
-
-void TvnEnumElementsDev::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
-  if (!AState || !AForm || !AForm->BaseObject() || !AForm->BaseObject()->IsStream()) return;
-  if (FFormNesting >= kMaxElementFormNesting) return;
-  ++FFormNesting;
-  struct TLeave {
-    int& N;
-    ~TLeave() { --N; }
-  } leave{FFormNesting};
-  TvnPDElement* res = AForm->GetResources();
-  if (!res) res = AForm->ParentElement();
-  std::unique_ptr<TvnPDState> st = AState->Copy();
-  if (TvnPDMatrix* m = AForm->GetMatrix()) st->ConcatCTM(*m);
-  st->ClearPath();
-  TvnPDContentStream cs(AForm->ParentDoc(), res, AForm->BaseObject());
-  cs.DispalyObject(this, st.get(), dynamic_cast<TvnPDResource*>(res));
 }
 
 // ---- The component ----

@@ -42,8 +42,6 @@ class TvnEnumElementsDev : public TvnPDExportDevice {
   // anything else as a 24-bit BMP; none for an image above
   // kMaxImageSurfacePixels).
   void DrawImage(TvnPDState* AState, TvnPDImage* AImage) override;
-  // Forms run on this device, nested at most kMaxElementFormNesting deep.
-  void DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) override;
 
   TvnPDFTextType TextType() const { return FTextType; }
 
@@ -69,7 +67,6 @@ class TvnEnumElementsDev : public TvnPDExportDevice {
   TRun FRun;
   bool FInString = false;
   bool FIgnoreString = false;
-  int FFormNesting = 0;
   std::unordered_map<const class TvnPDFont*, std::unordered_map<uint32_t, char32_t>> FProgramUnicode;
 };
 

@@ -202,7 +202,7 @@ void TvnPDContentStream::ApplySoftMask(TvnPDBaseObject* AGState, TvnPDBaseObject
   auto* form = static_cast<TvnPDForm*>(x.get());
   if (!form->GetResources() && FPageResource) form->SetResources(FPageResource);
   const TvnSoftMaskParams params = SoftMaskParamsOf(static_cast<TvnPDDictionary*>(ASMask), group);
-  if (FExportDev->UseGroupPrimitives()) {
+  if (FExportDev->UseNestedContent()) {
     PaintSoftMaskGroup(form, params);
     FExportDev->UpdateExGStateforGroup(FState);
     return;

@@ -93,7 +93,7 @@ bool IsFormStream(TvnPDForm* AForm) { return AForm && AForm->BaseObject() && AFo
 
 void TvnPDContentStream::PaintForm(TvnPDExportDevice* AExportDev, TvnPDState* AState, TvnPDForm* AForm) {
   if (!AExportDev) return;
-  if (!AExportDev->UseGroupPrimitives()) {
+  if (!AExportDev->UseNestedContent()) {
     AExportDev->DrawFormXObject(AState, AForm);
     return;
   }
@@ -127,7 +127,7 @@ void TvnPDContentStream::PaintForm(TvnPDExportDevice* AExportDev, TvnPDState* AS
 }
 
 void TvnPDContentStream::PaintSoftMaskGroup(TvnPDForm* AForm, const TvnSoftMaskParams& AParams) {
-  if (!IsFormStream(AForm)) return;
+  if (!IsFormStream(AForm) || FExportDev->SkipSoftMaskGroups()) return;
   std::unique_ptr<TvnPDState> st = FormState(FState, AForm);
   // The mask group is drawn opaque in the normal mode: its colours (or
   // coverage) are the mask.

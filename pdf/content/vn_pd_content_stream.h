@@ -87,7 +87,7 @@ class TvnPDContentStream : public TvnPDElement {
   // clipped to its box), with the form's resources.
   static void DisplayForm(TvnPDExportDevice* AExportDev, TvnPDState* AState, TvnPDForm* AForm);
   // Paints a form XObject (or an appearance) drawn in AState: on a device
-  // that draws groups itself, the form's content runs here on a copy of
+  // that sets UseNestedContent, the form's content runs here on a copy of
   // the state with the form's matrix, between the device's BeginGroup and
   // EndGroup; any other device gets DrawFormXObject. Errors of the content
   // pass on to the caller.
@@ -274,7 +274,8 @@ class TvnPDContentStream : public TvnPDElement {
   TvnPDResource* Type3Resources(TvnPDFont* AFont);
   void ApplySoftMask(TvnPDBaseObject* AGState, TvnPDBaseObject* ASMask);
   // The soft mask's group drawn between the device's BeginSoftMask and
-  // EndSoftMask (a broken group keeps what it drew).
+  // EndSoftMask (a broken group keeps what it drew); nothing on a device
+  // that skips soft-mask groups.
   void PaintSoftMaskGroup(TvnPDForm* AForm, const TvnSoftMaskParams& AParams);
   // Before a painting operator that fills (strokes) with a pattern, on a
   // device that draws groups itself: a tiling pattern's cell is drawn (once

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/content/vn_text_measure.h"
@@ -14,7 +13,6 @@
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/fonts/vn_type1_handler.h"
-#include "pdf/graphics/vn_pd_form.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_methods.h"
@@ -109,6 +107,10 @@ TvnSearchDevice::TvnSearchDevice(TvnWideStringList* ALines)
   FUseDrawChar = true;
   FUseDrawForm = true;
   FUseTillingPatternFill = true;
+  // Forms run through the interpreter; a soft mask's group is no text of
+  // the page.
+  FUseNestedContent = true;
+  FSkipSoftMaskGroups = true;
   FUpsideDown = true;
   // CID fonts hand over their raw codes: the ToUnicode map is keyed by them.
   FCIDToGIDNeeded = false;
@@ -130,6 +132,7 @@ void TvnSearchDevice::StartPage(int AnPage, TvnPDState* AState) {
   FSingleString = false;
   FString.clear();
   FStringPos = 0;
+  FOuterStrings.clear();
 }
 
 void TvnSearchDevice::EndPage() {
@@ -344,29 +347,18 @@ void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, c
   FSingleString = true;
 }
 
-void TvnSearchDevice::DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {
-  // A soft mask's group is no text of the page.
-  if (CurrentDrawingIsSMask()) return;
-  if (!AForm || !AForm->BaseObject() || !AForm->BaseObject()->IsStream()) return;
-  if (FNesting >= 64) return;
-  struct TNesting {
-    int& N;
-    explicit TNesting(int& AN) : N(AN) { ++N; }
-    ~TNesting() { --N; }
-  } nesting(FNesting);
-  TvnPDElement* res = AForm->GetResources();
-  if (!res) res = AForm->ParentElement();
-  std::unique_ptr<TvnPDState> st = AState->Copy();
-  if (TvnPDMatrix* m = AForm->GetMatrix()) st->ConcatCTM(*m);
-  st->ClearPath();
-  // The string being shown is the page's; the form shows its own.
-  std::string keep = std::move(FString);
-  const size_t keepPos = FStringPos;
+bool TvnSearchDevice::BeginGroup(TvnPDState*, const TvnGroupParams&) {
+  FOuterStrings.emplace_back(std::move(FString), FStringPos);
   FString.clear();
   FStringPos = 0;
-  TvnPDContentStream cs(AForm->ParentDoc(), res, AForm->BaseObject());
-  cs.DispalyObject(this, st.get(), dynamic_cast<TvnPDResource*>(res));
-  FString = std::move(keep);
-  FStringPos = keepPos;
+  return false;
+}
+
+void TvnSearchDevice::EndGroup(TvnPDState*, bool) {
+  if (!FOuterStrings.empty()) {
+    FString = std::move(FOuterStrings.back().first);
+    FStringPos = FOuterStrings.back().second;
+    FOuterStrings.pop_back();
+  }
   FNewTJ = true;
 }

@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf/content/vn_line_analyzer.h"
 #include "pdf/graphics/vn_pd_export_device.h"
@@ -64,8 +66,11 @@ class TvnSearchDevice : public TvnPDExportDevice {
   void EndString(TvnPDState* AState) override;
   void DrawChar(TvnPDState* AState, double AX, double AY, double ADx, double ADy, int ACode,
                 const std::string& ACharName) override;
-  // The form's content joins the page's text.
-  void DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) override;
+  // A form's content joins the page's text: the string being shown is
+  // the page's, set aside while the form shows its own, and the text after
+  // the form starts a new element.
+  bool BeginGroup(TvnPDState* AState, const TvnGroupParams& AGroup) override;
+  void EndGroup(TvnPDState* AState, bool AComplete) override;
 
   // The element font of a state: the PDF font's name without subset tag,
   // separators and style words, its style, the transformed font size
@@ -94,5 +99,6 @@ class TvnSearchDevice : public TvnPDExportDevice {
   // font's ToUnicode map is looked up by).
   std::string FString;
   size_t FStringPos = 0;
-  int FNesting = 0;  // forms being read
+  // The strings (and positions) of the forms' callers, innermost last.
+  std::vector<std::pair<std::string, size_t>> FOuterStrings;
 };

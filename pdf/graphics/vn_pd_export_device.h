@@ -210,7 +210,8 @@ class TvnPDExportDevice : public TvnObject {
   virtual void DrawImage(TvnPDState* AState, TvnPDImage* AImage) {}
   virtual void DrawFormXObject(TvnPDState* AState, TvnPDForm* AForm) {}
   // Groups, soft-mask groups and tiling cells of a device that sets
-  // UseGroupPrimitives: the interpreter runs their content itself, between
+  // UseGroupPrimitives (groups and soft-mask groups also for one that sets
+  // UseNestedContent): the interpreter runs their content itself, between
   // these calls, in place of DrawFormXObject; the device only draws.
   // BeginGroup: AState is the form's state (its matrix applied); true when
   // the device composites the group as a whole, so that its content starts
@@ -249,6 +250,15 @@ class TvnPDExportDevice : public TvnObject {
   bool UseDrawForm() const { return FUseDrawForm; }
   bool UseTillingPatternFill() const { return FUseTillingPatternFill; }
   bool UseGroupPrimitives() const { return FUseGroupPrimitives; }
+  // True when the interpreter runs forms and soft-mask groups itself,
+  // between BeginGroup/EndGroup and BeginSoftMask/EndSoftMask, bounded by
+  // the page's run context: for every device that sets UseGroupPrimitives,
+  // and for one that only reads the content (text, elements) and sets
+  // FUseNestedContent, keeping shadings and tiling cells out of its way.
+  bool UseNestedContent() const { return FUseGroupPrimitives || FUseNestedContent; }
+  // True when the device has no use for a soft mask's group: the
+  // interpreter then neither opens the mask nor runs its content.
+  bool SkipSoftMaskGroups() const { return FSkipSoftMaskGroups; }
   bool UpsideDown() const { return FUpsideDown; }
   bool CurrentDrawingIsSMask() const { return FCurrentDrawingIsSMask; }
   void SetCurrentDrawingIsSMask(bool AValue) { FCurrentDrawingIsSMask = AValue; }
@@ -281,6 +291,8 @@ class TvnPDExportDevice : public TvnObject {
   bool FUseDrawForm = false;
   bool FUseTillingPatternFill = false;
   bool FUseGroupPrimitives = false;
+  bool FUseNestedContent = false;
+  bool FSkipSoftMaskGroups = false;
   std::unique_ptr<TvnPDMatrix> FDefaultCTM;
   bool FUpsideDown = false;
   bool FCurrentDrawingIsSMask = false;

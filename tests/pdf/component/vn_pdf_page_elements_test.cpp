@@ -11,6 +11,7 @@
 #include "pdf/component/vn_image_encoders.h"
 #include "pdf/component/vn_pdf_doc.h"
 #include "pdf/component/vn_pdf_page_elements.h"
+#include "pdf/content/limits.h"
 #include "pdf/graphics/vn_pd_cmap.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_base_stream.h"
@@ -217,6 +218,44 @@ TEST(PageElements, PagesAndDocuments) {
                           EXPECT_EQ(AElement->GetElementType(), etImage);
                         });
   EXPECT_EQ(calls, 2);
+}
+
+// Text of forms in forms: reported down to the page's depth limit, cut off
+// beyond it, a form that draws itself read once; the page goes on after.
+TEST(PageElements, TextOfNestedForms) {
+  struct TCase {
+    int Forms;
+    bool Loop;
+    std::vector<std::u16string> Texts;
+  } cases[] = {
+      {kMaxContentDepth - 8, false, {u"Page", u"Deep", u"After"}},
+      {kMaxContentDepth + 4, false, {u"Page", u"After"}},
+      {3, true, {u"Page", u"Deep", u"After"}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 4 0 R /Resources 5 0 R >>",
+        Stream("", "BT /F1 12 Tf 10 250 Td (Page) Tj ET /X1 Do BT /F1 12 Tf 10 50 Td (After) Tj ET"),
+        "",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    };
+    std::string xobjects;
+    for (int k = 1; k <= c.Forms; ++k) {
+      xobjects += " /X" + std::to_string(k) + " " + std::to_string(int(objs.size()) + 1) + " 0 R";
+      std::string content = k < c.Forms ? "/X" + std::to_string(k + 1) + " Do" : "BT /F1 12 Tf 10 150 Td (Deep) Tj ET";
+      if (k == c.Forms && c.Loop) content += " /X1 Do";
+      objs.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 300] /Resources 5 0 R", content));
+    }
+    objs[4] = "<< /Font << /F1 6 0 R >> /XObject <<" + xobjects + " >> >>";
+    auto doc = Load(BuildPdf(objs));
+    std::unique_ptr<TvnPDFPageElementList> list = doc->GetPageElements(1, {etText}, muPoints);
+    std::vector<std::u16string> texts;
+    for (size_t i = 0; i < list->Count(); ++i)
+      if (auto* t = dynamic_cast<TvnPDFTextElement*>(list->GetItem(i))) texts.push_back(t->Text);
+    EXPECT_EQ(texts, c.Texts) << c.Forms << (c.Loop ? " loop" : "");
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/content/limits.h"
 #include "pdf/content/vn_line_analyzer.h"
 #include "pdf/content/vn_search_device.h"
 #include "pdf/content/vn_text_export.h"
@@ -238,6 +239,68 @@ TEST(SearchDevice, GlyphNamesFromTheProgramsEncodingAndCodePageNames) {
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"\uFB01", u"\u00ED.#1ffi&"}));
   // Each character of a glyph's text has the glyph's box.
   EXPECT_EQ(r.Elements.at(1).Boxes.size(), 8u);
+}
+
+// One page that shows "Page", draws form /X1 and shows "After"; form k
+// draws form k + 1 up to AForms forms, the last shows "Deep" (ALoop: and
+// draws /X1 again). /GS sets a soft mask whose group shows "Masked"; /E is
+// an empty form.
+std::unique_ptr<TvnPDDocument> NestedDoc(const std::string& AContent, int AForms, bool ALoop = false) {
+  std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 5 0 R >>",
+      Stream("", AContent),
+      "",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /ExtGState /SMask << /S /Luminosity /G 8 0 R >> >>",
+      Stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency >> /Resources 5 0 R",
+             "BT /F1 12 Tf 72 500 Td (Masked) Tj ET"),
+      Stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources 5 0 R", ""),
+  };
+  const int first = int(objs.size()) + 1;
+  std::string xobjects = "/E 9 0 R";
+  for (int k = 0; k < AForms; ++k) {
+    const int num = first + k;
+    xobjects += " /X" + std::to_string(k + 1) + " " + std::to_string(num) + " 0 R";
+    const bool last = k + 1 == AForms;
+    const std::string content = !last  ? "/X" + std::to_string(k + 2) + " Do"
+                                : ALoop ? "BT /F1 12 Tf 72 600 Td (Deep) Tj ET /X1 Do"
+                                        : "BT /F1 12 Tf 72 600 Td (Deep) Tj ET";
+    objs.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources 5 0 R", content));
+  }
+  objs[4] = "<< /Font << /F1 6 0 R >> /ExtGState << /GS 7 0 R >> /XObject << " + xobjects + " >> >>";
+  auto doc = std::make_unique<TvnPDDocument>();
+  doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf(objs))));
+  return doc;
+}
+
+// Forms run through the interpreter under the page's depth limit; a soft
+// mask's group is no text; the text after a form is an element of its own.
+TEST(SearchDevice, FormsSoftMasksAndNesting) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  const std::string around = "BT /F1 12 Tf 72 700 Td (Page) Tj ET /X1 Do BT /F1 12 Tf 72 400 Td (After) Tj ET";
+  struct TCase {
+    const char* Name;
+    std::string Content;
+    int Forms;
+    bool Loop;
+    std::vector<std::u16string> Texts;
+  } cases[] = {
+      {"one form", around, 1, false, {u"Page", u"Deep", u"After"}},
+      {"forms well inside the depth limit", around, kMaxContentDepth - 8, false, {u"Page", u"Deep", u"After"}},
+      {"forms past the depth limit are cut off", around, kMaxContentDepth + 4, false, {u"Page", u"After"}},
+      {"a form drawing itself runs once", around, 3, true, {u"Page", u"Deep", u"After"}},
+      {"soft-mask group unread", "/GS gs BT /F1 12 Tf 72 700 Td (Page) Tj ET", 0, false, {u"Page"}},
+      {"text after a form starts anew", "BT /F1 12 Tf 72 700 Td (Pa) Tj /E Do (ge) Tj ET", 0, false,
+       {u"Pa", u"ge"}},
+  };
+  for (const TCase& c : cases) {
+    TRun r = ReadDocument(NestedDoc(c.Content, c.Forms, c.Loop).get());
+    std::vector<std::u16string> texts;
+    for (const auto& e : r.Elements) texts.push_back(e.Text);
+    EXPECT_EQ(texts, c.Texts) << c.Name;
+  }
 }
 
 TEST(SearchDevice, LinesAndTheNextPage) {
