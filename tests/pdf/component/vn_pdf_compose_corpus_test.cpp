@@ -334,16 +334,32 @@ std::string TrimEnd(std::string AText) {
 }  // namespace
 
 TEST_F(ComposeCorpus, DocInfoAgreesWithPdfinfo) {
+  // Both tools run per file on worker threads; the comparison follows.
+  struct TAnswers {
+    fs::path File;
+    std::map<std::string, std::string> Expected, Got;
+    int Status = 0;
+  };
+  std::vector<fs::path> paths;
+  for (const auto& e : fs::directory_iterator(Corpus()))
+    if (e.path().extension() == ".pdf") paths.push_back(e.path());
+  std::sort(paths.begin(), paths.end());
+  std::vector<TAnswers> answers(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) answers[i].File = paths[i];
+  pdftest::ForEachFileInParallel(paths, [&](const fs::path& AFile) {
+    TAnswers& a = answers[size_t(std::lower_bound(paths.begin(), paths.end(), AFile) - paths.begin())];
+    a.Expected = PdfInfo(AFile);
+    if (!a.Expected.empty()) a.Got = DocInfo(AFile, a.Status);
+  });
   int compared = 0, files = 0;
-  for (const auto& e : fs::directory_iterator(Corpus())) {
-    if (e.path().extension() != ".pdf") continue;
-    const std::map<std::string, std::string> expected = PdfInfo(e.path());
+  for (const TAnswers& a : answers) {
+    const fs::path& file = a.File;
+    const std::map<std::string, std::string>& expected = a.Expected;
+    const std::map<std::string, std::string>& got = a.Got;
     if (expected.empty()) continue;
-    int status = 0;
-    const std::map<std::string, std::string> got = DocInfo(e.path(), status);
     // A file the toolkit refuses (an unknown security handler) is not
     // compared; every other one must answer.
-    if (status != 0) continue;
+    if (a.Status != 0) continue;
     ++files;
     for (const char* key : {"Title", "Author", "Subject", "Keywords", "Creator", "Producer"}) {
       auto it = expected.find(key);
@@ -351,12 +367,12 @@ TEST_F(ComposeCorpus, DocInfoAgreesWithPdfinfo) {
       ++compared;
       auto g = got.find(key);
       EXPECT_TRUE(g != got.end() && TrimEnd(g->second) == TrimEnd(it->second))
-          << e.path().filename() << " " << key << ": " << it->second << " vs "
+          << file.filename() << " " << key << ": " << it->second << " vs "
           << (g == got.end() ? "(none)" : g->second);
     }
     for (const char* key : {"CreationDate", "ModDate"}) {
       auto it = expected.find(key);
-      if (it != expected.end() && !it->second.empty()) EXPECT_TRUE(got.count(key)) << e.path().filename() << key;
+      if (it != expected.end() && !it->second.empty()) EXPECT_TRUE(got.count(key)) << file.filename() << key;
     }
   }
   EXPECT_GT(files, 80);
