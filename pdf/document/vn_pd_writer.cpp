@@ -69,8 +69,8 @@ void TvnPDWriter::SaveDocument(RefPtr<TvnBaseStream> AStream) {
   // The keys of an enciphered save come from the document information,
   // which is made now when the file has none, before any object is written.
   doc.GetDocInfo();
+  doc.SetSaveKeepsFileKey((FIncremental && doc.GetIsEncrypted()) || doc.GetSaveKeepsOpenedAES256());
   doc.GetSaveEncrypt();
-  doc.SetSaveKeepsFileKey(FIncremental && doc.GetIsEncrypted());
   if (FIncremental) PrepareIncremental();
   else if (options.Full) WriteHeader();
 
@@ -397,7 +397,7 @@ bool TvnPDBaseDoc::GetEncryptOnSave() const {
 }
 
 TvnEncrypt* TvnPDBaseDoc::GetSaveEncrypt() {
-  if (!GetEncryptOnSave() || !FUserEncryptionSettings) return nullptr;
+  if (!GetEncryptOnSave() || !FUserEncryptionSettings || GetSaveKeepsOpenedAES256()) return nullptr;
   if (!FSaveEncrypt) {
     std::string date;
     if (TvnPDDictionary* info = GetDocInfo()) {
