@@ -96,6 +96,10 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   // under the file's own key and keeps its /Encrypt and /ID.
   bool GetSaveKeepsFileKey() const { return FSaveKeepsFileKey; }
   void SetSaveKeepsFileKey(bool V) { FSaveKeepsFileKey = V; }
+  // An AES-256 file saved with the settings its password check gave keeps
+  // its own key and /Encrypt entries: the password that was not given
+  // cannot be recovered at these revisions, so new keys would lose it.
+  bool GetSaveKeepsOpenedAES256() const;
   // The nesting of objects being written ahead of their referrers.
   int& WriteDepth() override { return FWriteDepth; }
   // A number for a new object: above every number of the loaded file's
@@ -163,6 +167,8 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   bool FSignDoc = false;
   bool FIsSigned = false;
   bool FSaveKeepsFileKey = false;
+  // The save settings are the ones the password check filled at load.
+  bool FSaveSettingsFromFile = false;
   int FWriteDepth = 0;
   std::unique_ptr<TvnSignature> FSignature;
   // The cipher of the save under way, made on first use (every instance

@@ -102,6 +102,7 @@ void TvnPDBaseDoc::OpenEncrypted(const std::string& APassword) {
     throw PDBaseExceptions::ExInvalidPassword("Invalid password");
   }
   FUserEncryptionSettings = std::move(user);
+  FSaveSettingsFromFile = true;
   FIsOwner = FUserEncryptionSettings->IsOwner();
   SecureWipe(FPassword);
   FPassword = APassword;
@@ -110,6 +111,12 @@ void TvnPDBaseDoc::OpenEncrypted(const std::string& APassword) {
 void TvnPDBaseDoc::SetUserEncryptionSettings(std::unique_ptr<TvnEncryptionSettings> Value) {
   if (!Value || Value.get() == FUserEncryptionSettings.get()) return;
   FUserEncryptionSettings = std::move(Value);
+  FSaveSettingsFromFile = false;
+}
+
+bool TvnPDBaseDoc::GetSaveKeepsOpenedAES256() const {
+  return FIsEncrypted && FSaveSettingsFromFile && FEncryptSettings && FEncryptSettings->Level() == elAES_256Bit &&
+         FEncryptSettings->HasCachedFileKey();
 }
 
 TvnUserPermissions TvnPDBaseDoc::GetPermissions(TvnUserPermissions AUserPermissions) {

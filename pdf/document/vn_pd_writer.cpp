@@ -69,8 +69,8 @@ void TvnPDWriter::SaveDocument(RefPtr<TvnBaseStream> AStream) {
   // The keys of an enciphered save come from the document information,
   // which is made now when the file has none, before any object is written.
   doc.GetDocInfo();
+  doc.SetSaveKeepsFileKey((FIncremental && doc.GetIsEncrypted()) || doc.GetSaveKeepsOpenedAES256());
   doc.GetSaveEncrypt();
-  doc.SetSaveKeepsFileKey(FIncremental && doc.GetIsEncrypted());
   if (FIncremental) PrepareIncremental();
   else if (options.Full) WriteHeader();
 
@@ -173,7 +173,9 @@ TvnPDDictionary* TvnPDWriter::PrepareEncryptDictionary() {
   }
 
   const int32_t keyBits = 8 * e->KeyLength();
-  if (TvnPDDictionary* old = AsDict(doc.GetEncrypt())) {
+  // An AES-256 save needs entries and a crypt filter the old dictionary may
+  // lack: it gets a dictionary of its own.
+  if (TvnPDDictionary* old = e->Level() != elAES_256Bit ? AsDict(doc.GetEncrypt()) : nullptr) {
     auto replace = [&](std::string_view key, TvnPDObjectPtr value) {
       if (old->LookupRefObj(key)) old->SetKeyValue(key, std::move(value));
     };
@@ -200,15 +202,22 @@ TvnPDDictionary* TvnPDWriter::PrepareEncryptDictionary() {
   dict->Add("U", std::make_unique<TvnPDString>(HexString(e->GetUserKey()), true));
   dict->Add("O", std::make_unique<TvnPDString>(HexString(e->GetOwnerKey()), true));
   dict->Add("P", std::make_unique<TvnPDInteger>(e->GetPermissionValue()));
-  const int v = e->Level() == elRC4_40Bit ? 1 : e->Level() == elRC4_128Bit ? 2 : 4;
-  const int r = e->Level() == elRC4_40Bit ? 2 : e->Level() == elRC4_128Bit ? 3 : 4;
+  const bool aes256 = e->Level() == elAES_256Bit;
+  const int v = e->Level() == elRC4_40Bit ? 1 : e->Level() == elRC4_128Bit ? 2 : aes256 ? 5 : 4;
+  const int r = e->Level() == elRC4_40Bit ? 2 : e->Level() == elRC4_128Bit ? 3 : aes256 ? 6 : 4;
   dict->Add("V", std::make_unique<TvnPDInteger>(v));
   dict->Add("R", std::make_unique<TvnPDInteger>(r));
-  if (e->Level() == elAES_128Bit) {
+  if (aes256) {
+    dict->Add("OE", std::make_unique<TvnPDString>(HexString(e->GetOwnerEncryptedKey()), true));
+    dict->Add("UE", std::make_unique<TvnPDString>(HexString(e->GetUserEncryptedKey()), true));
+    dict->Add("Perms", std::make_unique<TvnPDString>(HexString(e->GetPerms()), true));
+    if (!e->EncryptMetadata()) dict->Add("EncryptMetadata", std::make_unique<TvnPDBoolean>(false));
+  }
+  if (e->Level() == elAES_128Bit || aes256) {
     auto stdcf = std::make_unique<TvnPDDictionary>(&doc);
-    stdcf->Add("Length", std::make_unique<TvnPDInteger>(16));
+    stdcf->Add("Length", std::make_unique<TvnPDInteger>(aes256 ? 32 : 16));
     stdcf->Add("AuthEvent", std::make_unique<TvnPDName>("DocOpen"));
-    stdcf->Add("CFM", std::make_unique<TvnPDName>("AESV2"));
+    stdcf->Add("CFM", std::make_unique<TvnPDName>(aes256 ? "AESV3" : "AESV2"));
     auto cf = std::make_unique<TvnPDDictionary>(&doc);
     cf->Add("StdCF", std::move(stdcf));
     dict->Add("CF", std::move(cf));
@@ -397,7 +406,7 @@ bool TvnPDBaseDoc::GetEncryptOnSave() const {
 }
 
 TvnEncrypt* TvnPDBaseDoc::GetSaveEncrypt() {
-  if (!GetEncryptOnSave() || !FUserEncryptionSettings) return nullptr;
+  if (!GetEncryptOnSave() || !FUserEncryptionSettings || GetSaveKeepsOpenedAES256()) return nullptr;
   if (!FSaveEncrypt) {
     std::string date;
     if (TvnPDDictionary* info = GetDocInfo()) {

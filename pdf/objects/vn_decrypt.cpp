@@ -84,14 +84,16 @@ void ReverseRounds(std::array<uint8_t, 32>& AData, const uint8_t* AKey, int AKey
   SecureWipe(&rc4, sizeof(rc4));
 }
 
+}  // namespace
+
 // The AES-256 password hash (ISO 32000-2, 7.6.4.3.4, algorithm 2.B):
 // SHA-256 of the password (at most 127 bytes), the 8-byte salt and, for
 // the owner, the 48 bytes of U. Revision 5 stops there; revision 6 goes on
 // with rounds of AES-128 and SHA-256/384/512 until at least 64 rounds have
 // run and the last byte of the round's cipher text is at most the round
 // count less 32, which ends by round 288 whatever the data.
-std::array<uint8_t, 32> PasswordHash(const std::string& APassword, const uint8_t* ASalt, const uint8_t* AUserKey,
-                                     int32_t ARevision) {
+std::array<uint8_t, 32> AES256PasswordHash(const std::string& APassword, const uint8_t* ASalt,
+                                           const uint8_t* AUserKey, int32_t ARevision) {
   const std::string_view password = std::string_view(APassword).substr(0, 127);
   const size_t userLength = AUserKey ? 48 : 0;
   uint8_t k[64];
@@ -137,7 +139,7 @@ std::array<uint8_t, 32> PasswordHash(const std::string& APassword, const uint8_t
   return out;
 }
 
-}  // namespace
+
 
 TvnDecrypt::TvnDecrypt(TvnStream* AStream, const std::string& ACreateDate,
                        TvnEncryptionSettings* AEncryptSetings, TvnCryptAlgorithm AEncryptAlg,
@@ -239,10 +241,10 @@ bool TvnDecrypt::AuthenticateAES256(const std::string& APassword, bool AOwner) {
   // the key salt then unwraps OE or UE (AES-256, no chaining vector).
   const std::array<uint8_t, 48>& entry = AOwner ? FOwnerKey48 : FUserKey48;
   const uint8_t* userKey = AOwner ? FUserKey48.data() : nullptr;
-  std::array<uint8_t, 32> hash = PasswordHash(APassword, entry.data() + 32, userKey, FRevision);
+  std::array<uint8_t, 32> hash = AES256PasswordHash(APassword, entry.data() + 32, userKey, FRevision);
   const bool ok = CRYPTO_memcmp(hash.data(), entry.data(), 32) == 0;
   if (ok) {
-    hash = PasswordHash(APassword, entry.data() + 40, userKey, FRevision);
+    hash = AES256PasswordHash(APassword, entry.data() + 40, userKey, FRevision);
     TvnFileKey key{};
     const std::array<uint8_t, 32>& wrapped = AOwner ? FOwnerWrapped : FUserWrapped;
     TvnxAESCrypt::CipherBlocks(false, hash.data(), nullptr, wrapped.data(), key.data(), 32, 256);

@@ -11,6 +11,13 @@
 
 class TvnStream;
 
+// The AES-256 password hash of revisions 5 and 6: the password (at most
+// 127 bytes), the 8-byte salt and, for the owner, the 48 bytes of U (else
+// AUserKey is null). Both the password check and the writer of new keys
+// use it.
+std::array<uint8_t, 32> AES256PasswordHash(const std::string& APassword, const uint8_t* ASalt,
+                                           const uint8_t* AUserKey, int32_t ARevision);
+
 // Read side of the PDF standard security handler, revisions 2, 3 and 4
 // (ISO 32000-1, 7.6.3) and the AES-256 revisions 5 and 6 (ISO 32000-2,
 // 7.6.4.3.3 and 7.6.4.4): authenticates a user or owner password, derives

@@ -1,7 +1,10 @@
 #include "pdf/objects/vn_encrypt.h"
 
+#include <openssl/rand.h>
+
 #include <algorithm>
 
+#include "pdf/objects/vn_decrypt.h"
 #include "pdf/objects/vn_stream.h"
 #include "pdf/objects/vnx_aes_crypt.h"
 
@@ -40,6 +43,28 @@ void ForwardRounds(uint8_t* AData, int32_t ALength, const uint8_t* AKey, int AKe
   SecureWipe(&rc4, sizeof(rc4));
 }
 
+// Key material from the system's random source; a failure stops the save
+// rather than falling back to predictable bytes.
+void RandomBytes(uint8_t* AOut, size_t ALength) {
+  if (RAND_bytes(AOut, static_cast<int>(ALength)) != 1)
+    throw ExUnsupportedEncryption("Unsupported encryption: no random source for AES-256 keys");
+}
+
+// AES-256-CBC under the 32-byte file key: a random 16-byte initialisation
+// vector, then the data with PKCS #5 padding enciphered.
+std::string EncryptAES256(const uint8_t* AKey, std::string_view AData) {
+  constexpr size_t kBlock = 16;
+  const size_t pad = kBlock - AData.size() % kBlock;
+  Bytes padded(AData.begin(), AData.end());
+  padded.insert(padded.end(), pad, static_cast<uint8_t>(pad));
+  std::string out(kBlock + padded.size(), '\0');
+  auto* o = reinterpret_cast<uint8_t*>(out.data());
+  RandomBytes(o, kBlock);
+  TvnxAESCrypt::CipherBlocks(true, AKey, o, padded.data(), o + kBlock, padded.size(), 256);
+  SecureWipe(padded.data(), padded.size());
+  return out;
+}
+
 }  // namespace
 
 TvnEncrypt::TvnEncrypt(TvnStream* AStream, const std::string& ACreateDate, const TvnEncryptionSettings& Settings,
@@ -67,23 +92,54 @@ TvnEncrypt::~TvnEncrypt() {
   SecureWipe(FOwnerPad.data(), FOwnerPad.size());
   SecureWipe(FUserPad.data(), FUserPad.size());
   SecureWipe(FFileKey.data(), FFileKey.size());
+  SecureWipe(FOwnerWrapped.data(), FOwnerWrapped.size());
+  SecureWipe(FUserWrapped.data(), FUserWrapped.size());
 }
 
 void TvnEncrypt::Init(const TvnEncryptionSettings& Settings, std::string_view AIdText, std::string_view ACreateDate) {
   FOwnerPassword = Settings.OwnerPassword();
   FUserPassword = Settings.UserPassword();
   FLevel = Settings.Level();
-  // AES-256 files are read and saved under their own key, but this writer
-  // derives no revision 6 keys for a new file.
-  if (FLevel == elAES_256Bit)
-    throw ExUnsupportedEncryption("Unsupported encryption: AES-256 keys for a new file");
   FUserPermissions = Settings.UserPermissions();
   TvnMD5Context ctx;
   P::MD5Init(ctx);
   P::MD5Update(ctx, reinterpret_cast<const uint8_t*>(AIdText.data()), static_cast<uint32_t>(AIdText.size()));
   P::MD5Update(ctx, reinterpret_cast<const uint8_t*>(ACreateDate.data()), static_cast<uint32_t>(ACreateDate.size()));
   P::MD5Final(ctx, FFileID);
-  ComputeKeys();
+  if (FLevel == elAES_256Bit) ComputeKeysAES256();
+  else ComputeKeys();
+}
+
+void TvnEncrypt::ComputeKeysAES256() {
+  // ISO 32000-2, 7.6.4.4.7 to 7.6.4.4.9 (algorithms 8, 9 and 10) with the
+  // revision 6 hash: a random file key; U is the hash of the user password
+  // and a validation salt, then that salt and a key salt; UE the file key
+  // enciphered under the hash with the key salt. O and OE likewise for the
+  // owner password, hashed with the whole of U as well.
+  constexpr int32_t kRevision = 6;
+  const std::string& owner = FOwnerPassword.empty() ? FUserPassword : FOwnerPassword;
+  RandomBytes(FFileKey.data(), 32);
+  auto wrapEntry = [&](const std::string& APassword, std::array<uint8_t, 48>& AEntry,
+                       std::array<uint8_t, 32>& AWrapped, const uint8_t* AUserKey) {
+    RandomBytes(AEntry.data() + 32, 16);
+    std::array<uint8_t, 32> hash = AES256PasswordHash(APassword, AEntry.data() + 32, AUserKey, kRevision);
+    std::copy(hash.begin(), hash.end(), AEntry.begin());
+    hash = AES256PasswordHash(APassword, AEntry.data() + 40, AUserKey, kRevision);
+    TvnxAESCrypt::CipherBlocks(true, hash.data(), nullptr, FFileKey.data(), AWrapped.data(), 32, 256);
+    SecureWipe(hash.data(), hash.size());
+  };
+  wrapEntry(FUserPassword, FUserKey, FUserWrapped, nullptr);
+  wrapEntry(owner, FOwnerKey, FOwnerWrapped, FUserKey.data());
+
+  // Perms (algorithm 10): P low-order first, four FF bytes, "T" or "F" for
+  // /EncryptMetadata, "adb", four random bytes; one block under the file key.
+  const uint32_t p = static_cast<uint32_t>(GetPermissionValue());
+  uint8_t block[16] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16),
+                       static_cast<uint8_t>(p >> 24), 0xFF, 0xFF, 0xFF, 0xFF,
+                       static_cast<uint8_t>(FEncryptMetadata ? 'T' : 'F'), 'a', 'd', 'b'};
+  RandomBytes(block + 12, 4);
+  TvnxAESCrypt::CipherBlocks(true, FFileKey.data(), nullptr, block, FPerms.data(), 16, 256);
+  SecureWipe(block, sizeof(block));
 }
 
 int32_t TvnEncrypt::GetPermissionValue() const {
@@ -115,7 +171,7 @@ void TvnEncrypt::ComputeKeys() {
   P::MD5Init(ctx);
   P::MD5Update(ctx, FOwnerPad.data(), 32);
   P::MD5Final(ctx, d);
-  FOwnerKey = FUserPad;
+  std::copy(FUserPad.begin(), FUserPad.end(), FOwnerKey.begin());
   if (!wide) {
     TvnRC4Data rc4;
     P::RC4Init(rc4, d.data(), 5);
@@ -164,10 +220,7 @@ std::string TvnEncrypt::EncryptBytes(const uint8_t* AFileKey, TvnPDFEncryptionLe
                                      int32_t AObjNum, int32_t AGenNum) {
   if (ALevel == elAES_256Bit) {
     // AESV3: the file key itself, no key per object.
-    Bytes in(AData.begin(), AData.end()), out;
-    TvnxAESCrypt::EncryptWithKey(AFileKey, in, out, 256);
-    SecureWipe(in.data(), in.size());
-    return std::string(out.begin(), out.end());
+    return EncryptAES256(AFileKey, AData);
   }
   const int n = kKeyLengthByLevel[ALevel];
   TvnMD5Context ctx;

@@ -12,15 +12,17 @@
 class TvnStream;
 
 // Write side of the PDF standard security handler, revisions 2, 3 and 4
-// (ISO 32000-1, 7.6.3): from the save's settings (passwords, level,
-// permissions) and the document's creation-date text it derives the file
-// identifier, O, U, P and the file key, and enciphers the data of one
-// object at a time (RC4 with a 40- or 128-bit key, or AES-128 for the
-// AESV2 crypt filter).
+// (ISO 32000-1, 7.6.3) and revision 6 (ISO 32000-2, 7.6.4): from the save's
+// settings (passwords, level, permissions) and the document's creation-date
+// text it derives the file identifier, O, U, P and the file key, and
+// enciphers the data of one object at a time (RC4 with a 40- or 128-bit key,
+// AES-128 for the AESV2 crypt filter, AES-256 for AESV3).
 //
-// Every instance made from the same settings and creation-date text derives
-// the same identifier and keys, so the objects of one save and the /Encrypt
-// dictionary written for it agree whichever instance enciphered them.
+// Below AES-256, every instance made from the same settings and
+// creation-date text derives the same identifier and keys, so the objects
+// of one save and the /Encrypt dictionary written for it agree whichever
+// instance enciphered them. At AES-256 the file key and the salts are
+// random: one instance serves the whole save (the document keeps it).
 // Passwords, pads and keys are wiped when the instance goes. Not
 // thread-safe.
 class TvnEncrypt : public TvnEncode {
@@ -55,8 +57,15 @@ class TvnEncrypt : public TvnEncode {
 
   int32_t GetPermissionValue() const;
   std::string GetFileID() const { return std::string(FFileID.begin(), FFileID.end()); }
-  std::string GetOwnerKey() const { return std::string(FOwnerKey.begin(), FOwnerKey.end()); }
-  std::string GetUserKey() const { return std::string(FUserKey.begin(), FUserKey.end()); }
+  // O and U: 32 bytes, 48 at AES-256.
+  std::string GetOwnerKey() const { return std::string(FOwnerKey.begin(), FOwnerKey.begin() + EntryLength()); }
+  std::string GetUserKey() const { return std::string(FUserKey.begin(), FUserKey.begin() + EntryLength()); }
+  // AES-256 only: OE, UE (the file key wrapped under each password) and
+  // Perms (the permissions enciphered under the file key).
+  std::string GetOwnerEncryptedKey() const { return std::string(FOwnerWrapped.begin(), FOwnerWrapped.end()); }
+  std::string GetUserEncryptedKey() const { return std::string(FUserWrapped.begin(), FUserWrapped.end()); }
+  std::string GetPerms() const { return std::string(FPerms.begin(), FPerms.end()); }
+  bool EncryptMetadata() const { return FEncryptMetadata; }
   TvnPDFEncryptionLevel Level() const { return FLevel; }
   int32_t KeyLength() const { return kKeyLengthByLevel[FLevel]; }
   const TvnFileKey& FileKey() const { return FFileKey; }
@@ -72,11 +81,17 @@ class TvnEncrypt : public TvnEncode {
  private:
   void Init(const TvnEncryptionSettings& Settings, std::string_view AIdText, std::string_view ACreateDate);
   void ComputeKeys();
+  void ComputeKeysAES256();
+  size_t EntryLength() const { return FLevel == elAES_256Bit ? 48 : 32; }
 
   std::string FOwnerPassword;
   std::string FUserPassword;
-  std::array<uint8_t, 32> FOwnerKey{};
-  std::array<uint8_t, 32> FUserKey{};
+  std::array<uint8_t, 48> FOwnerKey{};
+  std::array<uint8_t, 48> FUserKey{};
+  std::array<uint8_t, 32> FOwnerWrapped{};
+  std::array<uint8_t, 32> FUserWrapped{};
+  std::array<uint8_t, 16> FPerms{};
+  bool FEncryptMetadata = true;
   std::array<uint8_t, 32> FOwnerPad{};
   std::array<uint8_t, 32> FUserPad{};
   TvnFileKey FFileKey{};

@@ -37,6 +37,6 @@ enum TvnVAlignment { vaTop, vaCenter, vaBottom };
 
 // Ciphers and key levels of the standard security handler.
 enum TvnCryptAlgorithm { cryptRC4, cryptAES };
-// elAES_256Bit (the AESV3 filter of revisions 5 and 6) is read, never written
-// into a new file.
+// elAES_256Bit is the AESV3 filter: revisions 5 and 6 are read, new keys are
+// written at revision 6; an opened AES-256 file is saved under its own key.
 enum TvnPDFEncryptionLevel { elRC4_40Bit, elRC4_128Bit, elAES_128Bit, elAES_256Bit };

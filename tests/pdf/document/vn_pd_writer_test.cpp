@@ -199,6 +199,8 @@ TEST(DocumentWriter, EncryptedSavesWriteTheDictionaryAndReopen) {
       {elRC4_128Bit, "/V 2 /R 3 /Length 128 "},
       {elAES_128Bit, "/V 4 /R 4 /CF <</StdCF <</Length 16 /AuthEvent /DocOpen /CFM /AESV2 >> >> /StmF /StdCF "
                      "/StrF /StdCF /Length 128 "},
+      {elAES_256Bit, "/CF <</StdCF <</Length 32 /AuthEvent /DocOpen /CFM /AESV3 >> >> /StmF /StdCF "
+                     "/StrF /StdCF /Length 256 "},
   };
   for (const auto& c : kCases) {
     auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
@@ -232,8 +234,28 @@ TEST(DocumentWriter, EncryptedSavesWriteTheDictionaryAndReopen) {
   }
 }
 
+// AES-256 with an empty user password opens without one and with the owner
+// password; a full save of the opened file keeps its /Encrypt entries, so
+// the owner password still opens it as owner.
+TEST(DocumentWriter, AES256EmptyUserPasswordAndResave) {
+  auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
+  auto settings = Encryption(elAES_256Bit);
+  settings->SetUserPassword("");
+  doc->SetUserEncryptionSettings(std::move(settings));
+  const std::string out = Save(*doc, false);
+  EXPECT_NE(std::string::npos, out.find("/V 5 /R 6 /OE <"));
+  EXPECT_FALSE(Load(out, "")->GetIsOwner());
+  auto opened = Load(out, "");
+  EXPECT_EQ("A title", StringOf(opened->GetDocInfo()->LookUp("Title")));
+  const std::string again = Save(*opened, false);
+  EXPECT_EQ(std::string::npos, again.find("A title"));
+  EXPECT_TRUE(Load(again, "owner")->GetIsOwner());
+  EXPECT_EQ("A title", StringOf(Load(again, "")->GetDocInfo()->LookUp("Title")));
+  EXPECT_THROW(Load(again, "wrong"), PDBaseExceptions::ExInvalidPassword);
+}
+
 TEST(DocumentWriter, IncrementalSaveOfAnEncipheredFileKeepsItsKey) {
-  for (auto level : {elRC4_40Bit, elRC4_128Bit, elAES_128Bit}) {
+  for (auto level : {elRC4_40Bit, elRC4_128Bit, elAES_128Bit, elAES_256Bit}) {
     auto doc = Load(pdftest::BuildPdf(kBasic, kInfo));
     doc->SetUserEncryptionSettings(Encryption(level));
     const std::string enciphered = Save(*doc, false);

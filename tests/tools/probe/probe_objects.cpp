@@ -187,7 +187,7 @@ int Info(probe::TProbeArgs& AArgs) {
   const char* kind = xref.GetKind() == xkRebuilt ? "rebuilt" : xref.GetKind() == xkStream ? "stream" : "classic";
   std::printf("version=%s objects=%zu xref=%s", probe::Version(*reader.GetFileStream()).c_str(), count, kind);
   if (doc.GetIsEncrypted()) {
-    static const char* kLevels[] = {"rc4-40", "rc4-128", "aes-128"};
+    static const char* kLevels[] = {"rc4-40", "rc4-128", "aes-128", "aes-256"};
     std::printf(" encrypted=%s owner=%s", kLevels[doc.GetEncryptSettings()->Level()], doc.GetIsOwner() ? "yes" : "no");
   }
   std::printf("\n");

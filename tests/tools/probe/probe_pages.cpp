@@ -4,7 +4,7 @@
 //     (boxes in array order; no MediaBox: 0 0 612 792; no CropBox: the
 //     media box; R in 0..359)
 //   save IN OUT [--incremental]
-//     [--encrypt rc4-40|rc4-128|aes-128 --user U --owner O [--permissions N]]
+//     [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user U --owner O [--permissions N]]
 //                        loads IN and saves OUT: a full save, an
 //                        incremental one, or a full save with the
 //                        standard security handler (N: the P bits
@@ -99,9 +99,10 @@ int Save(probe::TProbeArgs& AArgs) {
     if (cipher == "rc4-40") settings->SetLevel(elRC4_40Bit);
     else if (cipher == "rc4-128") settings->SetLevel(elRC4_128Bit);
     else if (cipher == "aes-128") settings->SetLevel(elAES_128Bit);
+    else if (cipher == "aes-256") settings->SetLevel(elAES_256Bit);
     else
       throw probe::TUsageError{"unknown cipher " + cipher};
-    settings->SetAlgorithm(cipher == "aes-128" ? cryptAES : cryptRC4);
+    settings->SetAlgorithm(cipher == "aes-128" || cipher == "aes-256" ? cryptAES : cryptRC4);
     settings->SetEnabled(true);
     settings->SetUserPassword(user);
     settings->SetOwnerPassword(owner);
@@ -109,6 +110,8 @@ int Save(probe::TProbeArgs& AArgs) {
     doc.SetUserEncryptionSettings(std::move(settings));
     // AES-128 needs PDF 1.6.
     if (cipher == "aes-128" && version < "1.6") version = "1.6";
+    // AES-256 (AESV3) needs PDF 1.7 at least.
+    if (cipher == "aes-256" && version < "1.7") version = "1.7";
     incremental = false;
   }
   SecureWipe(user);
@@ -144,7 +147,7 @@ int Render(probe::TProbeArgs& AArgs) {
 
 const probe::TProbeRegistrar kPages("pages", "pages FILE", Pages);
 const probe::TProbeRegistrar kSave("save",
-                                   "save IN OUT [--incremental] [--encrypt rc4-40|rc4-128|aes-128 --user U --owner O "
+                                   "save IN OUT [--incremental] [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user U --owner O "
                                    "[--permissions N]]",
                                    Save);
 const probe::TProbeRegistrar kRender("render", "render FILE PAGE OUT.ppm [--dpi N]", Render);
