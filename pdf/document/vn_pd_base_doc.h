@@ -92,6 +92,7 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   // save is not enciphered.
   TvnEncrypt* GetSaveEncrypt();
   std::string EncryptForSave(std::string_view ABytes, uint32_t AObjNum, uint32_t AGenNum) override;
+  bool EnciphersMetadataOnSave() override;
   // An incremental save of an enciphered file enciphers what it writes
   // under the file's own key and keeps its /Encrypt and /ID.
   bool GetSaveKeepsFileKey() const { return FSaveKeepsFileKey; }

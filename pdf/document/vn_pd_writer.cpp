@@ -429,6 +429,12 @@ std::string TvnPDBaseDoc::EncryptForSave(std::string_view ABytes, uint32_t AObjN
   return out;
 }
 
+bool TvnPDBaseDoc::EnciphersMetadataOnSave() {
+  // A kept /Encrypt dictionary keeps its /EncryptMetadata; a new one
+  // enciphers metadata like everything else.
+  return !(FSaveKeepsFileKey && FEncryptSettings) || FEncryptSettings->EncryptMetadata();
+}
+
 void TvnPDBaseDoc::NoteSaving(TvnPDBaseObject* AObject) {
   // An error object may be replaced in the cache by a later fetch: it is
   // never written, so it is not noted either.

@@ -52,6 +52,9 @@ class TvnPDObjectHolder {
   virtual int& WriteDepth() = 0;
   virtual bool GetEncryptOnSave() const = 0;
   virtual std::string EncryptForSave(std::string_view ABytes, uint32_t AObjNum, uint32_t AGenNum) = 0;
+  // False when the file being written says its metadata streams are clear
+  // (/EncryptMetadata false): they are then written without EncryptForSave.
+  virtual bool EnciphersMetadataOnSave() { return true; }
   virtual TvnPDSaveOptions GetSaveOptions() const = 0;
   virtual bool GetSignDoc() const = 0;
   // The loaded file's reader (none for a new document) and trailer.

@@ -303,6 +303,41 @@ TEST(DocumentWriter, ResavingAFileWithClearMetadataEnciphersEverything) {
   EXPECT_EQ("<x:meta/>", meta->ReadAllData());
 }
 
+TEST(DocumentWriter, AKeptKeyKeepsClearMetadataClear) {
+  // An AES-256 file with /EncryptMetadata false keeps its /Encrypt
+  // dictionary on a full save and on an update: its metadata stream must
+  // then stay clear, or readers take the enciphered bytes for the XML.
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  TempDir dir;
+  std::vector<std::string> objects = kBasic;
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>";
+  objects.push_back("<< /Type /Metadata /Subtype /XML /Length 9 >>\nstream\n<x:meta/>\nendstream");
+  WriteFileBytes(dir.Path() / "plain.pdf", pdftest::BuildPdf(objects, kInfo));
+  int rc = 0;
+  RunCommand("qpdf --encrypt user owner 256 --cleartext-metadata -- " + ShellQuote((dir.Path() / "plain.pdf").string()) +
+                 " " + ShellQuote((dir.Path() / "aes256.pdf").string()),
+             &rc);
+  ASSERT_EQ(0, rc);
+  const std::string source = ReadFileBytes(dir.Path() / "aes256.pdf");
+  const std::string full = Save(*Load(source, "user"), false);
+  auto updating = Load(source, "owner");
+  updating->GetDocInfo()->SetKeyValue("Subject", std::make_unique<TvnPDString>("Added later", false));
+  updating->GetDocRoot()->LookUp("Metadata")->SetIsChanged(true);
+  const std::string updated = Save(*updating, true);
+  for (const std::string* out : {&full, &updated}) {
+    SCOPED_TRACE(out == &full ? "full save" : "update");
+    EXPECT_NE(std::string::npos, out->find("/EncryptMetadata false"));
+    auto again = Load(*out, "user");
+    EXPECT_EQ("A title", StringOf(again->GetDocInfo()->LookUp("Title")));
+    auto* meta = static_cast<TvnPDStream*>(again->GetDocRoot()->LookUp("Metadata"));
+    ASSERT_TRUE(meta && meta->IsStream());
+    EXPECT_EQ("<x:meta/>", meta->ReadAllData());
+    WriteFileBytes(dir.Path() / "out.pdf", *out);
+    RunCommand("qpdf --check --password=user " + ShellQuote((dir.Path() / "out.pdf").string()), &rc);
+    EXPECT_EQ(0, rc);
+  }
+}
+
 TEST(DocumentWriter, LongReferenceChainsAreBounded) {
   // A page whose /Next chain runs through N dictionaries that nothing else
   // refers to: each is written ahead of the one before it.
