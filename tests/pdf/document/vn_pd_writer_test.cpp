@@ -281,19 +281,28 @@ TEST(DocumentWriter, IncrementalSaveOfAnEncipheredFileKeepsItsKey) {
   }
 }
 
-TEST(DocumentWriter, ResavingAFileWithClearMetadataEnciphersEverything) {
-  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
-  TempDir dir;
+// The basic document with a metadata stream "<x:meta/>", enciphered by qpdf
+// with passwords "user" and "owner" and clear metadata; AKeyArgs gives the
+// key length and its options. Empty when qpdf fails.
+std::string QpdfWithClearMetadata(const TempDir& ADir, const std::string& AKeyArgs) {
   std::vector<std::string> objects = kBasic;
   objects[0] = "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>";
   objects.push_back("<< /Type /Metadata /Subtype /XML /Length 9 >>\nstream\n<x:meta/>\nendstream");
-  WriteFileBytes(dir.Path() / "plain.pdf", pdftest::BuildPdf(objects, kInfo));
+  WriteFileBytes(ADir.Path() / "plain.pdf", pdftest::BuildPdf(objects, kInfo));
   int rc = 0;
-  RunCommand("qpdf --encrypt user owner 128 --use-aes=y --cleartext-metadata -- " +
-                 ShellQuote((dir.Path() / "plain.pdf").string()) + " " + ShellQuote((dir.Path() / "aes.pdf").string()),
+  RunCommand("qpdf --encrypt user owner " + AKeyArgs + " --cleartext-metadata -- " +
+                 ShellQuote((ADir.Path() / "plain.pdf").string()) + " " +
+                 ShellQuote((ADir.Path() / "enciphered.pdf").string()),
              &rc);
-  ASSERT_EQ(0, rc);
-  auto doc = Load(ReadFileBytes(dir.Path() / "aes.pdf"), "owner");
+  return rc == 0 ? ReadFileBytes(ADir.Path() / "enciphered.pdf") : std::string();
+}
+
+TEST(DocumentWriter, ResavingAFileWithClearMetadataEnciphersEverything) {
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  TempDir dir;
+  const std::string source = QpdfWithClearMetadata(dir, "128 --use-aes=y");
+  ASSERT_FALSE(source.empty());
+  auto doc = Load(source, "owner");
   const std::string out = Save(*doc, false);
   EXPECT_EQ(std::string::npos, out.find("EncryptMetadata"));
   auto again = Load(out, "user");
@@ -309,16 +318,8 @@ TEST(DocumentWriter, AKeptKeyKeepsClearMetadataClear) {
   // then stay clear, or readers take the enciphered bytes for the XML.
   if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
   TempDir dir;
-  std::vector<std::string> objects = kBasic;
-  objects[0] = "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>";
-  objects.push_back("<< /Type /Metadata /Subtype /XML /Length 9 >>\nstream\n<x:meta/>\nendstream");
-  WriteFileBytes(dir.Path() / "plain.pdf", pdftest::BuildPdf(objects, kInfo));
-  int rc = 0;
-  RunCommand("qpdf --encrypt user owner 256 --cleartext-metadata -- " + ShellQuote((dir.Path() / "plain.pdf").string()) +
-                 " " + ShellQuote((dir.Path() / "aes256.pdf").string()),
-             &rc);
-  ASSERT_EQ(0, rc);
-  const std::string source = ReadFileBytes(dir.Path() / "aes256.pdf");
+  const std::string source = QpdfWithClearMetadata(dir, "256");
+  ASSERT_FALSE(source.empty());
   const std::string full = Save(*Load(source, "user"), false);
   auto updating = Load(source, "owner");
   updating->GetDocInfo()->SetKeyValue("Subject", std::make_unique<TvnPDString>("Added later", false));
@@ -333,6 +334,7 @@ TEST(DocumentWriter, AKeptKeyKeepsClearMetadataClear) {
     ASSERT_TRUE(meta && meta->IsStream());
     EXPECT_EQ("<x:meta/>", meta->ReadAllData());
     WriteFileBytes(dir.Path() / "out.pdf", *out);
+    int rc = 0;
     RunCommand("qpdf --check --password=user " + ShellQuote((dir.Path() / "out.pdf").string()), &rc);
     EXPECT_EQ(0, rc);
   }
