@@ -54,6 +54,10 @@ std::vector<std::vector<std::string>> PdffontsRows(const std::string& AOut) {
   return rows;
 }
 
+bool HaveTool(const std::string& ATool) {
+  return RunShell("command -v " + ShellQuoted(ATool) + " >/dev/null 2>&1").Status == 0;
+}
+
 void ForEachFileInParallel(const std::vector<std::filesystem::path>& AFiles,
                            const std::function<void(const std::filesystem::path&)>& ACheck) {
   std::atomic<size_t> next{0};

@@ -16,6 +16,9 @@ struct CommandOutput {
 // Runs ACommand through the shell and collects its standard output.
 CommandOutput RunShell(const std::string& ACommand);
 
+// True when the shell finds ATool on the PATH.
+bool HaveTool(const std::string& ATool);
+
 // AText as one single-quoted shell word.
 std::string ShellQuoted(const std::string& AText);
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/command_support.h"
 #include "pdf/component/vn_ex_pdf_doc.h"
 #include "tests/tools/render_metric.h"
 
@@ -25,19 +26,13 @@ const fs::path kBook = fs::path(SV_FIXTURES_DIR) / "books" / "test.pdf";
 const fs::path kProbe = fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe";
 const fs::path kWords = fs::path(SV_SOURCE_DIR) / "tests" / "pdf" / "component" / "check_flatten_words.py";
 
-bool Have(const std::string& ATool) {
-  return std::system(("command -v " + ATool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using pdftest::HaveTool;
 
+// ACommand's exit code; AOut gets what it wrote, errors included.
 int Shell(const std::string& ACommand, std::string& AOut) {
-  FILE* p = popen((ACommand + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  AOut.clear();
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) AOut.append(buf, n);
-  const int st = pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  pdftest::CommandOutput r = pdftest::RunShell(ACommand + " 2>&1");
+  AOut = std::move(r.Out);
+  return r.Status;
 }
 
 std::vector<std::string> Split(const std::string& AText, char ASep) {
@@ -128,7 +123,7 @@ class FlattenCorpusFiles : public testing::TestWithParam<const char*> {};
 TEST_P(FlattenCorpusFiles, FieldsGoAndTheirValuesAreDrawnInside) {
   if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus under " << kCorpus;
   if (!fs::exists(kProbe)) GTEST_SKIP() << "pdf_probe is not built";
-  if (!Have("qpdf") || !Have("pdftotext") || !Have("mutool") || !Have("python3"))
+  if (!HaveTool("qpdf") || !HaveTool("pdftotext") || !HaveTool("mutool") || !HaveTool("python3"))
     GTEST_SKIP() << "qpdf, pdftotext, mutool or python3 is not installed";
   const std::string name = GetParam();
   const fs::path in = kCorpus / name;
@@ -195,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Files, FlattenCorpusFiles,
 TEST(FlattenCorpus, AddFieldMakesEachKindOnABook) {
   if (!fs::exists(kBook)) GTEST_SKIP() << "no book under " << kBook;
   if (!fs::exists(kProbe)) GTEST_SKIP() << "pdf_probe is not built";
-  if (!Have("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const fs::path dir = fs::temp_directory_path() / ("sv_addfield_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string steps[] = {
@@ -229,7 +224,7 @@ TEST(FlattenCorpus, AddFieldMakesEachKindOnABook) {
   EXPECT_NE(s.find("/S /SubmitForm"), std::string::npos) << s;
   EXPECT_NE(s.find("/JS (app.alert"), std::string::npos) << s;
   EXPECT_NE(s.find("/Rect [ 75 "), std::string::npos) << s;
-  if (Have("mutool")) {
+  if (HaveTool("mutool")) {
     EXPECT_EQ(Shell("mutool draw -q -r 20 -o " + (dir / "f.png").string() + " " + in.string() + " 1", s), 0) << s;
   }
   fs::remove_all(dir);

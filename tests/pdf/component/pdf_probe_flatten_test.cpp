@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/command_support.h"
 #include "pdf/objects/test_support.h"
 
 namespace fs = std::filesystem;
@@ -17,14 +18,11 @@ namespace {
 
 const fs::path kProbe = fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe";
 
+// The probe's exit code; AOut gets what it wrote, errors included.
 int Probe(const std::string& AArgs, std::string& AOut) {
-  FILE* p = popen((kProbe.string() + " " + AArgs + " 2>&1").c_str(), "r");
-  char buf[4096];
-  size_t n;
-  AOut.clear();
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) AOut.append(buf, n);
-  const int st = pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  pdftest::CommandOutput r = pdftest::RunShell(kProbe.string() + " " + AArgs + " 2>&1");
+  AOut = std::move(r.Out);
+  return r.Status;
 }
 
 class ProbeFlatten : public testing::Test {

@@ -14,19 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/command_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 std::pair<int, std::string> Probe(const std::string& AArgs) {
-  std::string cmd = std::string(SV_BINARY_DIR) + "/bin/pdf_probe " + AArgs + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+  pdftest::CommandOutput r = pdftest::RunShell(std::string(SV_BINARY_DIR) + "/bin/pdf_probe " + AArgs + " 2>/dev/null");
+  return {r.Status, std::move(r.Out)};
 }
 
 // The output cut after each form-feed line.
