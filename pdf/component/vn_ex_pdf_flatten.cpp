@@ -26,19 +26,6 @@ constexpr const char* kSymbolFont = "ZapfDingbats";
 constexpr int32_t kAutoTextSize = 12;
 constexpr int32_t kAutoSymbolSize = 8;
 
-// The ZapfDingbats character of each selection symbol.
-char SymbolChar(TvnSelectionSymbol ASymbol) {
-  switch (ASymbol) {
-    case TvnSelectionSymbol::csCheck: return '4';
-    case TvnSelectionSymbol::csCircle: return 'l';
-    case TvnSelectionSymbol::csCross: return '6';
-    case TvnSelectionSymbol::csDiamond: return 'u';
-    case TvnSelectionSymbol::csSquare: return 'n';
-    case TvnSelectionSymbol::csStar: return 'H';
-  }
-  return '4';
-}
-
 // The width of AText in AFont in points: the installed font's advances,
 // else the screen extent turned into points.
 double TextWidth(const std::string& AText, const vnFont::TvnFont& AFont) {
@@ -261,7 +248,7 @@ void TvnExPDFDocument::FlattenFormField(TvnFormField& AField) {
       auto* box = dynamic_cast<TvnPDFormCheckBox*>(model);
       if (!box || !box->GetIsChecked()) break;
       symbolFont();
-      place(std::string(1, SymbolChar(box->GetSymbol())));
+      place(std::string(1, SymbolCode(box->GetSymbol())));
       break;
     }
     case TvnFormFieldType::ftRadio: {
@@ -277,7 +264,7 @@ void TvnExPDFDocument::FlattenFormField(TvnFormField& AField) {
         bottom = r->Bottom() + shift + cropTop;
       }
       symbolFont();
-      place(std::string(1, SymbolChar(radio->GetSymbol())));
+      place(std::string(1, SymbolCode(radio->GetSymbol())));
       break;
     }
     case TvnFormFieldType::ftButton: {

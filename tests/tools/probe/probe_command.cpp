@@ -126,4 +126,14 @@ int PageArg(const std::string& AText) {
   return page;
 }
 
+double NumberArg(const std::string& AText) {
+  try {
+    size_t used = 0;
+    const double v = std::stod(AText, &used);
+    if (used == AText.size() && std::isfinite(v)) return v;
+  } catch (const std::exception&) {
+  }
+  throw TUsageError{"not a number: " + AText};
+}
+
 }  // namespace probe

@@ -78,4 +78,7 @@ void PrintRecord(const std::vector<std::string>& AFields);
 // A 1-based page number or a usage error.
 int PageArg(const std::string& AText);
 
+// A finite decimal number, the whole text, or a usage error.
+double NumberArg(const std::string& AText);
+
 }  // namespace probe

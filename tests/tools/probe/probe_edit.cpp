@@ -76,24 +76,14 @@ int Int(const std::string& AText) {
   throw probe::TUsageError{"not a number: " + AText};
 }
 
-double Real(const std::string& AText) {
-  try {
-    size_t used = 0;
-    double v = std::stod(AText, &used);
-    if (used == AText.size()) return v;
-  } catch (const std::exception&) {
-  }
-  throw probe::TUsageError{"not a number: " + AText};
-}
-
 vnPDFUtils::TvnRect Box(const std::string& AText) {
   std::vector<std::string> n = Split(AText, ',');
   if (n.size() != 4) throw probe::TUsageError{"a box wants four numbers x0,y0,x1,y1"};
   vnPDFUtils::TvnRect r;
-  r.Left = Real(n[0]);
-  r.Top = Real(n[1]);
-  r.Right = Real(n[2]);
-  r.Bottom = Real(n[3]);
+  r.Left = probe::NumberArg(n[0]);
+  r.Top = probe::NumberArg(n[1]);
+  r.Right = probe::NumberArg(n[2]);
+  r.Bottom = probe::NumberArg(n[3]);
   return r;
 }
 
@@ -243,7 +233,7 @@ int Edit(probe::TProbeArgs& AArgs) {
     } else if (op == "trans") {
       std::vector<std::string> p = Split(arg, ':');
       if (p.size() != 2 && p.size() != 3) throw probe::TUsageError{"trans step wants R:EFFECT[:SECONDS]"};
-      doc->SetPageTransitionEffect(p[0], p.size() == 3 ? static_cast<float>(Real(p[2])) : 1.0f,
+      doc->SetPageTransitionEffect(p[0], p.size() == 3 ? static_cast<float>(probe::NumberArg(p[2])) : 1.0f,
                                    Named<TvnTransitionEffect>(p[1], kEffects, "transition"));
     } else if (op == "mask") {
       std::vector<std::string> p = Split(arg, ':');

@@ -286,16 +286,6 @@ std::vector<std::string> SplitText(const std::string& AText, char ASep) {
   return out;
 }
 
-double NumberArg(const std::string& AText) {
-  try {
-    size_t used = 0;
-    const double v = std::stod(AText, &used);
-    if (used == AText.size()) return v;
-  } catch (const std::exception&) {
-  }
-  throw probe::TUsageError{"not a number: " + AText};
-}
-
 bool BoolArg(const std::string& AText) {
   if (AText == "true" || AText == "1") return true;
   if (AText == "false" || AText == "0") return false;
@@ -303,7 +293,7 @@ bool BoolArg(const std::string& AText) {
 }
 
 vnExPDFDoc::TvnPDFFormCheckboxSymbol SymbolArg(const std::string& AText) {
-  const double n = NumberArg(AText);
+  const double n = probe::NumberArg(AText);
   if (n < 0 || n > vnExPDFDoc::pfcsStar || n != static_cast<int>(n)) throw probe::TUsageError{"expected 0..5: " + AText};
   return static_cast<vnExPDFDoc::TvnPDFFormCheckboxSymbol>(static_cast<int>(n));
 }
@@ -320,7 +310,7 @@ vnExPDFDoc::TvnFormSubmitFormat SubmitFormatArg(const std::string& AText) {
 vnPDFUtils::TvnRect PixelRectArg(const std::string& AText) {
   const std::vector<std::string> p = SplitText(AText, ',');
   if (p.size() != 4) throw probe::TUsageError{"expected x0,y0,x1,y1: " + AText};
-  return {NumberArg(p[0]), NumberArg(p[1]), NumberArg(p[2]), NumberArg(p[3])};
+  return {probe::NumberArg(p[0]), probe::NumberArg(p[1]), probe::NumberArg(p[2]), probe::NumberArg(p[3])};
 }
 
 // addfield IN OUT PAGE KIND NAME x0,y0,x1,y1 [KEY=VALUE...]: a new field
@@ -374,21 +364,21 @@ int AddField(probe::TProbeArgs& AArgs) {
     else if (key == "default") field->SetDefaultValue(wide);
     else if (key == "alt") field->SetAltFieldName(wide);
     else if (key == "font") font.SetName(vnMethods::WideToAnsi(wide)), field->SetFont(font);
-    else if (key == "size") font.SetSize(static_cast<int32_t>(NumberArg(v))), field->SetFont(font);
+    else if (key == "size") font.SetSize(static_cast<int32_t>(probe::NumberArg(v))), field->SetFont(font);
     else if (key == "color") font.SetColor(StringToColor(v)), field->SetFont(font);
     else if (key == "bg") field->SetBackgroundColor(StringToColor(v));
     else if (key == "border") field->SetBorderColor(StringToColor(v));
-    else if (key == "justify") field->SetJustification(static_cast<TvnFieldJustification>(static_cast<int>(NumberArg(v))));
+    else if (key == "justify") field->SetJustification(static_cast<TvnFieldJustification>(static_cast<int>(probe::NumberArg(v))));
     else if (key == "readonly") field->SetReadOnly(BoolArg(v));
     else if (key == "multiline" && text) text->SetIsMultiline(BoolArg(v));
     else if (key == "password" && text) text->SetIsPassword(BoolArg(v));
     else if (key == "comb" && text) text->SetIsComb(BoolArg(v));
-    else if (key == "maxlen" && text) text->SetMaxLength(static_cast<int32_t>(NumberArg(v)));
+    else if (key == "maxlen" && text) text->SetMaxLength(static_cast<int32_t>(probe::NumberArg(v)));
     else if (key == "options" && (combo || list)) {
       for (const std::string& o : SplitText(v, '|')) combo ? combo->AddItem(Utf16(o)) : list->AddItem(Utf16(o));
-    } else if (key == "selected" && combo) combo->SetSelectedItemIndex(static_cast<int32_t>(NumberArg(v)));
-    else if (key == "selected" && list) list->SetSelectedItemIndex(static_cast<int32_t>(NumberArg(v)));
-    else if (key == "selected" && radio) radio->SetSelectedItemIndex(static_cast<int32_t>(NumberArg(v)));
+    } else if (key == "selected" && combo) combo->SetSelectedItemIndex(static_cast<int32_t>(probe::NumberArg(v)));
+    else if (key == "selected" && list) list->SetSelectedItemIndex(static_cast<int32_t>(probe::NumberArg(v)));
+    else if (key == "selected" && radio) radio->SetSelectedItemIndex(static_cast<int32_t>(probe::NumberArg(v)));
     else if (key == "editable" && combo) combo->SetIsEditable(BoolArg(v));
     else if (key == "multiselect" && list) list->SetIsMultiSelect(BoolArg(v));
     else if (key == "checked" && check) check->SetChecked(BoolArg(v));

@@ -15,20 +15,10 @@
 
 namespace {
 
-double Coordinate(const std::string& AText) {
-  try {
-    size_t used = 0;
-    const double v = std::stod(AText, &used);
-    if (used == AText.size()) return v;
-  } catch (const std::exception&) {
-  }
-  throw probe::TUsageError{"not a number: " + AText};
-}
-
 int TextOutCommand(probe::TProbeArgs& AArgs) {
   AArgs.ExpectNoOptions();
   if (AArgs.Count() != 6) throw probe::TUsageError{};
-  const double x = Coordinate(AArgs[3]), y = Coordinate(AArgs[4]);
+  const double x = probe::NumberArg(AArgs[3]), y = probe::NumberArg(AArgs[4]);
   TvnPDFDocument doc;
   doc.LoadFromFile(std::filesystem::path(AArgs[0]), AArgs.Password());
   doc.SetMeasurementUnit(muPoints);

@@ -62,20 +62,10 @@ std::u16string Utf16(const std::string& AText) {
   return out;
 }
 
-double Num(const std::string& AText) {
-  try {
-    size_t used = 0;
-    const double v = std::stod(AText, &used);
-    if (used == AText.size()) return v;
-  } catch (const std::exception&) {
-  }
-  throw probe::TUsageError{"not a number: " + AText};
-}
-
 std::vector<double> Nums(const std::string& AText, size_t ACount) {
   std::vector<double> out;
   std::stringstream in(AText);
-  for (std::string item; std::getline(in, item, ',');) out.push_back(Num(item));
+  for (std::string item; std::getline(in, item, ',');) out.push_back(probe::NumberArg(item));
   if (out.size() != ACount) throw probe::TUsageError{"want " + std::to_string(ACount) + " numbers: " + AText};
   return out;
 }
@@ -132,9 +122,9 @@ int Watermark(probe::TProbeArgs& AArgs) {
   // Placement shared by the text and the image.
   double x = 0, y = 0;
   int32_t angle = 0;
-  if (AArgs.TakeOption("x", v)) x = Num(v);
-  if (AArgs.TakeOption("y", v)) y = Num(v);
-  if (AArgs.TakeOption("angle", v)) angle = static_cast<int32_t>(Num(v));
+  if (AArgs.TakeOption("x", v)) x = probe::NumberArg(v);
+  if (AArgs.TakeOption("y", v)) y = probe::NumberArg(v);
+  if (AArgs.TakeOption("angle", v)) angle = static_cast<int32_t>(probe::NumberArg(v));
   const bool under = AArgs.TakeFlag("under");
   TvnHorizontalPosition hpos = hpCustom;
   TvnVerticalPosition vpos = vpCustom;
@@ -165,9 +155,9 @@ int Watermark(probe::TProbeArgs& AArgs) {
     auto t = std::make_unique<TvnImageWatermarkTemplate>();
     place(*t);
     t->SetImage(LoadGraphic(v).get());
-    if (AArgs.TakeOption("width", v)) t->Width = Num(v);
-    if (AArgs.TakeOption("height", v)) t->Height = Num(v);
-    if (AArgs.TakeOption("image-opacity", v)) t->OpacityFill = static_cast<int32_t>(Num(v));
+    if (AArgs.TakeOption("width", v)) t->Width = probe::NumberArg(v);
+    if (AArgs.TakeOption("height", v)) t->Height = probe::NumberArg(v);
+    if (AArgs.TakeOption("image-opacity", v)) t->OpacityFill = static_cast<int32_t>(probe::NumberArg(v));
     t->FInLine = AArgs.TakeFlag("inline");
     if (AArgs.TakeOption("ccitt", v)) t->OutputImageFormat = v == "4" ? iwoCCITT4 : iwoCCITT3;
     add(std::move(t));
@@ -180,11 +170,11 @@ int Watermark(probe::TProbeArgs& AArgs) {
     font.SetName("Arial");
     font.SetSize(24);
     if (AArgs.TakeOption("font", v)) font.SetName(v);
-    if (AArgs.TakeOption("size", v)) font.SetSize(static_cast<int32_t>(Num(v)));
+    if (AArgs.TakeOption("size", v)) font.SetSize(static_cast<int32_t>(probe::NumberArg(v)));
     if (AArgs.TakeOption("color", v)) font.SetColor(Colour(v));
     t->SetFont(font);
     if (AArgs.TakeOption("stroke", v)) t->StrokeColor = Colour(v);
-    if (AArgs.TakeOption("opacity", v)) t->OpacityStroke = static_cast<int32_t>(Num(v));
+    if (AArgs.TakeOption("opacity", v)) t->OpacityStroke = static_cast<int32_t>(probe::NumberArg(v));
     if (AArgs.TakeOption("render", v)) {
       if (v == "fill") t->RenderMode = rmFill;
       else if (v == "stroke") t->RenderMode = rmStroke;
@@ -200,7 +190,7 @@ int Watermark(probe::TProbeArgs& AArgs) {
   double pen = 1;
   uint32_t stroke = 0, fill = kWatermarkNoColor;
   int32_t strokeOpacity = 100, fillOpacity = 100;
-  if (AArgs.TakeOption("pen", v)) pen = Num(v);
+  if (AArgs.TakeOption("pen", v)) pen = probe::NumberArg(v);
   if (AArgs.TakeOption("shape-stroke", v)) stroke = Colour(v);
   if (AArgs.TakeOption("fill", v)) fill = Colour(v);
   if (AArgs.TakeOption("shape-opacity", v)) {
