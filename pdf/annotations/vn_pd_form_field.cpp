@@ -164,8 +164,9 @@ std::u16string TvnPDFormField::DecodeText(const TvnPDBaseObject* AObject) {
 
 namespace {
 
-// A text entry as the name getters read it: hex decoded, "FE FF" first
-// read as UTF-16BE, both brought into the single-byte code page.
+// A text entry as the name, alternate name and default value getters read
+// it: hex decoded, "FE FF" first read as UTF-16BE, both brought into the
+// single-byte code page.
 std::string NameText(const TvnPDBaseObject* AObject) {
   if (!AObject || !AObject->IsString()) return {};
   const auto* s = static_cast<const TvnPDString*>(AObject);
@@ -200,7 +201,7 @@ void TvnPDFormField::SetFieldName(const std::string& AValue) {
 std::string TvnPDFormField::GetAltFieldName() {
   if (TvnPDDictionary* d = FieldDict()) {
     TvnPDBaseObject* tu = d->LookUp("TU");
-    if (tu && tu->IsString()) FAltFieldName = StringText(tu);
+    if (tu && tu->IsString()) FAltFieldName = NameText(tu);
   }
   return FAltFieldName;
 }
@@ -217,7 +218,7 @@ std::string TvnPDFormField::GetDefaultValue() {
   if (TvnPDDictionary* d = FieldDict()) {
     TvnPDBaseObject* dv = d->LookUp("DV");
     if (dv && dv->IsString())
-      FDefaultValue = StringText(dv);
+      FDefaultValue = NameText(dv);
     else if (dv && dv->IsName())
       FDefaultValue = static_cast<TvnPDName*>(dv)->GetValue();
   }

@@ -92,8 +92,9 @@ TEST(FormField, WalkNamesKidsAndInheritsOnlyFromParents) {
   auto doc = Doc("<< /Fields [5 0 R 8 0 R] /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 9 0 R /Cour 10 0 R >> >> >>",
                  "[6 0 R 7 0 R 8 0 R]",
                  {"<< /T (form) /Kids [6 0 R 7 0 R] >>",
-                  "<< /FT /Tx /T (name) /Parent 5 0 R /DA (/Cour 14 Tf 1 0 0 rg) >>",
-                  "<< /FT /Tx /T <FEFF006100E9> /Parent 5 0 R >>",
+                  "<< /FT /Tx /T (name) /Parent 5 0 R /DA (/Cour 14 Tf 1 0 0 rg) /TU (\\376\\377\\000N\\000\\351) "
+                  "/DV <FEFF0035> >>",
+                  "<< /FT /Tx /T <FEFF006100E9> /Parent 5 0 R /TU (plain) /DV (d\\351f) >>",
                   "<< /FT /Tx /T (top) >>",
                   "<< /Type /Font /BaseFont /Helvetica-Bold >>",
                   "<< /Type /Font /BaseFont /Courier >>"});
@@ -113,6 +114,12 @@ TEST(FormField, WalkNamesKidsAndInheritsOnlyFromParents) {
     EXPECT_EQ(f->Font().GetColor(), 0u);
   }
   EXPECT_EQ(FieldOf(*doc, 6)->GetFieldName(), "name");
+  // The alternate name and the default value read as the names do: UTF-16
+  // with its byte-order mark, literal or hex, decoded; other bytes as they are.
+  EXPECT_EQ(FieldOf(*doc, 6)->GetAltFieldName(), "N\xE9");
+  EXPECT_EQ(FieldOf(*doc, 6)->GetDefaultValue(), "5");
+  EXPECT_EQ(FieldOf(*doc, 7)->GetAltFieldName(), "plain");
+  EXPECT_EQ(FieldOf(*doc, 7)->GetDefaultValue(), "d\xE9" "f");
 }
 
 TEST(FormField, WalkSurvivesCyclesRepeatsAndDepth) {
