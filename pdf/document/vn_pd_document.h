@@ -50,7 +50,6 @@ class TvnPDOCConfig {};
 using TvnPDOCGArray = std::vector<TvnPDOCG*>;
 using TvnPDOCConfigEnumEvent = std::function<bool(TvnPDOCConfig*)>;
 using TvnPDOCGEnumEvent = std::function<bool(TvnPDOCG*)>;
-using TvnPDResourceEnumEvent = std::function<bool(TvnPDBaseObject*)>;
 using TvnPDAnnotImportFilterEvent = std::function<bool(TvnPDDictionary*)>;
 
 // One embedded file: its name (UTF-8, as the file reference or its
