@@ -126,16 +126,17 @@ TEST_F(ComponentSave, AFolderThatCannotBeWrittenKeepsItsFile) {
 
 TEST_F(ComponentSave, AfterASaveTheComponentIsNotLoaded) {
   const fs::path in = Write("in.pdf", Pages(3));
-  TvnCustomPDFDocument doc;
+  // Declared first: the component tells its handler when it goes.
   std::vector<std::string> status;
   std::vector<uint32_t> messages;
+  TvnCustomPDFDocument doc;
   doc.OnStatusMessage = [&](TvnCustomPDFDocument*, const std::string& AText) { status.push_back(AText); };
   doc.OnLinkedControlMessage = [&](TvnCustomPDFDocument*, uint32_t AMsg) { messages.push_back(AMsg); };
   ASSERT_TRUE(doc.LoadFromFile(in, ""));
   const fs::path out = FDir / "out.pdf";
   doc.SaveToFile(out, false, false);
   EXPECT_EQ((std::vector<std::string>{"Saving File " + out.string(), "Save Complete"}), status);
-  EXPECT_EQ(std::vector<uint32_t>{kMsgDocumentClosed}, messages);
+  EXPECT_EQ((std::vector<uint32_t>{kMsgDocumentLoaded, kMsgDocumentClosed}), messages);
   EXPECT_FALSE(doc.IsLoaded());
   EXPECT_EQ(0, doc.GetPageCount());
   EXPECT_EQ(out, doc.OutputFileName());
@@ -152,8 +153,8 @@ TEST_F(ComponentSave, AfterASaveTheComponentIsNotLoaded) {
 
 TEST_F(ComponentSave, AutoReloadLoadsTheSavedFile) {
   const fs::path in = Write("in.pdf", Pages(3));
-  TvnCustomPDFDocument doc;
   std::vector<uint32_t> messages;
+  TvnCustomPDFDocument doc;
   doc.OnLinkedControlMessage = [&](TvnCustomPDFDocument*, uint32_t AMsg) { messages.push_back(AMsg); };
   ASSERT_TRUE(doc.LoadFromFile(in, ""));
   doc.DeletePages("2");
@@ -161,7 +162,8 @@ TEST_F(ComponentSave, AutoReloadLoadsTheSavedFile) {
   EXPECT_TRUE(doc.IsLoaded());
   EXPECT_EQ(2, doc.GetPageCount());
   EXPECT_EQ(FDir / "out.pdf", doc.FileName());
-  EXPECT_EQ(std::vector<uint32_t>{kMsgDocumentLoaded}, messages);
+  // The first load, the reload, and the save's own word that it reloaded.
+  EXPECT_EQ((std::vector<uint32_t>{kMsgDocumentLoaded, kMsgDocumentLoaded, kMsgDocumentLoaded}), messages);
   // The reloaded document saves again.
   doc.DeletePages("1");
   doc.SaveToFile(FDir / "again.pdf", false, false);
