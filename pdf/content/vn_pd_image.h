@@ -174,6 +174,7 @@ class TvnPDImage : public TvnPDXObject {
 
   // The /Decode table a caller may fill; nothing here reads or writes it.
   TvnImageDecodeArray Decode;
+
   void SetColorSpaceLookup(TvnColorSpaceLookup ALookup) { FLookup = std::move(ALookup); }
 
   // Decodes the image into a new ARGB32 surface (premultiplied; the caller
