@@ -142,19 +142,29 @@ TEST(LineAnalyzer, WordsInsideAnElementAreSeparated) {
   EXPECT_EQ(r.Spans[0][3], std::make_pair(114.0, 119.0));
 }
 
-// An element whose glyphs advance AAdvance each from AX, with ink from
-// AInkLeft to AInkRight of each advance (past it for an overhang).
-std::unique_ptr<TvnFormatingTextElement> Advanced(const std::u16string& AText, double AX, double AAdvance,
-                                                  double AInkLeft, double AInkRight) {
-  auto e = Element(AText, AX + AInkLeft, 200);
-  for (size_t i = 0; i < AText.size(); ++i) {
-    const double pen = AX + static_cast<double>(i) * AAdvance;
-    e->AdvanceRects.emplace_back(pen, 190, AAdvance, 10);
-    e->CharBoundingRect[i] = TvnFormatingRect(pen + AInkLeft, 190, AInkRight - AInkLeft, 10);
+// An element of glyphs that advance AAdvance each from AX, with ink from
+// AInkLeft to AInkRight of each advance (past it for an overhang); the
+// glyphs from AShiftFrom on are moved AShift further.
+namespace {
+struct TAdvanced {
+  const char16_t* Text;
+  double X, Advance, InkLeft, InkRight;
+  size_t ShiftFrom = 0;
+  double Shift = 0;
+
+  std::unique_ptr<TvnFormatingTextElement> Make() const {
+    const std::u16string text = Text;
+    auto e = Element(text, X + InkLeft, 200);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const double pen = X + static_cast<double>(i) * Advance + (ShiftFrom > 0 && i >= ShiftFrom ? Shift : 0);
+      e->AdvanceRects.emplace_back(pen, 190, Advance, 10);
+      e->CharBoundingRect[i] = TvnFormatingRect(pen + InkLeft, 190, InkRight - InkLeft, 10);
+    }
+    e->CompleteBoundingRect();
+    return e;
   }
-  e->CompleteBoundingRect();
-  return e;
-}
+};
+}  // namespace
 
 // Word gaps inside an element, the gap that starts a new line element and
 // the gap that writes a blank between elements are measured between the
@@ -162,48 +172,25 @@ std::unique_ptr<TvnFormatingTextElement> Advanced(const std::u16string& AText, d
 TEST(LineAnalyzer, WordAndElementGapsGoByTheAdvances) {
   struct TCase {
     const char* Name;
-    std::vector<std::unique_ptr<TvnFormatingTextElement>> (*Make)();
+    std::vector<TAdvanced> Elements;
     std::vector<std::u16string> Lines;
   };
   const TCase cases[] = {
       // Tabular digits: ink 2 wide in advances of 6, ink gaps of 4 (over
       // 0.8 spaces), no gap between the advances.
-      {"tabular digits", [] {
-         std::vector<std::unique_ptr<TvnFormatingTextElement>> v;
-         v.push_back(Advanced(u"1155", 100, 6, 2, 4));
-         return v;
-       }, {u"1155"}},
+      {"tabular digits", {{u"1155", 100, 6, 2, 4}}, {u"1155"}},
       // An overhanging ink (ink gap 1.5) over an advance gap of 2.5 (over
       // 0.8 spaces): a word break.
-      {"overhang over a word gap", [] {
-         std::vector<std::unique_ptr<TvnFormatingTextElement>> v;
-         auto e = Advanced(u"abcd", 100, 5, 0, 6);
-         for (size_t i = 2; i < 4; ++i) {
-           e->AdvanceRects[i].SetX(e->AdvanceRects[i].X() + 2.5);
-           e->CharBoundingRect[i].SetX(e->CharBoundingRect[i].X() + 2.5);
-         }
-         e->CompleteBoundingRect();
-         v.push_back(std::move(e));
-         return v;
-       }, {u"ab cd"}},
+      {"overhang over a word gap", {{u"abcd", 100, 5, 0, 6, 2, 2.5}}, {u"ab cd"}},
       // Two elements whose inks are 10 apart (over three spaces: no join)
       // and whose advances touch: one line element, no blank.
-      {"narrow inks in touching advances", [] {
-         std::vector<std::unique_ptr<TvnFormatingTextElement>> v;
-         v.push_back(Advanced(u"1", 100, 12, 5, 7));
-         v.push_back(Advanced(u"1", 112, 12, 5, 7));
-         return v;
-       }, {u"11"}},
+      {"narrow inks in touching advances", {{u"1", 100, 12, 5, 7}, {u"1", 112, 12, 5, 7}}, {u"11"}},
       // Advances 3.5 apart (over one space), overhanging inks 1.5 apart.
-      {"a blank between elements", [] {
-         std::vector<std::unique_ptr<TvnFormatingTextElement>> v;
-         v.push_back(Advanced(u"ab", 100, 5, 0, 7));
-         v.push_back(Advanced(u"cd", 113.5, 5, 0, 5));
-         return v;
-       }, {u"ab cd"}},
+      {"a blank between elements", {{u"ab", 100, 5, 0, 7}, {u"cd", 113.5, 5, 0, 5}}, {u"ab cd"}},
   };
   for (const TCase& c : cases) {
-    TvnFormatingTextElements elements = c.Make();
+    TvnFormatingTextElements elements;
+    for (const TAdvanced& spec : c.Elements) elements.push_back(spec.Make());
     EXPECT_EQ(Analyse(elements, false).Lines, c.Lines) << c.Name;
   }
 }
