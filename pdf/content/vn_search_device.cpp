@@ -383,10 +383,12 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
   } else if (FStringPos < FString.size()) {
     stringCode = uint8_t(FString[FStringPos++]);
   }
-  // Code 32 reads through the map too: fonts put letters there.
-  const std::u16string mapped = stringCode != 32 ? TvnGlyphResolver::MappedText(font, stringCode)
-                                : ACode != 0       ? Code32Text(font)
-                                                   : std::u16string();
+  // Code 0 reads nothing through the map; code 32 does, as any other
+  // code: fonts put letters there.
+  const bool zero = ACode == 0 && (font->IsCIDFont() || stringCode == 0);
+  const std::u16string mapped = zero                ? std::u16string()
+                                : stringCode != 32 ? TvnGlyphResolver::MappedText(font, stringCode)
+                                                   : Code32Text(font);
   std::u16string text = mapped;
   if (font->IsCIDFont()) {
     // Without a ToUnicode value: the collection's map of the CID, else the

@@ -500,15 +500,16 @@ TEST(SearchDevice, Type3LinesStayApart) {
 // A font that puts a letter at code 32 reads the letter (trimming keeps
 // it); a map of code 32 to the blank reads a blank (trimming drops it).
 // The TJ takes the code's advance back, so no word gap stands in its place.
+// Code 0 reads nothing, though the map has a value for it.
 TEST(SearchDevice, ToUnicodeOfCode32) {
   if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
   auto objects = [](const std::string& ATarget) {
     std::vector<std::string> objs =
-        PageObjects("BT /F1 10 Tf 72 700 Td [(Downloads/ ) 278 (eek)] TJ ET", "<< /Font << /F1 6 0 R >> >>");
+        PageObjects("BT /F1 10 Tf 72 700 Td [(Downloads/ ) 278 (eek\\000)] TJ ET", "<< /Font << /F1 6 0 R >> >>");
     objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 7 0 R >>");
     objs.push_back(Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
                               "1 begincodespacerange <00> <FF> endcodespacerange "
-                              "1 beginbfchar <20> <" + ATarget + "> endbfchar endcmap end end"));
+                              "2 beginbfchar <20> <" + ATarget + "> <00> <0051> endbfchar endcmap end end"));
     return objs;
   };
   for (bool trim : {false, true}) {
