@@ -119,7 +119,8 @@ class TvnLine : public TvnObject {
 // points after conversion (72 / 96 points a pixel). Word gaps inside an
 // element, the gap that starts a new line element and the gap that writes
 // a blank between elements are measured between glyph advances; the
-// merging of lines compares ink bounds. Every sort is stable, so equal keys keep the order the elements
+// formatting mode's gap characters and the merging of lines go by ink
+// bounds. Every sort is stable, so equal keys keep the order the elements
 // were drawn in; the whole analysis is O(n log n) for real pages. The
 // analysis changes the elements in place (texts, alignments, boxes) but
 // leaves them in the caller's list, in the caller's order.

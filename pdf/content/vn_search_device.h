@@ -90,6 +90,7 @@ class TvnSearchDevice : public TvnPDExportDevice {
   TvnFormatingRect AdvanceBox(TvnPDState* AState, double AX, double AY);
   // The d1 box (glyph space) of a Type 3 glyph procedure, kept per page.
   bool Type3GlyphBox(TvnPDFont* AFont, const std::string& AName, std::array<double, 4>& ABox);
+  // The ToUnicode text of code 32; empty without one or for a blank.
   static std::u16string Code32Text(TvnPDFont* AFont);
   // Adds a character with its ink and advance boxes to the page's elements.
   void Collect(TvnPDState* AState, const std::u16string& AText, const TvnFormatingRect& ABox,
