@@ -379,14 +379,19 @@ void TBookCommands::JoinFiles() {
 
   if (QTreeWidgetItem* first = FParts.Tree->topLevelItem(0)) FParts.Tree->setCurrentItem(first);
   QStringList notTrashed;
+  QStringList reasons;  // "path (the system's reason)"
   for (const auto& b : books) {
-    if (!SendToRecycleBin(b.first)) notTrashed << b.first;
+    QString error;
+    if (!SendToRecycleBin(b.first, &error)) {
+      notTrashed << b.first;
+      reasons << b.first + QStringLiteral(" (") + error + QLatin1Char(')');
+    }
     delete b.second;
   }
   if (QTreeWidgetItem* added = FHost->AddFileToTree(target, false)) FParts.Tree->setCurrentItem(added);
   for (const QString& path : notTrashed) FHost->AddFileToTree(path, false);
   if (!notTrashed.isEmpty())
-    throw std::runtime_error(("Cannot move to the trash: " + notTrashed.join(QStringLiteral(", "))).toStdString());
+    throw std::runtime_error(("Cannot move to the trash: " + reasons.join(QStringLiteral(", "))).toStdString());
 }
 
 // ---------------------------------------------------------------------------
