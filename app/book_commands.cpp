@@ -177,9 +177,11 @@ void TBookCommands::QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operat
 }
 
 void TBookCommands::Rewrite() {
+  // The one selected node: the current node (the one with the focus frame)
+  // need not be selected, after a Ctrl-click that unselected it.
   const QList<QTreeWidgetItem*> nodes = FParts.Tree->selectedItems();
-  QTreeWidgetItem* node = FParts.Tree->currentItem();
-  if (nodes.size() != 1 || !node) return;
+  if (nodes.size() != 1) return;
+  QTreeWidgetItem* node = nodes.first();
   if (node->childCount() > 0) {
     QueueFolderNode(node, TImgOperations{opConvert});
     return;

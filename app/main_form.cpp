@@ -1,3 +1,4 @@
+#include "app/actions_view.h"
 #include "app/folder_watch.h"
 #include "app/language_files.h"
 #include "app/main_form.h"
@@ -199,6 +200,10 @@ TMainForm::~TMainForm() {
   // The controllers reach the window through the link: they go first, in
   // the order they were made, and the tree's selection no longer reaches them.
   disconnect(FParts.TreeView1, nullptr, this, nullptr);
+  // The focus moves while the widgets go: the enabling rules, which read
+  // the controllers, stop first.
+  delete FActions;
+  FActions = nullptr;
   for (QObject* controller : std::initializer_list<QObject*>{FViewerCtl, FTree, FQueue, FBookCmds, FOptions})
     delete controller;
 }
