@@ -104,9 +104,17 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
   if (!FTree->Path().isEmpty()) {
     QMetaObject::invokeMethod(this, [this] { FTree->FillFromRoot(); }, Qt::QueuedConnection);
   } else {
-    // Nothing to show yet: ask for a root folder once the window is up.
+    // Nothing to show yet: ask for a root folder once the window is up; the
+    // folder chosen becomes the default path, so the next start asks nothing.
     QMetaObject::invokeMethod(
-        this, [this] { RunAction([this] { FTree->Commands().ChooseFolder(); }); }, Qt::QueuedConnection);
+        this,
+        [this] {
+          RunAction([this] {
+            FTree->Commands().ChooseFolder();
+            if (FConfig && FConfig->DefaultPath.isEmpty()) FConfig->DefaultPath = FTree->Path();
+          });
+        },
+        Qt::QueuedConnection);
   }
 
   FOptions->ApplyFromConfig();
@@ -126,8 +134,8 @@ void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!FShown) {
     FShown = true;
-    // The setting, or the panel opened from the View menu last time.
-    FQueue->ShowStatsPanel(FConfig->ShowStats || FSizes.StatsShownAtClose());
+    // The setting alone decides (View, Stats opens the panel for this run).
+    FQueue->ShowStatsPanel(FConfig->ShowStats);
     UpdateActionStates();
     // The window has its size once the events of the showing are handled.
     QMetaObject::invokeMethod(
