@@ -166,6 +166,7 @@ void TMainForm::FormClose() {
   FUpdate->Stop();
   FFormWait = new TFormWait(nullptr);
   FFormWait->setAttribute(Qt::WA_QuitOnClose, false);
+  FFormWait->CentreOn(this);
   FFormWait->show();
   FFormWait->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
