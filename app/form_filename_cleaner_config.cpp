@@ -105,8 +105,10 @@ void TFormFilenameCleanerConfig::FormCreate() {
   // The rules the cleaner uses: the user's, else the shipped ones, so that
   // OK without a change keeps them.
   IXMLDoc doc = CreateXMLDoc();
-  if (QFileInfo(FRulesFile).isFile()) doc->LoadFromFile(FRulesFile);
-  else if (!FShippedRulesFile.isEmpty() && QFileInfo(FShippedRulesFile).isFile()) doc->LoadFromFile(FShippedRulesFile);
+  if (QFileInfo(FRulesFile).isFile())
+    doc->LoadFromFile(FRulesFile);
+  else if (!FShippedRulesFile.isEmpty() && QFileInfo(FShippedRulesFile).isFile())
+    doc->LoadFromFile(FShippedRulesFile);
   IXMLElement root = doc->GetDocumentElement();
   if (!root) root = doc->CreateNewDocumentElement(QStringLiteral("XmlDoc"));
   IXMLElement config = root->GetNode(QStringLiteral("Config"), true);

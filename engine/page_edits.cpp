@@ -361,9 +361,11 @@ bool TPageEdits::ReplaceBookFile(const QString& TempName, QString& Placed) {
   }
   QString error;
   if (QFileInfo::exists(book) && !SendToRecycleBin(book, &error)) {
-    LogLine(FBook, QStringLiteral("TCbz ReplaceBookFile : cannot move \"%1\" to the trash: %2").arg(book, error));
+    LogLine(FBook,
+            QStringLiteral("TCbz ReplaceBookFile : cannot move \"%1\" to the trash: %2").arg(book, error));
     throw EReplaceBook(
-        QStringLiteral("Cannot move \"%1\" to the trash (%2); the book was not changed.").arg(book, error), QString());
+        QStringLiteral("Cannot move \"%1\" to the trash (%2); the book was not changed.").arg(book, error),
+        QString());
   }
   if (QFileInfo::exists(book)) return false;
   swap.SourceSetAside();

@@ -245,7 +245,8 @@ bool MakePrivateDir(const QString& Path, QString* Reason) {
   const int err = errno;
   struct stat st {};
   if (::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return true;  // there already
-  *Reason = QStringLiteral("Cannot create the trash folder \"%1\": %2").arg(Path, QString::fromLocal8Bit(strerror(err)));
+  *Reason =
+      QStringLiteral("Cannot create the trash folder \"%1\": %2").arg(Path, QString::fromLocal8Bit(strerror(err)));
   return false;
 }
 

@@ -251,8 +251,8 @@ TEST(BookSwap, TheTrashIsMadeWhenMissingAndNeverTheWorkingFolder) {
       error = QString::fromUtf8(e.what());
     }
   }
-  EXPECT_TRUE(error.startsWith(book + QStringLiteral(" could not be sent to the trash: Cannot create the trash folder")))
-      << error.toStdString();
+  const QString expected = book + QStringLiteral(" could not be sent to the trash: Cannot create the trash folder");
+  EXPECT_TRUE(error.startsWith(expected)) << error.toStdString();
   EXPECT_EQ(Contents(scratch.Path("library")), QStringList({"book.cbz=NEW"}));
   EXPECT_EQ(QDir(scratch.Path("work")).entryList(everything), QStringList());
 }
