@@ -72,6 +72,37 @@ std::string Number(double AValue) {
   return std::string(buf, p);
 }
 
+// The Top DICT readers both CFF handlers share, against FreeType.
+void ExpectTopDictAgrees(const TvnCFFFontProperties& AFont, const TFreeType& AFt) {
+  EXPECT_EQ(AFont.FontType(), ftCFF);
+  EXPECT_EQ(AFont.TypeOfFont(), ftCFF);
+  EXPECT_EQ(AFont.FontName(), FT_Get_Postscript_Name(AFt.Face));
+  EXPECT_EQ(AFont.FamilyName(), TFreeType::Text(AFt.Info.family_name));
+  EXPECT_EQ(AFont.FullName(), TFreeType::Text(AFt.Info.full_name));
+  EXPECT_EQ(AFont.Weight(), TFreeType::Text(AFt.Info.weight));
+  EXPECT_EQ(AFont.Version(), TFreeType::Text(AFt.Info.version));
+  EXPECT_EQ(AFont.Notice(), TFreeType::Text(AFt.Info.notice));
+  EXPECT_EQ(AFont.ItalicAngle(), AFt.Info.italic_angle);
+  EXPECT_EQ(AFont.IsFixedPitch(), AFt.Info.is_fixed_pitch != 0);
+  // FreeType's font info keeps CFF underline values in 16.16 form; the
+  // face has them in font units.
+  EXPECT_EQ(AFont.UnderLinePosition(), AFt.Face->underline_position);
+  EXPECT_EQ(AFont.UnderLineThickness(), AFt.Face->underline_thickness);
+  const std::vector<int32_t> box = AFont.Bbox();
+  ASSERT_EQ(box.size(), 4u);
+  EXPECT_EQ(box[0], AFt.Face->bbox.xMin);
+  EXPECT_EQ(box[1], AFt.Face->bbox.yMin);
+  EXPECT_EQ(box[2], AFt.Face->bbox.xMax);
+  EXPECT_EQ(box[3], AFt.Face->bbox.yMax);
+  EXPECT_EQ(AFont.Ascender(), box[3]);
+  EXPECT_EQ(AFont.Descender(), box[1]);
+  EXPECT_EQ(AFont.Units_per_em(), AFt.Face->units_per_EM);
+  EXPECT_EQ(AFont.CharStringType(), 2);
+  ASSERT_NE(AFont.FontMatrix(), nullptr);
+  EXPECT_EQ(AFont.FontMatrix()->size(), 6u);
+  EXPECT_EQ(AFont.GetSupportedEncodings(), std::vector<TvnFontEncoding>{fe_None});
+}
+
 class FontPropertiesCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,34 +127,8 @@ TEST_F(FontPropertiesCorpus, CFFHandlerReadersAgreeWithFreeType) {
     TFreeType ft(data);
     ASSERT_NE(ft.Face, nullptr);
     ASSERT_TRUE(ft.HasInfo);
-    EXPECT_EQ(h.FontType(), ftCFF);
-    EXPECT_EQ(h.TypeOfFont(), ftCFF);
-    EXPECT_EQ(h.FontName(), FT_Get_Postscript_Name(ft.Face));
-    EXPECT_EQ(h.FamilyName(), TFreeType::Text(ft.Info.family_name));
-    EXPECT_EQ(h.FullName(), TFreeType::Text(ft.Info.full_name));
-    EXPECT_EQ(h.Weight(), TFreeType::Text(ft.Info.weight));
-    EXPECT_EQ(h.Version(), TFreeType::Text(ft.Info.version));
-    EXPECT_EQ(h.Notice(), TFreeType::Text(ft.Info.notice));
-    EXPECT_EQ(h.ItalicAngle(), ft.Info.italic_angle);
-    EXPECT_EQ(h.IsFixedPitch(), ft.Info.is_fixed_pitch != 0);
-    // FreeType's font info keeps CFF underline values in 16.16 form; the
-    // face has them in font units.
-    EXPECT_EQ(h.UnderLinePosition(), ft.Face->underline_position);
-    EXPECT_EQ(h.UnderLineThickness(), ft.Face->underline_thickness);
+    ExpectTopDictAgrees(h, ft);
     EXPECT_EQ(h.NumGlyphs(), ft.Face->num_glyphs);
-    const std::vector<int32_t> box = h.Bbox();
-    ASSERT_EQ(box.size(), 4u);
-    EXPECT_EQ(box[0], ft.Face->bbox.xMin);
-    EXPECT_EQ(box[1], ft.Face->bbox.yMin);
-    EXPECT_EQ(box[2], ft.Face->bbox.xMax);
-    EXPECT_EQ(box[3], ft.Face->bbox.yMax);
-    EXPECT_EQ(h.Ascender(), box[3]);
-    EXPECT_EQ(h.Descender(), box[1]);
-    EXPECT_EQ(h.Units_per_em(), ft.Face->units_per_EM);
-    EXPECT_EQ(h.CharStringType(), 2);
-    ASSERT_NE(h.FontMatrix(), nullptr);
-    EXPECT_EQ(h.FontMatrix()->size(), 6u);
-    EXPECT_EQ(h.GetSupportedEncodings(), std::vector<TvnFontEncoding>{fe_None});
     ASSERT_NE(h.GetCharStringsDict(), nullptr);
     EXPECT_EQ(h.GetCharStringsDict()->at(".notdef"), 0);
     // GetAllProperties answers the readers' values.
@@ -155,71 +160,53 @@ TEST_F(FontPropertiesCorpus, CFFHandlerReadersAgreeWithFreeType) {
 }
 
 TEST_F(FontPropertiesCorpus, CIDFontHandlerReadersAgreeWithFreeType) {
-  const TProgram programs[] = {{"bug1708041.pdf", 38, "MinionPro CID-keyed subset"}};
-  for (const TProgram& p : programs) {
-    SCOPED_TRACE(p.What);
-    const std::string data = ReadProgram(p);
-    ASSERT_FALSE(data.empty());
-    auto stream = TvnMemoryStream::Create(data);
-    TvnType1CFFHandler plain;
-    EXPECT_FALSE(plain.Check(stream.get()));
-    TvnCIDFontHandler h;
-    ASSERT_TRUE(h.Check(stream.get()));
-    TFreeType ft(data);
-    ASSERT_NE(ft.Face, nullptr);
-    ASSERT_TRUE(ft.HasInfo);
-    EXPECT_EQ(h.TypeOfFont(), ftCFF);
-    EXPECT_EQ(h.FontName(), FT_Get_Postscript_Name(ft.Face));
-    EXPECT_EQ(h.FamilyName(), TFreeType::Text(ft.Info.family_name));
-    EXPECT_EQ(h.FullName(), TFreeType::Text(ft.Info.full_name));
-    EXPECT_EQ(h.Weight(), TFreeType::Text(ft.Info.weight));
-    EXPECT_EQ(h.ItalicAngle(), ft.Info.italic_angle);
-    EXPECT_EQ(h.UnderLinePosition(), ft.Face->underline_position);
-    EXPECT_EQ(h.UnderLineThickness(), ft.Face->underline_thickness);
-    // FreeType counts a CID-keyed font's glyphs up to its highest CID; the
-    // handler counts its charstrings.
-    const auto& cids = h.Reader().Layout()->GetCharset()->GetSIDNamePairs();
-    int32_t highest = 0;
-    for (const auto& [cid, name] : cids) highest = std::max(highest, cid);
-    EXPECT_EQ(highest + 1, ft.Face->num_glyphs);
-    EXPECT_EQ(h.NumGlyphs(), static_cast<int32_t>(cids.size()) + 1);
-    const std::vector<int32_t> box = h.Bbox();
-    ASSERT_EQ(box.size(), 4u);
-    EXPECT_EQ(box[0], ft.Face->bbox.xMin);
-    EXPECT_EQ(box[1], ft.Face->bbox.yMin);
-    EXPECT_EQ(box[2], ft.Face->bbox.xMax);
-    EXPECT_EQ(box[3], ft.Face->bbox.yMax);
-    EXPECT_EQ(h.Units_per_em(), ft.Face->units_per_EM);
-    // The first Font DICT's Private DICT gives the Private values.
-    // The first Font DICT's Private DICT, as written in the font (FreeType
-    // gives no Private values of CFF fonts).
-    EXPECT_EQ(h.BlueScale(), 0.046875);
-    EXPECT_EQ(h.BlueShift(), 7);  // not given: the default
-    EXPECT_EQ(h.BlueFuzz(), 0);
-    EXPECT_EQ(h.StdHW(), 32);
-    EXPECT_EQ(h.StdVW(), 79);
-    ASSERT_NE(h.BlueValues(), nullptr);
-    EXPECT_EQ(h.BlueValues()->size(), 12u);
-    EXPECT_EQ(h.BlueValues()->front(), -15);
-    ASSERT_NE(h.OtherBlues(), nullptr);
-    EXPECT_EQ(*h.OtherBlues(), (std::vector<double>{-257, 17}));
-    EXPECT_EQ(h.ExpansionFactor(), 0);
-    EXPECT_EQ(h.InitialRandomSeed(), 0);
-    EXPECT_EQ(h.DefaultWidthX(), 227);
-    const auto all = AsMap(h.GetAllProperties());
-    EXPECT_EQ(all.size(), 3u);
-    EXPECT_EQ(all.at("Glyph Count"), std::to_string(h.NumGlyphs()));
-    EXPECT_EQ(all.at("FontName"), h.FontName());
-    EXPECT_EQ(all.at("Units_per_em"), std::to_string(h.Units_per_em()));
-    // A glyph draws until Close empties the fonts.
-    ASSERT_NE(h.GetOutlineForGlyphID(1, 50, 72, fe_None), nullptr);
-    h.Close();
-    EXPECT_EQ(h.NumGlyphs(), 0);
-    EXPECT_EQ(h.FontName(), "");
-    EXPECT_EQ(h.GetCharStringsDict(), nullptr);
-    EXPECT_EQ(h.GetOutlineForGlyphID(2, 50, 72, fe_None), nullptr);
-    EXPECT_EQ(h.GetAllProperties().size(), 3u);
-  }
+  // A MinionPro subset, CID-keyed, with one Font DICT.
+  const std::string data = ReadProgram({"bug1708041.pdf", 38, "MinionPro"});
+  ASSERT_FALSE(data.empty());
+  auto stream = TvnMemoryStream::Create(data);
+  TvnType1CFFHandler plain;
+  EXPECT_FALSE(plain.Check(stream.get()));
+  TvnCIDFontHandler h;
+  ASSERT_TRUE(h.Check(stream.get()));
+  TFreeType ft(data);
+  ASSERT_NE(ft.Face, nullptr);
+  ASSERT_TRUE(ft.HasInfo);
+  ExpectTopDictAgrees(h, ft);
+  // FreeType counts a CID-keyed font's glyphs up to its highest CID; the
+  // handler counts its charstrings.
+  const auto& cids = h.Reader().Layout()->GetCharset()->GetSIDNamePairs();
+  int32_t highest = 0;
+  for (const auto& [cid, name] : cids) highest = std::max(highest, cid);
+  EXPECT_EQ(highest + 1, ft.Face->num_glyphs);
+  EXPECT_EQ(h.NumGlyphs(), static_cast<int32_t>(cids.size()) + 1);
+  // The first Font DICT's Private DICT, as written in the font (FreeType
+  // gives no Private values of CFF fonts).
+  EXPECT_EQ(h.BlueScale(), 0.046875);
+  EXPECT_EQ(h.BlueShift(), 7);  // not given: the default
+  EXPECT_EQ(h.BlueFuzz(), 0);
+  EXPECT_EQ(h.StdHW(), 32);
+  EXPECT_EQ(h.StdVW(), 79);
+  ASSERT_NE(h.BlueValues(), nullptr);
+  EXPECT_EQ(h.BlueValues()->size(), 12u);
+  EXPECT_EQ(h.BlueValues()->front(), -15);
+  ASSERT_NE(h.OtherBlues(), nullptr);
+  EXPECT_EQ(*h.OtherBlues(), (std::vector<double>{-257, 17}));
+  EXPECT_EQ(h.ExpansionFactor(), 0);
+  EXPECT_EQ(h.InitialRandomSeed(), 0);
+  EXPECT_EQ(h.DefaultWidthX(), 227);
+  const auto all = AsMap(h.GetAllProperties());
+  EXPECT_EQ(all.size(), 3u);
+  EXPECT_EQ(all.at("Glyph Count"), std::to_string(h.NumGlyphs()));
+  EXPECT_EQ(all.at("FontName"), h.FontName());
+  EXPECT_EQ(all.at("Units_per_em"), std::to_string(h.Units_per_em()));
+  // A glyph draws until Close empties the fonts.
+  ASSERT_NE(h.GetOutlineForGlyphID(1, 50, 72, fe_None), nullptr);
+  h.Close();
+  EXPECT_EQ(h.NumGlyphs(), 0);
+  EXPECT_EQ(h.FontName(), "");
+  EXPECT_EQ(h.GetCharStringsDict(), nullptr);
+  EXPECT_EQ(h.GetOutlineForGlyphID(1, 60, 72, fe_None), nullptr);
+  EXPECT_EQ(h.GetAllProperties().size(), 3u);
 }
 
 // Type 1 programs: a subset of a URW face with FontInfo, a TeX font and a
