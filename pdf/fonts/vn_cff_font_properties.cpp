@@ -60,7 +60,8 @@ int32_t TvnCFFFontProperties::Units_per_em() const {
 std::vector<int32_t> TvnCFFFontProperties::Bbox() const {
   std::vector<int32_t> out;
   if (const std::vector<double>* box = FontBbox())
-    for (double v : *box) out.push_back(static_cast<int32_t>(vnGraphicsMath::Clamp(std::trunc(v), -2147483648.0, 2147483647.0)));
+    for (double v : *box)
+      out.push_back(static_cast<int32_t>(vnGraphicsMath::Clamp(std::trunc(v), -2147483648.0, 2147483647.0)));
   return out;
 }
 

@@ -82,7 +82,7 @@ class TvnPDCIDFont : public TvnPDFont {
   // font has no base object.
   std::unique_ptr<TvnPDIndirectRef> WriteDescendentDict();
   // The font descriptor as a new object, without the program; a reference
-  // to it.
+  // to it. None for a font without a name (nothing to describe).
   std::unique_ptr<TvnPDIndirectRef> WriteFontDescriptor();
   // Records the glyphs of one shaped run: id, width (glyph units) and the
   // characters it stands for; a glyph recorded before keeps its record.

@@ -124,14 +124,16 @@ TvnPDCIDFont::TvnPDCIDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentE
                            const std::string& AFontFile, int32_t AFaceIndex)
     : TvnPDFont(AParentDoc, AParentElement, nullptr, "", "") {
   FFontType = TrueType;
-  const TvnSystemFontFile own = FindSystemFont(AFont.GetName(), AFont.GetStyle() & vnFont::fsBold,
-                                               AFont.GetStyle() & vnFont::fsItalic);
+  const bool standardName = IsStandardFaceName(AFont.GetName());
+  TvnSystemFontFile own;
+  if (AFontFile.empty() || standardName)
+    own = FindSystemFont(AFont.GetName(), AFont.GetStyle() & vnFont::fsBold, AFont.GetStyle() & vnFont::fsItalic);
   const std::string file = AFontFile.empty() ? own.Path : AFontFile;
   const int32_t index = AFontFile.empty() ? own.FaceIndex : AFaceIndex;
   // A standard 14 name takes the built-in metrics, when the face is the
   // one that stands for the name (a fallback face shaping chose for other
   // characters is described by its own metrics).
-  const bool standard = IsStandardFaceName(AFont.GetName()) && file == own.Path && index == own.FaceIndex;
+  const bool standard = standardName && file == own.Path && index == own.FaceIndex;
   if (standard) {
     SetStandardFace(AFont.GetName(), AFont);
   } else {
@@ -171,8 +173,12 @@ TvnPDCIDFont::~TvnPDCIDFont() = default;
 
 void TvnPDCIDFont::CreateFontDict() {
   if (FBaseObject || !FDoc || FName.empty()) return;
-  auto type0 = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
-  FBaseObject = type0.get();
+  // The document owns every object from the start; the font keeps lent
+  // pointers to the ones it fills later.
+  auto owned = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
+  TvnPDDictionary* type0 = owned.get();
+  FDoc->AddToCollection(std::move(owned));
+  FBaseObject = type0;
   std::unique_ptr<TvnPDIndirectRef> descendant = WriteDescendentDict();
   auto toUnicodeDict = std::make_unique<TvnPDDictionary>(FDoc);
   toUnicodeDict->Add("Length", std::make_unique<TvnPDInteger>(0));
@@ -190,7 +196,6 @@ void TvnPDCIDFont::CreateFontDict() {
   type0->Add("DescendantFonts", std::move(descendants));
   type0->Add("ToUnicode", std::make_unique<TvnPDIndirectRef>(toUnicode->GetObjNumber(), 0));
   FToUnicodeStream = toUnicode.get();
-  FDoc->AddToCollection(std::move(type0));
   FDoc->AddToCollection(std::move(toUnicode));
 }
 
@@ -211,13 +216,15 @@ std::unique_ptr<TvnPDIndirectRef> TvnPDCIDFont::WriteDescendentDict() {
   info->Add("Ordering", std::make_unique<TvnPDString>("Identity", false));
   info->Add("Supplement", std::make_unique<TvnPDInteger>(0));
   descendant->Add("CIDSystemInfo", std::move(info));
-  descendant->Add("FontDescriptor", WriteFontDescriptor());
+  if (std::unique_ptr<TvnPDIndirectRef> descriptor = WriteFontDescriptor())
+    descendant->Add("FontDescriptor", std::move(descriptor));
   FDescendant = descendant.get();
   FDoc->AddToCollection(std::move(descendant));
   return std::make_unique<TvnPDIndirectRef>(number, 0);
 }
 
 std::unique_ptr<TvnPDIndirectRef> TvnPDCIDFont::WriteFontDescriptor() {
+  if (!FDoc || !FFontBox) return nullptr;
   auto descriptor = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
   const uint32_t number = descriptor->GetObjNumber();
   descriptor->Add("Type", std::make_unique<TvnPDName>("FontDescriptor"));
