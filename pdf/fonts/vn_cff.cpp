@@ -47,10 +47,10 @@ const TvnCFFDictEntry* TvnCFFData::GetEntry(const std::string& AName) const {
   return found;
 }
 
-namespace {
+// --- Operator table ----------------------------------------------------------
 
-const std::map<int32_t, std::string>& OperatorTable() {
-  static const std::map<int32_t, std::string> table = {
+TvnCFFCommands::TvnCFFCommands() {
+  static const std::pair<int32_t, const char*> kOperators[] = {
       // Top DICT
       {0, "version"}, {1, "Notice"}, {1200, "Copyright"}, {2, "FullName"}, {3, "FamilyName"}, {4, "Weight"},
       {121, "isFixedPitch"}, {122, "ItalicAngle"}, {123, "UnderlinePosition"}, {124, "UnderlineThickness"},
@@ -64,17 +64,45 @@ const std::map<int32_t, std::string>& OperatorTable() {
       {1210, "BlueShift"}, {1211, "BlueFuzz"}, {10, "StdHW"}, {11, "StdVW"}, {1212, "StemSnapH"},
       {1213, "StemSnapV"}, {1214, "ForceBold"}, {1217, "LanguageGroup"}, {1218, "ExpansionFactor"},
       {1219, "initialRandomSeed"}, {19, "Subrs"}, {20, "defaultWidthX"}, {21, "nominalWidthX"}};
+  for (const auto& [key, name] : kOperators) RegisterCommand(key, name);
+}
+
+const TvnCFFCommands& TvnCFFCommands::Table() {
+  static const TvnCFFCommands table;
   return table;
 }
 
-}  // namespace
-
-const std::string& CFFOperatorName(int32_t AKey) {
-  static const std::string empty;
-  const auto& t = OperatorTable();
-  auto it = t.find(AKey);
-  return it == t.end() ? empty : it->second;
+void TvnCFFCommands::RegisterCommand(int32_t AKey, const std::string& AName) {
+  // Drop what the key or the name named before, from both maps.
+  if (auto k = FKeyMap.find(AKey); k != FKeyMap.end()) {
+    FNameMap.erase(k->second->GetCommandName());
+    FKeyMap.erase(k);
+  }
+  if (auto n = FNameMap.find(AName); n != FNameMap.end()) {
+    FKeyMap.erase(n->second->GetCommandValue());
+    FNameMap.erase(n);
+  }
+  auto command = std::make_unique<TvnCFFCommands>(AKey, AName);
+  FNameMap[AName] = command.get();
+  FKeyMap[AKey] = std::move(command);
 }
+
+const TvnCFFCommands* TvnCFFCommands::FindOperator(int32_t AKey) const {
+  auto it = FKeyMap.find(AKey);
+  return it == FKeyMap.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<TvnCFFCommands> TvnCFFCommands::GetOperator(int32_t AKey) const {
+  const TvnCFFCommands* found = FindOperator(AKey);
+  return found ? std::make_unique<TvnCFFCommands>(found->FCommandValue, found->FCommandName) : nullptr;
+}
+
+const TvnCFFCommands* TvnCFFCommands::GetOperator(const std::string& AName) const {
+  auto it = FNameMap.find(AName);
+  return it == FNameMap.end() ? nullptr : it->second;
+}
+
+// --- Reader ------------------------------------------------------------------
 
 TvnCFFHeader TvnCFFHeaderAndIndexReader::ReadHeader(TvnByteArrayReader& AReader) {
   TvnCFFHeader h;
@@ -151,29 +179,46 @@ int32_t TvnCFFHeaderAndIndexReader::ReadOperatorKey(TvnByteArrayReader& AReader,
   return b1 <= 9 ? 120 + b1 : 1200 + b1;
 }
 
-std::unique_ptr<TvnCFFData> TvnCFFHeaderAndIndexReader::ReadDictData(const Bytes& ADict) {
-  auto dict = std::make_unique<TvnCFFData>();
-  TvnByteArrayReader r(ADict);
+std::unique_ptr<TvnCFFCommands> TvnCFFHeaderAndIndexReader::ReadOperator(TvnByteArrayReader& AReader, int32_t AB0) {
+  return TvnCFFCommands::Table().GetOperator(ReadOperatorKey(AReader, AB0));
+}
+
+TvnCFFDictEntry TvnCFFHeaderAndIndexReader::ReadEntry(TvnByteArrayReader& AReader) {
   TvnCFFDictEntry entry;
-  while (r.HasRemaining()) {
-    int32_t b0 = r.Read();
+  while (AReader.HasRemaining()) {
+    const int32_t b0 = AReader.Read();
     if (b0 <= 21) {
-      entry.FKey = ReadOperatorKey(r, b0);
-      entry.FName = CFFOperatorName(entry.FKey);
-      dict->FDictEntries.push_back(std::move(entry));
-      entry = TvnCFFDictEntry();
-      continue;
+      const int64_t at = AReader.GetFilePointer();
+      if (std::unique_ptr<TvnCFFCommands> op = ReadOperator(AReader, b0)) {
+        entry.FKey = op->GetCommandValue();
+        entry.FName = op->GetCommandName();
+      } else {
+        // An operator the table does not know keeps its key, without a name.
+        AReader.Seek(at);
+        entry.FKey = ReadOperatorKey(AReader, b0);
+      }
+      return entry;
     }
     if (static_cast<int32_t>(entry.FOperands.size()) >= kMaxCFFDictOperands)
       throw EFontFormatError("CFF DICT entry has too many operands");
     if (b0 == 30)
-      entry.FOperands.push_back(ReadRealNumber(r));
+      entry.FOperands.push_back(ReadRealNumber(AReader));
     else if (b0 == 28 || b0 == 29 || (b0 >= 32 && b0 <= 254))
-      entry.FOperands.push_back(ReadIntegerNumber(r, b0));
+      entry.FOperands.push_back(ReadIntegerNumber(AReader, b0));
     else
       entry.FOperands.push_back(0);
   }
-  // Operands the data ends on have no operator: dropped.
+  return entry;
+}
+
+std::unique_ptr<TvnCFFData> TvnCFFHeaderAndIndexReader::ReadDictData(const Bytes& ADict) {
+  auto dict = std::make_unique<TvnCFFData>();
+  TvnCFFDataTypes r(ADict);
+  while (r.HasRemaining()) {
+    TvnCFFDictEntry entry = ReadEntry(r);
+    // Operands the data ends on have no operator: dropped.
+    if (entry.FKey >= 0) dict->FDictEntries.push_back(std::move(entry));
+  }
   return dict;
 }
 
@@ -240,6 +285,30 @@ std::string TvnCFFStandardStrings::GetName(int32_t ASID) {
 }
 
 // --- Layout ----------------------------------------------------------------
+
+void TvnCFFDataLayout::AddValueToTopDictOfPrimitives(const std::string& AKey, const TvnCFFValue& AValue) {
+  FTopDictOfPrimitives.emplace(AKey, AValue);
+}
+
+void TvnCFFDataLayout::AddValueToPrivateDictOfPrimitives(const std::string& AKey, const TvnCFFValue& AValue) {
+  FPrivatedictOfPrimitives.emplace(AKey, AValue);
+}
+
+void TvnCFFDataLayout::AddValueToPrivateDictOfObjects(const std::string& AKey, const std::vector<double>* AValue) {
+  if (AValue) FPrivatedictOfObjects.emplace(AKey, *AValue);
+}
+
+void TvnCFFDataLayout::AddValueToTopDict(const std::string& AKey, const TvnCFFDictEntry* AValue) {
+  if (AValue) FTopDict.emplace(AKey, *AValue);
+}
+
+void TvnCFFDataLayout::AddValueToPrivateDict(const std::string& AKey, const TvnCFFDictEntry* AValue) {
+  if (AValue) FPrivatedict.emplace(AKey, *AValue);
+}
+
+void TvnCFFDataLayout::AddValueToTopDictOfObjects(const std::string& AKey, const std::vector<double>* AValue) {
+  if (AValue) FTopDictOfObjects[AKey] = *AValue;
+}
 
 const TvnCFFIndex* TvnCFFDataLayout::LocalSubrsOfGlyph(int32_t AGid) const {
   if (!FIsCID) return FLocalsubrindex.get();

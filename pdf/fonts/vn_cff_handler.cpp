@@ -86,17 +86,14 @@ bool TvnType1CFFHandler::Check(std::shared_ptr<const Bytes> AData) {
   if (FListCFFDataLayout.empty()) return false;
   const TvnCFFDataLayout& l = *FListCFFDataLayout[0];
   FNumGlyphs = NumGlyphs();
-  FUnits_per_em = l.UnitsPerEm();
-  auto bbox = l.FTopDictOfObjects.find("FontBBox");
-  if (bbox != l.FTopDictOfObjects.end() && bbox->second.size() >= 4) {
-    FFontBbox = {vnGraphicsMath::ToFloat(bbox->second[0]), vnGraphicsMath::ToFloat(bbox->second[1]),
-                 vnGraphicsMath::ToFloat(bbox->second[2]), vnGraphicsMath::ToFloat(bbox->second[3])};
-    FAscender = vnGraphicsMath::RoundHalfEven32(bbox->second[3]);
-    FDescender = vnGraphicsMath::RoundHalfEven32(bbox->second[1]);
-  } else {
-    FAscender = FDescender = -1;
-  }
-  FSupportedEncodings = {fe_None};
+  FUnits_per_em = Units_per_em();
+  const std::vector<double>* bbox = FontBbox();
+  if (bbox && bbox->size() >= 4)
+    FFontBbox = {vnGraphicsMath::ToFloat((*bbox)[0]), vnGraphicsMath::ToFloat((*bbox)[1]),
+                 vnGraphicsMath::ToFloat((*bbox)[2]), vnGraphicsMath::ToFloat((*bbox)[3])};
+  FAscender = Ascender();
+  FDescender = Descender();
+  FSupportedEncodings = GetSupportedEncodings();
   // Glyph id -> name for the names a plain font gives its glyphs.
   FGlyphIdNameDict.clear();
   if (!l.FIsCID)
@@ -131,23 +128,27 @@ std::unique_ptr<TvnCFFDataLayout> TvnType1CFFHandler::ParseFont(int32_t AIndex) 
   if (isCID && !FisCID1) return nullptr;
   layout->FIsCID = isCID;
 
-  // Top DICT values.
+  // Top DICT values, in the order of the CFF specification's table.
   for (const char* key : {"version", "Notice", "Copyright", "FullName", "FamilyName", "Weight"}) {
     const TvnCFFDictEntry* e = top->GetEntry(key);
     const double sid = e && !e->FOperands.empty() ? vnGraphicsMath::Clamp(e->FOperands[0], -1, 2147483647.0) : -1;
-    layout->FTopDictOfPrimitives[key] = sid >= 0 ? ReadString(static_cast<int32_t>(sid)) : "";
+    layout->AddValueToTopDictOfPrimitives(key, sid >= 0 ? ReadString(static_cast<int32_t>(sid)) : std::string());
   }
+  const TvnCFFDictEntry* fixedPitch = top->GetEntry("isFixedPitch");
+  layout->AddValueToTopDictOfPrimitives("isFixedPitch", fixedPitch && !fixedPitch->FOperands.empty() &&
+                                                            fixedPitch->GetBooleanOperand(0));
   const std::pair<const char*, double> numbers[] = {
-      {"isFixedPitch", 0}, {"ItalicAngle", 0}, {"UnderlinePosition", -100}, {"UnderlineThickness", 50},
-      {"PaintType", 0},    {"CharstringType", 2}, {"UniqueID", 0},        {"StrokeWidth", 0}};
+      {"ItalicAngle", 0}, {"UnderlinePosition", -100}, {"UnderlineThickness", 50}, {"PaintType", 0},
+      {"CharstringType", 2}, {"UniqueID", 0}, {"StrokeWidth", 0}};
   for (const auto& [key, def] : numbers) {
     const TvnCFFDictEntry* e = top->GetEntry(key);
-    layout->FTopDictOfNumbers[key] = e && !e->FOperands.empty() ? e->FOperands[0] : def;
+    layout->AddValueToTopDictOfPrimitives(key, e && !e->FOperands.empty() ? e->FOperands[0] : def);
   }
-  layout->FTopDictOfObjects["FontMatrix"] = {0.001, 0, 0, 0.001, 0, 0};
-  layout->FTopDictOfObjects["FontBBox"] = {0, 0, 0, 0};
+  const std::vector<double> defaultMatrix = {0.001, 0, 0, 0.001, 0, 0}, defaultBox = {0, 0, 0, 0};
+  layout->AddValueToTopDictOfObjects("FontMatrix", &defaultMatrix);
+  layout->AddValueToTopDictOfObjects("FontBBox", &defaultBox);
   for (const char* key : {"FontMatrix", "FontBBox", "XUID"})
-    if (const TvnCFFDictEntry* e = top->GetEntry(key)) layout->FTopDictOfObjects[key] = e->FOperands;
+    if (const TvnCFFDictEntry* e = top->GetEntry(key)) layout->AddValueToTopDictOfObjects(key, &e->FOperands);
 
   // CharStrings.
   int64_t csOffset = OffsetOperand(*top, "Charstrings", -1);
@@ -203,11 +204,12 @@ std::unique_ptr<TvnCFFDataLayout> TvnType1CFFHandler::ParseFont(int32_t AIndex) 
           const std::vector<double>& a = m->FOperands;
           if (topMatrix && topMatrix->FOperands.size() >= 6) {
             const std::vector<double>& b = topMatrix->FOperands;
-            layout->FTopDictOfObjects["FontMatrix"] = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
-                                                       a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
-                                                       a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+            const std::vector<double> product = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
+                                                 a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
+                                                 a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+            layout->AddValueToTopDictOfObjects("FontMatrix", &product);
           } else {
-            layout->FTopDictOfObjects["FontMatrix"] = a;
+            layout->AddValueToTopDictOfObjects("FontMatrix", &a);
           }
         }
       const TvnCFFDictEntry* priv = fd->GetEntry("Private");
@@ -239,16 +241,23 @@ std::shared_ptr<TvnCFFIndex> TvnType1CFFHandler::ReadPrivate(const TvnCFFDictEnt
                   all.begin() + static_cast<std::ptrdiff_t>(offset + size));
   auto priv = FCFFHeaderReader.ReadDictData(dictBytes);
   if (ARecord) {
-    const std::pair<const char*, double> numbers[] = {
-        {"BlueScale", 0.039625}, {"BlueShift", 7}, {"BlueFuzz", 1}, {"StdHW", 0}, {"StdVW", 0}, {"ForceBold", 0},
-        {"LanguageGroup", 0}, {"ExpansionFactor", 0}, {"initialRandomSeed", 0}, {"defaultWidthX", 0},
-        {"nominalWidthX", 0}};
+    for (const char* key : {"BlueValues", "OtherBlues", "FamilyBlues", "FamilyOtherBlues"})
+      if (const TvnCFFDictEntry* e = priv->GetEntry(key)) ARecord->AddValueToPrivateDictOfObjects(key, &e->FOperands);
+    const std::pair<const char*, double> numbers[] = {{"BlueScale", 0.039625}, {"BlueShift", 7}, {"BlueFuzz", 1},
+                                                      {"StdHW", 0}, {"StdVW", 0}};
     for (const auto& [key, def] : numbers) {
       const TvnCFFDictEntry* e = priv->GetEntry(key);
-      ARecord->FPrivatedictOfPrimitives[key] = e && !e->FOperands.empty() ? e->FOperands[0] : def;
+      ARecord->AddValueToPrivateDictOfPrimitives(key, e && !e->FOperands.empty() ? e->FOperands[0] : def);
     }
-    for (const char* key : {"BlueValues", "OtherBlues", "FamilyBlues", "FamilyOtherBlues", "StemSnapH", "StemSnapV"})
-      if (const TvnCFFDictEntry* e = priv->GetEntry(key)) ARecord->FPrivatedictOfObjects[key] = e->FOperands;
+    for (const char* key : {"StemSnapH", "StemSnapV"})
+      if (const TvnCFFDictEntry* e = priv->GetEntry(key)) ARecord->AddValueToPrivateDictOfObjects(key, &e->FOperands);
+    const TvnCFFDictEntry* forceBold = priv->GetEntry("ForceBold");
+    ARecord->AddValueToPrivateDictOfPrimitives("ForceBold", forceBold && !forceBold->FOperands.empty() &&
+                                                                forceBold->GetBooleanOperand(0));
+    for (const char* key : {"LanguageGroup", "ExpansionFactor", "initialRandomSeed", "defaultWidthX", "nominalWidthX"}) {
+      const TvnCFFDictEntry* e = priv->GetEntry(key);
+      ARecord->AddValueToPrivateDictOfPrimitives(key, e && !e->FOperands.empty() ? e->FOperands[0] : 0.0);
+    }
   }
   const TvnCFFDictEntry* subrs = priv->GetEntry("Subrs");
   if (!subrs || subrs->FOperands.empty() || subrs->FOperands[0] == 0) return std::make_shared<TvnCFFIndex>();
@@ -379,9 +388,9 @@ std::vector<uint8_t> TvnType1CFFHandler::ReadFDSelect(int64_t AOffset, int32_t A
 
 std::string TvnType1CFFHandler::GetFontName() { return Layout() ? Layout()->FFontName : std::string(); }
 
-int32_t TvnType1CFFHandler::NumGlyphs() const {
-  const TvnCFFDataLayout* l = Layout();
-  return l && l->FCharStrings ? l->FCharStrings->Count() : 0;
+void TvnType1CFFHandler::FreeLayouts() {
+  FListCFFDataLayout.clear();
+  FGlyphIdNameDict.clear();
 }
 
 int32_t TvnType1CFFHandler::GlyphIdOfName(const std::string& AName) const {
@@ -471,55 +480,43 @@ bool TvnType1CFFHandler::IsCharCodeAvailable(uint32_t ACode, TvnFontEncoding) { 
 
 TvnFontProperties TvnType1CFFHandler::GetAllProperties() {
   TvnFontProperties p;
-  const TvnCFFDataLayout* l = Layout();
-  if (!l) return p;
-  auto text = [&](const char* key) {
-    auto it = l->FTopDictOfPrimitives.find(key);
-    return it == l->FTopDictOfPrimitives.end() ? std::string() : it->second;
-  };
+  if (!Layout()) return p;
   auto list = [](const std::vector<double>* AValues) {
     std::string s;
     if (AValues)
       for (size_t i = 0; i < AValues->size(); ++i) s += (i ? ", " : "") + FormatNumber((*AValues)[i]);
     return s;
   };
-  auto topNumber = [&](const char* key) { return FormatNumber(l->FTopDictOfNumbers.at(key)); };
-  auto topList = [&](const char* key) {
-    auto it = l->FTopDictOfObjects.find(key);
-    return list(it == l->FTopDictOfObjects.end() ? nullptr : &it->second);
-  };
-  auto privNumber = [&](const char* key) {
-    auto it = l->FPrivatedictOfPrimitives.find(key);
-    return FormatNumber(it == l->FPrivatedictOfPrimitives.end() ? 0 : it->second);
-  };
-  auto privList = [&](const char* key) {
-    auto it = l->FPrivatedictOfObjects.find(key);
-    return list(it == l->FPrivatedictOfObjects.end() ? nullptr : &it->second);
-  };
-  p.emplace_back("Version", text("version"));
+  p.emplace_back("Version", Version());
   p.emplace_back("Glyph Count", std::to_string(NumGlyphs()));
-  p.emplace_back("FontName", l->FFontName);
-  p.emplace_back("Ascender", std::to_string(FAscender));
-  p.emplace_back("Descender", std::to_string(FDescender));
-  p.emplace_back("Units_per_em", std::to_string(l->UnitsPerEm()));
-  p.emplace_back("Notice", text("Notice"));
-  p.emplace_back("Weight", text("Weight"));
-  p.emplace_back("ItalicAngle", topNumber("ItalicAngle"));
-  p.emplace_back("PaintType", topNumber("PaintType"));
-  p.emplace_back("CharstringType", topNumber("CharstringType"));
-  p.emplace_back("FontMatrix", topList("FontMatrix"));
-  p.emplace_back("UniqueID", topNumber("UniqueID"));
-  p.emplace_back("StrokeWidth", topNumber("StrokeWidth"));
-  p.emplace_back("XUID", topList("XUID"));
-  for (const char* key : {"BlueValues", "OtherBlues", "FamilyBlues", "FamilyOtherBlues"})
-    p.emplace_back(key, privList(key));
-  for (const char* key : {"BlueScale", "BlueShift", "BlueFuzz", "StdHW", "StdVW"}) p.emplace_back(key, privNumber(key));
-  for (const char* key : {"StemSnapH", "StemSnapV"}) p.emplace_back(key, privList(key));
-  auto fb = l->FPrivatedictOfPrimitives.find("ForceBold");
-  p.emplace_back("ForceBold", fb != l->FPrivatedictOfPrimitives.end() && fb->second != 0 ? "-1" : "0");
-  p.emplace_back("LanguageGroup", privNumber("LanguageGroup"));
-  p.emplace_back("Copyright", text("Copyright"));
-  p.emplace_back("FullName", text("FullName"));
+  p.emplace_back("FontName", FontName());
+  p.emplace_back("Ascender", std::to_string(Ascender()));
+  p.emplace_back("Descender", std::to_string(Descender()));
+  p.emplace_back("Units_per_em", std::to_string(Units_per_em()));
+  p.emplace_back("Notice", Notice());
+  p.emplace_back("Weight", Weight());
+  p.emplace_back("ItalicAngle", FormatNumber(ItalicAngle()));
+  p.emplace_back("PaintType", FormatNumber(PaintType()));
+  p.emplace_back("CharstringType", FormatNumber(CharStringType()));
+  p.emplace_back("FontMatrix", list(FontMatrix()));
+  p.emplace_back("UniqueID", FormatNumber(UniqueID()));
+  p.emplace_back("StrokeWidth", FormatNumber(StrokeWidth()));
+  p.emplace_back("XUID", list(XUID()));
+  p.emplace_back("BlueValues", list(BlueValues()));
+  p.emplace_back("OtherBlues", list(OtherBlues()));
+  p.emplace_back("FamilyBlues", list(FamilyBlues()));
+  p.emplace_back("FamilyOtherBlues", list(FamilyOtherBlues()));
+  p.emplace_back("BlueScale", FormatNumber(BlueScale()));
+  p.emplace_back("BlueShift", FormatNumber(BlueShift()));
+  p.emplace_back("BlueFuzz", FormatNumber(BlueFuzz()));
+  p.emplace_back("StdHW", FormatNumber(StdHW()));
+  p.emplace_back("StdVW", FormatNumber(StdVW()));
+  p.emplace_back("StemSnapH", list(StemSnapH()));
+  p.emplace_back("StemSnapV", list(StemSnapV()));
+  p.emplace_back("ForceBold", ForceBold() ? "-1" : "0");
+  p.emplace_back("LanguageGroup", FormatNumber(LanguageGroup()));
+  p.emplace_back("Copyright", Copyright());
+  p.emplace_back("FullName", FullName());
   return p;
 }
 
@@ -531,9 +528,9 @@ bool TvnCIDFontHandler::Check(TvnStream* AStream) {
   auto bytes = ReadWholeStream(AStream);
   if (bytes->empty()) return false;
   if (!FCIDLikeCFF.Check(bytes)) return false;
-  FNumGlyphs = FCIDLikeCFF.NumGlyphs();
-  FUnits_per_em = FCIDLikeCFF.Units_per_em();
-  FSupportedEncodings = {fe_None};
+  FNumGlyphs = NumGlyphs();
+  FUnits_per_em = Units_per_em();
+  FSupportedEncodings = GetSupportedEncodings();
   return true;
 }
 
@@ -556,8 +553,8 @@ TvnGlyphDrawingData* TvnCIDFontHandler::GetOutlineForGlyphID(uint32_t AGlyphId, 
 
 TvnFontProperties TvnCIDFontHandler::GetAllProperties() {
   TvnFontProperties p;
-  p.emplace_back("Glyph Count", std::to_string(FCIDLikeCFF.NumGlyphs()));
-  p.emplace_back("FontName", FCIDLikeCFF.GetFontName());
-  p.emplace_back("Units_per_em", std::to_string(FCIDLikeCFF.Units_per_em()));
+  p.emplace_back("Glyph Count", std::to_string(NumGlyphs()));
+  p.emplace_back("FontName", FontName());
+  p.emplace_back("Units_per_em", std::to_string(Units_per_em()));
   return p;
 }

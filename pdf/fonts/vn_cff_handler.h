@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/fonts/vn_cff.h"
+#include "pdf/fonts/vn_cff_font_properties.h"
 #include "pdf/fonts/vn_font_engine.h"
 #include "pdf/fonts/vn_font_readers.h"
 
@@ -17,7 +18,8 @@
 // size. A plain instance refuses CID-keyed font sets, which
 // TvnCIDFontHandler claims; an instance made for CID data reads them too,
 // with FDSelect and each Font DICT's Private DICT and local subroutines.
-class TvnType1CFFHandler : public TvnBaseFontHandler {
+// The property readers (TvnCFFFontProperties) answer for the first font.
+class TvnType1CFFHandler : public TvnBaseFontHandler, public TvnCFFFontProperties {
  public:
   explicit TvnType1CFFHandler(bool AIsCID = false) : FisCID1(AIsCID) {}
   static std::unique_ptr<TvnBaseFontHandler> Create() { return std::make_unique<TvnType1CFFHandler>(); }
@@ -34,7 +36,16 @@ class TvnType1CFFHandler : public TvnBaseFontHandler {
                                             TvnFontEncoding AEncoding) override;
   bool IsCharCodeAvailable(uint32_t ACode, TvnFontEncoding AEncoding) override;
   const TvnGlyphIdNameDict& GetGlyphIdNameDict() override { return FGlyphIdNameDict; }
+  // Nothing: the fonts stay readable until the handler is destroyed.
   void Close() override {}
+  // The first font's values, in this order: "Version", "Glyph Count",
+  // "FontName", "Ascender", "Descender", "Units_per_em", "Notice",
+  // "Weight", "ItalicAngle", "PaintType", "CharstringType", "FontMatrix",
+  // "UniqueID", "StrokeWidth", "XUID", "BlueValues", "OtherBlues",
+  // "FamilyBlues", "FamilyOtherBlues", "BlueScale", "BlueShift",
+  // "BlueFuzz", "StdHW", "StdVW", "StemSnapH", "StemSnapV", "ForceBold"
+  // ("-1" or "0"), "LanguageGroup", "Copyright", "FullName"; lists as their
+  // numbers joined by ", ".
   TvnFontProperties GetAllProperties() override;
 
   // Reads a CFF program held in memory (also the CFF table of an OpenType
@@ -46,8 +57,6 @@ class TvnType1CFFHandler : public TvnBaseFontHandler {
   size_t LayoutCount() const { return FListCFFDataLayout.size(); }
   // A font of the set has "ROS" in its Top DICT.
   bool ContainsCIDFont() const { return FContainsCID; }
-  int32_t NumGlyphs() const;
-  int32_t Units_per_em() const { return Layout() ? Layout()->UnitsPerEm() : 1000; }
   // Glyph id of a glyph name, -1 when none.
   int32_t GlyphIdOfName(const std::string& AName) const;
   // Glyph id of a character code through the font's encoding, -1 when none.
@@ -59,6 +68,12 @@ class TvnType1CFFHandler : public TvnBaseFontHandler {
   TvnGlyphDrawingData* GetOutlineForGID(int32_t AGid, float ASize, int32_t ADpi);
   // Glyph name of a SID ("" when none).
   std::string ReadString(int32_t ASID) const;
+  // Frees the fonts read (the CID-keyed handler's Close); queries then find
+  // nothing.
+  void FreeLayouts();
+
+ protected:
+  const TvnCFFDataLayout* PropertyLayout() const override { return Layout(); }
 
  private:
   std::unique_ptr<TvnCFFDataLayout> ParseFont(int32_t AIndex);
@@ -84,8 +99,9 @@ class TvnType1CFFHandler : public TvnBaseFontHandler {
 };
 
 // Handler for CID-keyed CFF programs (FontFile3 /CIDFontType0C): glyphs are
-// asked for by CID, which the charset maps to a glyph id.
-class TvnCIDFontHandler : public TvnBaseFontHandler {
+// asked for by CID, which the charset maps to a glyph id. The property
+// readers answer for the first font, as the CFF handler's do.
+class TvnCIDFontHandler : public TvnBaseFontHandler, public TvnCFFFontProperties {
  public:
   TvnCIDFontHandler() : FCIDLikeCFF(true) {}
   static std::unique_ptr<TvnBaseFontHandler> Create() { return std::make_unique<TvnCIDFontHandler>(); }
@@ -102,10 +118,19 @@ class TvnCIDFontHandler : public TvnBaseFontHandler {
                                             TvnFontEncoding AEncoding) override;
   bool IsCharCodeAvailable(uint32_t ACode, TvnFontEncoding) override { return FCIDLikeCFF.GlyphIdOfCID(ACode) >= 0; }
   const TvnGlyphIdNameDict& GetGlyphIdNameDict() override { return FCIDLikeCFF.GetGlyphIdNameDict(); }
-  void Close() override {}
+  // Frees the fonts read: afterwards no glyph is found.
+  void Close() override { FCIDLikeCFF.FreeLayouts(); }
+  // "Glyph Count", "FontName" and "Units_per_em", in this order.
   TvnFontProperties GetAllProperties() override;
+  // Private DICT values the CID-keyed font's first Font DICT records.
+  double ExpansionFactor() const { return PrivateNumber("ExpansionFactor"); }
+  double InitialRandomSeed() const { return PrivateNumber("initialRandomSeed"); }
+  double DefaultWidthX() const { return PrivateNumber("defaultWidthX"); }
 
   const TvnType1CFFHandler& Reader() const { return FCIDLikeCFF; }
+
+ protected:
+  const TvnCFFDataLayout* PropertyLayout() const override { return FCIDLikeCFF.Layout(); }
 
  private:
   TvnType1CFFHandler FCIDLikeCFF;

@@ -349,10 +349,10 @@ void TvnType1PFBHandler::ParsePrivate(const Bytes& APlain) {
   }
 }
 
-std::string TvnType1PFBHandler::GetFontInfo(const std::string& AKey) const {
+std::string TvnType1PFBHandler::GetFontInfo(const std::string& AKey, const std::string& AAbsent) const {
   for (const auto& [k, v] : FFontinfo)
     if (k == AKey) return v;
-  return {};
+  return AAbsent;
 }
 
 std::string TvnType1PFBHandler::GetFontName() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/vn_font_readers.h"
 
 // Handler for Type 1 font programs in PFB (segmented) or PFA (text) form,
 // the content of a FontFile stream: the clear-text font dictionary, the
@@ -48,7 +49,48 @@ class TvnType1PFBHandler : public TvnBaseFontHandler {
   int32_t GetLenIV() const { return FLenIV; }
   const std::map<int32_t, std::string>& GetEncodings() const { return FEncodings; }
   const std::string& GetNamedEncoding() const { return FNamedEncoding; }
-  std::string GetFontInfo(const std::string& AKey) const;
+  // The FontInfo value of AKey as the font writes it ("FullName",
+  // "FamilyName", "Weight", "version", "Notice", "Copyright", "FontName"
+  // with its slash, "ItalicAngle", "FixedPitch", "UnderlinePosition",
+  // "UnderlineThickness", "PaintType", "FontType"); AAbsent when the font
+  // has none.
+  std::string GetFontInfo(const std::string& AKey, const std::string& AAbsent = {}) const;
+
+  // The font's values as texts (vn_type1_handler_info.cpp). Each answers
+  // "Key not Found" when the font does not give it, unless said otherwise.
+  std::string FontFullNameVa() const;           // "Key not found!" when absent
+  std::string FontTypeVa() const;
+  std::string FontVersionVa() const;
+  std::string FontWeightVa() const;
+  std::string FontisFixedVa() const;
+  std::string FontItalicAngleVa() const;        // "key not found" when absent
+  std::string FontUnderlinePositionVa() const;
+  std::string GetUnderlineThickness() const;
+  std::string FontPaintTypeVa() const;
+  // The name of the predefined encoding the font names.
+  std::string FontEncodingTypeVa() const;
+  // The parse keeps no UniqueID: always "Key not Found".
+  std::string FontUniqueIDVa() const;
+  // The four FontBBox numbers joined by ", ".
+  std::string FontBBoxVa() const;
+  // FontName with its slash; else "/" and the FullName.
+  std::string FontnameVa() const;
+  // The fourth and second FontBBox numbers; " " without a FontBBox.
+  std::string Fontascender() const;
+  std::string Fontdescender() const;
+  // The codes the font can draw (the entries of GetGlyphIdNameDict).
+  int32_t GetNumGlyph() const { return static_cast<int32_t>(FGlyphIdNameDict.size()); }
+  const std::map<std::string, Bytes>& GetCharStringDict() const { return FCharStringsDict; }
+  // Whether AText is a decimal integer.
+  static bool IsDigit(const std::string& AText);
+  // AList := AText cut at every ADelimiter (empty pieces kept; nothing for
+  // an empty text).
+  static void Split(char ADelimiter, const std::string& AText, std::vector<std::string>& AList);
+  // Sorts AArray[ALow..AHigh] ascending (the part inside the array).
+  static void QuickSort(std::vector<int32_t>& AArray, int32_t ALow, int32_t AHigh);
+  // One line of the reader: its bytes up to and including the first CR or
+  // LF; empty at the end.
+  static std::string ReadNextLine(TvnBinaryReader& AReader);
 
  private:
   void ParseClearText(const std::string& AText);

@@ -3,6 +3,9 @@
 #include <optional>
 #include <vector>
 
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_base_object.h"
+
 namespace {
 
 std::vector<uint8_t> CopyAll(TvnStream& AStream) {
@@ -48,4 +51,13 @@ TvnStream* TvnJBIG2Stream::Stream() {
 
 bool TvnJBIG2Stream::FillBuffer() {
   return FJBIG2Decoder && FJBIG2Decoder->TakeBlock(FPos, FEnd);
+}
+
+void TvnJBIG2Stream::SetDecodeArray(const TvnPDArray* ADecodeArray) {
+  if (!ADecodeArray || ADecodeArray->GetLength() == 0) return;
+  const TvnPDBaseObject* first = ADecodeArray->Get(0);
+  double value = 0;
+  if (first && first->IsInteger()) value = static_cast<double>(static_cast<const TvnPDInteger*>(first)->GetValue());
+  else if (first && first->IsReal()) value = static_cast<const TvnPDReal*>(first)->GetValue();
+  if (value == 1.0) FIsWhiteHigh = false;
 }
