@@ -316,11 +316,13 @@ void TvnType1PFBHandler::ParsePrivate(const Bytes& APlain) {
         if (w == "array" || w == "NP" || w == "|" || w == "put" || w == "noaccess" || w == "readonly" ||
             w == "executeonly")
           continue;
-        if (w != "dup") {
+        // An entry is "dup" and its index; a "dup" of anything else is not.
+        int64_t index = 0;
+        if (w != "dup" || !ParseInteger(t.Next(), index)) {
           t.Rewind(mark);
           break;
         }
-        int64_t index = CountToken(t, "Subrs index");
+        if (index < 0) throw EFontFormatError("Type 1 Subrs index " + std::to_string(index));
         int64_t length = CountToken(t, "Subrs length");
         t.Next();  // RD
         const uint8_t* data = t.Binary(static_cast<size_t>(length));
