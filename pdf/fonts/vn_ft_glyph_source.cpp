@@ -106,17 +106,32 @@ TvnGlyphDrawingData* TvnFreeTypeGlyphSource::Outline(uint32_t AGlyph, float ASiz
   return out;
 }
 
+bool TvnFreeTypeGlyphSource::HasCharMap(uint16_t APlatform, uint16_t AEncoding) const {
+  if (!FFace) return false;
+  for (FT_Int i = 0; i < FFace->num_charmaps; ++i)
+    if (FFace->charmaps[i]->platform_id == APlatform && FFace->charmaps[i]->encoding_id == AEncoding) return true;
+  return false;
+}
+
 uint32_t TvnFreeTypeGlyphSource::GlyphOfCode(uint32_t ACode, TvnFontEncoding AEncoding) {
   if (!FFace) return 0;
   FT_Encoding want = FT_ENCODING_NONE;
   if (AEncoding == fe_Microsoft_Unicode_BMPonly) want = FT_ENCODING_UNICODE;
   if (AEncoding == fe_Macintosh_Roman) want = FT_ENCODING_APPLE_ROMAN;
+  if (AEncoding == fe_Microsoft_Symbol) want = FT_ENCODING_MS_SYMBOL;
   FT_UInt g = 0;
-  if (want != FT_ENCODING_NONE && FT_Select_Charmap(FFace, want) == 0) g = FT_Get_Char_Index(FFace, ACode);
+  if (want != FT_ENCODING_NONE && FT_Select_Charmap(FFace, want) == 0) {
+    g = FT_Get_Char_Index(FFace, ACode);
+    if (!g && want == FT_ENCODING_MS_SYMBOL && ACode < 0x100) g = FT_Get_Char_Index(FFace, 0xF000 + ACode);
+  }
   if (g == 0) {
     // The font's own code table (a Type 1 font's encoding, a symbol cmap).
+    // FreeType makes the Unicode map of a Type 1 or bare CFF program from
+    // its glyph names: a code offered to it would be taken for a
+    // character, so only a program's own Unicode cmap is asked.
     for (FT_Encoding e : {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD, FT_ENCODING_MS_SYMBOL,
                           FT_ENCODING_APPLE_ROMAN, FT_ENCODING_UNICODE}) {
+      if (e == FT_ENCODING_UNICODE && !FT_IS_SFNT(FFace)) continue;
       if (FT_Select_Charmap(FFace, e) != 0) continue;
       g = FT_Get_Char_Index(FFace, ACode);
       if (!g && e == FT_ENCODING_MS_SYMBOL) g = FT_Get_Char_Index(FFace, 0xF000 + ACode);

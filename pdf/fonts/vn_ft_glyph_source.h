@@ -29,6 +29,9 @@ class TvnFreeTypeGlyphSource : public TvnBaseFontHandler {
   TvnGlyphDrawingData* GetOutlineForGlyphID(uint32_t AGlyphId, float ASize, int32_t ADpi,
                                             TvnFontEncoding AEncoding) override;
   bool IsCharCodeAvailable(uint32_t ACode, TvnFontEncoding AEncoding) override;
+  // Whether the program has a character map of that platform and encoding
+  // (an sfnt cmap subtable).
+  bool HasCharMap(uint16_t APlatform, uint16_t AEncoding) const;
   const TvnGlyphIdNameDict& GetGlyphIdNameDict() override { return FNames; }
   void Close() override {}
   TvnFontProperties GetAllProperties() override { return {}; }

@@ -53,6 +53,10 @@ class TvnPD8bitFont : public TvnPDFont {
   double GetUnderscoreSize() const { return FUnderscoreSize; }
 
  private:
+  // The glyph name that measures ACode when the font has no /Widths: ABase
+  // is the encoding the /Differences apply to (null when none).
+  std::string_view MeasuredName(int ACode, TvnEncodingArray ABase, const TvnBuiltInFont& AFace) const;
+
   std::string FEncoding[256];
   bool FHasEncoding = false;
   bool FHasDifferences = false;

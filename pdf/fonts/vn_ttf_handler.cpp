@@ -258,7 +258,28 @@ void TvnTTFHandler::ReadHmtx(uint32_t AOffset, uint32_t ALength) {
     m.FLeftSideBearing = r.ReadBEInt16();
     h->FHMetrics.push_back(m);
   }
+  // The left side bearings of the glyphs after the last full metric fill
+  // the rest of the table; a table cut short keeps those read.
+  const uint32_t rest = std::min<uint32_t>((ALength - std::min(ALength, n * 4)) / 2, 65536);
+  h->FLeftSideBearing.reserve(rest);
+  try {
+    for (uint32_t i = 0; i < rest; ++i) h->FLeftSideBearing.push_back(r.ReadBEInt16());
+  } catch (const EReadError&) {
+  }
   FHmtxTable = std::move(h);
+}
+
+bool TvnTTFHandler::LeftSideBearing(uint32_t AGlyphId, int32_t& ALsb) const {
+  if (!FHmtxTable) return false;
+  const auto& full = FHmtxTable->FHMetrics;
+  const auto& rest = FHmtxTable->FLeftSideBearing;
+  if (AGlyphId < full.size()) {
+    ALsb = full[AGlyphId].FLeftSideBearing;
+    return true;
+  }
+  if (full.empty() || AGlyphId - full.size() >= rest.size()) return false;
+  ALsb = rest[AGlyphId - full.size()];
+  return true;
 }
 
 void TvnTTFHandler::ReadLoca(uint32_t AOffset, uint32_t ALength) {
@@ -907,25 +928,32 @@ std::unique_ptr<TvnGlyphDrawingData> TvnTTFHandler::DecodeGlyph(uint32_t AGlyphI
   Bytes data = r.ReadBytes(static_cast<int32_t>(end - start));
   TGlyphCursor cur(data);
   int16_t numContours = cur.S16();
-  cur.Skip(8);
+  int16_t xMin = cur.S16();
+  cur.Skip(6);
+  // The glyph's origin lies its left side bearing (hmtx) left of its xMin:
+  // a glyph whose bearing differs from its xMin moves by the difference.
+  // Components of a composite are placed by the composite alone.
+  int32_t lsb = 0;
+  const double shiftX = ADepth == 0 && LeftSideBearing(AGlyphId, lsb) ? double(lsb) - xMin : 0.0;
   auto out = std::make_unique<TvnGlyphDrawingData>();
   if (numContours >= 0) {
     if (numContours == 0) return nullptr;
     FGlyphData = &data;
     FGlyphCursorPos = 10;
-    DecodeSimple(numContours, AScale, AMayAddShape, *out);
+    DecodeSimple(numContours, AScale, shiftX, AMayAddShape, *out);
   } else {
     if (ADepth >= kMaxCompositeGlyphDepth) throw EFontFormatError("Composite glyphs nested too deeply");
     if (!FInProgress.insert(AGlyphId).second) throw EFontFormatError("Composite glyph refers to itself");
     FGlyphData = &data;
     FGlyphCursorPos = 10;
-    DecodeComposite(AGlyphId, AScale, ADepth, *out);
+    DecodeComposite(AGlyphId, AScale, shiftX, ADepth, *out);
     FInProgress.erase(AGlyphId);
   }
   return out;
 }
 
-void TvnTTFHandler::DecodeSimple(int ANumContours, double AScale, bool AMayAddShape, TvnGlyphDrawingData& AOut) {
+void TvnTTFHandler::DecodeSimple(int ANumContours, double AScale, double AShiftX, bool AMayAddShape,
+                                 TvnGlyphDrawingData& AOut) {
   TGlyphCursor cur(*FGlyphData);
   cur.Skip(FGlyphCursorPos);
   std::vector<uint16_t> endPts(static_cast<size_t>(ANumContours));
@@ -970,7 +998,7 @@ void TvnTTFHandler::DecodeSimple(int ANumContours, double AScale, bool AMayAddSh
     pts[i].Y = v;
   }
   for (auto& p : pts) {
-    p.X = p.X * AScale;
+    p.X = (p.X + AShiftX) * AScale;
     p.Y = -(p.Y * AScale);
   }
   auto on = [&](uint32_t i) { return (flags[i] & 1) != 0; };
@@ -1022,7 +1050,8 @@ void TvnTTFHandler::DecodeSimple(int ANumContours, double AScale, bool AMayAddSh
   }
 }
 
-void TvnTTFHandler::DecodeComposite(uint32_t AGlyphId, double AScale, int ADepth, TvnGlyphDrawingData& AOut) {
+void TvnTTFHandler::DecodeComposite(uint32_t AGlyphId, double AScale, double AShiftX, int ADepth,
+                                    TvnGlyphDrawingData& AOut) {
   // The component decode below reuses the glyph buffer members, so keep a
   // private copy of this glyph's bytes.
   Bytes data = *FGlyphData;
@@ -1075,7 +1104,7 @@ void TvnTTFHandler::DecodeComposite(uint32_t AGlyphId, double AScale, int ADepth
       nested = part->Get(i).Command == otTransform || part->Get(i).Command == otAddShape;
     if (nested) part = FlattenGlyphTransforms(*part);
     // Device space has y downwards, so the off-diagonal terms change sign.
-    AOut.Add(otTransform, {a, -b, -c, d, dx * AScale, -(dy * AScale)});
+    AOut.Add(otTransform, {a, -b, -c, d, (dx + AShiftX) * AScale, -(dy * AScale)});
     AOut.Add(*part);
     AOut.Add(otAddShape);
   } while (flags & 0x20);

@@ -94,8 +94,13 @@ class TvnTTFHandler : public TvnBaseFontHandler {
   // Decodes a glyph without touching the cache; ADepth counts composite
   // nesting.
   std::unique_ptr<TvnGlyphDrawingData> DecodeGlyph(uint32_t AGlyphId, double AScale, bool AMayAddShape, int ADepth);
-  void DecodeSimple(int ANumContours, double AScale, bool AMayAddShape, TvnGlyphDrawingData& AOut);
-  void DecodeComposite(uint32_t AGlyphId, double AScale, int ADepth, TvnGlyphDrawingData& AOut);
+  // AShiftX (font units) moves every point: the difference between the
+  // glyph's left side bearing and its xMin.
+  void DecodeSimple(int ANumContours, double AScale, double AShiftX, bool AMayAddShape, TvnGlyphDrawingData& AOut);
+  void DecodeComposite(uint32_t AGlyphId, double AScale, double AShiftX, int ADepth, TvnGlyphDrawingData& AOut);
+  // The glyph's left side bearing from hmtx; false when the table has none
+  // for it.
+  bool LeftSideBearing(uint32_t AGlyphId, int32_t& ALsb) const;
 
   std::map<std::string, std::unique_ptr<TvnGlyphDrawingData>> FCache;
   uint32_t FTTCOffset = 0;

@@ -76,6 +76,7 @@ class TvnTokenizer {
     return p;
   }
   size_t Position() const { return FPos; }
+  void Rewind(size_t APosition) { FPos = std::min(APosition, FLength); }
   size_t Remaining() const { return FLength - std::min(FPos, FLength); }
 
  private:
@@ -307,14 +308,21 @@ void TvnType1PFBHandler::ParsePrivate(const Bytes& APlain) {
       FSubrsSeen = true;
       if (keep) Fsubr.assign(static_cast<size_t>(count), Bytes());
       for (;;) {
+        // Between entries: the words that store one ("NP", "|", or
+        // "noaccess put" written out) up to the next "dup"; any other word
+        // ends the array and is left for the dictionary's reading.
         size_t mark = t.Position();
         std::string w = t.Next();
-        if (w == "array") continue;
-        if (w != "dup") {
-          (void)mark;
+        if (w == "array" || w == "NP" || w == "|" || w == "put" || w == "noaccess" || w == "readonly" ||
+            w == "executeonly")
+          continue;
+        // An entry is "dup" and its index; a "dup" of anything else is not.
+        int64_t index = 0;
+        if (w != "dup" || !ParseInteger(t.Next(), index)) {
+          t.Rewind(mark);
           break;
         }
-        int64_t index = CountToken(t, "Subrs index");
+        if (index < 0) throw EFontFormatError("Type 1 Subrs index " + std::to_string(index));
         int64_t length = CountToken(t, "Subrs length");
         t.Next();  // RD
         const uint8_t* data = t.Binary(static_cast<size_t>(length));
@@ -322,7 +330,6 @@ void TvnType1PFBHandler::ParsePrivate(const Bytes& APlain) {
           Fsubr[static_cast<size_t>(index)] =
               FLenIV < 0 ? Bytes(data, data + length)
                          : TvnType1Glyphs::Decrypt(data, static_cast<size_t>(length), kCharStringKey);
-        t.Next();  // NP
       }
     } else if (tok == "/CharStrings") {
       int64_t count = CountToken(t, "CharStrings count");

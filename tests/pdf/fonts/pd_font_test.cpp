@@ -161,6 +161,40 @@ TEST(PDSimpleFont, EncodingsDifferencesAndWidths) {
   EXPECT_TRUE(c.Name.empty());
 }
 
+TEST(PDSimpleFont, WidthsOfCodesWithoutAName) {
+  // Fonts without /Widths: a symbolic embedded font without encoding is
+  // measured by the face's own encoding; a code that /Differences blanks
+  // with /.notdef by the name beneath the differences.
+  const std::string symbolicDesc = "<< /Type /FontDescriptor /Flags 4 /FontFile 5 0 R >>";
+  auto symbol = Make("<< /Subtype /Type1 /BaseFont /Symbol /FontDescriptor 4 0 R >>", {symbolicDesc, Stream("", "xx")});
+  auto other = Make("<< /Subtype /Type1 /BaseFont /Foo /FontDescriptor 4 0 R >>",
+                    {"<< /Type /FontDescriptor /Flags 6 /FontFile 5 0 R >>", Stream("", "xx")});
+  auto blank = Make("<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [32 /.notdef] >> >>");
+  auto blankWin = Make(
+      "<< /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [32 "
+      "/.notdef 196 /.notdef] >> >>");
+  struct Case {
+    const char* What;
+    TvnPDFont* Font;
+    int Code;
+    double Width;
+  } cases[] = {
+      {"Symbol alpha", symbol.Font.get(), 0x61, 0.631},
+      {"Symbol space", symbol.Font.get(), 0x20, 0.25},
+      {"Times (serif flag) A", other.Font.get(), 0x41, 0.722},
+      {"Helvetica .notdef space", blank.Font.get(), 0x20, 0.278},
+      {"Helvetica A", blank.Font.get(), 0x41, 0.667},
+      {"Times WinAnsi .notdef space", blankWin.Font.get(), 0x20, 0.25},
+      {"Times WinAnsi .notdef Adieresis", blankWin.Font.get(), 0xC4, 0.722},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.Font) << c.What;
+    EXPECT_DOUBLE_EQ(c.Font->GetCharWidth(c.Code), c.Width) << c.What;
+  }
+  // The glyph name stays .notdef: only the width comes from beneath.
+  EXPECT_EQ(static_cast<TvnPD8bitFont&>(*blank.Font).GetEncoding(32), ".notdef");
+}
+
 TEST(PDCIDFont, WidthsCMapAndGlyphMap) {
   const std::string desc = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo "
                            "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "

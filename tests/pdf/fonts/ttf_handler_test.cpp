@@ -195,6 +195,49 @@ TEST(TTFHandler, Format4MapsAndOverlapsAreBounded) {
   EXPECT_EQ(h3.GetGlyphID(0x41, fe_Microsoft_Symbol), 3u);
 }
 
+TEST(TTFHandler, OutlinesStartAtTheLeftSideBearing) {
+  // Boxes drawn from x 100 to 200 (xMin 100); hmtx gives their left side
+  // bearings: the outline moves by bearing - xMin. Glyphs 3 and 4 lie past
+  // the full metrics: their bearings come from the table's tail. Glyph 4
+  // is a composite of glyph 1: the composite's own bearing places it.
+  auto withXMin = [](std::string AGlyph, int16_t AXMin) {
+    AGlyph[2] = char(uint16_t(AXMin) >> 8);
+    AGlyph[3] = char(uint16_t(AXMin) & 0xFF);
+    return AGlyph;
+  };
+  const std::string box = withXMin(B::SimpleGlyph({{{100, 0, true}, {200, 0, true}, {200, 100, true}}}), 100);
+  B b;
+  b.Table("head", B::Head(1000));
+  b.Table("maxp", B::Maxp(6));
+  std::string hhea;
+  B::U32(hhea, 0x00010000);
+  for (int i = 0; i < 15; ++i) B::U16(hhea, 0);
+  B::U16(hhea, 3);  // numberOfHMetrics
+  b.Table("hhea", hhea);
+  std::string hmtx;
+  for (int lsb : {0, 40, 100}) {
+    B::U16(hmtx, 500);
+    B::U16(hmtx, uint16_t(int16_t(lsb)));
+  }
+  for (int lsb : {70, 10}) B::U16(hmtx, uint16_t(int16_t(lsb)));
+  b.Table("hmtx", hmtx);
+  b.Glyphs({"", box, box, box, withXMin(CompositeGlyph({{0x0002, 1, std::string("\0\0", 2)}}), 100), box});
+  auto stream = TvnMemoryStream::Create(b.Build());
+  TvnTTFHandler h;
+  ASSERT_TRUE(h.Check(stream.get()));
+  const struct {
+    uint32_t Glyph;
+    double XMin;
+  } cases[] = {{1, 40}, {2, 100}, {3, 70}, {4, 10}, {5, 100} /* no bearing known: as drawn */};
+  for (const auto& c : cases) {
+    TvnGlyphDrawingData* g = h.GetOutlineForGlyphID(c.Glyph, 1000, 72, fe_None);
+    ASSERT_NE(g, nullptr) << "glyph " << c.Glyph;
+    Contours got = OursFlattened(*g);
+    EXPECT_DOUBLE_EQ(got.XMin, c.XMin) << "glyph " << c.Glyph;
+    EXPECT_DOUBLE_EQ(got.XMax - got.XMin, 100) << "glyph " << c.Glyph;
+  }
+}
+
 TEST(TTFHandler, RefusesWhatIsNotAnSfntProgram) {
   TvnFontEngine engine;
   B b;

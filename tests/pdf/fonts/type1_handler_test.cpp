@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/fonts/cff_builder.h"
+#include "pdf/fonts/type1_builder.h"
 #include "pdf/fonts/vn_charstrings.h"
 #include "pdf/fonts/vn_font_engine.h"
 #include "pdf/fonts/vn_type1_handler.h"
@@ -10,19 +11,8 @@ namespace {
 
 using cff_builder::N1;
 using cff_builder::Op;
-
-std::string Encrypt(const std::string& APlain, uint16_t AKey) {
-  std::string out;
-  uint32_t r = AKey;
-  for (unsigned char p : APlain) {
-    uint8_t c = uint8_t(p ^ (r >> 8));
-    out.push_back(char(c));
-    r = ((c + r) * 52845u + 22719u) & 0xFFFFu;
-  }
-  return out;
-}
-
-std::string CharString(const std::string& APlain) { return Encrypt("\x11\x22\x33\x44" + APlain, 4330); }
+using type1_builder::CharString;
+using type1_builder::Encrypt;
 
 const std::string kClear =
     "%!PS-AdobeFont-1.0: Test 001\n"
@@ -35,6 +25,8 @@ struct Program {
   std::string Encoding = "/Encoding StandardEncoding def\n";
   std::string EexecLineEnd = "\r\n";
   std::string SubrsCount = "4";
+  // What stores each subroutine.
+  std::string SubrEnd = "NP";
 
   std::string Private() const {
     std::vector<std::string> subrs = {N1(3) + N1(0) + Op(1216) + Op(1217) + Op(1217) + Op(1233) + Op(11),
@@ -58,7 +50,7 @@ struct Program {
                     "/lenIV 4 def\n/Subrs " + SubrsCount + " array\n";
     for (size_t i = 0; i < subrs.size(); ++i) {
       std::string cs = CharString(subrs[i]);
-      p += "dup " + std::to_string(i) + " " + std::to_string(cs.size()) + " RD " + cs + " NP\n";
+      p += "dup " + std::to_string(i) + " " + std::to_string(cs.size()) + " RD " + cs + " " + SubrEnd + "\n";
     }
     p += "ND\n2 index /CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
     for (const auto& [name, plain] : glyphs) {
@@ -181,6 +173,20 @@ TEST(Type1Handler, PfbSegments) {
   TvnType1PFBHandler bad;
   auto bs = TvnMemoryStream::Create(cut);
   EXPECT_THROW(bad.Check(bs.get()), EFontFormatError);
+}
+
+TEST(Type1Handler, SubroutinesStoredWithNoaccessPut) {
+  // Every subroutine is read, whatever words store it: the glyph that
+  // reaches subroutine 3 through hint replacement draws as with NP.
+  for (const char* end : {"noaccess put", "|", "readonly put"}) {
+    Program p;
+    p.SubrEnd = end;
+    TvnType1PFBHandler h;
+    auto s = TvnMemoryStream::Create(p.Pfa());
+    ASSERT_TRUE(h.Check(s.get())) << end;
+    for (size_t i = 0; i < h.GetSubrs().size(); ++i) EXPECT_FALSE(h.GetSubrs()[i].empty()) << end << " subr " << i;
+    ExpectTestFont(h);
+  }
 }
 
 TEST(Type1Handler, EncodingArrayAndNamedEncoding) {
