@@ -9,6 +9,7 @@
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
+#include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_otf_handler.h"
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/fonts/vn_ttf_handler.h"
@@ -363,10 +364,16 @@ TvnResolvedGlyph TvnGlyphResolver::Lookup(TvnPDFont* AFont, TFont& AEntry, TvnBa
   }
   const bool type1 = type == Type1 || type == Type1C || type == Type1COT;
   if (!ACharName.empty() && (type1 || !embedded) && get(kName, 0, ACharName, fe_None)) return r;
-  // A glyph name the embedded Type 1 or CFF program lacks (or whose glyph
-  // is empty) draws nothing, as the program's .notdef: the code is never
-  // offered to a character map in the name's place.
-  if (!ACharName.empty() && type1 && embedded) return r;
+  // A glyph name the font dictionary gives and the embedded Type 1 or CFF
+  // program lacks (or whose glyph is empty) draws nothing, as the program's
+  // .notdef: the code is never offered to a character map in the name's
+  // place. A name that only the implicit StandardEncoding gave leaves the
+  // code to the program's own encoding (FreeType's Unicode map is never
+  // used for a raw code of these programs).
+  if (!ACharName.empty() && type1 && embedded) {
+    auto* simple = dynamic_cast<TvnPD8bitFont*>(AFont);
+    if (!simple || simple->NameFromDictionary(ACode)) return r;
+  }
   if (get(kCharCode, code, none, enc)) return r;
   if (enc != fe_None && get(kCharCode, code, none, fe_None)) return r;
   if (!ACharName.empty() && get(kName, 0, ACharName, fe_None)) return r;

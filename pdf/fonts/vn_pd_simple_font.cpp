@@ -203,7 +203,10 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
       FHasEncoding = true;
     }
   }
-  for (int i = 0; i < 256; ++i) FEncoding[i] = working_enc ? working_enc[i] : "";
+  for (int i = 0; i < 256; ++i) {
+    FEncoding[i] = working_enc ? working_enc[i] : "";
+    FNamedByDictionary[i] = explicitEnc;
+  }
   if (TvnPDBaseObject* diffs = encDict ? encDict->LookUp("Differences") : nullptr; diffs && diffs->IsArray()) {
     FHasEncoding = FHasDifferences = true;
     if (Contains(FName, "ZapfDingbats"))
@@ -218,7 +221,10 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
       if (e->IsInteger()) {
         code = static_cast<TvnPDInteger*>(e)->GetValue();
       } else if (e->IsName()) {
-        if (code >= 0 && code <= 255) FEncoding[code] = static_cast<TvnPDName*>(e)->GetValue();
+        if (code >= 0 && code <= 255) {
+          FEncoding[code] = static_cast<TvnPDName*>(e)->GetValue();
+          FNamedByDictionary[code] = true;
+        }
         if (code < INT32_MAX) ++code;
       }
     }

@@ -354,16 +354,23 @@ std::string Type1WithoutSpace() {
 }
 
 TEST(GlyphResolver, Type1NameTheProgramLacksDrawsNothing) {
-  // WinAnsi names code 32 "space", which the program lacks: nothing is
-  // drawn (not the program's glyph for code 32, "A"). A symbolic font
-  // without encoding draws its codes through the program's own encoding.
+  // WinAnsi (or a /Differences entry) names code 32 "space", which the
+  // program lacks: nothing is drawn (not the program's glyph for code 32,
+  // "A"). A font without /Encoding draws its codes through the program's
+  // own encoding, symbolic or not: the StandardEncoding name that stands
+  // in for a non-symbolic font's encoding does not hide the program's.
   FontDoc named = Embedded("Type1", 32, "/Encoding /WinAnsiEncoding", "FontFile", Type1WithoutSpace());
+  FontDoc differences =
+      Embedded("Type1", 32, "/Encoding << /Differences [32 /space] >>", "FontFile", Type1WithoutSpace());
   FontDoc symbolic = Embedded("Type1", 4, "", "FontFile", Type1WithoutSpace());
+  FontDoc implicit = Embedded("Type1", 32, "", "FontFile", Type1WithoutSpace());
   ExpectDrawn({
       {"missing space", named.Font.get(), 0x20, -1},
       {"A", named.Font.get(), 0x41, 100},
+      {"missing space by /Differences", differences.Font.get(), 0x20, -1},
       {"symbolic code 32", symbolic.Font.get(), 0x20, 100},
       {"symbolic code 66", symbolic.Font.get(), 0x42, 200},
+      {"no /Encoding, code 32", implicit.Font.get(), 0x20, 100},
   });
 }
 
