@@ -21,6 +21,7 @@ struct TRunContext;
 }
 class TvnPDFont;
 class TvnPDForm;
+class TvnPDGState;
 class TvnPDMatrix;
 class TvnPDWritablePage;
 class TvnPDWriterFonts;
@@ -273,6 +274,8 @@ class TvnPDContentStream : public TvnPDElement {
   TvnPDContentStream* FindType3Glyph(TvnPDFont* AFont, int ACode);
   TvnPDResource* Type3Resources(TvnPDFont* AFont);
   void ApplySoftMask(TvnPDBaseObject* AGState, TvnPDBaseObject* ASMask);
+  // The line width, cap, join, miter limit, dash and font of an ExtGState.
+  void ApplyLineAndFont(const TvnPDGState& AGState);
   // The soft mask's group drawn between the device's BeginSoftMask and
   // EndSoftMask (a broken group keeps what it drew); nothing on a device
   // that skips soft-mask groups.
