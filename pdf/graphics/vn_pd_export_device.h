@@ -70,6 +70,10 @@ struct TvnShadingDesc {
   std::array<double, 6> Coords{};
   std::array<double, 2> Domain{0, 1};
   bool Extend[2] = {false, false};
+  // Where the shading's function changes from one piece to the next (the
+  // bounds of its stitching functions, nested ones included), as values
+  // of the parameter t, ascending: the colour may jump there.
+  std::vector<double> FunctionBreaks;
   // Function-based (type 1): "Domain" when it has four elements, "Matrix".
   std::array<double, 4> FunctionDomain{0, 1, 0, 1};
   std::array<double, 6> FunctionMatrix{1, 0, 0, 1, 0, 0};
