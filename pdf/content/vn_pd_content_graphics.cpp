@@ -312,7 +312,7 @@ void TvnPDContentStream::Paint(bool AClose, int AFill, bool AStroke) {
   if (FState->IsCurrentPath()) {
     if (AClose) FState->ClosePath();
     if (FExportDev) {
-      if (AFill != 0) PrepareFillPaint();
+      if (AFill != 0) PrepareFillPaint(true, AFill == 2);
       if (AStroke) PrepareStrokePaint();
       if (AFill == 1) FExportDev->Fill(FState);
       if (AFill == 2) FExportDev->EvenOddFill(FState);

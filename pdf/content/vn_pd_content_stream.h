@@ -282,9 +282,11 @@ class TvnPDContentStream : public TvnPDElement {
   void PaintSoftMaskGroup(TvnPDForm* AForm, const TvnSoftMaskParams& AParams);
   // Before a painting operator that fills (strokes) with a pattern, on a
   // device that draws groups itself: a tiling pattern's cell is drawn (once
-  // a page per pattern and colour) and made the device's fill source; a
+  // a page per pattern, colour and pattern space) and made the device's
+  // fill source, or, for a fill of the current path (APathFill, by the
+  // even-odd rule when AEvenOdd), drawn by the device straight into it; a
   // shading is described to the device.
-  void PrepareFillPaint();
+  void PrepareFillPaint(bool APathFill = false, bool AEvenOdd = false);
   void PrepareStrokePaint();
 
   TvnPDExportDevice* FExportDev = nullptr;  // lent
