@@ -959,19 +959,21 @@ void TvnPDImageDevice::EndGroup(TvnPDState* AState, bool AComplete) {
   const TGroup g = FGroups.back();
   FGroups.pop_back();
   if (!FCanvas || g.Depth < 0) return;
-  if (AComplete && g.GroupAt > 0) {
-    UnwindTo(g.GroupAt);
-    ChargeCanvasPixels();
-    if (cairo_pattern_t* p = FCanvas->PopGroup()) {
-      cairo_matrix_t keep = FCanvas->GetMatrix();
-      cairo_identity_matrix(FCanvas->Context());
-      cairo_set_source(FCanvas->Context(), p);
-      FCanvas->Paint(g.Alpha);
-      cairo_set_matrix(FCanvas->Context(), &keep);
-      cairo_pattern_destroy(p);
-    }
-  }
+  if (AComplete && g.GroupAt > 0) LayDownGroup(g.GroupAt, g.Alpha);
   UnwindTo(g.Depth);
+}
+
+void TvnPDImageDevice::LayDownGroup(int AGroupAt, double AAlpha) {
+  UnwindTo(AGroupAt);
+  ChargeCanvasPixels();
+  if (cairo_pattern_t* p = FCanvas->PopGroup()) {
+    cairo_matrix_t keep = FCanvas->GetMatrix();
+    cairo_identity_matrix(FCanvas->Context());
+    cairo_set_source(FCanvas->Context(), p);
+    FCanvas->Paint(AAlpha);
+    cairo_set_matrix(FCanvas->Context(), &keep);
+    cairo_pattern_destroy(p);
+  }
 }
 
 void TvnPDImageDevice::BeginSoftMask(TvnPDState* AState, const TvnSoftMaskGroup& AMask) {
@@ -1164,18 +1166,7 @@ void TvnPDImageDevice::EndTile(TvnPDState* AState) {
   if (t.Direct) {
     FTileDrawnDirect = true;
     if (!FCanvas) return;
-    if (t.GroupAt > 0) {
-      UnwindTo(t.GroupAt);
-      ChargeCanvasPixels();
-      if (cairo_pattern_t* p = FCanvas->PopGroup()) {
-        cairo_matrix_t keep = FCanvas->GetMatrix();
-        cairo_identity_matrix(FCanvas->Context());
-        cairo_set_source(FCanvas->Context(), p);
-        FCanvas->Paint(t.Alpha);
-        cairo_set_matrix(FCanvas->Context(), &keep);
-        cairo_pattern_destroy(p);
-      }
-    }
+    if (t.GroupAt > 0) LayDownGroup(t.GroupAt, t.Alpha);
     UnwindTo(t.Depth);
     return;
   }

@@ -277,6 +277,10 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   bool LeaveNested(bool ATile, TvnCairoSurface& ASurface, TNested& ARecord);
   // Gives the page's canvas back from every nested drawing left open.
   void DropNested();
+  // Ends the offscreen group opened at canvas depth AGroupAt (and what was
+  // opened inside it) and lays it down with AAlpha through the canvas
+  // operator.
+  void LayDownGroup(int AGroupAt, double AAlpha);
   TvnCairoSurface FPendingMask;
   TvnSoftMaskParams FPendingMaskParams;
   cairo_rectangle_int_t FPendingMaskRegion{};
