@@ -1072,7 +1072,6 @@ void TvnPDImageDevice::BeginTileCanvas(const TvnTileCell& ACell, const TvnPDMatr
   n.PatternSpace = APatternSpace;
   n.Geometry = {kx, ky, bx0, by0, ys};
   TTileDraw& t = FTileDraws.emplace_back();
-  t.HasBBox = true;
   t.BBox = ACell.BBox;
   t.Depth = FCanvas->Depth();
 }
@@ -1116,7 +1115,6 @@ bool TvnPDImageDevice::BeginDirectTile(TvnPDState* AState, const TvnTileCell& AC
   if (!((i1 - i0 + 1) * (j1 - j0 + 1) <= kMaxDirectTileCopies)) return false;
   if (!ChargePathWork(false, 0)) return false;
   TTileDraw& t = FTileDraws.emplace_back();
-  t.HasBBox = true;
   t.BBox = ACell.BBox;
   t.Direct = true;
   t.Depth = FCanvas->Depth();

@@ -77,11 +77,11 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   void EndSoftMask(TvnPDState* AState) override;
   // A tiling cell is drawn on a canvas of its own, one step a side and at
   // most kMaxTileSide pixels, its content wrapped in from the steps before
-  // it (a BBox larger than the step), and kept as a repeating pattern for
-  // the page (per pattern, pattern space and, for uncoloured patterns,
-  // colour). A cell larger than that (or much larger than the area a path
-  // fill covers) is drawn straight into the filled path, once for each
-  // cell that meets it, at the page's resolution.
+  // it (a BBox larger than the step), and kept for the page (per pattern,
+  // tile size and, for uncoloured patterns, colour) as the repeating
+  // source of every fill with it. A cell larger than that (or much larger
+  // than the area a path fill covers) is drawn straight into the filled
+  // path, once for each cell that meets it, at the page's resolution.
   bool BeginTile(TvnPDState* AState, const TvnTileCell& ACell, std::vector<TvnPDMatrix>& ACellCTMs) override;
   void BeginTileCopy(TvnPDState* AState) override;
   void EndTileCopy(TvnPDState* AState) override;
@@ -232,7 +232,6 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // canvas depth to unwind to (and the depth and alpha of its offscreen
   // group, -1: none), and the depth each copy unwinds to.
   struct TTileDraw {
-    bool HasBBox = false;
     TvnDeviceBox BBox;
     bool Direct = false;
     int Depth = 0;
