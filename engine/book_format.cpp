@@ -78,7 +78,7 @@ bool IsArcFile(const QString& Filename) {
 }
 
 QString BookComment() {
-  return kComment + QStringLiteral(" version ") + TSoftwareVersion::FromFile(QString())->ToString();
+  return kComment + QStringLiteral(" version ") + TSoftwareVersion::FromFile(QStringLiteral("/proc/self/exe"))->ToString();
 }
 
 bool IsConvertedBook(const TZipFile& Zip) {
