@@ -32,12 +32,12 @@ class TvnPDAppearanceStream : public TvnPDElement {
   const std::string& Value() const { return FValue; }
 
  private:
+  // The stream chosen by the appearance state, or none.
+  TvnPDBaseObject* ChooseAppearance();
   TvnPDBaseObject* ChooseFrom(TvnPDDictionary* AAP);
   bool NeedAppearances() const;
 
   std::unique_ptr<TvnPDRect> FDestRect;
-  TvnPDBaseObject* ChooseAppearance();
-
   std::unique_ptr<TvnPDForm> FXObject;  // over a stream of the document
   bool FChosen = false;
   std::string FValue;
