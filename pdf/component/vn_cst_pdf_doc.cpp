@@ -23,6 +23,8 @@
 TvnCustomPDFDocument::TvnCustomPDFDocument() = default;
 
 TvnCustomPDFDocument::~TvnCustomPDFDocument() {
+  // No "document gone" message from here: the callback's owner may already
+  // be gone while its component is destroyed.
   // The model reads the stream: it goes first.
   FPDDoc.reset();
   FStream = nullptr;
@@ -110,6 +112,7 @@ bool TvnCustomPDFDocument::LoadFromStore(RefPtr<TvnStore> AStore, const std::str
   FContinue = true;
   FFileSize = AStore ? AStore->Size() : 0;
   if (OnEndRead) OnEndRead(this);
+  NotifyLinkedControls(kMsgDocumentLoaded);
   return true;
 }
 

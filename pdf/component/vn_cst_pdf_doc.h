@@ -303,7 +303,10 @@ class TvnCustomPDFDocument : public TvnObject {
   // The settings dialog: the application shows it and answers its modal
   // result (2 = Cancel abandons the save). Unset: no dialog.
   std::function<int(TvnCustomPDFDocument*)> OnSetupDialog;
-  // Messages to the controls showing this document.
+  // Messages to the controls showing this document: kMsgDocumentLoaded
+  // after every load that got through (a save that reloads sends it once
+  // more), kMsgDocumentClosed when a save leaves the component unloaded,
+  // kMsgNeedsRedraw after MaskRect. Destruction sends nothing.
   std::function<void(TvnCustomPDFDocument*, uint32_t)> OnLinkedControlMessage;
   // ---- end ----
 

@@ -22,5 +22,8 @@ constexpr int kMaxXRefSections = 1024;
 constexpr int64_t kMaxFileSize = (int64_t(1) << 31) - 1;
 // Characters of one name or keyword token; longer ones are cut.
 constexpr size_t kMaxNameBytes = 65535;
-// Bytes of the file's tail searched for "startxref".
-constexpr int64_t kStartXRefTail = 2048;
+// Bytes of the file's tail searched for "startxref" (and then for "xref");
+// when the tail has none, a tail of kStartXRefWideTail bytes is searched
+// for "startxref" (a file followed by padding or junk).
+constexpr int64_t kStartXRefTail = 1024;
+constexpr int64_t kStartXRefWideTail = 1024 * 994;

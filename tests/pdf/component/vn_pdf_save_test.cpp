@@ -135,7 +135,7 @@ TEST_F(ComponentSave, AfterASaveTheComponentIsNotLoaded) {
   const fs::path out = FDir / "out.pdf";
   doc.SaveToFile(out, false, false);
   EXPECT_EQ((std::vector<std::string>{"Saving File " + out.string(), "Save Complete"}), status);
-  EXPECT_EQ(std::vector<uint32_t>{kMsgDocumentClosed}, messages);
+  EXPECT_EQ((std::vector<uint32_t>{kMsgDocumentLoaded, kMsgDocumentClosed}), messages);
   EXPECT_FALSE(doc.IsLoaded());
   EXPECT_EQ(0, doc.GetPageCount());
   EXPECT_EQ(out, doc.OutputFileName());
@@ -161,7 +161,8 @@ TEST_F(ComponentSave, AutoReloadLoadsTheSavedFile) {
   EXPECT_TRUE(doc.IsLoaded());
   EXPECT_EQ(2, doc.GetPageCount());
   EXPECT_EQ(FDir / "out.pdf", doc.FileName());
-  EXPECT_EQ(std::vector<uint32_t>{kMsgDocumentLoaded}, messages);
+  // The load, the reload (a load of its own) and the save's own message.
+  EXPECT_EQ((std::vector<uint32_t>{kMsgDocumentLoaded, kMsgDocumentLoaded, kMsgDocumentLoaded}), messages);
   // The reloaded document saves again.
   doc.DeletePages("1");
   doc.SaveToFile(FDir / "again.pdf", false, false);
