@@ -238,3 +238,29 @@ TEST(PageEdit, InsertFromTheDocumentItself) {
   auto again = Load(Saved(*doc));
   EXPECT_EQ("ACDBCD", Names(*again));
 }
+
+TEST(PageEdit, EditsOfARootWithoutTypeAreKept) {
+  // A root the walk accepts without /Type /Pages, and a catalog whose
+  // /Pages names the one page itself.
+  const std::string untyped = BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 200 300] >>",
+                                        "<< /Type /Page /Parent 2 0 R /Name /A >>",
+                                        "<< /Type /Page /Parent 2 0 R /Name /B >>",
+                                        "<< /Type /Page /Parent 2 0 R /Name /C >>"});
+  auto doc = Load(untyped);
+  doc->DeletePage(1);
+  auto again = Load(Saved(*doc));
+  EXPECT_EQ("BC", Names(*again));
+  EXPECT_TRUE(again->GetCatalog()->GetPageTree()->BaseObject()->IsDict("Pages"));
+
+  const std::string single = BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Page /MediaBox [0 0 200 300] /Name /A >>"});
+  auto one = Load(single);
+  ASSERT_EQ("A", Names(*one));
+  auto source = Load(FourPages());
+  one->InsertPages(1, source.get(), 2, 1, InsertAll);
+  auto read = Load(Saved(*one));
+  EXPECT_EQ("AB", Names(*read));
+  TvnPDBaseObject* parent = read->GetPage(1)->GetDict()->LookUp("Parent");
+  EXPECT_TRUE(parent && parent->IsDict("Pages"));
+}
