@@ -136,7 +136,8 @@ TEST(ComponentFormFields, RemoveFormFieldByNumberOrName) {
 namespace {
 
 // Two text fields, Name[0] and Other[0], that the form's XFA packets
-// describe too; AExtra is added to the page's /Annots, AField to /Fields.
+// (template, data and saved state) describe too, with a third, Loose[0],
+// that no page lists; AField is added to /Fields.
 std::string XfaForm(const std::string& AField = "") {
   const std::string templ =
       "<template xmlns=\"http://www.xfa.org/schema/xfa-template/2.8/\"><subform name=\"form1\">"
@@ -144,12 +145,16 @@ std::string XfaForm(const std::string& AField = "") {
   const std::string data =
       "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1>"
       "<Name>n</Name><Other>o</Other><Loose>l</Loose></form1></xfa:data></xfa:datasets>";
+  // The form's saved state.
+  const std::string state =
+      "<form xmlns=\"http://www.xfa.org/schema/xfa-form/2.8/\"><subform name=\"form1\"><subform>"
+      "<field name=\"Name\"/><field name=\"Other\"/><field name=\"Loose\"/></subform></subform></form>";
   auto stream = [](const std::string& s) {
     return "<< /Length " + std::to_string(s.size()) + " >>\nstream\n" + s + "\nendstream";
   };
   return pdftest::BuildPdf({
       "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R" + AField +
-          "] /XFA [(template) 6 0 R (datasets) 7 0 R] >> >>",
+          "] /XFA [(template) 6 0 R (datasets) 7 0 R (form) 9 0 R] >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
       "<< /Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R] >>",
       "<< /FT /Tx /T (Name[0]) /V (n) /Type /Annot /Subtype /Widget /Rect [10 10 90 30] /P 3 0 R >>",
@@ -158,6 +163,7 @@ std::string XfaForm(const std::string& AField = "") {
       stream(data),
       // A field no page lists.
       "<< /FT /Tx /T (Loose[0]) /V (l) /Type /Annot /Subtype /Widget /Rect [10 70 90 90] >>",
+      stream(state),
   });
 }
 
@@ -187,7 +193,8 @@ TEST(ComponentFormFields, RemovingAndFlatteningTakeTheXfaNodes) {
     doc.RemoveFormField("Name[0]");
     const std::string xfa = Packets(doc);
     EXPECT_EQ(std::string::npos, xfa.find("Name")) << xfa;
-    EXPECT_NE(std::string::npos, xfa.find("\"Other\"")) << xfa;
+    // The other field stays in the template and the saved state.
+    EXPECT_NE(xfa.find("\"Other\""), xfa.rfind("\"Other\"")) << xfa;
     EXPECT_NE(std::string::npos, xfa.find("<Other>o</Other>")) << xfa;
   }
   {
