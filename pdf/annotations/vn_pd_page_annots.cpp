@@ -75,7 +75,6 @@ std::unique_ptr<TvnPDName> Name(std::string_view AValue) { return std::make_uniq
 std::unique_ptr<TvnPDString> Literal(std::string AValue) {
   return std::make_unique<TvnPDString>(std::move(AValue), false);
 }
-
 std::unique_ptr<TvnPDIndirectRef> RefTo(const TvnPDBaseObject* AObject) {
   return std::make_unique<TvnPDIndirectRef>(AObject->GetObjNumber(), AObject->GetGenNumber());
 }
