@@ -12,6 +12,18 @@ TvnPDString::TvnPDString(std::string AValue, uint32_t AObjNumber, uint32_t AGenN
 
 TvnPDString::TvnPDString(std::string AValue, bool IsHex) : FValue(std::move(AValue)), FIsHex(IsHex) {}
 
+std::unique_ptr<TvnPDString> TvnPDString::MakeText(std::u16string_view AText) {
+  auto s = std::make_unique<TvnPDString>(std::string(), false);
+  s->SetText(AText);
+  return s;
+}
+
+void TvnPDString::SetText(std::u16string_view AText) {
+  std::string bytes = vnMethods::WideToTextString(AText);
+  FIsHex = bytes.rfind("\xFE\xFF", 0) == 0;
+  FValue = FIsHex ? vnMethods::TextToHex(bytes) : std::move(bytes);
+}
+
 std::string TvnPDString::GetHexToString() const {
   if (!FIsHex || !vnMethods::IsHexText(FValue)) return FValue;
   // The string's own bytes: a UTF-16 text keeps its FE FF mark and code
