@@ -10,7 +10,7 @@
 
 #include "pdf/content/vn_canvas.h"
 #include "pdf/content/vn_glyph_paths.h"
-#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/graphics/vn_pd_export_device.h"
 
 class TvnPDFont;

@@ -4,15 +4,15 @@
 #include <unordered_map>
 #include <iterator>
 
-#include "pdf/fonts/vn_cff_handler.h"
-#include "pdf/fonts/vn_ft_glyph_source.h"
+#include "pdf/fonts/engine/vn_cff_handler.h"
+#include "pdf/fonts/engine/vn_ft_glyph_source.h"
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
-#include "pdf/fonts/vn_otf_handler.h"
+#include "pdf/fonts/engine/vn_otf_handler.h"
 #include "pdf/fonts/vn_system_fonts.h"
-#include "pdf/fonts/vn_ttf_handler.h"
+#include "pdf/fonts/engine/vn_ttf_handler.h"
 #include "pdf/graphics/vn_pd_cmap_parser.h"
 #include "pdf/objects/vn_pd_base_object.h"
 #include "pdf/objects/vn_pd_dictionary.h"

@@ -7,9 +7,9 @@
 
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/fonts/limits.h"
-#include "pdf/fonts/vn_cff_handler.h"
+#include "pdf/fonts/engine/vn_cff_handler.h"
 #include "pdf/fonts/vn_font_processor.h"
-#include "pdf/fonts/vn_otf_handler.h"
+#include "pdf/fonts/engine/vn_otf_handler.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/fonts/vn_text_measure.h"

@@ -8,7 +8,7 @@
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/fonts/fonts_internal.h"
 #include "pdf/fonts/limits.h"
-#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/objects/vn_base_stream.h"

@@ -11,7 +11,7 @@
 #include "pdf/fonts/cff_builder.h"
 #include "pdf/fonts/sfnt_builder.h"
 #include "pdf/fonts/type1_builder.h"
-#include "pdf/fonts/vn_ft_glyph_source.h"
+#include "pdf/fonts/engine/vn_ft_glyph_source.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/fonts/vn_system_fonts.h"

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "pdf/fonts/cff_builder.h"
-#include "pdf/fonts/vn_cff_handler.h"
-#include "pdf/fonts/vn_type1_handler.h"
+#include "pdf/fonts/engine/vn_cff_handler.h"
+#include "pdf/fonts/engine/vn_type1_handler.h"
 
 #include "pdf/document/vn_pd_base_doc.h"
-#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/objects/test_support.h"

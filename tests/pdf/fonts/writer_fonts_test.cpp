@@ -7,7 +7,7 @@
 
 #include "../content/writer_test_util.h"
 #include "pdf/command_support.h"
-#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_system_fonts.h"
