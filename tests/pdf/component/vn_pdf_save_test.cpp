@@ -426,3 +426,65 @@ TEST_F(ComponentSave, AnEncryptedDocumentKeepsItsProtectionUnlessNewPasswordsAre
     EXPECT_TRUE(opens(FDir / "new.pdf", "fresh"));
   }
 }
+
+TEST_F(ComponentSave, ReloadAfterASaveOpensWithTheDocumentsPassword) {
+  if (pdftest::RunShell("qpdf --version >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "qpdf missing";
+  const fs::path plain = Write("plain.pdf", Pages(3));
+  const fs::path enc = FDir / "enc.pdf";
+  ASSERT_EQ(0, pdftest::RunShell("qpdf --encrypt user owner 128 --use-aes=y -- " + plain.string() + " " +
+                                 enc.string())
+                   .Status);
+  struct Case {
+    const char* Name;
+    const char* Password;
+    bool NewPasswords;  // the save applies new protection ("fresh" / "boss")
+    bool Owner;         // the reloaded document is its owner's
+  };
+  const Case cases[] = {
+      {"user password", "user", false, false},
+      {"owner password", "owner", false, true},
+      {"user password, new protection", "user", true, false},
+      {"owner password, new protection", "owner", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto prepare = [&](TvnCustomPDFDocument& ADoc) {
+      ADoc.DeletePages("1");
+      if (!c.NewPasswords) return;
+      ADoc.Encryption().SetEnabled(true);
+      ADoc.Encryption().SetUserPassword(u"fresh");
+      ADoc.Encryption().SetOwnerPassword(u"boss");
+    };
+    fs::copy_file(enc, FDir / "work.pdf", fs::copy_options::overwrite_existing);
+    {
+      TvnCustomPDFDocument doc;
+      ASSERT_TRUE(doc.LoadFromFile(FDir / "work.pdf", c.Password));
+      prepare(doc);
+      EXPECT_NO_THROW(doc.SaveChanges(true));
+      EXPECT_TRUE(doc.IsLoaded());
+      EXPECT_EQ(2, doc.GetPageCount());
+      EXPECT_EQ(c.Owner, doc.GetIsOwner());
+    }
+    {
+      TvnCustomPDFDocument doc;
+      ASSERT_TRUE(doc.LoadFromFile(enc, c.Password));
+      prepare(doc);
+      EXPECT_NO_THROW(doc.SaveToFile(FDir / "out.pdf", false, true));
+      EXPECT_TRUE(doc.IsLoaded());
+      EXPECT_EQ(2, doc.GetPageCount());
+      EXPECT_EQ(c.Owner, doc.GetIsOwner());
+      // The reloaded document saves again.
+      doc.DeletePages("1");
+      EXPECT_NO_THROW(doc.SaveChanges(true));
+      EXPECT_EQ(1, doc.GetPageCount());
+    }
+    {
+      TvnCustomPDFDocument doc;
+      ASSERT_TRUE(doc.LoadFromStream(Read(enc), c.Password));
+      prepare(doc);
+      EXPECT_NO_THROW(doc.SaveChanges(true));
+      EXPECT_TRUE(doc.IsLoaded());
+      EXPECT_EQ(2, doc.GetPageCount());
+    }
+  }
+}
