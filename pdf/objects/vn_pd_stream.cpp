@@ -174,7 +174,7 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
         written->SetKeyValue("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(prepared.size())));
       }
     }
-    if (encrypted && written && (!FDict->IsDict("Metadata") || doc->EnciphersMetadataOnSave())) {
+    if (encrypted && written && doc->EnciphersStreamOnSave(*written)) {
       // The stored length is that of the enciphered data (AES adds an
       // initialisation vector and padding).
       prepared = doc->EncryptForSave(prepared, FObjNumber, FGenNumber);
