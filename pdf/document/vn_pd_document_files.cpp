@@ -12,6 +12,7 @@
 #include "pdf/document/vn_pd_doc_exceptions.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_file_save.h"
+#include "pdf/objects/stream_exceptions.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -216,13 +217,18 @@ void SaveAll(const std::vector<TvnPDEmbeddedFile>& AFiles, const std::filesystem
   }
 }
 
+// An embedded file's data into a caller's stream, which holds it in
+// memory: bounded as every stream read whole is.
 void CopyData(TvnPDStream* AData, TvnStream* AOut) {
   if (!AData || !AOut) return;
   AData->Reset();
   std::string block(1 << 16, '\0');
+  uint64_t total = 0;
   for (;;) {
     const size_t n = AData->Read(reinterpret_cast<uint8_t*>(block.data()), block.size());
     if (n == 0) break;
+    if (n > kMaxDecodedStreamBytes - total) StreamExceptions::RaiseStreamTooLarge(kMaxDecodedStreamBytes);
+    total += n;
     AOut->Write(std::string_view(block.data(), n));
   }
 }
@@ -288,6 +294,10 @@ std::string TvnPDDocument::GetXMPMetadata() {
   try {
     const std::string* m = FCatalog->GetMetadata();
     FMetadata = m ? *m : std::string();
+  } catch (const StreamExceptions::ExStreamTooLarge&) {
+    // Past the bound of a stream read whole: the caller is told.
+    FMetadata.clear();
+    throw;
   } catch (const std::exception&) {
     // An unreadable metadata stream reads as none.
     FMetadata.clear();

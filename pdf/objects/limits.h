@@ -24,3 +24,10 @@ constexpr int64_t kMaxFileSize = (int64_t(1) << 31) - 1;
 constexpr size_t kMaxNameBytes = 65535;
 // Bytes of the file's tail searched for "startxref".
 constexpr int64_t kStartXRefTail = 2048;
+// Decoded bytes of one stream read whole into memory (page contents,
+// metadata, XFA packets, font programs, embedded files read into memory):
+// a few kilobytes of Flate data inflate to gigabytes, so a stream that
+// decodes to more is damage, not a document. The largest such stream of
+// the test corpus decodes to a few megabytes. Images are bounded by what
+// their width, height and components need, not by this.
+constexpr uint64_t kMaxDecodedStreamBytes = uint64_t(64) << 20;

@@ -56,11 +56,11 @@ void TvnPDStream::Reset() {
   }
 }
 
-std::string TvnPDStream::ReadAllData() {
+std::string TvnPDStream::ReadAllData(uint64_t ALimit) {
   std::string out;
   if (!FStream) return out;
   Reset();
-  FStream->ReadAll(out);
+  FStream->ReadAll(out, ALimit);
   return out;
 }
 
@@ -152,7 +152,7 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
         // file is enciphered.
         if (TvnStream* crypt = CryptStreamOf(FStream.get())) {
           crypt->Reset();
-          crypt->ReadAll(prepared);
+          crypt->ReadAll(prepared, TvnStream::kNoReadLimit);  // raw file data
         } else {
           TvnStream* raw = FStream->GetUndecodedStream();
           raw->Reset();

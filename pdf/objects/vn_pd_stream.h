@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/objects/limits.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_base_object.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -45,8 +46,9 @@ class TvnPDStream : public TvnPDBaseObject {
   std::string ReadLine(int32_t Count);
   // Restarts decoding; a failure raises PDBaseExceptions::ExInvalidStream.
   void Reset();
-  // Reset, then the whole decoded data (decoder errors pass through).
-  std::string ReadAllData();
+  // Reset, then the whole decoded data (decoder errors pass through). Data
+  // longer than ALimit bytes raises StreamExceptions::ExStreamTooLarge.
+  std::string ReadAllData(uint64_t ALimit = kMaxDecodedStreamBytes);
   int64_t GetStart() const;
   void MoveStart(int64_t Delta);
   std::unique_ptr<TvnPDStream> MakeSubStream(int64_t AStart, int64_t ALength, bool ALimited,

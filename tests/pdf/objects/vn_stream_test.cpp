@@ -264,3 +264,20 @@ TEST(Stream, DecoderExceptionsBecomeStreamErrors) {
   ThrowingStream<StreamExceptions::ExCompressionError> s4;
   EXPECT_THROW(s4.GetChar(), StreamExceptions::ExCompressionError);
 }
+
+TEST(Stream, ReadAllStopsAtItsLimit) {
+  const std::string data = Numbers(40000);
+  std::string out;
+  auto s = TvnMemoryStream::Create(data);
+  EXPECT_EQ(data.size(), s->ReadAll(out, data.size()));
+  EXPECT_EQ(data, out);
+  s->Reset();
+  out.clear();
+  try {
+    s->ReadAll(out, data.size() - 1);
+    ADD_FAILURE() << "no error past the limit";
+  } catch (const StreamExceptions::ExStreamTooLarge& e) {
+    EXPECT_STREQ("Stream data larger than 39999 bytes when decoded: the stream is damaged", e.what());
+  }
+  EXPECT_LT(out.size(), data.size());
+}
