@@ -83,6 +83,35 @@ TEST(DecodedSizeBound, StreamsReadWholeStopAtTheBound) {
   }
 }
 
+TEST(DecodedSizeBound, ImagesAreBoundedByWhatTheirSamplesTake) {
+  struct Case {
+    const char* Entries;
+    uint64_t Samples;  // bytes the samples take
+  };
+  const Case cases[] = {
+      {"/Subtype /Image /Width 9000 /Height 8000 /ColorSpace /DeviceGray /BitsPerComponent 8", 72000000},
+      {"/Subtype /Image /Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 16", 36},
+      {"/Subtype /Image /Width 9 /Height 2 /ImageMask true", 4},
+      {"/Subtype /Image /Width 10 /Height 10 /ColorSpace [/Indexed /DeviceRGB 1 <000000FFFFFF>] /BitsPerComponent 1",
+       20},
+      {"/Subtype /Image /Width 10 /Height 1 /ColorSpace [/DeviceN [/A /B /C /D /E] /DeviceCMYK null]", 50},
+      {"/Subtype /Image /Width 10 /Height 1 /ColorSpace /Pattern", 40},  // unknown: four components
+      {"/Subtype /Form /Width 9000 /Height 8000", 0},
+      {"/Subtype /Image /Width 2147483647 /Height 2147483647 /ColorSpace [/DeviceN [/A /B /C /D /E] /G null] "
+       "/BitsPerComponent 16",
+       UINT64_MAX - kMaxDecodedStreamBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Entries);
+    auto doc = Load(Page(std::string("<< ") + c.Entries + " /Length 0 >>\nstream\n\nendstream"));
+    EXPECT_EQ(kMaxDecodedStreamBytes + c.Samples, StreamObject(*doc, 4).DecodedSizeBound());
+  }
+  // An image larger than the bound of other streams reads whole.
+  auto doc = Load(Page(pdftest::FlateBombStream(
+      72000000, 1, "/Subtype /Image /Width 9000 /Height 8000 /ColorSpace /DeviceGray /BitsPerComponent 8")));
+  EXPECT_EQ(72000000u, StreamObject(*doc, 4).ReadAllData().size());
+}
+
 TEST(DecodedSizeBound, PageContentPastTheBoundIsADrawingError) {
   for (int layers : {1, 2}) {
     SCOPED_TRACE(layers);
