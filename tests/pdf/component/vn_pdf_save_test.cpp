@@ -51,6 +51,17 @@ class ComponentSave : public ::testing::Test {
     std::ofstream(FDir / AName, std::ios::binary) << ABytes;
     return FDir / AName;
   }
+  // A file of APages pages enciphered by qpdf (AES-128, user password
+  // "user", owner password "owner"); empty without qpdf.
+  fs::path Encrypted(int APages) {
+    if (pdftest::RunShell("qpdf --version >/dev/null 2>&1").Status != 0) return {};
+    const fs::path plain = Write("plain.pdf", Pages(APages));
+    const fs::path enc = FDir / "enc.pdf";
+    EXPECT_EQ(0, pdftest::RunShell("qpdf --encrypt user owner 128 --use-aes=y -- " + plain.string() + " " +
+                                   enc.string())
+                     .Status);
+    return enc;
+  }
   fs::path FDir;
 };
 
@@ -392,12 +403,8 @@ TEST_F(ComponentSave, DocumentHashIsMurmurHash2OfTheLoadedBytes) {
 }
 
 TEST_F(ComponentSave, AnEncryptedDocumentKeepsItsProtectionUnlessNewPasswordsAreSet) {
-  if (pdftest::RunShell("qpdf --version >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "qpdf missing";
-  const fs::path plain = Write("plain.pdf", Pages(2));
-  const fs::path enc = FDir / "enc.pdf";
-  ASSERT_EQ(0, pdftest::RunShell("qpdf --encrypt user owner 128 --use-aes=y -- " + plain.string() + " " +
-                                 enc.string())
-                   .Status);
+  const fs::path enc = Encrypted(2);
+  if (enc.empty()) GTEST_SKIP() << "qpdf missing";
   auto opens = [](const fs::path& AFile, const std::string& APassword) {
     TvnCustomPDFDocument doc;
     try {
@@ -428,12 +435,8 @@ TEST_F(ComponentSave, AnEncryptedDocumentKeepsItsProtectionUnlessNewPasswordsAre
 }
 
 TEST_F(ComponentSave, ReloadAfterASaveOpensWithTheDocumentsPassword) {
-  if (pdftest::RunShell("qpdf --version >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "qpdf missing";
-  const fs::path plain = Write("plain.pdf", Pages(3));
-  const fs::path enc = FDir / "enc.pdf";
-  ASSERT_EQ(0, pdftest::RunShell("qpdf --encrypt user owner 128 --use-aes=y -- " + plain.string() + " " +
-                                 enc.string())
-                   .Status);
+  const fs::path enc = Encrypted(3);
+  if (enc.empty()) GTEST_SKIP() << "qpdf missing";
   struct Case {
     const char* Name;
     const char* Password;
