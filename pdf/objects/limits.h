@@ -28,7 +28,7 @@ constexpr int64_t kStartXRefTail = 2048;
 // metadata, XFA packets, font programs, embedded files read into memory):
 // a few kilobytes of Flate data inflate to gigabytes, so a stream that
 // decodes to more is damage, not a document. The largest such stream of
-// the test corpus decodes to a few megabytes. An image read whole may hold
+// the test corpus decodes to 2.8 MB. An image read whole may hold
 // what its width, height and components need beyond this
 // (TvnPDStream::DecodedSizeBound).
 constexpr uint64_t kMaxDecodedStreamBytes = uint64_t(64) << 20;
