@@ -12,6 +12,7 @@
 #include "pdf/filters/jbig2/vn_jbig2_stream.h"
 #include "pdf/filters/vn_pd_filter_manager.h"
 #include "pdf/objects/limits.h"
+#include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_pd_stream.h"
 
 using namespace jbig2_test;
@@ -198,17 +199,9 @@ TEST(JBIG2Stream, ErrorsReachTheReaderAsToolkitExceptions) {
 }
 
 // Blanks without end (to 256 MiB), counting what is read.
-class EndlessBlanks final : public TvnStream {
+class EndlessBlanks final : public pdftest::InertStream {
  public:
   uint64_t Given = 0;
-  uint32_t Write(const uint8_t*, uint32_t) override { return 0; }
-  int64_t GetPosition() override { return 0; }
-  TvnStream* GetBaseStream() override { return this; }
-  TvnStream* GetUndecodedStream() override { return this; }
-  uint64_t GetSize() override { return 0; }
-  void Reset() override {}
-  void SetPosition(int64_t, TvnSeekOrigin) override {}
-  TvnStreamType GetType() override { return stFile; }
 
  protected:
   bool FillBuffer() override {
