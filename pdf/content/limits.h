@@ -26,6 +26,10 @@ constexpr size_t kMaxInlineImageData = 16 * 1024 * 1024;
 constexpr size_t kMaxDashLengths = 1024;
 // Largest absolute CTM entry.
 constexpr double kMaxCTMValue = 1e10;
+// Decoded content (contents, forms, glyph procedures, patterns, appearances)
+// one page run holds: each stream is bounded by itself
+// (kMaxDecodedStreamBytes), and all of them together by this.
+constexpr uint64_t kMaxPageRunContentBytes = uint64_t(256) << 20;
 // Operators one page run executes, nested content included: a form drawn
 // twice by a form drawn twice ... grows fast; no real page comes near.
 constexpr uint64_t kMaxOperatorsPerPage = 20'000'000;

@@ -134,7 +134,7 @@ TvnPDObjectPtr TvnPDPage::CopyContainer(const TvnPDBaseObject* ASource, uint32_t
       // its length is theirs, not that of the enciphered data.
       std::string raw;
       crypt->Reset();
-      crypt->ReadAll(raw);
+      crypt->ReadAll(raw, TvnStream::kNoReadLimit);  // raw file data
       dict->SetKeyValue("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(raw.size())));
     }
     auto copy = std::make_unique<TvnPDStream>(RefPtr<TvnStream>(stream->GetStream()), std::move(dict), ANumber, gen);

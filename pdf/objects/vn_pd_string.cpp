@@ -91,7 +91,8 @@ uint32_t TvnPDString::SaveEncrypted(TvnStream* Stream, TvnPDXRef* XRef, TvnPDObj
     AGenNum = FGenNumber;
   }
   const std::string plain = GetHexToString();
-  total += Stream->Write("<" + vnMethods::TextToHex(ADoc.EncryptForSave(plain, AObjNum, AGenNum)) + ">");
+  const std::string written = ADoc.EnciphersStringsOnSave() ? ADoc.EncryptForSave(plain, AObjNum, AGenNum) : plain;
+  total += Stream->Write("<" + vnMethods::TextToHex(written) + ">");
   FIsWritten = true;
   EndWrite(Stream, total);
   return total;

@@ -12,6 +12,7 @@
 #include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
+#include "pdf/objects/limits.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_store.h"
 
@@ -51,6 +52,18 @@ Char Next(TvnPDFont& AFont, std::string_view AStr, size_t AIndex = 0) {
   double ox, oy;
   c.Result = AFont.GetNextChar(AStr, AIndex, c.Processed, c.Code, c.Name, c.Dx, c.Dy, ox, oy);
   return c;
+}
+
+TEST(PDFont, AProgramPastTheBoundOfAStreamReadWholeIsNone) {
+  const std::string desc = "<< /Type /FontDescriptor /Flags 32 /FontFile2 5 0 R >>";
+  for (uint64_t size : {kMaxDecodedStreamBytes, kMaxDecodedStreamBytes + 1}) {
+    SCOPED_TRACE(size);
+    auto f = Make("<< /Subtype /TrueType /BaseFont /Foo /FontDescriptor 4 0 R >>",
+                  {desc, pdftest::FlateBombStream(size, 1)});
+    TvnStream* program = f.Font->GetEmbeddedFontStream();
+    ASSERT_TRUE(program);
+    EXPECT_EQ(size > kMaxDecodedStreamBytes ? 0u : size, program->GetSize());
+  }
 }
 
 TEST(PDFontFactory, SubtypesAndEmbedding) {

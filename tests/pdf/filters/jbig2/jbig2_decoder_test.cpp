@@ -11,6 +11,8 @@
 #include "pdf/filters/jbig2/vn_jbig2_exception.h"
 #include "pdf/filters/jbig2/vn_jbig2_stream.h"
 #include "pdf/filters/vn_pd_filter_manager.h"
+#include "pdf/objects/limits.h"
+#include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_pd_stream.h"
 
 using namespace jbig2_test;
@@ -194,6 +196,32 @@ TEST(JBIG2Stream, ErrorsReachTheReaderAsToolkitExceptions) {
   EXPECT_THROW(ReadAll(*s->GetStream()), EQuillwork);
   TvnJBIG2Decoder direct(Bytes{1, 2, 3}, std::nullopt, false);
   EXPECT_THROW(direct.GetChar(), EQuillwork);
+}
+
+// Blanks without end (to 256 MiB), counting what is read.
+class EndlessBlanks final : public pdftest::InertStream {
+ public:
+  uint64_t Given = 0;
+
+ protected:
+  bool FillBuffer() override {
+    if (Given >= (uint64_t(1) << 28)) return false;
+    Given += sizeof FBlock;
+    FPos = FBlock;
+    FEnd = FBlock + sizeof FBlock;
+    return true;
+  }
+
+ private:
+  uint8_t FBlock[65536] = {};
+};
+
+TEST(JBIG2Stream, DataIsReadUpToTheBoundOfAStreamReadWhole) {
+  auto data = MakeRef<EndlessBlanks>();
+  auto globals = MakeRef<EndlessBlanks>();
+  TvnJBIG2Stream s(RefPtr<TvnStream>(data), RefPtr<TvnStream>(globals), true, false);
+  EXPECT_LE(data->Given, kMaxDecodedStreamBytes + 65536);
+  EXPECT_LE(globals->Given, kMaxDecodedStreamBytes + 65536);
 }
 
 TEST(JBIG2Stream, WithoutDecoderAndWithBadData) {
