@@ -1,5 +1,6 @@
 # Entry points: `make run` starts Stripvault, `make test` runs every test.
-# Both install what is missing, configure and build first.
+# Both install what is missing and configure first; `make run` builds the two
+# programs and what they need, `make test` everything (tests, benchmarks).
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -8,7 +9,10 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all deps configure build run test fuzz-smoke clean
+# Stripvault and the page renderer it starts for PDF books.
+PROGRAMS := stripvault leafpress
+
+.PHONY: all deps configure build programs run test fuzz-smoke clean
 
 all: build
 
@@ -21,7 +25,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+run: programs
 	./$(BUILD)/bin/stripvault
 
 # The bounded fuzz run goes first so that CTest's summary closes the output.

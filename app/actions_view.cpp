@@ -3,9 +3,12 @@
 
 #include "app/actions_view.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
@@ -25,6 +28,21 @@ void TActionsView::Build() {
   // like the grid's and the tree's Ctrl+J, stay with that widget).
   for (QAction* a : H.Window->findChildren<QAction*>())
     if (!a->shortcut().isEmpty() && a->shortcutContext() == Qt::WindowShortcut) H.Window->addAction(a);
+  WatchStateChanges();
+}
+
+// A shortcut acts only while its action is enabled, and the original's
+// actions were brought up to date whenever the application was idle: the
+// rules follow every change of the tree's selection and of the keyboard
+// focus here (the viewer reports its own changes to the window), not only
+// the opening of a menu.
+void TActionsView::WatchStateChanges() {
+  const auto wanted = [this] { emit StatesWanted(); };
+  connect(qApp, &QApplication::focusChanged, this, wanted);
+  if (auto* tree = qobject_cast<QAbstractItemView*>(H.Tree)) {
+    connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, wanted);
+    connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, wanted);
+  }
 }
 
 QAction* TActionsView::NewAction(const char* Name, const QString& Caption) {
@@ -256,7 +274,7 @@ void TActionsView::UpdateStates(const TActionFacts& F) {
   A.Page.ActionFirst->setEnabled(open && images > 0 && p > 0);
   A.Page.ActionLast->setEnabled(open && images > 0 && p < images - 1);
   A.Page.ActionSplitAllPages->setEnabled(true);
-  A.Book.ActionRewrite->setEnabled(F.HasCurrentNode && F.SelectedNodes == 1);
+  A.Book.ActionRewrite->setEnabled(F.SelectedNodes == 1);
   A.Book.ActionRename->setEnabled(F.SingleSelectedIsFile);
   A.Book.ActionJoinFiles->setEnabled(F.SelectedNodes > 1);
   A.Book.ActionTest->setEnabled(F.HasCurrentNode);

@@ -38,7 +38,9 @@ struct TActionFacts {
 // its menus, popup menus and buttons, hooks every action to the window's
 // command of the same name and applies the enabling rules. The window asks
 // for the rules (`UpdateStates`) whenever its state may have changed; the
-// view asks the window for its facts before a menu opens (`StatesWanted`).
+// view asks the window for its facts (`StatesWanted`) before a menu opens
+// and on every change of the tree's selection and of the keyboard focus, so
+// that a shortcut works whenever its menu item would be enabled.
 // Lives on the main thread.
 class TActionsView : public QObject {
   Q_OBJECT
@@ -68,7 +70,7 @@ class TActionsView : public QObject {
   const TActionSet& Actions() const { return A; }
 
  signals:
-  void StatesWanted();  // a menu is about to show
+  void StatesWanted();  // a menu is about to show, or the selection or the focus changed
   void QueueMenuWanted();  // the queue's popup menu is about to show
 
  private:
@@ -83,6 +85,7 @@ class TActionsView : public QObject {
   void BuildViewerPopups();
   void BuildToolMenus(QMenuBar* bar);
   void BuildPopupMenus();
+  void WatchStateChanges();
 
   TActionSet A;
   THosts H;

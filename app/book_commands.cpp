@@ -177,9 +177,11 @@ void TBookCommands::QueueFolderNode(QTreeWidgetItem* Node, TImgOperations Operat
 }
 
 void TBookCommands::Rewrite() {
+  // The one selected node: the current node (the one with the focus frame)
+  // need not be selected, after a Ctrl-click that unselected it.
   const QList<QTreeWidgetItem*> nodes = FParts.Tree->selectedItems();
-  QTreeWidgetItem* node = FParts.Tree->currentItem();
-  if (nodes.size() != 1 || !node) return;
+  if (nodes.size() != 1) return;
+  QTreeWidgetItem* node = nodes.first();
   if (node->childCount() > 0) {
     QueueFolderNode(node, TImgOperations{opConvert});
     return;
@@ -379,14 +381,19 @@ void TBookCommands::JoinFiles() {
 
   if (QTreeWidgetItem* first = FParts.Tree->topLevelItem(0)) FParts.Tree->setCurrentItem(first);
   QStringList notTrashed;
+  QStringList reasons;  // "path (the system's reason)"
   for (const auto& b : books) {
-    if (!SendToRecycleBin(b.first)) notTrashed << b.first;
+    QString error;
+    if (!SendToRecycleBin(b.first, &error)) {
+      notTrashed << b.first;
+      reasons << b.first + QStringLiteral(" (") + error + QLatin1Char(')');
+    }
     delete b.second;
   }
   if (QTreeWidgetItem* added = FHost->AddFileToTree(target, false)) FParts.Tree->setCurrentItem(added);
   for (const QString& path : notTrashed) FHost->AddFileToTree(path, false);
   if (!notTrashed.isEmpty())
-    throw std::runtime_error(("Cannot move to the trash: " + notTrashed.join(QStringLiteral(", "))).toStdString());
+    throw std::runtime_error(("Cannot move to the trash: " + reasons.join(QStringLiteral(", "))).toStdString());
 }
 
 // ---------------------------------------------------------------------------

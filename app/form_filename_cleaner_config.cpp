@@ -20,8 +20,8 @@ const char* const kCaptioned[] = {"cbRmDots", "cbRmDashes", "cbRmUnderscores", "
 }  // namespace
 
 TFormFilenameCleanerConfig::TFormFilenameCleanerConfig(QWidget* Owner, const QString& RulesFile,
-                                                       IUserPrompts* Prompts)
-    : QDialog(Owner), FRulesFile(RulesFile), FPrompts(Prompts) {
+                                                       IUserPrompts* Prompts, const QString& ShippedRulesFile)
+    : QDialog(Owner), FRulesFile(RulesFile), FShippedRulesFile(ShippedRulesFile), FPrompts(Prompts) {
   setObjectName(QStringLiteral("FormFilenameCleanerConfig"));
   setWindowTitle(QStringLiteral("Filename Cleaner Options"));
   auto* layout = new QVBoxLayout(this);
@@ -102,8 +102,13 @@ void TFormFilenameCleanerConfig::FormCreate() {
   FLngFile = LanguageFileName(QStringLiteral("TFormFilenameCleanerConfig"), SLanguageAbbrev);
   LoadLanguageFile(FLngFile);
 
+  // The rules the cleaner uses: the user's, else the shipped ones, so that
+  // OK without a change keeps them.
   IXMLDoc doc = CreateXMLDoc();
-  if (QFileInfo(FRulesFile).isFile()) doc->LoadFromFile(FRulesFile);
+  if (QFileInfo(FRulesFile).isFile())
+    doc->LoadFromFile(FRulesFile);
+  else if (!FShippedRulesFile.isEmpty() && QFileInfo(FShippedRulesFile).isFile())
+    doc->LoadFromFile(FShippedRulesFile);
   IXMLElement root = doc->GetDocumentElement();
   if (!root) root = doc->CreateNewDocumentElement(QStringLiteral("XmlDoc"));
   IXMLElement config = root->GetNode(QStringLiteral("Config"), true);

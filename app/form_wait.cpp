@@ -21,3 +21,9 @@ TFormWait::TFormWait(QWidget* Parent)
 }
 
 void TFormWait::FormCreate() { Panel1->setText(SStoppingWorkers); }
+
+void TFormWait::CentreOn(const QWidget* Window) {
+  if (!Window) return;
+  const QRect outer = Window->frameGeometry();
+  move(outer.x() + (outer.width() - width()) / 2, outer.y() + (outer.height() - height()) / 2);
+}

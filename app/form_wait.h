@@ -11,6 +11,9 @@ class TFormWait : public QDialog {
   Q_OBJECT
  public:
   explicit TFormWait(QWidget* Parent = nullptr);
+  // Places the box in the middle of Window (the main window), as a form
+  // centred on the main form is.
+  void CentreOn(const QWidget* Window);
   QLabel* Panel1 = nullptr;  // the message, in a sunken frame
 
  private:

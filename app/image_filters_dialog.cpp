@@ -1,5 +1,7 @@
 #include "app/image_filters_dialog.h"
 
+#include <initializer_list>
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,12 +38,15 @@ TImageFiltersDialog::TImageFiltersDialog(const QImage& Source, QWidget* Parent) 
   for (int i = 0; i < kImageFilterCount; ++i) lstFilters->addItem(ImageFilterName(TImageFilter(i)));
   lstFilters->setMaximumWidth(lstFilters->sizeHintForColumn(0) + 24);
 
-  auto* params = new QGroupBox(QStringLiteral("Settings"), this);
+  auto* params = FParams = new QGroupBox(QStringLiteral("Settings"), this);
+  params->setObjectName(QStringLiteral("grpSettings"));
   auto* grid = new QGridLayout(params);
   FLabel1 = new QLabel(params);
   FLabel2 = new QLabel(params);
   sldParam1 = new QSlider(Qt::Horizontal, params);
   sldParam2 = new QSlider(Qt::Horizontal, params);
+  FLabel1->setObjectName(QStringLiteral("lblParam1"));
+  FLabel2->setObjectName(QStringLiteral("lblParam2"));
   sldParam1->setObjectName(QStringLiteral("sldParam1"));
   sldParam2->setObjectName(QStringLiteral("sldParam2"));
   FValue1 = new QLabel(params);
@@ -101,28 +106,31 @@ void TImageFiltersDialog::SetFilter(TImageFilter Filter, int Param1, int Param2)
   sldParam2->setValue(Param2);
 }
 
+// Only the parameters the filter has are shown, each with its label; a
+// filter without any (greyscale, negative) shows no settings at all.
 void TImageFiltersDialog::FilterChanged() {
   const TImageFilter f = Filter();
   QLabel* labels[] = {FLabel1, FLabel2};
   QLabel* values[] = {FValue1, FValue2};
   QSlider* sliders[] = {sldParam1, sldParam2};
+  bool any = false;
   for (int i = 0; i < 2; ++i) {
     const TFilterParam p = ImageFilterParam(f, i + 1);
     const bool used = !p.Label.isEmpty();
+    any = any || used;
     QSignalBlocker block(sliders[i]);
     sliders[i]->setRange(p.Min, p.Max);
     sliders[i]->setValue(p.Neutral);
-    labels[i]->setText(used ? p.Label : QString());
-    sliders[i]->setEnabled(used);
-    labels[i]->setEnabled(used);
-    values[i]->setEnabled(used);
+    labels[i]->setText(p.Label);
+    for (QWidget* w : std::initializer_list<QWidget*>{labels[i], sliders[i], values[i]}) w->setHidden(!used);
   }
+  FParams->setHidden(!any);
   UpdatePreview();
 }
 
 void TImageFiltersDialog::UpdatePreview() {
-  FValue1->setText(sldParam1->isEnabled() ? QString::number(sldParam1->value()) : QString());
-  FValue2->setText(sldParam2->isEnabled() ? QString::number(sldParam2->value()) : QString());
+  FValue1->setText(sldParam1->isHidden() ? QString() : QString::number(sldParam1->value()));
+  FValue2->setText(sldParam2->isHidden() ? QString() : QString::number(sldParam2->value()));
   FPreview = ApplyImageFilter(FSmall, Filter(), Param1(), Param2());
   ShowImages();
 }

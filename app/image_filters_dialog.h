@@ -11,6 +11,7 @@
 
 #include "app/image_filters.h"
 
+class QGroupBox;
 class QLabel;
 class QListWidget;
 class QSlider;
@@ -46,6 +47,7 @@ class TImageFiltersDialog : public QDialog {
   QImage FPreview;  // FSmall filtered
   QLabel* FOriginal = nullptr;
   QLabel* FFiltered = nullptr;
+  QGroupBox* FParams = nullptr;  // the parameters' sliders
   QLabel* FLabel1 = nullptr;
   QLabel* FLabel2 = nullptr;
   QLabel* FValue1 = nullptr;

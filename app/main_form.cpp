@@ -1,3 +1,4 @@
+#include "app/actions_view.h"
 #include "app/folder_watch.h"
 #include "app/language_files.h"
 #include "app/main_form.h"
@@ -103,9 +104,17 @@ TMainForm::TMainForm(IUserPrompts* Prompts, QWidget* Parent) : QMainWindow(Paren
   if (!FTree->Path().isEmpty()) {
     QMetaObject::invokeMethod(this, [this] { FTree->FillFromRoot(); }, Qt::QueuedConnection);
   } else {
-    // Nothing to show yet: ask for a root folder once the window is up.
+    // Nothing to show yet: ask for a root folder once the window is up; the
+    // folder chosen becomes the default path, so the next start asks nothing.
     QMetaObject::invokeMethod(
-        this, [this] { RunAction([this] { FTree->Commands().ChooseFolder(); }); }, Qt::QueuedConnection);
+        this,
+        [this] {
+          RunAction([this] {
+            FTree->Commands().ChooseFolder();
+            if (FConfig && FConfig->DefaultPath.isEmpty()) FConfig->DefaultPath = FTree->Path();
+          });
+        },
+        Qt::QueuedConnection);
   }
 
   FOptions->ApplyFromConfig();
@@ -125,8 +134,8 @@ void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!FShown) {
     FShown = true;
-    // The setting, or the panel opened from the View menu last time.
-    FQueue->ShowStatsPanel(FConfig->ShowStats || FSizes.StatsShownAtClose());
+    // The setting alone decides (View, Stats opens the panel for this run).
+    FQueue->ShowStatsPanel(FConfig->ShowStats);
     UpdateActionStates();
     // The window has its size once the events of the showing are handled.
     QMetaObject::invokeMethod(
@@ -157,6 +166,7 @@ void TMainForm::FormClose() {
   FUpdate->Stop();
   FFormWait = new TFormWait(nullptr);
   FFormWait->setAttribute(Qt::WA_QuitOnClose, false);
+  FFormWait->CentreOn(this);
   FFormWait->show();
   FFormWait->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -199,6 +209,10 @@ TMainForm::~TMainForm() {
   // The controllers reach the window through the link: they go first, in
   // the order they were made, and the tree's selection no longer reaches them.
   disconnect(FParts.TreeView1, nullptr, this, nullptr);
+  // The focus moves while the widgets go: the enabling rules, which read
+  // the controllers, stop first.
+  delete FActions;
+  FActions = nullptr;
   for (QObject* controller : std::initializer_list<QObject*>{FViewerCtl, FTree, FQueue, FBookCmds, FOptions})
     delete controller;
 }

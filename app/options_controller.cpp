@@ -120,7 +120,8 @@ void TOptionsController::PerfChangeClick() {
 }
 
 void TOptionsController::ActionCleanFilenameConfigExecute() {
-  TFormFilenameCleanerConfig dialog(FParts.Window, CleanerRulesFile(), FParts.Prompts);
+  TFormFilenameCleanerConfig dialog(FParts.Window, CleanerRulesFile(), FParts.Prompts,
+                                    TCleanFilename::DefaultRulesFile());
   if (FParts.Prompts) FParts.Prompts->ExecDialog(&dialog);
 }
 

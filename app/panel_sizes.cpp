@@ -6,7 +6,6 @@
 
 #include "app/main_form_internal.h"
 #include "app/main_form_parts.h"
-#include "app/queue_view.h"
 #include "app/report_view.h"
 #include "foundation/app_folders.h"
 #include "foundation/config.h"
@@ -18,7 +17,6 @@ constexpr int kMinReportHeight = 40;
 constexpr int kMinPageViewHeight = 120;  // the page view never shrinks below this for the results
 const QString kTreeViewWidthKey = QStringLiteral("TreeViewWidth");
 const QString kReportHeightKey = QStringLiteral("ReportHeight");
-const QString kStatsVisibleKey = QStringLiteral("StatsVisible");
 }  // namespace
 
 void TPanelSizes::Read(int WindowWidth) {
@@ -26,7 +24,6 @@ void TPanelSizes::Read(int WindowWidth) {
   const QString section = TConfig::GetPositionString();
   FTreeViewWidth = qMax(0, iniFile.ReadInteger(section, kTreeViewWidthKey, kTreeViewWidth));
   FReportHeight = qMax(kMinReportHeight, iniFile.ReadInteger(section, kReportHeightKey, kReportHeight));
-  FStatsShownAtClose = iniFile.ReadBool(section, kStatsVisibleKey, false);
   FParts->Splitter1->setSizes({FTreeViewWidth, qMax(200, WindowWidth - FTreeViewWidth)});
 }
 
@@ -36,7 +33,6 @@ void TPanelSizes::Write() {
   iniFile.WriteInteger(section, kTreeViewWidthKey, FParts->pnlTreeView->width());
   NoteReportHeight();
   iniFile.WriteInteger(section, kReportHeightKey, FReportHeight);
-  iniFile.WriteBool(section, kStatsVisibleKey, !FParts->pnlStats->isHidden());
 }
 
 void TPanelSizes::Restore() {

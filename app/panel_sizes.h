@@ -4,8 +4,8 @@
 
 struct TMainFormParts;
 
-// The sizes the user gave the window's panels: the tree panel's width, the
-// results panel's height and whether the statistics panel was open. Read
+// The sizes the user gave the window's panels: the tree panel's width and
+// the results panel's height. Read
 // from and written to the window-position section of the settings file,
 // and put back on the splitters once the window has its final size.
 // Borrows the window's named widgets.
@@ -19,7 +19,6 @@ class TPanelSizes {
   // Writes the sizes as the panels have them now; throws when the
   // settings file cannot be written.
   void Write();
-  bool StatsShownAtClose() const { return FStatsShownAtClose; }
 
   // Puts the tree's width and the results' height back as saved.
   void Restore();
@@ -33,5 +32,4 @@ class TPanelSizes {
   const TMainFormParts* FParts;
   int FTreeViewWidth = 0;
   int FReportHeight = kReportHeight;
-  bool FStatsShownAtClose = false;
 };

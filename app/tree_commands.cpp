@@ -134,7 +134,9 @@ void TTreeCommands::DeleteFile() {
   TOwnWrites scope(*FViewerHost);
   if (node->parent()) FParts.Tree->setCurrentItem(node->parent());
   FViewer->CloseView();
-  if (!SendToRecycleBin(path)) throw std::runtime_error(("Cannot move " + path + " to the trash").toStdString());
+  QString error;
+  if (!SendToRecycleBin(path, &error))
+    throw std::runtime_error(("Cannot move " + path + " to the trash: " + error).toStdString());
   delete node;
   // Folders left empty go too, up to the first one that still holds nodes.
   for (QTreeWidgetItem* current = FParts.Tree->currentItem(); current && current->childCount() == 0;

@@ -4,8 +4,10 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QStringList>
 #include <QUrl>
 
@@ -17,12 +19,13 @@ bool TDialogPrompts::SelectFolder(QWidget* Parent, const QString& Title, QString
 }
 
 bool TDialogPrompts::AskYesNo(QWidget* Parent, const QString& Text) {
-  return QMessageBox::question(Parent, QApplication::applicationName(), Text, QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
+  const auto box = NewMessageBox(Parent, QMessageBox::Question, Text, QMessageBox::Yes | QMessageBox::No);
+  box->setDefaultButton(QMessageBox::No);
+  return box->exec() == QMessageBox::Yes;
 }
 
 void TDialogPrompts::ShowInfo(QWidget* Parent, const QString& Text) {
-  QMessageBox::information(Parent, QApplication::applicationName(), Text, QMessageBox::Ok);
+  NewMessageBox(Parent, QMessageBox::Information, Text, QMessageBox::Ok)->exec();
 }
 
 bool TDialogPrompts::InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value) {
@@ -44,6 +47,21 @@ QStringList TDialogPrompts::OpenFileNames(QWidget* Parent, const QString& Filter
 int TDialogPrompts::ExecDialog(QDialog* Dialog) { return Dialog->exec(); }
 
 void TDialogPrompts::OpenUrl(const QUrl& Url) { QDesktopServices::openUrl(Url); }
+
+std::unique_ptr<QMessageBox> NewMessageBox(QWidget* Parent, QMessageBox::Icon Icon, const QString& Text,
+                                           QMessageBox::StandardButtons Buttons) {
+  // Room on a title bar for the window's icon and its three buttons.
+  constexpr int kTitleBarExtra = 160;
+  auto box = std::make_unique<QMessageBox>(Icon, QApplication::applicationName(), Text, Buttons, Parent);
+  // The box sets its own fixed size from its layout's minimum width: a
+  // spacer across the bottom row of that layout carries the title's width.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    const int width = box->fontMetrics().horizontalAdvance(box->windowTitle()) + kTitleBarExtra;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
+  return box;
+}
 
 QString QtFileFilter(const QString& PipeFilter) {
   const QStringList parts = PipeFilter.split(QLatin1Char('|'));

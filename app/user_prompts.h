@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +55,13 @@ class TDialogPrompts : public IUserPrompts {
   int ExecDialog(QDialog* Dialog) override;
   void OpenUrl(const QUrl& Url) override;
 };
+
+// The message box of the prompts (title: the application's name), wide
+// enough for its title on a title bar beside the window's icon and buttons
+// (the box is otherwise sized by its text alone, which cuts the title of a
+// short message such as "All files ok." to "S...t").
+std::unique_ptr<QMessageBox> NewMessageBox(QWidget* Parent, QMessageBox::Icon Icon, const QString& Text,
+                                           QMessageBox::StandardButtons Buttons);
 
 // Turns a filter of the form "Name|*.a|Other|*.b;*.c" into the form that
 // QFileDialog takes ("Name (*.a);;Other (*.b *.c)").

@@ -114,10 +114,11 @@ void ActionCropAllExecute(TPageEdit& E) {
     throw;
   }
   E.Book()->Close();
-  if (!SendToRecycleBin(bookFile)) {
+  QString error;
+  if (!SendToRecycleBin(bookFile, &error)) {
     QFile::remove(tempBook);
     E.Host.ReopenCurrentBook();
-    throw PageError(QStringLiteral("Cannot move ") + bookFile + QStringLiteral(" to the trash"));
+    throw PageError(QStringLiteral("Cannot move ") + bookFile + QStringLiteral(" to the trash: ") + error);
   }
   MoveFileNoReplace(tempBook, bookFile);
   E.Host.ReopenCurrentBook();

@@ -78,7 +78,9 @@ bool IsArcFile(const QString& Filename) {
 }
 
 QString BookComment() {
-  return kComment + QStringLiteral(" version ") + TSoftwareVersion::FromFile(QString())->ToString();
+  // The running program's own version ("/proc/self/exe" names its file).
+  const auto version = TSoftwareVersion::FromFile(QStringLiteral("/proc/self/exe"));
+  return kComment + QStringLiteral(" version ") + version->ToString();
 }
 
 bool IsConvertedBook(const TZipFile& Zip) {

@@ -285,7 +285,9 @@ QString TBookSwap::SetSourceAside(TSetAside How) {
   if (FLog) FLog->Log(QStringLiteral("TBookSwap Delete ") + FSource);
   FSetAsideHow = How;
   if (How == TSetAside::Trash) {
-    if (!QFile::moveToTrash(FSource, &FSetAside)) Fail(FSource + QStringLiteral(" could not be sent to the trash."));
+    QString error;
+    if (!MoveToTrash(FSource, &FSetAside, &error))
+      Fail(FSource + QStringLiteral(" could not be sent to the trash: ") + error);
   } else {
     QString old = FSource + QStringLiteral(".old");
     while (Exists(old)) old += QStringLiteral(".old");

@@ -359,9 +359,13 @@ bool TPageEdits::ReplaceBookFile(const QString& TempName, QString& Placed) {
   } catch (const std::exception& e) {
     throw EReplaceBook(QString::fromUtf8(e.what()) + QStringLiteral("; the book was not changed."), QString());
   }
-  if (QFileInfo::exists(book) && !SendToRecycleBin(book)) {
-    LogLine(FBook, QStringLiteral("TCbz ReplaceBookFile : cannot move \"%1\" to the trash").arg(book));
-    return false;
+  QString error;
+  if (QFileInfo::exists(book) && !SendToRecycleBin(book, &error)) {
+    LogLine(FBook,
+            QStringLiteral("TCbz ReplaceBookFile : cannot move \"%1\" to the trash: %2").arg(book, error));
+    throw EReplaceBook(
+        QStringLiteral("Cannot move \"%1\" to the trash (%2); the book was not changed.").arg(book, error),
+        QString());
   }
   if (QFileInfo::exists(book)) return false;
   swap.SourceSetAside();

@@ -233,9 +233,10 @@ QString TThreadDoOperations::PutInPlace(const TOperationRec& Rec, const QString&
   swap.Stage(TempName);
   QString backup;
   if (Rec.Operations.Contains(opDeleteFile)) {
-    if (!SendToRecycleBin(Rec.Filename))
+    QString error;
+    if (!SendToRecycleBin(Rec.Filename, &error))
       throw EBookError(
-          QStringLiteral("Cannot move \"%1\" to the trash; the book was not changed.").arg(Rec.Filename));
+          QStringLiteral("Cannot move \"%1\" to the trash (%2); the book was not changed.").arg(Rec.Filename, error));
   } else {
     backup = CopyFilename(Rec.Filename);
     while (QFileInfo::exists(backup)) backup = CopyFilename(backup);

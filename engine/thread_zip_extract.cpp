@@ -148,11 +148,12 @@ void TThreadZipExtract::Queue(const std::pair<QString, int>& Entry, TDataType Ty
 void TThreadZipExtract::TrashEmptiedBook(const QStringList& Extracted) {
   QString line = TimeText() + QLatin1Char(' ') + FFilename + QStringLiteral(" holds only other books (") +
                  Extracted.join(QStringLiteral(", ")) + QStringLiteral("): they were extracted beside it");
-  if (SendToRecycleBin(FFilename)) {
+  QString error;
+  if (SendToRecycleBin(FFilename, &error)) {
     line += QStringLiteral(" and it was moved to the trash.");
   } else {
-    Log(QStringLiteral("TThreadZipExtract ") + FFilename + QStringLiteral(" could not be sent to the trash."));
-    line += QStringLiteral("; it could not be moved to the trash.");
+    Log(QStringLiteral("TThreadZipExtract ") + FFilename + QStringLiteral(" could not be sent to the trash: ") + error);
+    line += QStringLiteral("; it could not be moved to the trash: ") + error + QLatin1Char('.');
   }
   Log(QStringLiteral("TThreadZipExtract ") + line);
   if (FResults) RunOnMainThread([results = FResults, line] { results(line); });

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace {
@@ -236,6 +237,39 @@ QString FilenameWithoutExt(const QString& Path) {
 namespace {
 std::mutex gRecycleLock;
 std::function<bool(const QString&)> gRecycleHook;
+
+// Makes one folder with mode 0700 unless it exists; errno's text on failure.
+bool MakePrivateDir(const QString& Path, QString* Reason) {
+  const QByteArray native = QFile::encodeName(Path);
+  if (::mkdir(native.constData(), 0700) == 0) return true;
+  const int err = errno;
+  struct stat st {};
+  if (::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return true;  // there already
+  *Reason =
+      QStringLiteral("Cannot create the trash folder \"%1\": %2").arg(Path, QString::fromLocal8Bit(strerror(err)));
+  return false;
+}
+
+// The user's trash folder with its "files" and "info" folders, each made
+// when missing (freedesktop.org Trash specification 1.0: "If this directory
+// is needed for a trashing operation but does not exist, the implementation
+// SHOULD automatically create it"), along with the data folder above it
+// (XDG Base Directory specification: folders it makes get mode 0700).
+bool MakeHomeTrash(QString* Reason) {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (data.isEmpty() || !QDir::isAbsolutePath(data)) {
+    *Reason = QStringLiteral("no data folder for the trash (HOME is not set)");
+    return false;
+  }
+  // Every folder from the root down, so a missing ~/.local is made too.
+  const QStringList parts = QDir::cleanPath(data).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  QString path;
+  for (const QString& part : parts)
+    if (!MakePrivateDir(path += QLatin1Char('/') + part, Reason)) return false;
+  const QString trash = path + QStringLiteral("/Trash");
+  return MakePrivateDir(trash, Reason) && MakePrivateDir(trash + QStringLiteral("/files"), Reason) &&
+         MakePrivateDir(trash + QStringLiteral("/info"), Reason);
+}
 }  // namespace
 
 void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook) {
@@ -243,15 +277,40 @@ void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook) {
   gRecycleHook = std::move(Hook);
 }
 
-bool SendToRecycleBin(const QString& Filename) {
+bool SendToRecycleBin(const QString& Filename, QString* Error) {
   {
     std::lock_guard<std::mutex> lock(gRecycleLock);
-    if (gRecycleHook) return gRecycleHook(Filename);
+    if (gRecycleHook) {
+      if (gRecycleHook(Filename)) return true;
+      if (Error) *Error = QStringLiteral("the trash refused the file");
+      return false;
+    }
   }
+  return MoveToTrash(Filename, nullptr, Error);
+}
+
+bool MoveToTrash(const QString& Filename, QString* TrashedAs, QString* Error) {
   const QString full = QFileInfo(Filename).absoluteFilePath();
-  if (!QFileInfo(full).isFile()) return false;
+  if (!QFileInfo(full).isFile()) {
+    if (Error) *Error = QStringLiteral("no such file");
+    return false;
+  }
+  // When the user's trash folder cannot be made, Qt 6.4 takes a relative
+  // "Trash" for it, writes "files" and "info" into the working folder and
+  // reports success: the trash is made here first, and a trash that cannot
+  // be made fails the call.
+  QString reason;
+  if (!MakeHomeTrash(&reason)) {
+    if (Error) *Error = reason;
+    return false;
+  }
   QFile f(full);
-  return f.moveToTrash();
+  if (!f.moveToTrash()) {
+    if (Error) *Error = f.errorString();
+    return false;
+  }
+  if (TrashedAs) *TrashedAs = f.fileName();
+  return true;
 }
 
 QString SafeChildPath(const QString& Folder, const QString& Name) {

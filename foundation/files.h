@@ -47,10 +47,19 @@ int64_t FileSizeOf(const QString& FileName);
 QString FilenameWithoutExt(const QString& Path);
 
 // Moves a file to the freedesktop trash; false when the file is missing or
-// cannot be moved. Never throws.
-bool SendToRecycleBin(const QString& Filename);
+// cannot be moved, and then the file stays where it was and Error (when
+// given) receives the reason in the system's words. Goes through the test hook below when
+// one is set. Never throws.
+bool SendToRecycleBin(const QString& Filename, QString* Error = nullptr);
 // Test hook: replaces the trash (an empty function restores it).
 void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook);
+// The trash itself, never the hook: as SendToRecycleBin, and TrashedAs
+// (when given) receives the file's path in the trash. The user's trash
+// folder ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash, with its
+// "files" and "info" folders) is made, mode 0700, when it is missing; a
+// trash that cannot be made fails the call: nothing is ever written
+// anywhere else (the working folder above all).
+bool MoveToTrash(const QString& Filename, QString* TrashedAs = nullptr, QString* Error = nullptr);
 
 // Moves a file without ever replacing an existing target (copy and delete
 // across file systems). Throws std::runtime_error with the system's text.

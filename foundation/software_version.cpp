@@ -43,7 +43,9 @@ std::shared_ptr<ISoftwareVersion> TSoftwareVersion::FromString(const QString& aS
 }
 
 std::shared_ptr<ISoftwareVersion> TSoftwareVersion::FromFile(const QString& aFile) {
-  if (aFile.isEmpty() || IsRunningExecutable(aFile)) {
+  // An empty name is no file, so it has no version, as for any file that
+  // cannot be read.
+  if (!aFile.isEmpty() && IsRunningExecutable(aFile)) {
     return std::make_shared<TSoftwareVersion>(SV_VERSION_MAJOR, SV_VERSION_MINOR, SV_VERSION_RELEASE,
                                               SV_VERSION_BUILD);
   }

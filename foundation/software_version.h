@@ -37,8 +37,9 @@ class TSoftwareVersion : public ISoftwareVersion {
   // number) keeping its low 16 bits; text after a fourth point is ignored.
   static std::shared_ptr<ISoftwareVersion> FromString(const QString& aStr);
   // The version compiled into this program when aFile is the running
-  // executable (or empty); Linux programs carry no version resource, so any
-  // other file gives 0.0.0.0. Never throws.
+  // executable ("/proc/self/exe" names it too); Linux programs carry no
+  // version resource, so any other file, and an empty name, gives 0.0.0.0.
+  // Never throws.
   static std::shared_ptr<ISoftwareVersion> FromFile(const QString& aFile);
 
   uint16_t Major() const override { return FMajor; }

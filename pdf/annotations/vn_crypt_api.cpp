@@ -3,24 +3,17 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
-#include <openssl/pem.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pkcs7.h"
 
 namespace {
-
-// Bounds of a certificate folder: PEM files are small, folders hold few.
-constexpr uintmax_t kMaxPemFileSize = 1024 * 1024;
-constexpr size_t kMaxStoreCertificates = 4096;
 
 struct Pkcs7Free {
   void operator()(PKCS7* p) const { PKCS7_free(p); }
@@ -169,33 +162,9 @@ double LocalDateTime(const ASN1_TIME* ATime) {
 
 }  // namespace
 
-void TvnCertContextFree::operator()(X509* ACert) const { X509_free(ACert); }
-
 TvnCertStorePtr TvnWinCrypt::CertificateStoreOpen(const std::u16string& AStoreName) {
-  namespace fs = std::filesystem;
-  const fs::path folder(AStoreName);
-  std::error_code ec;
-  if (AStoreName.empty() || !fs::is_directory(folder, ec)) return nullptr;
-  std::vector<fs::path> files;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string ext = it->path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if ((ext == ".pem" || ext == ".crt" || ext == ".cer") && it->is_regular_file(ec) &&
-        it->file_size(ec) <= kMaxPemFileSize)
-      files.push_back(it->path());
-  }
-  if (ec) return nullptr;
-  std::sort(files.begin(), files.end());
-  auto store = std::make_unique<TvnCertStore>();
-  for (const fs::path& file : files) {
-    BioPtr bio(BIO_new_file(file.c_str(), "r"));
-    while (bio && store->Certificates.size() < kMaxStoreCertificates) {
-      X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
-      if (!cert) break;
-      store->Certificates.emplace_back(cert);
-    }
-  }
-  return store;
+  TvnPKCS7 pkcs7;
+  return pkcs7.OpenCertificateStorage(vnMethods::WideToUtf8(AStoreName));
 }
 
 TvnCertContext TvnWinCrypt::GetCertificateFromStore(const std::u16string& AStoreName,

@@ -8,24 +8,7 @@
 #include <vector>
 
 #include "pdf/objects/vn_object.h"
-
-typedef struct x509_st X509;
-struct TvnCertificate;
-
-// The signer certificate of a verified message: an owned reference to an
-// OpenSSL certificate. Freed with TvnWinCrypt::FreeCertificateContext (or
-// by TvnCertContext going out of scope).
-struct TvnCertContextFree {
-  void operator()(X509* ACert) const;
-};
-using TvnCertContext = std::unique_ptr<X509, TvnCertContextFree>;
-
-// A certificate store: the certificates of the PEM files (".pem", ".crt",
-// ".cer") of one folder, in file-name order.
-struct TvnCertStore {
-  std::vector<TvnCertContext> Certificates;
-};
-using TvnCertStorePtr = std::unique_ptr<TvnCertStore>;
+#include "pdf/objects/vn_pkcs7.h"
 
 // A source of message bytes read in blocks: answers up to ACount bytes
 // into ABuffer, 0 at the end.
@@ -42,8 +25,9 @@ class TvnMessageSource {
 // object keeps no state; any number of calls and threads may share one.
 class TvnWinCrypt : public TvnObject {
  public:
-  // The store of the folder AStoreName (UTF-16 path); none when it is no
-  // readable folder. Files that hold no PEM certificate are passed over.
+  // The store of the folder AStoreName (UTF-16 path), as
+  // TvnPKCS7::OpenCertificateStorage opens it; none when it is no readable
+  // folder.
   TvnCertStorePtr CertificateStoreOpen(const std::u16string& AStoreName);
   // The first certificate of the store whose subject (X.500 text) contains
   // ACertName, a new reference; none when the store does not open or no

@@ -149,15 +149,14 @@ TvnPDDictionary* TvnPDAnnot::Dict() const { return AsDict(FBaseObject); }
 
 void TvnPDAnnot::Display(TvnPDExportDevice* OutDev, double hDPI, double vDPI) {
   TvnPDAppearanceStream* ap = GetNormalAP();
-  TvnPDBaseObject* stream = ap ? ap->AppearanceObject() : nullptr;
-  if (!OutDev || !stream) return;
-  TvnPDForm form(FParentDoc, ap, stream);
-  TvnPDState st(hDPI, vDPI, 0, form.GetBBox());
+  TvnPDForm* form = ap ? ap->FormXObject() : nullptr;
+  if (!OutDev || !form) return;
+  TvnPDState st(hDPI, vDPI, 0, form->GetBBox());
   st.CTM().SetDx(0);
   st.CTM().SetDy(0);
   OutDev->StartPage(1, &st);
   try {
-    TvnPDContentStream::PaintForm(OutDev, &st, &form);
+    TvnPDContentStream::PaintForm(OutDev, &st, form);
   } catch (...) {
     OutDev->EndPage();
     throw;

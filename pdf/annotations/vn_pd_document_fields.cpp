@@ -45,10 +45,18 @@ void TvnPDDocument::SetFormValue(const std::string& AFieldName, const std::u16st
 void TvnPDDocument::AddFormField(TvnPDFormField* AFormField, int32_t APageNo) {
   TvnPDPage* page = GetPage(APageNo);
   if (!page || !AFormField) return;
-  if (auto* sig = dynamic_cast<TvnPDSignatureField*>(AFormField); sig && GetBaseDoc()) {
+  auto* sig = dynamic_cast<TvnPDSignatureField*>(AFormField);
+  if (sig && GetBaseDoc()) {
     if (!sig->Settings().PFXFileName.empty()) GetBaseDoc()->SetSignDoc(true);
+    // The earlier signatures decide how a signing save writes the file
+    // (appended to, so that they stay valid).
+    GetBaseDoc()->SetIsSigned(GetIsSigned());
   }
   page->AddFormField(AFormField);
+  if (sig) {
+    // The lists were made without the new field.
+    DropSignatureLists();
+  }
 }
 
 void TvnPDDocument::RemoveFormField(int32_t APageNo, int32_t Index) {

@@ -221,8 +221,10 @@ void TvnPDFormComboBox::WriteValue(const std::u16string& AValue) {
   int32_t index = -1;
   for (int32_t i = 0, n = OptionCount(); i < n; ++i)
     if (GetOptions(i) == v || GetExportOptions(i) == v) index = i;
-  // An editable combo box holds text that is no option: it keeps its
-  // value, without an index.
+  // Only an editable combo box may hold text that is no option (ISO
+  // 32000-1, 12.7.4.4): its value is written without an index. A value
+  // that no option of a closed combo box has is not written.
+  if (index < 0 && !GetIsEditable()) return;
   ReplaceEntry(d, "V", std::make_unique<TvnPDString>(v, false));
   if (index >= 0) ReplaceEntry(d, "I", std::make_unique<TvnPDInteger>(index));
 }

@@ -759,7 +759,7 @@ std::unique_ptr<TvnPDDictionary> TvnPDPage::MakeActionDict(TvnPDAction* AAction)
       a->Add(std::make_unique<TvnPDInteger>(remote ? remote->GetPageNum() : 0));
       view(*a, dest);
       d->Add("D", std::move(a));
-      d->Add("F", Literal(remote ? remote->GetFileName() : std::string()));
+      d->Add("F", TvnPDAction::TextString(remote ? remote->GetFileName() : std::string()));
       d->Add("NewWindow", std::make_unique<TvnPDBoolean>(remote && remote->GetOpenInNewWindow()));
       break;
     }
@@ -768,25 +768,25 @@ std::unique_ptr<TvnPDDictionary> TvnPDPage::MakeActionDict(TvnPDAction* AAction)
       d->Add("S", Name("Launch"));
       d->Add("NewWindow", std::make_unique<TvnPDBoolean>(launch && launch->GetOpenInNewWindow()));
       auto win = std::make_unique<TvnPDDictionary>(doc);
-      win->Add("F", Literal(launch ? launch->GetApplicationToLaunch() : std::string()));
+      win->Add("F", TvnPDAction::TextString(launch ? launch->GetApplicationToLaunch() : std::string()));
       const bool print = launch && launch->GetLaunchActionType() == ltPrint;
       win->Add("O", Literal(print ? "print" : "Open"));
       d->Add("Win", std::move(win));
       // "Win" is read on Windows only; viewers elsewhere launch "F".
-      d->Add("F", Literal(launch ? launch->GetApplicationToLaunch() : std::string()));
+      d->Add("F", TvnPDAction::TextString(launch ? launch->GetApplicationToLaunch() : std::string()));
       break;
     }
     case actionURI: {
       auto* uri = dynamic_cast<TvnPDURIAction*>(AAction);
       d->Add("S", Name("URI"));
-      d->Add("URI", Literal(uri ? uri->GetURI() : std::string()));
+      d->Add("URI", TvnPDAction::URIString(uri ? uri->GetURI() : std::string()));
       d->Add("IsMap", std::make_unique<TvnPDBoolean>(uri && uri->GetTrackMousePointer()));
       break;
     }
     case actionSubmitForm: {
       auto* submit = dynamic_cast<TvnPDSubmitFormAction*>(AAction);
       d->Add("S", Name("SubmitForm"));
-      d->Add("F", Literal(submit ? submit->GetURL() : std::string()));
+      d->Add("F", TvnPDAction::URIString(submit ? submit->GetURL() : std::string()));
       const TvnFormSubmitFormat format = submit ? submit->GetFormat() : fsfHTML;
       d->Add("Flags", std::make_unique<TvnPDInteger>(format == fsfHTML ? 4 : format == fsfXML ? 32 : 0));
       break;
@@ -798,7 +798,7 @@ std::unique_ptr<TvnPDDictionary> TvnPDPage::MakeActionDict(TvnPDAction* AAction)
     case actionJavaScript: {
       auto* js = dynamic_cast<TvnPDJavaScriptAction*>(AAction);
       d->Add("S", Name("JavaScript"));
-      d->Add("JS", Literal(js ? js->GetJavaScript() : std::string()));
+      d->Add("JS", TvnPDAction::TextString(js ? js->GetJavaScript() : std::string()));
       break;
     }
     default: break;

@@ -41,8 +41,11 @@ void TvnPDPage::BuildFormFields() {
     TvnPDBaseObject* subtype = d->LookUp("Subtype");
     if (subtype && !subtype->IsName("Widget")) continue;
     TvnPDFormField* field = catalog->GetAcroFormField(d);
-    if (field && std::find(FFormFields.begin(), FFormFields.end(), field) == FFormFields.end())
-      FFormFields.push_back(field);
+    if (!field) continue;
+    // A widget listed here is on this page, /P or not: its appearance is
+    // made with this page's size and resources.
+    if (field->BaseObject() == d) field->SetParentElement(this);
+    if (std::find(FFormFields.begin(), FFormFields.end(), field) == FFormFields.end()) FFormFields.push_back(field);
   }
 }
 

@@ -106,10 +106,6 @@ int32_t TvnPDDocument::AddSignature(const std::string& APFXFileName, const std::
       throw PDBaseExceptions::ExInvalidObject("The certificate file holds no certificate with its private key");
     signerName = vnMethods::WideToAnsi(vnCertNames::Utf8ToWide(pkcs7.GetCertificateName(*cert)));
   }
-  // The earlier signatures decide how the signing save writes the file
-  // (appended to, so that they stay valid).
-  const bool signedBefore = GetIsSigned();
-
   const bool visible = APosition.Left() != APosition.Right() && APosition.Top() != APosition.Bottom();
   TvnPDSignatureField field(true);
   field.SetFieldName(AFieldName);
@@ -148,9 +144,8 @@ int32_t TvnPDDocument::AddSignature(const std::string& APFXFileName, const std::
   settings.ShowLocation = HasOption(ATextDisplayOptions, sdoLocation);
   settings.SignerName = signerName;
 
-  if (!APFXFileName.empty()) base->SetIsSigned(signedBefore);
+  // Sets IsSigned from the earlier signatures and makes the signature
+  // lists again with the new field.
   AddFormField(&field, APageNumber);
-  // The lists are made again with the new field.
-  DropSignatureLists();
   return 0;
 }

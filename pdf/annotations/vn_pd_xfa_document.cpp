@@ -115,6 +115,7 @@ TvnPDXFADocument::TvnPDXFADocument(TvnObject* AParentDoc, TvnPDElement* AParentE
 TvnPDXFADocument::~TvnPDXFADocument() {
   if (FTemplateDoc) xmlFreeDoc(FTemplateDoc);
   if (FDataSetDoc) xmlFreeDoc(FDataSetDoc);
+  if (FFormDoc) xmlFreeDoc(FFormDoc);
 }
 
 TvnXMLNode* TvnPDXFADocument::TempRootNode() const { return xmlDocGetRootElement(FTemplateDoc); }
@@ -123,6 +124,29 @@ TvnXMLNode* TvnPDXFADocument::DataRootNode() const { return xmlDocGetRootElement
 void TvnPDXFADocument::Touch(TvnXMLNode* ANode) {
   if (ANode && ANode->doc == FTemplateDoc) FTemplateChanged = true;
   if (ANode && ANode->doc == FDataSetDoc) FDataSetChanged = true;
+  if (ANode && FFormDoc && ANode->doc == FFormDoc) FFormChanged = true;
+}
+
+_xmlDoc* TvnPDXFADocument::FormDoc() {
+  if (FFormRead) return FFormDoc;
+  FFormRead = true;
+  auto* catalog = dynamic_cast<TvnPDCatalog*>(FParentElement);
+  TvnPDDictionary* form = catalog ? annot_internal::AsDict(catalog->GetAcroFormDict()) : nullptr;
+  TvnPDBaseObject* xfa = form ? form->LookUp("XFA") : nullptr;
+  if (!xfa || !xfa->IsArray()) return nullptr;
+  auto* a = static_cast<TvnPDArray*>(xfa);
+  for (size_t i = 0; i + 1 < a->GetLength(); ++i) {
+    TvnPDBaseObject* e = a->Get(i);
+    TvnPDBaseObject* packet = a->Get(i + 1);
+    if (!e || !e->IsString() || annot_internal::StringText(e) != "form" || !packet || !packet->IsStream()) continue;
+    try {
+      FFormDoc = Parse(static_cast<TvnPDStream*>(packet)->ReadAllData());
+    } catch (const EQuillwork&) {
+      FFormDoc = nullptr;  // a packet that does not decode
+    }
+    break;
+  }
+  return FFormDoc;
 }
 
 std::string TvnPDXFADocument::GetNodeValue(TvnXMLNode* ARootNode, const std::string& ANodeName) {
@@ -207,6 +231,8 @@ void TvnPDXFADocument::SetAttributes(TvnXMLNode* ARootNode, const std::string& A
 void TvnPDXFADocument::DeleteField(const std::string& AName) {
   DeleteNodeInTemplate(TempRootNode(), AName);
   DeleteNodeInDataSets(DataRootNode(), AName);
+  // The saved state names its fields as the template does.
+  if (_xmlDoc* form = FormDoc()) DeleteNodeInTemplate(xmlDocGetRootElement(form), AName);
 }
 
 std::string TvnPDXFADocument::SaveTemplate() const { return Dump(FTemplateDoc); }
@@ -215,7 +241,8 @@ std::string TvnPDXFADocument::SaveDataSets() const { return Dump(FDataSetDoc); }
 void TvnPDXFADocument::Update() {
   if (FTemplateChanged) ReplacePacket("template", SaveTemplate());
   if (FDataSetChanged) ReplacePacket("datasets", SaveDataSets());
-  FTemplateChanged = FDataSetChanged = false;
+  if (FFormChanged) ReplacePacket("form", Dump(FFormDoc));
+  FTemplateChanged = FDataSetChanged = FFormChanged = false;
 }
 
 void TvnPDXFADocument::ReplacePacket(const std::string& AName, const std::string& ABytes) {

@@ -47,7 +47,8 @@ class TvnPDXFADocument : public TvnPDElement {
   void SetNodeName(TvnXMLNode* ARootNode, const std::string& ANodeName, const std::string& ANewNodeName);
   void SetAttributes(TvnXMLNode* ARootNode, const std::string& AAttribute, const std::string& AValue,
                      const std::string& ANewValue);
-  // The field's node out of the template and the data.
+  // The field's node out of the template and the data, and out of the
+  // form's saved state (the "form" packet) when the file has one.
   void DeleteField(const std::string& AName);
   // Writes each changed packet back (its element, without declaration).
   void Update() override;
@@ -59,9 +60,15 @@ class TvnPDXFADocument : public TvnPDElement {
  private:
   void Touch(TvnXMLNode* ANode);
   void ReplacePacket(const std::string& AName, const std::string& ABytes);
+  // The "form" packet, read from the AcroForm on first need; none when the
+  // file has none or it does not decode or parse.
+  _xmlDoc* FormDoc();
 
   _xmlDoc* FTemplateDoc = nullptr;
   _xmlDoc* FDataSetDoc = nullptr;
+  _xmlDoc* FFormDoc = nullptr;
   bool FTemplateChanged = false;
   bool FDataSetChanged = false;
+  bool FFormRead = false;
+  bool FFormChanged = false;
 };

@@ -318,8 +318,10 @@ class TvnCustomPDFDocument : public TvnObject {
   // result (2 = Cancel abandons the save). Unset: no dialog.
   std::function<int(TvnCustomPDFDocument*)> OnSetupDialog;
   // Messages to the controls showing this document: kMsgDocumentLoaded
-  // after each load that gets through, kMsgDocumentClosed from the
-  // destructor (so what the handler uses must outlive the component).
+  // after every load that got through (a save that reloads sends it once
+  // more), kMsgDocumentClosed when a save leaves the component unloaded and
+  // from the destructor (so what the handler uses must outlive the
+  // component), kMsgNeedsRedraw after MaskRect.
   std::function<void(TvnCustomPDFDocument*, uint32_t)> OnLinkedControlMessage;
   // ---- end ----
 

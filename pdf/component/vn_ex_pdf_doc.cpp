@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -171,12 +172,6 @@ std::string AttachmentFileName(const std::string& AName) {
   return name;
 }
 
-std::string CopyName(const std::string& AName, int32_t ACounter) {
-  const size_t dot = AName.rfind('.');
-  const bool ext = dot != std::string::npos && dot > 0;
-  return (ext ? AName.substr(0, dot) : AName) + "_Copy" + std::to_string(ACounter) + (ext ? AName.substr(dot) : "");
-}
-
 // The file name of attachment AIndex of APage: the file reference's
 // Unicode name (/UF) when it has one, else the name its description reads.
 std::u16string AttachmentName(TvnPDPage* APage, int32_t AIndex) {
@@ -196,14 +191,16 @@ std::u16string AttachmentName(TvnPDPage* APage, int32_t AIndex) {
 
 // Creates a new file in ADirectory under AName, or under AName's copy names
 // with ACounter stepped until one is free; the file is never one that was
-// there before. Answers the open descriptor.
+// there before. A name longer than the folder takes is cut, its extension
+// kept. Answers the open descriptor.
 int CreateExclusive(const std::filesystem::path& ADirectory, const std::string& AName, int32_t& ACounter) {
-  std::filesystem::path path = ADirectory / AName;
+  const std::string stem = PDFileSave::FitFileName(ADirectory, AName, PDFileSave::kCopyNameRoom);
+  std::filesystem::path path = ADirectory / PDFileSave::FitFileName(ADirectory, AName);
   for (int tries = 0; tries <= 100000; ++tries) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) return fd;
     if (errno != EEXIST) CreateFailed(errno);
-    path = ADirectory / CopyName(AName, ACounter);
+    path = ADirectory / PDFileSave::CopyName(stem, ACounter);
     ++ACounter;
   }
   CreateFailed(EEXIST);
@@ -224,7 +221,17 @@ void WriteAll(int AFd, const std::string& AData) {
 void TvnExPDFDocument::SaveFileAttachmentTo(const std::filesystem::path& APathName) {
   TvnPDDocument* doc = PDDoc();
   if (!doc) return;
-  doc->SaveEmbeddedFiles(APathName);
+  // Every file is tried: one that cannot be written does not keep the
+  // others from being written; the first error is raised at the end.
+  std::exception_ptr first;
+  auto attempt = [&first](const auto& ASave) {
+    try {
+      ASave();
+    } catch (const std::exception&) {
+      if (!first) first = std::current_exception();
+    }
+  };
+  attempt([&] { doc->SaveEmbeddedFiles(APathName); });
   int32_t counter = 1;
   const int32_t pages = doc->GetPageCount();
   for (int32_t p = 1; p <= pages; ++p) {
@@ -235,19 +242,22 @@ void TvnExPDFDocument::SaveFileAttachmentTo(const std::filesystem::path& APathNa
       std::u16string newName;
       if (OnAttachmentNameChange) OnAttachmentNameChange(this, fileName, newName);
       const std::string name = AttachmentFileName(vnMethods::WideToUtf8(newName.empty() ? fileName : newName));
-      // The bytes first: a file that cannot be read leaves no empty file.
-      RefPtr<TvnMemoryStream> data = TvnMemoryStream::Create();
-      doc->SaveAttachments(data.get(), p, i);
-      const int fd = CreateExclusive(APathName, name, counter);
-      try {
-        WriteAll(fd, data->GetMemStore()->Data());
-      } catch (...) {
-        ::close(fd);
-        throw;
-      }
-      if (::close(fd) != 0) CreateFailed(errno);
+      attempt([&] {
+        // The bytes first: a file that cannot be read leaves no empty file.
+        RefPtr<TvnMemoryStream> data = TvnMemoryStream::Create();
+        doc->SaveAttachments(data.get(), p, i);
+        const int fd = CreateExclusive(APathName, name, counter);
+        try {
+          WriteAll(fd, data->GetMemStore()->Data());
+        } catch (...) {
+          ::close(fd);
+          throw;
+        }
+        if (::close(fd) != 0) CreateFailed(errno);
+      });
     }
   }
+  if (first) std::rethrow_exception(first);
 }
 
 void TvnExPDFDocument::SaveFileAttachmentTo(TvnStream* AStream) {

@@ -266,6 +266,8 @@ class TvnExPDFDocument : public TvnCustomPDFDocument {
   void FlattenPageFormFields(int32_t APageNo);
   // Draws every field of the pages (each page once), then removes them.
   void FlattenPages(const TvnPageNumbers& APages);
+  // Takes out of the form every field not yet removed (those no page lists).
+  void RemoveUnlistedFields();
   // Raises EAcroFormError when the field's value cannot be drawn.
   void CheckFlattenable(TvnFormField& AField);
   // Places one line of AText for AField in AFont inside (ALeft..ARight),

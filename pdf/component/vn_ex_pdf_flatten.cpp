@@ -10,12 +10,15 @@
 #include "pdf/annotations/vn_pd_form_buttons.h"
 #include "pdf/component/vn_ex_pdf_doc.h"
 #include "pdf/component/vn_pdf_watermark.h"
+#include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/document/vn_pd_page_drawing.h"
 #include "pdf/fonts/vn_font_processor.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pdf_utils.h"
 
 namespace {
@@ -41,8 +44,10 @@ double TextWidth(const std::string& AText, const vnFont::TvnFont& AFont) {
 
 bool IsBreakChar(unsigned char c) { return c == ' ' || c == ',' || c == '-' || c == '.' || c == ':' || c == ';'; }
 
-// AText broken into lines no wider than AWidth with at most ABreaks line
-// breaks (CR LF), measured in a font two points smaller than AFont.
+// AText broken into lines no wider than AWidth, measured in a font two
+// points smaller than AFont, lines joined by CR LF. Every line break of the
+// text (CR, LF or CR LF) stays one; at most ABreaks more are added where a
+// line runs too wide, after which the rest of the text runs on unbroken.
 std::string WrapText(const std::string& AText, double AWidth, int64_t ABreaks, const vnFont::TvnFont& AFont) {
   vnFont::TvnFont measure;
   measure.SetName(AFont.GetName());
@@ -52,22 +57,24 @@ std::string WrapText(const std::string& AText, double AWidth, int64_t ABreaks, c
   int64_t lineWidth = 0, breaks = 0;
   for (size_t i = 0; i < AText.size(); ++i) {
     const char c = AText[i];
-    lineWidth += width(c);
-    word += c;
-    if (c == '\r') {
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < AText.size() && AText[i + 1] == '\n') ++i;
       result += word;
+      result += "\r\n";
       word.clear();
       lineWidth = 0;
-      if (++breaks > ABreaks) break;
-    } else if (IsBreakChar(static_cast<unsigned char>(c))) {
+      continue;
+    }
+    lineWidth += width(c);
+    word += c;
+    if (IsBreakChar(static_cast<unsigned char>(c))) {
       result += word;
       word.clear();
     }
-    if (static_cast<double>(lineWidth) >= AWidth) {
+    if (static_cast<double>(lineWidth) >= AWidth && breaks < ABreaks) {
       lineWidth = 0;
       if (i + 1 < AText.size() && !IsBreakChar(static_cast<unsigned char>(AText[i + 1])))
         for (char w : word) lineWidth += width(w);
-      if (breaks >= ABreaks) break;
       ++breaks;
       result += "\r\n";
       result += word;
@@ -163,6 +170,30 @@ void TvnExPDFDocument::FlattenPages(const TvnPageNumbers& APages) {
   std::vector<TvnPDFormField*> fields;
   for (const TItem& item : items) fields.push_back(item.Field);
   RemoveFormFieldObjects(fields);
+  // Every page flattened: the form is emptied, also of the fields that no
+  // page lists (they have nothing to draw).
+  if (static_cast<int32_t>(seen.size()) == GetPageCount()) RemoveUnlistedFields();
+}
+
+void TvnExPDFDocument::RemoveUnlistedFields() {
+  TvnPDCatalog* catalog = PDDoc() ? PDDoc()->GetCatalog() : nullptr;
+  if (!catalog) return;
+  // A copy: looking widgets up adds to the catalog's list.
+  const std::vector<TvnPDFormField*> all = catalog->GetFormFieldList();
+  std::vector<TvnPDFormField*> left;
+  for (TvnPDFormField* f : all)
+    if (std::find(RemovedFormFields().begin(), RemovedFormFields().end(), f) == RemovedFormFields().end())
+      left.push_back(f);
+  RemoveFormFieldObjects(left);
+  // The nodes above them, now without terminal fields.
+  TvnPDBaseObject* form = catalog->GetAcroFormDict();
+  TvnPDBaseObject* list = form && form->IsDict() ? static_cast<TvnPDDictionary*>(form)->LookUp("Fields") : nullptr;
+  if (list && list->IsArray() && static_cast<TvnPDArray*>(list)->GetLength() > 0) {
+    auto* fieldsArray = static_cast<TvnPDArray*>(list);
+    while (fieldsArray->GetLength() > 0) fieldsArray->Remove(fieldsArray->GetLength() - 1);
+    fieldsArray->SetIsChanged(true);
+    form->SetIsChanged(true);
+  }
 }
 
 void TvnExPDFDocument::CheckFlattenable(TvnFormField& AField) {

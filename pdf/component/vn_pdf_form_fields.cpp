@@ -9,6 +9,7 @@
 
 #include "pdf/annotations/vn_pd_form_buttons.h"
 #include "pdf/annotations/vn_pd_form_field.h"
+#include "pdf/annotations/vn_pd_xfa_document.h"
 #include "pdf/component/vn_cst_pdf_doc.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
@@ -161,6 +162,14 @@ void TvnCustomPDFDocument::SetFormFields(const std::vector<std::string>& AData) 
 void TvnCustomPDFDocument::RemoveField(TvnPDFormField* AField) {
   TvnPDDictionary* field = DictOf(AField ? AField->BaseObject() : nullptr);
   if (!field) return;
+  // The form's XFA data describes the field too: its nodes go as the
+  // model's removal takes them (a nameless widget of a field that stays
+  // takes none).
+  if (field->LookUp("T"))
+    if (TvnPDXFADocument* xfa = AField->GetXFADocument()) {
+      const std::string name = TvnPDFormField::StripIndexSuffix(AField->GetFieldName(), '[');
+      if (!name.empty()) xfa->DeleteField(name);
+    }
   // Its widgets leave every page that lists them.
   for (int32_t p = 1, n = GetPageCount(); p <= n; ++p) {
     TvnPDPage* page = FPDDoc->GetPage(p);

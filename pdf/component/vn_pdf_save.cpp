@@ -66,6 +66,26 @@ void OpenWithDesktop(const std::filesystem::path& AFile) {
   }).detach();
 }
 
+// The password that opens what a save of ADoc wrote, with the standing the
+// document had: of the passwords the save enciphered with (the document's
+// own, or the new protection's), the owner's for a document that was
+// opened by its owner or had no protection, else the user's; without
+// encryption, the password the document was opened with. The caller wipes
+// it after use.
+std::string ReloadPassword(TvnPDDocument& ADoc, const std::string& ALoadPassword, bool AWasEncrypted) {
+  const TvnPDBaseDoc* base = ADoc.GetBaseDoc();
+  const TvnEncryptionSettings* saved = base ? base->GetUserEncryptionSettings() : nullptr;
+  if (!saved || !saved->Enabled()) return ALoadPassword;
+  const bool owner = !AWasEncrypted || ADoc.GetIsOwner();
+  return owner && !saved->OwnerPassword().empty() ? saved->OwnerPassword() : saved->UserPassword();
+}
+
+// Holds a password for a reload and wipes it however the reload ends.
+struct TReloadPassword {
+  std::string Text;
+  ~TReloadPassword() { SecureWipe(Text); }
+};
+
 }  // namespace
 
 bool TvnCustomPDFDocument::SaveDocumentTo(RefPtr<TvnBaseStream> AStream, bool aIncremental,
@@ -115,8 +135,9 @@ void TvnCustomPDFDocument::SaveToFile(const std::filesystem::path& FileName, boo
     }
   });
   if (saved && AutoReload) {
+    const TReloadPassword password{ReloadPassword(*FPDDoc, FPassword, FIsEncrypted)};
     Reset();
-    LoadFromFile(FileName, std::string());
+    LoadFromFile(FileName, password.Text);
     NotifyLinkedControls(kMsgDocumentLoaded);
   } else {
     NotifyLinkedControls(kMsgDocumentClosed);
@@ -154,16 +175,17 @@ void TvnCustomPDFDocument::SaveChanges(bool AutoReload) {
     RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
     // The new bytes replace the file (temporary file, then rename) before
     // the component lets go of anything: a failed write loses nothing.
-    SaveDocumentTo(RefPtr<TvnBaseStream>(out), false, [&] {
+    const bool saved = SaveDocumentTo(RefPtr<TvnBaseStream>(out), false, [&] {
       try {
         WriteFileAtomically(name, out->GetMemStore()->Data());
       } catch (const vnPDFUtils::EPDFException&) {
         throw EFileOpenError();
       }
     });
+    const TReloadPassword password{saved ? ReloadPassword(*FPDDoc, FPassword, FIsEncrypted) : std::string()};
     Reset();
     if (AutoReload) {
-      LoadFromFile(name, std::string());
+      LoadFromFile(name, password.Text);
       NotifyLinkedControls(kMsgDocumentLoaded);
     } else {
       NotifyLinkedControls(kMsgDocumentClosed);
@@ -175,7 +197,8 @@ void TvnCustomPDFDocument::SaveChanges(bool AutoReload) {
   RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
   if (!SaveDocumentTo(RefPtr<TvnBaseStream>(out), false, nullptr)) return;
   std::string bytes = out->GetMemStore()->Data();
+  const TReloadPassword password{ReloadPassword(*FPDDoc, FPassword, FIsEncrypted)};
   Reset();
-  LoadFromStream(bytes, std::string());
+  LoadFromStream(bytes, password.Text);
   NotifyLinkedControls(kMsgDocumentLoaded);
 }

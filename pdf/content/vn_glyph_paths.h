@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/engine/vn_font_engine.h"
 
 class TvnCanvas;
 

@@ -35,7 +35,9 @@ bool ByX(const TElement* A, const TElement* B) { return A->BoundingRect.X() < B-
 }  // namespace
 
 TvnFormatingRect GapBox(const TvnFormatingRect& ABefore, const TvnFormatingRect& AAfter) {
-  return TvnFormatingRect(ABefore.Right(), ABefore.Y(), AAfter.Left() - ABefore.Right(), ABefore.Height());
+  // Inks may touch or overlap where the advances leave a word gap.
+  return TvnFormatingRect(ABefore.Right(), ABefore.Y(), std::max(0.0, AAfter.Left() - ABefore.Right()),
+                          ABefore.Height());
 }
 
 namespace {
@@ -112,6 +114,12 @@ void TvnFormatingTextElement::CompleteBoundingRect() {
   BoundingRect.SetHeight(height);
 }
 
+void TvnFormatingTextElement::AddBox(const TvnFormatingRect& ABox, const TvnFormatingRect& AAdvance) {
+  const bool advances = HasAdvances() || CharBoundingRect.empty();
+  CharBoundingRect.push_back(ABox);
+  if (advances) AdvanceRects.push_back(AAdvance);
+}
+
 void TvnLine::AddRect(std::unique_ptr<TvnPDRect> ARect, int32_t) { FRects.push_back(std::move(ARect)); }
 
 TvnPDRect* TvnLine::GetRect(int32_t AIndex) const {
@@ -143,6 +151,10 @@ int32_t TvnLineAnalyzer::SpaceWidth(const TvnFormatingTextElement& AElement) {
   return std::max<int32_t>(1, FMeasurer->TextWidthOf(u" ", font));
 }
 
+double TvnLineAnalyzer::SpacePoints(const TvnFormatingTextElement& AElement) {
+  return SpaceWidth(AElement) * kPointsPerPixel;
+}
+
 namespace {
 
 class TAnalysis {
@@ -172,7 +184,7 @@ class TAnalysis {
   }
 
  private:
-  int32_t Space(const TElement& AElement) { return FOwner.SpaceWidth(AElement); }
+  double Space(const TElement& AElement) { return FOwner.SpacePoints(AElement); }
 
   // Elements grouped by base: a bucket takes an element whose Y equals its
   // key, or in formatting mode lies strictly within the element's height
@@ -208,10 +220,10 @@ class TAnalysis {
     for (TElement* e : ABucket) {
       if (prev) {
         const double s = Space(prev->BoundingRect.Height() >= e->BoundingRect.Height() ? *prev : *e);
-        const double gap = e->BoundingRect.X() - prev->BoundingRect.Right();
         if (!FFormatting) {
-          if (gap > 2 * s) ALines.emplace_back();
-        } else if (gap > 0.25 * s) {
+          // A gap of over two spaces between advances.
+          if (e->AdvanceLeft - prev->AdvanceRight > 2 * s) ALines.emplace_back();
+        } else if (const double gap = e->BoundingRect.X() - prev->BoundingRect.Right(); gap > 0.25 * s) {
           const double steps = gap / (2 * s);
           if (steps >= 4)
             AppendGapCharacter(*prev, u'\t');
@@ -225,44 +237,52 @@ class TAnalysis {
   }
 
   // A character written for a gap, with a glyph box one unit wider than
-  // the element's last one, at its place.
+  // the element's last one, at its place (its advance box too).
   static void AppendGapCharacter(TElement& AElement, char16_t AChar) {
     AElement.Text.push_back(AChar);
     const TvnFormatingRect last =
         AElement.CharBoundingRect.empty() ? AElement.BoundingRect : AElement.CharBoundingRect.back();
-    AElement.CharBoundingRect.emplace_back(last.X(), last.Y(), last.Width() + 1, last.Height());
+    const TvnFormatingRect box(last.X(), last.Y(), last.Width() + 1, last.Height());
+    AElement.AddBox(box, box);
   }
 
-  // A blank after each character whose next glyph box starts more than
-  // 0.8 spaces after it (never after the first character, never after a
-  // blank). The blank's box fills the gap between the two glyph boxes, so
-  // every character of the text keeps a box. A text with more characters
-  // than boxes keeps the extra ones.
+  // A blank after each character whose next glyph's advance starts more
+  // than 0.8 spaces after its own advance ends (never after the first
+  // character, never after a blank). The blank's box fills the gap between
+  // the two glyph boxes, so every character of the text keeps a box. A
+  // text with more characters than boxes keeps the extra ones.
   void SeparateWords(TElement& AElement) {
     const std::u16string& text = AElement.Text;
     std::vector<TvnFormatingRect>& boxes = AElement.CharBoundingRect;
     const size_t count = std::min(text.size(), boxes.size());
     if (count == 0) return;
-    const int32_t space = Space(AElement);
-    const double w = space == 1 ? 3.6 : 0.8 * space;
+    const bool advances = AElement.HasAdvances();
+    const int32_t pixels = FOwner.SpaceWidth(AElement);
+    const double w = pixels == 1 ? 3.6 : 0.8 * pixels * TvnLineAnalyzer::kPointsPerPixel;
     std::u16string result;
-    std::vector<TvnFormatingRect> resultBoxes;
+    std::vector<TvnFormatingRect> resultBoxes, resultAdvances;
     result.reserve(text.size() + count);
     resultBoxes.reserve(boxes.size() + count);
+    auto keep = [&](size_t AIndex) {
+      resultBoxes.push_back(boxes[AIndex]);
+      if (advances) resultAdvances.push_back(AElement.AdvanceRects[AIndex]);
+    };
     for (size_t i = 0; i + 1 < count; ++i) {
       const char16_t c = text[i];
-      const bool wide = boxes[i + 1].Left() - boxes[i].Right() > w;
+      const bool wide = AElement.AdvanceOf(i + 1).Left() - AElement.AdvanceOf(i).Right() > w;
       result.push_back(c);
-      resultBoxes.push_back(boxes[i]);
+      keep(i);
       if (wide && c != u' ' && result.size() > 1) {
         result.push_back(u' ');
         resultBoxes.push_back(GapBox(boxes[i], boxes[i + 1]));
+        if (advances) resultAdvances.push_back(GapBox(AElement.AdvanceRects[i], AElement.AdvanceRects[i + 1]));
       }
     }
     result.append(text, count - 1, std::u16string::npos);
-    resultBoxes.insert(resultBoxes.end(), boxes.begin() + static_cast<std::ptrdiff_t>(count - 1), boxes.end());
+    for (size_t i = count - 1; i < boxes.size(); ++i) keep(i);
     AElement.Text = std::move(result);
     boxes = std::move(resultBoxes);
+    if (advances) AElement.AdvanceRects = std::move(resultAdvances);
   }
 
   // Superscript and subscript lines and lines side by side on one base are
@@ -416,6 +436,10 @@ void TvnLineAnalyzer::Analyze() {
     if (!e) continue;
     Sanitize(e->BoundingRect);
     for (TvnFormatingRect& r : e->CharBoundingRect) Sanitize(r);
+    for (TvnFormatingRect& r : e->AdvanceRects) Sanitize(r);
+    // The advance span as the element stands before the analysis adds to it.
+    e->AdvanceLeft = e->HasAdvances() ? e->AdvanceRects.front().Left() : e->BoundingRect.Left();
+    e->AdvanceRight = e->HasAdvances() ? e->AdvanceRects.back().Right() : e->BoundingRect.Right();
     elements.push_back(e.get());
   }
   std::vector<TLineElement> lines = TAnalysis(*this, std::move(elements), FNeedFormatting).Run();
@@ -426,16 +450,15 @@ void TvnLineAnalyzer::Analyze() {
     std::u16string text;
     const TElement* previous = nullptr;
     for (const TElement* e : lineElement.DocItems) {
-      if (previous &&
-          e->BoundingRect.Left() - previous->BoundingRect.Right() > std::min(SpaceWidth(*e), SpaceWidth(*previous))) {
-        // The blank between two elements has the gap as its box, at the
-        // height of the element's first glyph.
+      if (previous && e->AdvanceLeft - previous->AdvanceRight > std::min(SpacePoints(*e), SpacePoints(*previous))) {
+        // The blank between two elements has the gap between their inks
+        // as its box, at the height of the element's first glyph.
         text.push_back(u' ');
         const TvnFormatingRect first = e->CharBoundingRect.empty()
                                            ? TvnFormatingRect(e->BoundingRect.Left(), e->BoundingRect.Y(), 0, 0)
                                            : e->CharBoundingRect.front();
         const double left = previous->BoundingRect.Right();
-        const TvnFormatingRect gap(left, first.Y(), e->BoundingRect.Left() - left, first.Height());
+        const TvnFormatingRect gap(left, first.Y(), std::max(0.0, e->BoundingRect.Left() - left), first.Height());
         line->AddRect(std::make_unique<TvnPDRect>(gap.X(), gap.Y(), gap.Right(), gap.Bottom()), 0);
       }
       text += e->Text;

@@ -43,17 +43,36 @@ class TvnFormatingRect {
 // A run of glyphs drawn between two changes of the text position: its
 // characters, its font, one box per glyph and a bounding box whose Y is the
 // run's base (the bottom of its first glyph box).
+//
+// Glyph boxes are ink bounds. Beside them the collector keeps each glyph's
+// advance box (from its pen position to the pen plus its advance, without
+// character and word spacing): word and line gaps are measured between
+// advances, since a narrow glyph in a wide advance (a tabular "1", a dot
+// leader) leaves an ink gap as wide as a word space. An element without
+// advance boxes (one per glyph box) measures its gaps between its inks.
 class TvnFormatingTextElement {
  public:
   std::u16string Text;
   vnFont::TvnFont Font;
   TvnFormatingRect BoundingRect;
   std::vector<TvnFormatingRect> CharBoundingRect;
+  std::vector<TvnFormatingRect> AdvanceRects;
   TvnFormatingTextAlignment TextAlignment = ftaBaseLine;
+  // Left of the first glyph's advance and right of the last one's, the
+  // bounding box's left and right without advances; set by the analyser
+  // before it adds to the element.
+  double AdvanceLeft = 0, AdvanceRight = 0;
 
   // Width from the first glyph box's left to the last one's right, height
   // the tallest glyph box; X and Y are left as they are.
   void CompleteBoundingRect();
+  bool HasAdvances() const { return !AdvanceRects.empty() && AdvanceRects.size() == CharBoundingRect.size(); }
+  // The advance box of glyph AIndex, or its ink box without advances.
+  const TvnFormatingRect& AdvanceOf(size_t AIndex) const {
+    return HasAdvances() ? AdvanceRects[AIndex] : CharBoundingRect[AIndex];
+  }
+  // Appends a glyph box and, when the element keeps advances, its advance.
+  void AddBox(const TvnFormatingRect& ABox, const TvnFormatingRect& AAdvance);
 };
 
 using TvnFormatingTextElements = std::vector<std::unique_ptr<TvnFormatingTextElement>>;
@@ -96,8 +115,12 @@ class TvnLine : public TvnObject {
 // spaces or a tab so that table columns stay apart.
 //
 // Space widths come from the measurer in whole 96-dpi pixels (at least 1;
-// a font of size 0 measures as 8) and are compared with page units as they
-// stand. Every sort is stable, so equal keys keep the order the elements
+// a font of size 0 measures as 8) and are compared with gaps in page
+// points after conversion (72 / 96 points a pixel). Word gaps inside an
+// element, the gap that starts a new line element and the gap that writes
+// a blank between elements are measured between glyph advances; the
+// formatting mode's gap characters and the merging of lines go by ink
+// bounds. Every sort is stable, so equal keys keep the order the elements
 // were drawn in; the whole analysis is O(n log n) for real pages. The
 // analysis changes the elements in place (texts, alignments, boxes) but
 // leaves them in the caller's list, in the caller's order.
@@ -117,8 +140,12 @@ class TvnLineAnalyzer {
 
   void Analyze();
 
-  // The space width of an element's font, as the analysis uses it.
+  // The space width of an element's font in whole 96-dpi pixels.
   int32_t SpaceWidth(const TvnFormatingTextElement& AElement);
+  // The same width in page points, as the gaps are compared with it.
+  double SpacePoints(const TvnFormatingTextElement& AElement);
+  // Points a 96-dpi pixel is.
+  static constexpr double kPointsPerPixel = 72.0 / 96.0;
 
  private:
   TvnFormatingTextElements& FTextItemList;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "pdf/graphics/vn_graphics_math.h"
 #include "pdf/content/limits.h"
@@ -91,6 +92,43 @@ void TvnPDContentStream::OpFlatness(int) {
   if (FExportDev) FExportDev->UpdateFlatness(FState);
 }
 
+void TvnPDContentStream::ApplyLineAndFont(const TvnPDGState& AGState) {
+  // Line attributes and the font set by an ExtGState act as their
+  // operators (w, J, j, M, d, Tf) do.
+  double v = 0;
+  int k = 0;
+  if (AGState.GetLineWidth(v)) {
+    FState->SetLineWidth(v);
+    if (FExportDev) FExportDev->UpdateLineWidth(FState);
+  }
+  if (AGState.GetLineCap(k)) {
+    FState->SetLineCap(k);
+    if (FExportDev) FExportDev->UpdateLineCap(FState);
+  }
+  if (AGState.GetLineJoin(k)) {
+    FState->SetLineJoin(k);
+    if (FExportDev) FExportDev->UpdateLineJoin(FState);
+  }
+  if (AGState.GetMiterLimit(v)) {
+    FState->SetMiterLimit(v);
+    if (FExportDev) FExportDev->UpdateMiterLimit(FState);
+  }
+  std::vector<double> lengths;
+  if (AGState.GetDash(lengths, v, kMaxDashLengths)) {
+    TvnDashArray dash;
+    for (double l : lengths) dash.push_back(static_cast<float>(std::clamp(l, -1e30, 1e30)));
+    FState->SetLineDash(dash, static_cast<int>(dash.size()), std::clamp(v, -1e30, 1e30));
+    if (FExportDev) FExportDev->UpdateLineDash(FState);
+  }
+  TvnPDBaseObject* fontDict = nullptr;
+  if (FPageResource && AGState.GetFont(fontDict, v))
+    if (TvnPDFont* font = FPageResource->FontOfObject(fontDict)) {
+      FState->SetFont(font);
+      FState->SetFontSize(v);
+      FFontChanged = true;
+    }
+}
+
 void TvnPDContentStream::OpExtGState(int) {
   TvnPDGState* gs = FPageResource ? FPageResource->LookUpGState(FArgs[0].Text) : nullptr;
   // The soft mask in force ends only at a graphics state that sets one
@@ -99,6 +137,7 @@ void TvnPDContentStream::OpExtGState(int) {
   if (FExportDev && gsObj && gsObj->IsDict() && static_cast<const TvnPDDictionary*>(gsObj)->LookUp("SMask"))
     FExportDev->EndExGState(FState);
   if (!gs) return;
+  ApplyLineAndFont(*gs);
   const double ca = gs->GetStrokeAlpha();
   if (ca != -1) FState->SetStrokeOpacity(ca);
   if (FExportDev) FExportDev->UpdateStrokeOpacity(FState);
@@ -273,7 +312,7 @@ void TvnPDContentStream::Paint(bool AClose, int AFill, bool AStroke) {
   if (FState->IsCurrentPath()) {
     if (AClose) FState->ClosePath();
     if (FExportDev) {
-      if (AFill != 0) PrepareFillPaint();
+      if (AFill != 0) PrepareFillPaint(true, AFill == 2);
       if (AStroke) PrepareStrokePaint();
       if (AFill == 1) FExportDev->Fill(FState);
       if (AFill == 2) FExportDev->EvenOddFill(FState);

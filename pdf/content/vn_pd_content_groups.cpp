@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_pattern.h"
@@ -54,22 +55,27 @@ void RunIntoDrawing(TvnPDExportDevice* AExportDev, TvnPDElement* AObject, TvnPDE
 }
 
 // The state a form's content starts on: a copy of the state it is drawn
-// in, with the form's matrix, no path and no soft mask of its own.
+// in, with the form's matrix, no path and no soft mask of its own. Its
+// space (the form's matrix on the CTM where it is drawn) is the pattern
+// space of the patterns it uses.
 std::unique_ptr<TvnPDState> FormState(TvnPDState* AState, TvnPDForm* AForm) {
   std::unique_ptr<TvnPDState> st = AState->Copy();
   if (TvnPDMatrix* m = AForm->GetMatrix()) st->ConcatCTM(*m);
+  st->SetPatternSpace(st->CTM());
   st->ClearPath();
   st->SetSMaskStateRef(nullptr);
   return st;
 }
 
 // The state a tiling cell starts on: transparent, opaque and in the
-// normal mode, in its own space; an uncoloured cell paints in the
-// pattern's colour (ARGB: red, green and blue, 16.16).
+// normal mode, in its own space (also the pattern space of the patterns
+// the cell uses); an uncoloured cell paints in the pattern's colour (ARGB:
+// red, green and blue, 16.16).
 std::unique_ptr<TvnPDState> CellState(TvnPDState* AState, const TvnPDMatrix& ACellCTM,
                                       const std::array<int64_t, 3>* ARGB) {
   std::unique_ptr<TvnPDState> st = AState->Copy();
   st->SetCTM(ACellCTM);
+  st->SetPatternSpace(ACellCTM);
   st->ClearPath();
   st->SetFillOpacity(1);
   st->SetStrokeOpacity(1);
@@ -151,7 +157,7 @@ void TvnPDContentStream::PrepareStrokePaint() {
   FExportDev->SetShadingPaint(FState, true, &shading);
 }
 
-void TvnPDContentStream::PrepareFillPaint() {
+void TvnPDContentStream::PrepareFillPaint(bool APathFill, bool AEvenOdd) {
   if (!FExportDev || !FExportDev->UseGroupPrimitives()) return;
   if (FState->FillIsShading()) {
     const TvnShadingDesc shading = DescribeShading(static_cast<TvnPDShadingPattern*>(FState->FillPattern()));
@@ -170,6 +176,8 @@ void TvnPDContentStream::PrepareFillPaint() {
   cell.YStep = pattern->GetCellYSpacing();
   if (TvnPDMatrix* m = pattern->GetMatrix()) cell.Matrix = *m;
   cell.PaintType = pattern->GetPaintType();
+  cell.PathFill = APathFill;
+  cell.EvenOdd = AEvenOdd;
   const bool uncoloured = cell.PaintType == 2;
   if (uncoloured) {
     // The colour given with the pattern, as RGB.
@@ -178,15 +186,23 @@ void TvnPDContentStream::PrepareFillPaint() {
   }
   TvnPDElement* res = pattern->GetResources();
   if (!res) res = pattern->ParentElement();
-  TvnPDMatrix cellCTM;
-  if (!FExportDev->BeginTile(FState, cell, cellCTM)) return;
-  std::unique_ptr<TvnPDState> st;
+  std::vector<TvnPDMatrix> copies;
+  if (!FExportDev->BeginTile(FState, cell, copies)) return;
+  // Every copy of the cell is drawn, each clipped to the cell's box; what
+  // a broken copy drew stays.
   try {
-    st = CellState(FState, cellCTM, uncoloured ? &cell.RGB : nullptr);
+    // The fill's path stays behind: the copies start from one state
+    // without it.
+    std::unique_ptr<TvnPDState> base = FState->Copy();
+    base->ClearPath();
+    for (const TvnPDMatrix& ctm : copies) {
+      std::unique_ptr<TvnPDState> st = CellState(base.get(), ctm, uncoloured ? &cell.RGB : nullptr);
+      FExportDev->BeginTileCopy(st.get());
+      RunIntoDrawing(FExportDev, pattern, res, st.get(), [&] { FExportDev->EndTileCopy(st.get()); });
+    }
   } catch (...) {
     FExportDev->EndTile(FState);
     throw;
   }
-  // What a broken cell drew stays.
-  RunIntoDrawing(FExportDev, pattern, res, st.get(), [&] { FExportDev->EndTile(st.get()); });
+  FExportDev->EndTile(FState);
 }

@@ -79,8 +79,15 @@ void TvnPDContentStream::LoadData() {
       return;
     }
   }
-  FData = std::make_shared<const std::string>(static_cast<TvnPDStream*>(FBaseObject)->ReadAllData());
-  if (c) c->Data.emplace(FBaseObject, FData);
+  // The streams a page run keeps share one bound: many distinct streams
+  // that each decode to their own bound would otherwise all be held.
+  const uint64_t left = c ? kMaxPageRunContentBytes - std::min(c->DataBytes, kMaxPageRunContentBytes) : UINT64_MAX;
+  FData = std::make_shared<const std::string>(
+      static_cast<TvnPDStream*>(FBaseObject)->ReadAllData(std::min(kMaxDecodedStreamBytes, left)));
+  if (c) {
+    c->DataBytes += FData->size();
+    c->Data.emplace(FBaseObject, FData);
+  }
 }
 
 void TvnPDContentStream::DisplayForm(TvnPDExportDevice* AExportDev, TvnPDState* AState, TvnPDForm* AForm) {

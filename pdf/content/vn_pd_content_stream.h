@@ -21,6 +21,7 @@ struct TRunContext;
 }
 class TvnPDFont;
 class TvnPDForm;
+class TvnPDGState;
 class TvnPDMatrix;
 class TvnPDWritablePage;
 class TvnPDWriterFonts;
@@ -273,15 +274,19 @@ class TvnPDContentStream : public TvnPDElement {
   TvnPDContentStream* FindType3Glyph(TvnPDFont* AFont, int ACode);
   TvnPDResource* Type3Resources(TvnPDFont* AFont);
   void ApplySoftMask(TvnPDBaseObject* AGState, TvnPDBaseObject* ASMask);
+  // The line width, cap, join, miter limit, dash and font of an ExtGState.
+  void ApplyLineAndFont(const TvnPDGState& AGState);
   // The soft mask's group drawn between the device's BeginSoftMask and
   // EndSoftMask (a broken group keeps what it drew); nothing on a device
   // that skips soft-mask groups.
   void PaintSoftMaskGroup(TvnPDForm* AForm, const TvnSoftMaskParams& AParams);
   // Before a painting operator that fills (strokes) with a pattern, on a
   // device that draws groups itself: a tiling pattern's cell is drawn (once
-  // a page per pattern and colour) and made the device's fill source; a
+  // a page per pattern, colour and pattern space) and made the device's
+  // fill source, or, for a fill of the current path (APathFill, by the
+  // even-odd rule when AEvenOdd), drawn by the device straight into it; a
   // shading is described to the device.
-  void PrepareFillPaint();
+  void PrepareFillPaint(bool APathFill = false, bool AEvenOdd = false);
   void PrepareStrokePaint();
 
   TvnPDExportDevice* FExportDev = nullptr;  // lent

@@ -20,6 +20,19 @@
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
 
+namespace {
+
+// The code of AProcessed bytes (as the font's code spaces cut them, at
+// most 4) at APos, the first byte highest.
+int32_t RawCode(const std::string& ABytes, size_t APos, int AProcessed) {
+  uint32_t code = 0;
+  for (size_t i = APos; i < ABytes.size() && i < APos + size_t(std::min(AProcessed, 4)); ++i)
+    code = code << 8 | static_cast<uint8_t>(ABytes[i]);
+  return static_cast<int32_t>(code);
+}
+
+}  // namespace
+
 void TvnPDContentStream::OpBeginText(int) {
   FState->SetTextMatrix(TvnPDMatrix());
   FState->TextMoveTo(0, 0);
@@ -197,7 +210,7 @@ void TvnPDContentStream::ShowString(const std::string& ABytes) {
         if (processed < 1) processed = 1;
       }
       const auto b0 = static_cast<uint8_t>(ABytes[p]);
-      if (rawCodes) code = (processed == 1 || p + 1 >= ABytes.size()) ? b0 : b0 * 256 + static_cast<uint8_t>(ABytes[p + 1]);
+      if (rawCodes) code = RawCode(ABytes, p, processed);
       // A simple font's code without a Unicode value is drawn by its byte,
       // unless a Type 1 glyph name stands for it (a name the program lacks
       // draws nothing).

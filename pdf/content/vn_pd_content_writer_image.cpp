@@ -44,7 +44,7 @@ void TvnPDContentStream::InsertImage(double AX, double AY, TvnStream* AStream, T
   if (!page || !doc || !AStream) return;
   std::string file;
   AStream->SetPosition(0, soBeginning);
-  AStream->ReadAll(file);
+  AStream->ReadAll(file, TvnStream::kNoReadLimit);  // the caller's bitmap file
   const TvnRGBBitmap bitmap = ReadBMP(file);
   file.clear();
   std::string samples;

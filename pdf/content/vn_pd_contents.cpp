@@ -100,7 +100,9 @@ std::unique_ptr<TvnPDContentStream> TvnPDContents::GetJoinedStream() {
       // of one from running into the first of the next ("cm" + "BT" is no
       // "cmBT"), as every reader of such pages expects.
       if (!joined.empty()) joined += '\n';
-      joined += static_cast<TvnPDStream*>(e)->ReadAllData();
+      // The parts share the bound of one stream read whole.
+      joined += static_cast<TvnPDStream*>(e)->ReadAllData(kMaxDecodedStreamBytes - std::min<uint64_t>(
+                                                               joined.size(), kMaxDecodedStreamBytes));
     } catch (const std::exception& e) {
       // A stream that cannot be decoded is left out; the others still draw.
       if (FUnreadStreams++ == 0) FUnreadError = e.what();

@@ -25,9 +25,10 @@ class TvnPDContents : public TvnPDElement {
   // The content-stream object of the AIndex-th stream (elements that are
   // no streams are left out of the list), or none.
   TvnPDContentStream* GetStream(int32_t AIndex);
-  // A new content-stream object over all streams joined in order, with
-  // nothing put between them. Elements that are no streams, and streams
-  // that cannot be decoded, are skipped.
+  // A new content-stream object over all streams joined in order, with a
+  // line end put between two of them (a stream's last token never runs into
+  // the next one's first). Elements that are no streams, and streams that
+  // cannot be decoded, are skipped.
   std::unique_ptr<TvnPDContentStream> GetJoinedStream();
   // Adds AStream (over a numbered stream object of the document) to the
   // page: first (AtFirst), last, or at AtIndex when that is not -1. An array

@@ -28,6 +28,15 @@ using vnGraphicsInternal::NumberOf;
 
 namespace {
 
+// The bytes an image's encoded data (JPEG, JPEG 2000) may take read whole:
+// what its stream may hold decoded (TvnPDStream::DecodedSizeBound: beyond
+// the bound of other streams, what the samples take), at most
+// kMaxJpegBytes. Compressed data larger than its image is damage or a bomb.
+int64_t EncodedDataCap(const TvnPDStream* AStream) {
+  const uint64_t bound = AStream ? AStream->DecodedSizeBound() : kMaxDecodedStreamBytes;
+  return static_cast<int64_t>(std::min<uint64_t>(bound, static_cast<uint64_t>(kMaxJpegBytes)));
+}
+
 uint8_t ComponentToByte(int64_t AValue) {
   int64_t v = (AValue * 255 + 32768) >> 16;
   return uint8_t(std::clamp<int64_t>(v, 0, 255));
@@ -498,11 +507,12 @@ std::string TvnPDImage::JpegData() {
   if (!dct || !dct->Stream()) return {};
   TvnStream* src = dct->Stream();
   src->Reset();
+  const int64_t cap = EncodedDataCap(GetImageStream() ? GetImageStream() : FInlineStream.get());
   std::string data;
   uint8_t buf[65536];
   size_t got;
   while ((got = src->Read(buf, sizeof buf)) > 0) {
-    if (int64_t(data.size() + got) > kMaxJpegBytes) return {};
+    if (int64_t(data.size() + got) > cap) return {};
     data.append(reinterpret_cast<const char*>(buf), got);
   }
   // Line ends before the JPEG marker are dropped.
@@ -529,11 +539,12 @@ TvnPDImage::TJpxSamples& TvnPDImage::DecodeJpxSamples(int AOutW, int AOutH) {
   TvnStream* src = DataStream();
   if (!src) throw ExImageError("Image has no data");
   src->Reset();
+  const int64_t cap = EncodedDataCap(GetImageStream() ? GetImageStream() : FInlineStream.get());
   std::vector<uint8_t> data;
   uint8_t buf[65536];
   size_t got;
   while ((got = src->Read(buf, sizeof buf)) > 0) {
-    if (int64_t(data.size() + got) > kMaxJpegBytes) throw ExImageError("JPEG 2000 data is too large");
+    if (int64_t(data.size() + got) > cap) throw ExImageError("JPEG 2000 data is too large");
     data.insert(data.end(), buf, buf + got);
   }
   TvnPDBaseObject* inData = Dict() ? Dict()->LookUp("SMaskInData") : nullptr;

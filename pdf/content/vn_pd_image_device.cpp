@@ -120,7 +120,6 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
   // backdrop, as the usual viewers draw them.
   FCanvas = std::make_unique<TvnCanvas>(std::max(w, 1), std::max(h, 1), true);
   cairo_set_antialias(FCanvas->Context(), FAllowAntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-  FPageCTM = AState->CTM().Copy();
   FPathWork = 0;
   FPixelWork = 0;
   FBudgetSpent = false;
@@ -143,8 +142,11 @@ void TvnPDImageDevice::EndPage() {
   }
   FGroups.clear();
   FSoftMasks.clear();
-  FFillTile = nullptr;
+  FFillTile.reset();
+  FTileDrawnDirect = false;
+  FTileDraws.clear();
   FTiles.clear();
+  FDirectFills.clear();
   FFillShading = TvnShadingDesc{};
   FStrokeShading = TvnShadingDesc{};
   FPendingMask.reset();
@@ -193,19 +195,30 @@ void TvnPDImageDevice::BudgetSpent(const std::string& AWhat) {
   throw ExCanvasError("Page drawing stopped: " + AWhat);
 }
 
-void TvnPDImageDevice::ChargePathWork(bool AStroke, double AExtraSegments) {
+bool TvnPDImageDevice::ChargePathWork(bool AStroke, double AExtraSegments) {
   if (FBudgetSpent) BudgetSpent("work budget spent");
   const double segments = double(FPathSegments) + std::max(AExtraSegments, 0.0);
-  if (segments > double(kMaxPathSegments))
-    BudgetSpent("a path of " + std::to_string(uint64_t(std::min(segments, 1e18))) + " segments (at most " +
-                std::to_string(kMaxPathSegments) + ")");
+  if (segments > double(kMaxPathSegments)) {
+    FPathRefusal = std::to_string(uint64_t(std::min(segments, 1e18))) + " segments (at most " +
+                   std::to_string(kMaxPathSegments) + ")";
+    return false;
+  }
   // Edges crossing a pixel row, per row of the path's height: what the
   // scan converter sorts on every row.
   const double active = FPathEdgeRows / std::max(1.0, FPathBox[3] - FPathBox[1]);
   const double work = segments * double(AStroke ? kStrokeSegmentWork : kFillSegmentWork) +
                       FPathEdgeRows * active * (AStroke ? kStrokeCrossingWork : kFillCrossingWork);
-  FPathWork += uint64_t(std::clamp(work, 0.0, 1e18));
-  if (FPathWork > kMaxPagePathWork) BudgetSpent("path work above " + std::to_string(kMaxPagePathWork));
+  if (!(work <= double(kMaxPagePathWork - FPathWork))) {
+    FPathRefusal = "path work above " + std::to_string(kMaxPagePathWork) + " for the page";
+    return false;
+  }
+  FPathWork += uint64_t(std::max(work, 0.0));
+  return true;
+}
+
+std::string TvnPDImageDevice::TooLong() const {
+  return std::to_string(FPathSegments) + " segments, more than " + std::to_string(kMaxPathSegments) +
+         " once flattened";
 }
 
 void TvnPDImageDevice::ChargePixels(double AX0, double AY0, double AX1, double AY1) {
@@ -230,19 +243,19 @@ void TvnPDImageDevice::ChargeCanvasPixels() {
   if (FCanvas) ChargePixels(0, 0, FCanvas->Width(), FCanvas->Height());
 }
 
-void TvnPDImageDevice::AddStatePath(TvnPDState* AState) {
+bool TvnPDImageDevice::AddStatePath(TvnPDState* AState) {
   const TvnPDPath& path = AState->Path();
-  // The path is measured before cairo sees it (a path too long is refused
-  // unbuilt): its segments, the pixel rows its edges cross inside the
-  // surface, its device box.
+  // The path is measured before cairo sees it (a path too long is built
+  // flattened, or not at all): its segments, the pixel rows its edges
+  // cross inside the surface, its device box.
   uint64_t segments = 0;
   for (int s = 0; s < path.GetSubPathCount(); ++s)
     if (const TvnPDSubPath* sp = path.GetSubPath(s)) segments += uint64_t(std::max(sp->NumPoints(), 0)) + 1;
   FPathSegments = segments;
   FPathEdgeRows = 0;
-  if (segments > kMaxPathSegments) ChargePathWork(false, 0);
+  const cairo_matrix_t m = FCanvas->GetMatrix();
+  if (segments > kMaxPathSegments) return AddFlattenedPath(path, m);
   {
-    const cairo_matrix_t m = FCanvas->GetMatrix();
     const double w = FCanvas->Width(), h = FCanvas->Height();
     double rows = 0, py = 0;
     double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
@@ -280,6 +293,91 @@ void TvnPDImageDevice::AddStatePath(TvnPDState* AState) {
     // Every subpath closed by h is closed, not only the last.
     if (sp->IsClosed()) FCanvas->ClosePath();
   }
+  return true;
+}
+
+bool TvnPDImageDevice::AddFlattenedPath(const TvnPDPath& APath, const cairo_matrix_t& AMatrix) {
+  const double w = FCanvas->Width(), h = FCanvas->Height();
+  // Device pixels, clamped into the surface for the measures.
+  auto device = [&](const TvnPDSubPath* ASub, int AIndex, double& AX, double& AY) {
+    AX = ASub->X(AIndex), AY = ASub->Y(AIndex);
+    cairo_matrix_transform_point(&AMatrix, &AX, &AY);
+    if (std::isnan(AX)) AX = 0;
+    if (std::isnan(AY)) AY = 0;
+  };
+  // The whole path's box first: a clip left unbuilt becomes that box.
+  double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+  for (int s = 0; s < APath.GetSubPathCount(); ++s) {
+    const TvnPDSubPath* sp = APath.GetSubPath(s);
+    for (int i = 0; sp && i < sp->PointCount(); ++i) {
+      double x, y;
+      device(sp, i, x, y);
+      x = std::clamp(x, 0.0, w), y = std::clamp(y, 0.0, h);
+      bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
+    }
+  }
+  FPathBox[0] = bx0, FPathBox[1] = by0, FPathBox[2] = bx1, FPathBox[3] = by1;
+  // Points within the tolerance of the last point kept are dropped (a
+  // curve whose control and end points all are, too); the last point of
+  // each subpath is always kept.
+  const double tol2 = kPathFlattenTolerance * kPathFlattenTolerance;
+  cairo_t* cr = FCanvas->Context();
+  FCanvas->NewPath();
+  cairo_identity_matrix(cr);
+  uint64_t kept = 0;
+  double rows = 0;
+  bool fits = true;
+  for (int s = 0; s < APath.GetSubPathCount() && fits; ++s) {
+    const TvnPDSubPath* sp = APath.GetSubPath(s);
+    if (!sp || sp->PointCount() < 1) continue;
+    double lx, ly;
+    device(sp, 0, lx, ly);
+    FCanvas->MoveTo(lx, ly);
+    ++kept;
+    double px = lx, py = ly;  // the last point met
+    bool pending = false;     // it was dropped
+    auto keep = [&](double AX, double AY) {
+      rows += std::fabs(std::clamp(AY, 0.0, h) - std::clamp(ly, 0.0, h)) + 1;
+      lx = AX, ly = AY;
+      ++kept;
+    };
+    auto near = [&](double AX, double AY) { return (AX - lx) * (AX - lx) + (AY - ly) * (AY - ly) < tol2; };
+    int i = 0;
+    for (int n = 0; n < sp->NumPoints() && i + 1 < sp->PointCount() && fits; ++n) {
+      if (sp->Curve(i + 1) && i + 3 < sp->PointCount()) {
+        double x1, y1, x2, y2, x3, y3;
+        device(sp, i + 1, x1, y1), device(sp, i + 2, x2, y2), device(sp, i + 3, x3, y3);
+        i += 3;
+        px = x3, py = y3;
+        pending = near(x1, y1) && near(x2, y2) && near(x3, y3);
+        if (pending) continue;
+        FCanvas->CurveTo(x1, y1, x2, y2, x3, y3);
+        keep(x3, y3);
+      } else {
+        device(sp, i + 1, px, py);
+        i += 1;
+        pending = near(px, py);
+        if (pending) continue;
+        FCanvas->LineTo(px, py);
+        keep(px, py);
+      }
+      fits = kept <= kMaxPathSegments;
+    }
+    if (pending) {
+      FCanvas->LineTo(px, py);
+      keep(px, py);
+    }
+    if (sp->IsClosed()) FCanvas->ClosePath();
+    fits = fits && kept <= kMaxPathSegments;
+  }
+  cairo_set_matrix(cr, &AMatrix);
+  if (!fits) {
+    FCanvas->NewPath();
+    return false;
+  }
+  FPathSegments = kept;
+  FPathEdgeRows = rows;
+  return true;
 }
 
 void TvnPDImageDevice::SetFillSource(TvnPDState* AState) {
@@ -310,7 +408,7 @@ bool TvnPDImageDevice::FillWithShading(TvnPDState* AState, bool AEvenOdd) {
   if (!AState->FillIsShading()) return false;
   const TvnShadingDesc& sh = FFillShading;
   // A kind we do not paint draws nothing, but is handled.
-  if (!SetShadingSource(sh)) return true;
+  if (!SetShadingSource(AState, sh)) return true;
   if (!sh.HasBBox) {
     FCanvas->Fill(AEvenOdd, true);
     return true;
@@ -323,7 +421,7 @@ bool TvnPDImageDevice::FillWithShading(TvnPDState* AState, bool AEvenOdd) {
   const cairo_matrix_t keep = FCanvas->GetMatrix();
   FCanvas->Save();
   try {
-    if (ApplyCTM(ShadingSpace(sh))) {
+    if (ApplyCTM(ShadingSpace(AState, sh))) {
       FCanvas->NewPath();
       FCanvas->Rectangle(x0, y0, x1 - x0, y1 - y0);
       FCanvas->Clip(false);
@@ -342,15 +440,12 @@ bool TvnPDImageDevice::FillWithShading(TvnPDState* AState, bool AEvenOdd) {
   return true;
 }
 
-TvnPDMatrix TvnPDImageDevice::ShadingSpace(const TvnShadingDesc& AShading) const {
-  // Pattern space: the pattern matrix on the page's own default space (the
-  // real resolution of this page).
-  TvnPDMatrix m = FPageCTM ? *FPageCTM : TvnPDMatrix();
-  return *m.PreMultiply(AShading.Matrix);
+TvnPDMatrix TvnPDImageDevice::ShadingSpace(TvnPDState* AState, const TvnShadingDesc& AShading) {
+  return *AState->PatternSpace().PreMultiply(AShading.Matrix);
 }
 
-bool TvnPDImageDevice::SetShadingSource(const TvnShadingDesc& AShading) {
-  TvnPDMatrix m = ShadingSpace(AShading);
+bool TvnPDImageDevice::SetShadingSource(TvnPDState* AState, const TvnShadingDesc& AShading) {
+  TvnPDMatrix m = ShadingSpace(AState, AShading);
   cairo_matrix_t keep = FCanvas->GetMatrix();
   bool set = false;
   if (ApplyCTM(m)) {
@@ -380,7 +475,7 @@ bool TvnPDImageDevice::SetPatternFillSource(TvnPDState* AState) {
   if (!AState->FillPattern() || !AState->FillColorSpace() || AState->FillColorSpace()->GetMode() != csPattern)
     return false;
   if (AState->FillIsShading()) {
-    if (!SetShadingSource(FFillShading)) FCanvas->SetSourceRGBA(0, 0, 0, 0);
+    if (!SetShadingSource(AState, FFillShading)) FCanvas->SetSourceRGBA(0, 0, 0, 0);
     return true;
   }
   // A tiling pattern: the tile made ready for this painting.
@@ -390,51 +485,59 @@ bool TvnPDImageDevice::SetPatternFillSource(TvnPDState* AState) {
   }
   cairo_matrix_t keep = FCanvas->GetMatrix();
   cairo_identity_matrix(FCanvas->Context());
-  FCanvas->SetSource(FFillTile);
+  FCanvas->SetSource(FFillTile.get());
   FCanvas->SetMatrix(keep);
   return true;
 }
 
 void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke) {
   if (!FCanvas || !ApplyCTM(AState->CTM())) return;
-  AddStatePath(AState);
-  {
-    if (AFill) ChargePathWork(false, 0);
-    // A stroke covers its path's box grown by the line width; a dashed one
-    // has a segment per dash.
-    double grow = 1;
-    if (AStroke) {
-      const cairo_matrix_t m = FCanvas->GetMatrix();
-      const double scale = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
-      const double lw = std::fabs(AState->LineWidth());
-      grow += std::isfinite(lw) ? lw * scale : 0.0;
-      TvnDashArray dash;
-      int len = 0;
-      double phase = 0, period = 0;
-      AState->GetLineDash(dash, len, phase);
-      for (int i = 0; i < len && i < int(dash.size()); ++i)
-        period += std::isfinite(dash[size_t(i)]) ? std::fabs(dash[size_t(i)]) : 0.0;
-      double dashes = 0;
-      if (period * scale > 0)
-        dashes = (std::fabs(FPathBox[2] - FPathBox[0]) + std::fabs(FPathBox[3] - FPathBox[1]) + FPathEdgeRows) /
-                 (period * scale) * std::max(len, 1);
-      ChargePathWork(true, dashes);
-    }
-    const double times = (AFill && AStroke) ? 2 : 1;
-    for (int t = 0; t < int(times); ++t)
-      ChargePixels(FPathBox[0] - grow, FPathBox[1] - grow, FPathBox[2] + grow, FPathBox[3] + grow);
+  if (!AddStatePath(AState)) {
+    // Too long even flattened: this path alone is left out.
+    NoteDrawingError("Path left out: " + TooLong());
+    FTileDrawnDirect = false;
+    return;
   }
-  if (AFill) {
+  // The fill and the stroke are charged apart: either may be left out
+  // while the other is drawn.
+  const bool fill = AFill && ChargePathWork(false, 0);
+  if (AFill && !fill) NoteDrawingError("Path fill left out: " + FPathRefusal);
+  bool stroke = false;
+  // A stroke covers its path's box grown by the line width; a dashed one
+  // has a segment per dash.
+  double grow = 1;
+  if (AStroke) {
+    const cairo_matrix_t m = FCanvas->GetMatrix();
+    const double scale = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+    const double lw = std::fabs(AState->LineWidth());
+    grow += std::isfinite(lw) ? lw * scale : 0.0;
+    TvnDashArray dash;
+    int len = 0;
+    double phase = 0, period = 0;
+    AState->GetLineDash(dash, len, phase);
+    for (int i = 0; i < len && i < int(dash.size()); ++i)
+      period += std::isfinite(dash[size_t(i)]) ? std::fabs(dash[size_t(i)]) : 0.0;
+    double dashes = 0;
+    if (period * scale > 0)
+      dashes = (std::fabs(FPathBox[2] - FPathBox[0]) + std::fabs(FPathBox[3] - FPathBox[1]) + FPathEdgeRows) /
+               (period * scale) * std::max(len, 1);
+    stroke = ChargePathWork(true, dashes);
+    if (!stroke) NoteDrawingError("Path stroke left out: " + FPathRefusal);
+  }
+  for (int t = int(fill) + int(stroke); t > 0; --t)
+    ChargePixels(FPathBox[0] - grow, FPathBox[1] - grow, FPathBox[2] + grow, FPathBox[3] + grow);
+  if (fill) {
     if (!FillWithShading(AState, AEvenOdd)) {
       if (!AState->FillIsTiling()) {
         SetFillSource(AState);
         FCanvas->Fill(AEvenOdd, true);
       } else {
-        FillWithTiling(AEvenOdd);
+        FillWithTiling(AState, AEvenOdd);
       }
     }
   }
-  if (AStroke) {
+  FTileDrawnDirect = false;
+  if (stroke) {
     if (!SetShadingStrokeSource(AState)) SetStrokeSource(AState);
     StrokeCurrent(AState);
   }
@@ -443,34 +546,38 @@ void TvnPDImageDevice::PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, 
 
 bool TvnPDImageDevice::SetShadingStrokeSource(TvnPDState* AState) {
   if (!AState->StrokeIsShading()) return false;
-  return SetShadingSource(FStrokeShading);
+  return SetShadingSource(AState, FStrokeShading);
 }
 
 void TvnPDImageDevice::Stroke(TvnPDState* AState) { PaintPath(AState, false, false, true); }
 void TvnPDImageDevice::Fill(TvnPDState* AState) { PaintPath(AState, true, false, false); }
 void TvnPDImageDevice::EvenOddFill(TvnPDState* AState) { PaintPath(AState, true, true, false); }
 
-void TvnPDImageDevice::Clip(TvnPDState* AState) {
+void TvnPDImageDevice::ClipPath(TvnPDState* AState, bool AEvenOdd) {
   if (!FCanvas) return;
   if (!ApplyCTM(AState->CTM())) {
     FCanvas->ClipNothing();
     return;
   }
-  AddStatePath(AState);
-  ChargePathWork(false, 0);
+  const bool built = AddStatePath(AState);
+  if (built && ChargePathWork(false, 0)) {
+    FCanvas->Clip(AEvenOdd);
+    return;
+  }
+  // A clip too long or too costly to build clips to its box instead.
+  NoteDrawingError("Clip path taken as its box: " + (built ? FPathRefusal : TooLong()));
+  const cairo_matrix_t keep = FCanvas->GetMatrix();
+  cairo_identity_matrix(FCanvas->Context());
+  FCanvas->NewPath();
+  if (FPathBox[2] >= FPathBox[0] && FPathBox[3] >= FPathBox[1])
+    FCanvas->Rectangle(FPathBox[0], FPathBox[1], FPathBox[2] - FPathBox[0], FPathBox[3] - FPathBox[1]);
   FCanvas->Clip(false);
+  FCanvas->SetMatrix(keep);
 }
 
-void TvnPDImageDevice::EvenOddClip(TvnPDState* AState) {
-  if (!FCanvas) return;
-  if (!ApplyCTM(AState->CTM())) {
-    FCanvas->ClipNothing();
-    return;
-  }
-  AddStatePath(AState);
-  ChargePathWork(false, 0);
-  FCanvas->Clip(true);
-}
+void TvnPDImageDevice::Clip(TvnPDState* AState) { ClipPath(AState, false); }
+
+void TvnPDImageDevice::EvenOddClip(TvnPDState* AState) { ClipPath(AState, true); }
 
 void TvnPDImageDevice::PaintShading(TvnPDState* AState, const TvnShadingDesc& AShading) {
   if (!FCanvas || !ApplyCTM(AState->CTM())) return;
@@ -850,19 +957,21 @@ void TvnPDImageDevice::EndGroup(TvnPDState* AState, bool AComplete) {
   const TGroup g = FGroups.back();
   FGroups.pop_back();
   if (!FCanvas || g.Depth < 0) return;
-  if (AComplete && g.GroupAt > 0) {
-    UnwindTo(g.GroupAt);
-    ChargeCanvasPixels();
-    if (cairo_pattern_t* p = FCanvas->PopGroup()) {
-      cairo_matrix_t keep = FCanvas->GetMatrix();
-      cairo_identity_matrix(FCanvas->Context());
-      cairo_set_source(FCanvas->Context(), p);
-      FCanvas->Paint(g.Alpha);
-      cairo_set_matrix(FCanvas->Context(), &keep);
-      cairo_pattern_destroy(p);
-    }
-  }
+  if (AComplete && g.GroupAt > 0) LayDownGroup(g.GroupAt, g.Alpha);
   UnwindTo(g.Depth);
+}
+
+void TvnPDImageDevice::LayDownGroup(int AGroupAt, double AAlpha) {
+  UnwindTo(AGroupAt);
+  ChargeCanvasPixels();
+  if (cairo_pattern_t* p = FCanvas->PopGroup()) {
+    cairo_matrix_t keep = FCanvas->GetMatrix();
+    cairo_identity_matrix(FCanvas->Context());
+    cairo_set_source(FCanvas->Context(), p);
+    FCanvas->Paint(AAlpha);
+    cairo_set_matrix(FCanvas->Context(), &keep);
+    cairo_pattern_destroy(p);
+  }
 }
 
 void TvnPDImageDevice::BeginSoftMask(TvnPDState* AState, const TvnSoftMaskGroup& AMask) {
@@ -903,64 +1012,184 @@ void TvnPDImageDevice::EndSoftMask(TvnPDState* AState) {
   SetPendingSoftMask(surface.release(), n.Params, &n.Region);
 }
 
-bool TvnPDImageDevice::BeginTile(TvnPDState* AState, const TvnTileCell& ACell, TvnPDMatrix& ACellCTM) {
-  FFillTile = nullptr;
-  if (!FCanvas) return false;
+bool TvnPDImageDevice::BeginTile(TvnPDState* AState, const TvnTileCell& ACell, std::vector<TvnPDMatrix>& ACellCTMs) {
+  FFillTile.reset();
+  FTileDrawnDirect = false;
+  if (!FCanvas || !ACell.HasBBox) return false;
+  const double xs = std::fabs(ACell.XStep), ys = std::fabs(ACell.YStep);
+  if (!(xs > 0) || !(ys > 0) || !std::isfinite(xs) || !std::isfinite(ys)) return false;
+  // Pattern space -> device (y up): the pattern matrix on the pattern
+  // space of the content that paints with it.
+  const TvnPDMatrix pm = *AState->PatternSpace().PreMultiply(ACell.Matrix);
+  const double sx = std::hypot(pm.M11(), pm.M12()), sy = std::hypot(pm.M21(), pm.M22());
+  if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx * xs) || !std::isfinite(sy * ys)) return false;
+  const bool capped = xs * sx > kMaxTileSide || ys * sy > kMaxTileSide;
+  // The tile: one step a side at the page's resolution, within the cap.
+  const int w = std::max(1, int(std::lround(std::clamp(xs * sx, 1.0, double(kMaxTileSide)))));
+  const int h = std::max(1, int(std::lround(std::clamp(ys * sy, 1.0, double(kMaxTileSide)))));
   const bool uncoloured = ACell.PaintType == 2;
   const TTileKey key{ACell.Id, uncoloured ? ACell.RGB[0] : -1, uncoloured ? ACell.RGB[1] : -1,
-                     uncoloured ? ACell.RGB[2] : -1};
+                     uncoloured ? ACell.RGB[2] : -1, w, h};
   auto it = FTiles.find(key);
+  // A cell too large for a tile, or one much larger than the area filled
+  // (a few fills a page, before a tile is drawn), goes straight into the
+  // path.
+  const bool direct = capped || (it == FTiles.end() && FDirectFills[key] < kMaxDirectFillsPerCell);
+  if (ACell.PathFill && direct && BeginDirectTile(AState, ACell, pm, capped, xs * sx * ys * sy, ACellCTMs)) {
+    if (!capped) ++FDirectFills[key];
+    return !ACellCTMs.empty();
+  }
   if (it != FTiles.end()) {
-    FFillTile = it->second.get();
+    if (it->second.Surface) FFillTile = TileSource(it->second, pm);
     return false;
   }
-  // Null until drawn: a cell that fills with itself finds nothing.
-  FTiles[key] = nullptr;
-  if (!ACell.HasBBox) return false;
-  const double xs = std::fabs(ACell.XStep), ys = std::fabs(ACell.YStep);
-  const double bx0 = std::min(ACell.BBox.Left, ACell.BBox.Right), by0 = std::min(ACell.BBox.Top, ACell.BBox.Bottom);
-  if (!(xs > 0) || !(ys > 0) || !std::isfinite(xs) || !std::isfinite(ys)) return false;
-  // Pattern space -> device (y up): the pattern matrix on the page's space.
-  TvnPDMatrix pm = FPageCTM ? *FPageCTM : TvnPDMatrix();
-  pm = *pm.PreMultiply(ACell.Matrix);
-  const double sx = std::hypot(pm.M11(), pm.M12()), sy = std::hypot(pm.M21(), pm.M22());
-  if (!(sx > 0) || !(sy > 0)) return false;
-  const double wpx = std::clamp(xs * sx, 1.0, double(kMaxTileSide)), hpx = std::clamp(ys * sy, 1.0, double(kMaxTileSide));
-  const int w = std::max(1, int(std::lround(wpx))), h = std::max(1, int(std::lround(hpx)));
-  const double kx = w / xs, ky = h / ys;
-  // The cell, transparent at first, in its own device space.
-  ACellCTM = TvnPDMatrix(kx, 0, 0, ky, -bx0 * kx, -by0 * ky);
-  TNested& n = EnterNested(true, std::make_unique<TvnCanvas>(w, h, true), double(h));
-  n.Key = key;
-  n.PatternSpace = pm;
-  n.Kx = kx, n.Ky = ky, n.X0 = bx0, n.Y0 = by0, n.YStep = ys;
-  if (ApplyCTM(ACellCTM)) {
-    const TvnDeviceBox& b = ACell.BBox;
-    FCanvas->Rectangle(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
-    FCanvas->Clip(false);
-  }
+  // No surface until drawn: a cell that fills with itself finds nothing.
+  FTiles[key];
+  BeginTileCanvas(ACell, pm, w, h, ACellCTMs);
+  FNested.back().Key = key;
   return true;
 }
 
+void TvnPDImageDevice::BeginTileCanvas(const TvnTileCell& ACell, const TvnPDMatrix& APatternSpace, int AWidth,
+                                       int AHeight, std::vector<TvnPDMatrix>& ACellCTMs) {
+  const double xs = std::fabs(ACell.XStep), ys = std::fabs(ACell.YStep);
+  const double bx0 = std::min(ACell.BBox.Left, ACell.BBox.Right), by0 = std::min(ACell.BBox.Top, ACell.BBox.Bottom);
+  const double bw = std::fabs(ACell.BBox.Right - ACell.BBox.Left), bh = std::fabs(ACell.BBox.Bottom - ACell.BBox.Top);
+  const double kx = AWidth / xs, ky = AHeight / ys;
+  // The tile is one step from the BBox's corner; a cell wider than the
+  // step reaches into the next tiles, so what its copies from the steps
+  // before draw there wraps into this one.
+  const auto wrap = [](double ASize, double AStep) {
+    return int(std::clamp(std::floor(-ASize / AStep) + 1, -double(kMaxTileWrapSteps), 0.0));
+  };
+  for (int j = wrap(bh, ys); j <= 0; ++j)
+    for (int i = wrap(bw, xs); i <= 0; ++i)
+      ACellCTMs.emplace_back(kx, 0, 0, ky, (i * xs - bx0) * kx, (j * ys - by0) * ky);
+  // The cell, transparent at first, in its own device space.
+  TNested& n = EnterNested(true, std::make_unique<TvnCanvas>(AWidth, AHeight, true), double(AHeight));
+  n.PatternSpace = APatternSpace;
+  n.Geometry = {kx, ky, bx0, by0, ys};
+  TTileDraw& t = FTileDraws.emplace_back();
+  t.BBox = ACell.BBox;
+  t.Depth = FCanvas->Depth();
+}
+
+bool TvnPDImageDevice::BeginDirectTile(TvnPDState* AState, const TvnTileCell& ACell, const TvnPDMatrix& APatternSpace,
+                                       bool ACapped, double ACellPixels, std::vector<TvnPDMatrix>& ACellCTMs) {
+  if (!ApplyCTM(AState->CTM()) || !AddStatePath(AState)) return false;
+  // The area filled: the path's box inside the clip, in surface pixels.
+  cairo_t* cr = FCanvas->Context();
+  const cairo_matrix_t keep = FCanvas->GetMatrix();
+  cairo_identity_matrix(cr);
+  double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+  cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+  cairo_set_matrix(cr, &keep);
+  const double ax0 = std::max(FPathBox[0], cx0), ay0 = std::max(FPathBox[1], cy0);
+  const double ax1 = std::min(FPathBox[2], cx1), ay1 = std::min(FPathBox[3], cy1);
+  const double area = std::max(ax1 - ax0, 0.0) * std::max(ay1 - ay0, 0.0);
+  if (!ACapped && !(ACellPixels >= kMinDirectCellPixels && ACellPixels > 4 * area)) return false;
+  // The cells that meet the area: its corners in pattern space.
+  const TvnPDMatrix& pm = APatternSpace;
+  const double det = pm.M11() * pm.M22() - pm.M12() * pm.M21();
+  if (!(std::fabs(det) > 1e-12) || !std::isfinite(det)) return false;
+  const std::unique_ptr<TvnPDMatrix> inv = pm.GetInverse();
+  double qx0 = 1e300, qy0 = 1e300, qx1 = -1e300, qy1 = -1e300;
+  for (auto [px, py] : {std::pair{ax0, ay0}, {ax1, ay0}, {ax0, ay1}, {ax1, ay1}}) {
+    double x, y;
+    inv->Transform(px, FPageHeight - py, x, y);
+    qx0 = std::min(qx0, x), qy0 = std::min(qy0, y), qx1 = std::max(qx1, x), qy1 = std::max(qy1, y);
+  }
+  const double xs = std::fabs(ACell.XStep), ys = std::fabs(ACell.YStep);
+  const double bx0 = std::min(ACell.BBox.Left, ACell.BBox.Right), bx1 = std::max(ACell.BBox.Left, ACell.BBox.Right);
+  const double by0 = std::min(ACell.BBox.Top, ACell.BBox.Bottom), by1 = std::max(ACell.BBox.Top, ACell.BBox.Bottom);
+  // Cell (i, j) covers the BBox moved by (i x XStep, j x YStep).
+  const double i0 = std::floor((qx0 - bx1) / xs) + 1, i1 = std::ceil((qx1 - bx0) / xs) - 1;
+  const double j0 = std::floor((qy0 - by1) / ys) + 1, j1 = std::ceil((qy1 - by0) / ys) - 1;
+  if (!(area > 0) || !(i1 >= i0) || !(j1 >= j0)) {
+    // Nothing of the fill shows: nothing to draw.
+    FTileDrawnDirect = true;
+    return true;
+  }
+  if (!((i1 - i0 + 1) * (j1 - j0 + 1) <= kMaxDirectTileCopies)) return false;
+  if (!ChargePathWork(false, 0)) return false;
+  TTileDraw& t = FTileDraws.emplace_back();
+  t.BBox = ACell.BBox;
+  t.Direct = true;
+  t.Depth = FCanvas->Depth();
+  FCanvas->Save();
+  FCanvas->Clip(ACell.EvenOdd);
+  const double alpha = std::clamp(AState->FillOpacity(), 0.0, 1.0);
+  if (alpha < 1 || AState->BlendMode() != TvnBlendMode::Normal) {
+    // Laid down as a whole, as a tile would be.
+    FCanvas->PushGroup();
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    t.GroupAt = FCanvas->Depth();
+    t.Alpha = alpha;
+  }
+  for (double j = j0; j <= j1; ++j)
+    for (double i = i0; i <= i1; ++i)
+      ACellCTMs.push_back(*pm.PreMultiply(TvnPDMatrix(1, 0, 0, 1, i * xs, j * ys)));
+  return true;
+}
+
+void TvnPDImageDevice::BeginTileCopy(TvnPDState* AState) {
+  if (FTileDraws.empty() || !FCanvas) return;
+  TTileDraw& t = FTileDraws.back();
+  t.CopyDepths.push_back(FCanvas->Depth());
+  FCanvas->Save();
+  if (ApplyCTM(AState->CTM())) {
+    const TvnDeviceBox& b = t.BBox;
+    FCanvas->NewPath();
+    FCanvas->Rectangle(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
+    FCanvas->Clip(false);
+  } else {
+    FCanvas->ClipNothing();
+  }
+}
+
+void TvnPDImageDevice::EndTileCopy(TvnPDState* AState) {
+  if (FTileDraws.empty() || FTileDraws.back().CopyDepths.empty()) return;
+  const int depth = FTileDraws.back().CopyDepths.back();
+  FTileDraws.back().CopyDepths.pop_back();
+  UnwindTo(depth);
+}
+
 void TvnPDImageDevice::EndTile(TvnPDState* AState) {
-  FFillTile = nullptr;
+  FFillTile.reset();
+  if (FTileDraws.empty()) return;
+  const TTileDraw t = std::move(FTileDraws.back());
+  FTileDraws.pop_back();
+  if (t.Direct) {
+    FTileDrawnDirect = true;
+    if (!FCanvas) return;
+    if (t.GroupAt > 0) LayDownGroup(t.GroupAt, t.Alpha);
+    UnwindTo(t.Depth);
+    return;
+  }
   TvnCairoSurface tile;
   TNested n;
   if (!LeaveNested(true, tile, n) || !tile) return;
-  TvnCairoPattern p(cairo_pattern_create_for_surface(tile.get()));
-  cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_REPEAT);
+  TTile& kept = FTiles[n.Key];
+  kept.Surface = std::move(tile);
+  kept.Geometry = n.Geometry;
+  FFillTile = TileSource(kept, n.PatternSpace);
+}
+
+TvnCairoPattern TvnPDImageDevice::TileSource(const TTile& ATile, const TvnPDMatrix& APatternSpace) const {
   // Surface pixels -> pattern space -> tile pixels.
-  const TvnPDMatrix& pm = n.PatternSpace;
+  const TvnPDMatrix& pm = APatternSpace;
   cairo_matrix_t s;
   cairo_matrix_init(&s, pm.M11(), -pm.M12(), pm.M21(), -pm.M22(), pm.Dx(), FPageHeight - pm.Dy());
-  if (!TvnCanvas::IsUsableMatrix(s)) return;
-  cairo_matrix_t sinv = s, t, m;
+  if (!ATile.Surface || !TvnCanvas::IsUsableMatrix(s)) return nullptr;
+  const TTileGeometry& g = ATile.Geometry;
+  cairo_matrix_t sinv = s, tm, m;
   cairo_matrix_invert(&sinv);
-  cairo_matrix_init(&t, n.Kx, 0, 0, -n.Ky, -n.X0 * n.Kx, (n.Y0 + n.YStep) * n.Ky);
-  cairo_matrix_multiply(&m, &sinv, &t);
+  cairo_matrix_init(&tm, g.Kx, 0, 0, -g.Ky, -g.X0 * g.Kx, (g.Y0 + g.YStep) * g.Ky);
+  cairo_matrix_multiply(&m, &sinv, &tm);
+  TvnCairoPattern p(cairo_pattern_create_for_surface(ATile.Surface.get()));
+  cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_REPEAT);
   cairo_pattern_set_matrix(p.get(), &m);
-  FFillTile = p.get();
-  FTiles[n.Key] = std::move(p);
+  return p;
 }
 
 void TvnPDImageDevice::UnwindTo(int ADepth) {
@@ -986,11 +1215,23 @@ void TvnPDImageDevice::UnwindTo(int ADepth) {
   while (!FSoftMasks.empty() && FSoftMasks.back().Depth > ADepth) PopSoftMask();
 }
 
-void TvnPDImageDevice::FillWithTiling(bool AEvenOdd) {
-  if (!FFillTile) return;
-  cairo_matrix_t keep = FCanvas->GetMatrix();
-  cairo_identity_matrix(FCanvas->Context());
-  FCanvas->SetSource(FFillTile);
-  FCanvas->Fill(AEvenOdd, true);
+void TvnPDImageDevice::FillWithTiling(TvnPDState* AState, bool AEvenOdd) {
+  if (FTileDrawnDirect || !FFillTile) return;
+  cairo_t* cr = FCanvas->Context();
+  const cairo_matrix_t keep = FCanvas->GetMatrix();
+  cairo_identity_matrix(cr);
+  FCanvas->SetSource(FFillTile.get());
+  const double alpha = std::clamp(AState->FillOpacity(), 0.0, 1.0);
+  if (alpha < 1) {
+    // The path stays for a stroke that follows.
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, AEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip_preserve(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    FCanvas->Check("tiling pattern");
+  } else {
+    FCanvas->Fill(AEvenOdd, true);
+  }
   FCanvas->SetMatrix(keep);
 }

@@ -10,10 +10,11 @@
 
 #include "pdf/content/vn_canvas.h"
 #include "pdf/content/vn_glyph_paths.h"
-#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/graphics/vn_pd_export_device.h"
 
 class TvnPDFont;
+class TvnPDPath;
 class TvnGlyphResolver;
 
 // Width or height of one rendered pattern cell, in pixels.
@@ -74,10 +75,16 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // the pending soft mask.
   void BeginSoftMask(TvnPDState* AState, const TvnSoftMaskGroup& AMask) override;
   void EndSoftMask(TvnPDState* AState) override;
-  // A tiling cell is drawn on a canvas of its own, at most kMaxTileSide
-  // pixels a side, and kept as a repeating pattern for the page (per
-  // pattern and, for uncoloured patterns, colour).
-  bool BeginTile(TvnPDState* AState, const TvnTileCell& ACell, TvnPDMatrix& ACellCTM) override;
+  // A tiling cell is drawn on a canvas of its own, one step a side and at
+  // most kMaxTileSide pixels, its content wrapped in from the steps before
+  // it (a BBox larger than the step), and kept for the page (per pattern,
+  // tile size and, for uncoloured patterns, colour) as the repeating
+  // source of every fill with it. A cell larger than that (or much larger
+  // than the area a path fill covers) is drawn straight into the filled
+  // path, once for each cell that meets it, at the page's resolution.
+  bool BeginTile(TvnPDState* AState, const TvnTileCell& ACell, std::vector<TvnPDMatrix>& ACellCTMs) override;
+  void BeginTileCopy(TvnPDState* AState) override;
+  void EndTileCopy(TvnPDState* AState) override;
   void EndTile(TvnPDState* AState) override;
   // Soft masks: the mask group drawn by BeginSoftMask .. EndSoftMask waits
   // here; UpdateExGStateforGroup starts redirecting drawing into an
@@ -107,14 +114,25 @@ class TvnPDImageDevice : public TvnPDExportDevice {
 
  private:
   void PaintPath(TvnPDState* AState, bool AFill, bool AEvenOdd, bool AStroke);
+  void ClipPath(TvnPDState* AState, bool AEvenOdd);
   // Builds the state's path on the canvas and measures it (FPathSegments,
-  // FPathEdgeRows, FPathBox); a path of too many segments is refused.
-  void AddStatePath(TvnPDState* AState);
-  // The page's work budget: once a charge passes a cap the page stops
-  // drawing (ExCanvasError, raised again by every later charge of the page).
-  // Charges the path last built as a stroke or as a fill (or clip), with
-  // AExtraSegments (dashes) on top of its own.
-  void ChargePathWork(bool AStroke, double AExtraSegments);
+  // FPathEdgeRows, FPathBox); a path of more than kMaxPathSegments segments
+  // is built flattened to device resolution, and when that is still too
+  // long, not at all: false (FPathBox and FPathSegments still tell its
+  // extent and length).
+  bool AddStatePath(TvnPDState* AState);
+  // AddStatePath's flattened form, under the canvas matrix AMatrix.
+  bool AddFlattenedPath(const TvnPDPath& APath, const cairo_matrix_t& AMatrix);
+  // The path work budget of the page: charges the path last built as a
+  // stroke or as a fill (or clip), with AExtraSegments (dashes) on top of
+  // its own; false, nothing charged and the reason in FPathRefusal, when
+  // that would take the page past kMaxPagePathWork or the path past
+  // kMaxPathSegments.
+  bool ChargePathWork(bool AStroke, double AExtraSegments);
+  // The path last built was too long even flattened: what the error says.
+  std::string TooLong() const;
+  // The pixel budget: once a charge passes its cap the page stops drawing
+  // (ExCanvasError, raised again by every later charge of the page).
   // Pixels composited: the area of the device box (x0, y0, x1, y1) inside
   // the clip's device box.
   void ChargePixels(double AX0, double AY0, double AX1, double AY1);
@@ -126,12 +144,12 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   // A shading stroke pattern as the source of the next stroke; false when
   // the stroke colour is not one.
   bool SetShadingStrokeSource(TvnPDState* AState);
-  // The shading's paint as the canvas source, in device pixels; false
-  // when it paints nothing.
-  bool SetShadingSource(const TvnShadingDesc& AShading);
-  // Pattern space of a shading pattern on this page: its matrix on the
-  // page's default space.
-  TvnPDMatrix ShadingSpace(const TvnShadingDesc& AShading) const;
+  // The shading's paint as the canvas source, in device pixels, placed on
+  // the pattern space of AState; false when it paints nothing.
+  bool SetShadingSource(TvnPDState* AState, const TvnShadingDesc& AShading);
+  // Shading space to device space (y up): the shading pattern's matrix on
+  // the pattern space of the content where it is used.
+  static TvnPDMatrix ShadingSpace(TvnPDState* AState, const TvnShadingDesc& AShading);
   // The state's fill pattern (shading or tiling) as the canvas source for
   // text and stencil masks; false when the fill is a plain colour.
   bool SetPatternFillSource(TvnPDState* AState);
@@ -141,14 +159,20 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   bool FillWithShading(TvnPDState* AState, bool AEvenOdd);
   void StrokeCurrent(TvnPDState* AState);
   // Fills the current canvas path with the tile made ready by the last
-  // BeginTile (nothing when it could not be drawn).
-  void FillWithTiling(bool AEvenOdd);
+  // BeginTile at the fill opacity (nothing when it could not be drawn, or
+  // when its cells were drawn straight into the path).
+  void FillWithTiling(TvnPDState* AState, bool AEvenOdd);
+  // BeginTile's two ways: a tile of its own canvas, or the cells drawn
+  // straight into the fill's path (false when they cannot be).
+  void BeginTileCanvas(const TvnTileCell& ACell, const TvnPDMatrix& APatternSpace, int AWidth, int AHeight,
+                       std::vector<TvnPDMatrix>& ACellCTMs);
+  bool BeginDirectTile(TvnPDState* AState, const TvnTileCell& ACell, const TvnPDMatrix& APatternSpace,
+                       bool ACapped, double ACellPixels, std::vector<TvnPDMatrix>& ACellCTMs);
   bool FAllowAntiAlias;
   bool FTransparantBackground = false;
   std::unique_ptr<TvnCanvas> FCanvas;
   double FPageHeight = 0;
   double FPageWidth = 0;
-  std::unique_ptr<TvnPDMatrix> FPageCTM;  // the state's CTM at StartPage
   // Glyphs of the page's fonts: the device's own resolver, or the
   // document's when the caller hands one in.
   std::shared_ptr<TvnGlyphResolver> FGlyphResolver;
@@ -177,11 +201,45 @@ class TvnPDImageDevice : public TvnPDExportDevice {
     int Depth;              // canvas depth of its group
   };
   std::vector<TSoftMask> FSoftMasks;
-  using TTileKey = std::tuple<const void*, int64_t, int64_t, int64_t>;
-  // Tiles per pattern and, for uncoloured patterns, colour.
-  std::map<TTileKey, TvnCairoPattern> FTiles;
-  // The tile of the fill (lent from FTiles; null: none could be drawn).
-  cairo_pattern_t* FFillTile = nullptr;
+  // A drawn tile: its pixels (null while it is drawn, or when it could
+  // not be) and where the cell lies in them: tile pixels per cell unit,
+  // the cell origin (the BBox's corner) and the step upwards.
+  struct TTileGeometry {
+    double Kx = 1, Ky = 1, X0 = 0, Y0 = 0, YStep = 0;
+  };
+  struct TTile {
+    TvnCairoSurface Surface;
+    TTileGeometry Geometry;
+  };
+  // Tiles per pattern, tile size in pixels and, for uncoloured patterns,
+  // colour: one tile serves every place and turn of its pattern space.
+  using TTileKey = std::tuple<const void*, int64_t, int64_t, int64_t, int, int>;
+  std::map<TTileKey, TTile> FTiles;
+  // Fills drawn straight per pattern because the cell was larger than
+  // what they covered.
+  std::map<TTileKey, int> FDirectFills;
+  // The repeating source of the fill, a drawn tile laid on the pattern
+  // space of its content (null: none could be drawn).
+  TvnCairoPattern FFillTile;
+  // That source for ATile laid on APatternSpace (pattern space to device
+  // space, y up); null when the space cannot be used.
+  TvnCairoPattern TileSource(const TTile& ATile, const TvnPDMatrix& APatternSpace) const;
+  // The cells of the fill were drawn straight into its path: the fill
+  // paints nothing more.
+  bool FTileDrawnDirect = false;
+  // A cell being drawn (tiles may nest: a cell that fills with another
+  // pattern): its box in cell space, straight into the page or not, the
+  // canvas depth to unwind to (and the depth and alpha of its offscreen
+  // group, -1: none), and the depth each copy unwinds to.
+  struct TTileDraw {
+    TvnDeviceBox BBox;
+    bool Direct = false;
+    int Depth = 0;
+    int GroupAt = -1;
+    double Alpha = 1;
+    std::vector<int> CopyDepths;
+  };
+  std::vector<TTileDraw> FTileDraws;
   // A form being drawn: the canvas depth to unwind to, and the depth of
   // its offscreen group (-1: none) with the alpha it is laid down with.
   struct TGroup {
@@ -205,7 +263,7 @@ class TvnPDImageDevice : public TvnPDExportDevice {
     // pixel geometry (cell units per pixel, origin, height).
     TTileKey Key{};
     TvnPDMatrix PatternSpace;
-    double Kx = 1, Ky = 1, X0 = 0, Y0 = 0, YStep = 0;
+    TTileGeometry Geometry;
   };
   // Open nested drawings, innermost last.
   std::vector<TNested> FNested;
@@ -218,6 +276,10 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   bool LeaveNested(bool ATile, TvnCairoSurface& ASurface, TNested& ARecord);
   // Gives the page's canvas back from every nested drawing left open.
   void DropNested();
+  // Ends the offscreen group opened at canvas depth AGroupAt (and what was
+  // opened inside it) and lays it down with AAlpha through the canvas
+  // operator.
+  void LayDownGroup(int AGroupAt, double AAlpha);
   TvnCairoSurface FPendingMask;
   TvnSoftMaskParams FPendingMaskParams;
   cairo_rectangle_int_t FPendingMaskRegion{};
@@ -229,6 +291,8 @@ class TvnPDImageDevice : public TvnPDExportDevice {
   double FPathBox[4] = {0, 0, 0, 0};
   uint64_t FPathSegments = 0;
   double FPathEdgeRows = 0;  // pixel rows crossed by its edges, summed
+  // Why ChargePathWork refused the path last charged.
+  std::string FPathRefusal;
   // The shadings of the fill and the stroke, given before the painting
   // that uses them (their colour callbacks lean on the page's resources:
   // used only during that painting).

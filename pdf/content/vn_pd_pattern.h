@@ -106,7 +106,8 @@ class TvnPDTilingPattern : public TvnPDPattern {
   double GetCellYSpacing();
   // "PaintType": 1 coloured, 2 uncoloured; 1 when absent or no integer.
   int32_t GetPaintType();
-  // The tile the image device rendered for this pattern, kept for reuse.
+  // A slot for a rendered tile. Nothing fills it: the image device keeps
+  // its drawn cells itself (per pattern and colour), so this stays empty.
   TvnStream* ProcessedBMTileStream() const { return FProcessedBMTileStream.get(); }
   void SetProcessedBMTileStream(RefPtr<TvnStream> AValue);
 
@@ -119,8 +120,9 @@ class TvnPDTilingPattern : public TvnPDPattern {
 };
 
 // A shading (ShadingType 1 .. 7), also as the shading of a PatternType 2
-// pattern. The getters read the shading dictionary on first request; the
-// sample arrays are filled by the image device.
+// pattern. The getters read the shading dictionary on first request. The
+// sample arrays below stay empty: the painter (vn_shading_paint.h) turns
+// the dictionary straight into a cairo pattern and keeps nothing here.
 class TvnPDShadingPattern : public TvnPDPattern {
  public:
   TvnPDShadingPattern(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
@@ -144,7 +146,7 @@ class TvnPDShadingPattern : public TvnPDPattern {
   // "Background" numbers (empty without).
   std::vector<double> GetBackground() const;
 
-  // Filled by the image device.
+  // Sample arrays of an earlier painter; nothing fills them.
   std::optional<TPDPoint>& StartPointTillPageBorder() { return FStartPointTillPageBorder; }
   std::optional<TPDPoint>& EndPointTillPageBorder() { return FEndPointTillPageBorder; }
   bool ColorsAssigned() const { return FColorsAssigned; }
@@ -159,7 +161,7 @@ class TvnPDShadingPattern : public TvnPDPattern {
   TvnDoubleArray& RadXYofTwoCirclesAccTounitTransform() { return FRadXYofTwoCirclesAccTounitTransform; }
   TvnDoubleArray& RadialTransform() { return FRadialTransform; }
   // Start x, y, end x, y of the axis extended to the page; zeros while
-  // either end is unset.
+  // either end is unset (always, since nothing sets them).
   TvnDoubleArray GetCoordsForAxisAcrossThePage() const;
 
  private:

@@ -2,6 +2,8 @@
 // shadings. The class is declared with the graphics elements, which know
 // neither fonts nor patterns; what needs their types is built here, above
 // both.
+#include <exception>
+#include <memory>
 #include <random>
 
 #include "pdf/content/vn_pd_pattern.h"
@@ -65,6 +67,28 @@ TvnPDFont* TvnPDResource::LookUpFont(std::string_view AName) {
       if (f->GetTag() == AName) return f.get();
   }
   return nullptr;
+}
+
+TvnPDFont* TvnPDResource::FontOfObject(TvnPDBaseObject* AFontDict) {
+  if (!AFontDict || !AFontDict->IsDict()) return nullptr;
+  if (!FFontList) BuildFonts("");
+  if (FFontList)
+    for (const auto& f : *FFontList)
+      if (f->BaseObject() == AFontDict) return f.get();
+  std::unique_ptr<TvnPDFont> made;
+  try {
+    made = TvnPDFont::MakeFont(BaseDocOf(FParentDoc), this, "", AFontDict);
+  } catch (const std::exception&) {
+    // A font that cannot be read is left out; text in it is skipped.
+  }
+  if (!made) return nullptr;
+  if (!FFontList) {
+    FOwnFontList = std::make_unique<TvnPDFontList>();
+    FFontList = FOwnFontList.get();
+  }
+  // Held without a name: no Tf finds it.
+  FFontList->push_back(std::move(made));
+  return FFontList->back().get();
 }
 
 void TvnPDResource::BuildPatterns(std::string_view AName, TvnPDPattern*& AFound) {

@@ -23,6 +23,7 @@ struct TRunContext {
   // outlives its object).
   bool PageRun = false;
   std::map<const void*, std::shared_ptr<const std::string>> Data;
+  uint64_t DataBytes = 0;  // the sizes of Data's strings
 };
 
 // Enters AKey into AContext for its lifetime unless the depth limit is reached or AKey

@@ -56,6 +56,7 @@ TvnPDState::TvnPDState(double AhDPI, double AvDPI, int ARotate, const TvnPDRect*
       FPageHeight = sy * (FY2 - FY1);
       break;
   }
+  FPatternSpace = *FCTM;
   SetFillColorSpace(std::make_unique<TvnPDDeviceGrayColorSpace>());
   SetStrokeColorSpace(std::make_unique<TvnPDDeviceGrayColorSpace>());
   FTextMatrix = std::make_unique<TvnPDMatrix>();
@@ -108,6 +109,7 @@ std::unique_ptr<TvnPDState> TvnPDState::Copy() const {
   s->FPath = FPath->Copy();
   s->FCTM = FCTM->Copy();
   s->FTextMatrix = FTextMatrix->Copy();
+  s->FPatternSpace = FPatternSpace;
   s->FFont = FFont;
   s->FRunContext = FRunContext;
   s->FFillColorSpace = FFillColorSpace;

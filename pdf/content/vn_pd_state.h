@@ -140,6 +140,12 @@ class TvnPDState : public TvnObject {
   TvnPDMatrix& CTM() { return *FCTM; }
   const TvnPDMatrix& CTM() const { return *FCTM; }
   void SetCTM(const TvnPDMatrix& AValue) { *FCTM = AValue; }
+  // Pattern space: the default space of the content being run (the page's
+  // CTM at the start of the page, a form's or appearance's CTM with its
+  // matrix, a tiling cell's space); patterns used in that content are
+  // placed on it.
+  const TvnPDMatrix& PatternSpace() const { return FPatternSpace; }
+  void SetPatternSpace(const TvnPDMatrix& AValue) { FPatternSpace = AValue; }
   TvnPDMatrix& TextMatrix() { return *FTextMatrix; }
   const TvnPDMatrix& TextMatrix() const { return *FTextMatrix; }
   void SetTextMatrix(const TvnPDMatrix& AValue) { *FTextMatrix = AValue; }
@@ -253,6 +259,7 @@ class TvnPDState : public TvnObject {
   double FCurY = 0;
   std::unique_ptr<TvnPDMatrix> FCTM;
   std::unique_ptr<TvnPDMatrix> FTextMatrix;
+  TvnPDMatrix FPatternSpace;
   double FFontSize = 0;
   TvnPDFont* FFont = nullptr;  // lent
   double FWordSpace = 0;

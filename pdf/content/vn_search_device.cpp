@@ -1,22 +1,26 @@
 #include "pdf/content/vn_search_device.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "pdf/graphics/vn_pd_resource.h"
+#include "pdf/content/vn_pd_content_lexer.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/content/vn_text_measure.h"
 #include "pdf/objects/vn_wide_string_list.h"
-#include "pdf/fonts/vn_cff_handler.h"
+#include "pdf/fonts/engine/vn_cff_handler.h"
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
-#include "pdf/fonts/vn_type1_handler.h"
+#include "pdf/fonts/engine/vn_type1_handler.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
+#include "pdf/graphics/vn_pd_cmap_parser.h"
 
 namespace {
 
@@ -133,6 +137,7 @@ void TvnSearchDevice::StartPage(int AnPage, TvnPDState* AState) {
   FString.clear();
   FStringPos = 0;
   FOuterStrings.clear();
+  FType3Boxes.clear();
 }
 
 void TvnSearchDevice::EndPage() {
@@ -164,6 +169,7 @@ void TvnSearchDevice::EndPage() {
   FTextItems.clear();
   FString.clear();
   FStringPos = 0;
+  FType3Boxes.clear();
   if (FOwnResolver) FGlyphResolver->Clear();
 }
 
@@ -198,65 +204,161 @@ vnFont::TvnFont TvnSearchDevice::FontFromState(TvnPDState* AState) {
   return vnFont::TvnFont(name, isize, style, 0);
 }
 
+namespace {
+
+// Bounds of text-space points (before the text matrix; y upwards) on the
+// page: through the text matrix and the CTM to device space (y upwards),
+// then y downwards from the page's top.
+class TPageBounds {
+ public:
+  TPageBounds(TvnPDState* AState, double APageHeight)
+      : FTm(AState->TextMatrix()), FCtm(AState->CTM()), FPageHeight(APageHeight) {}
+  void Add(double ATx, double ATy) {
+    const double ux = FTm.M11() * ATx + FTm.M21() * ATy + FTm.Dx(), uy = FTm.M12() * ATx + FTm.M22() * ATy + FTm.Dy();
+    const double px = FCtm.M11() * ux + FCtm.M21() * uy + FCtm.Dx();
+    const double py = FPageHeight - (FCtm.M12() * ux + FCtm.M22() * uy + FCtm.Dy());
+    FX0 = std::min(FX0, px), FX1 = std::max(FX1, px);
+    FY0 = std::min(FY0, py), FY1 = std::max(FY1, py);
+  }
+  // All zero when no finite point was added.
+  TvnFormatingRect Box() const {
+    if (!(FX0 <= FX1) || !(FY0 <= FY1) || !Finite(FX0) || !Finite(FY0) || !Finite(FX1) || !Finite(FY1)) return {};
+    // Single precision, as the boxes are kept.
+    return TvnFormatingRect(float(FX0), float(FY0), float(FX1 - FX0), float(FY1 - FY0));
+  }
+
+ private:
+  const TvnPDMatrix& FTm;
+  const TvnPDMatrix& FCtm;
+  double FPageHeight;
+  double FX0 = INFINITY, FY0 = INFINITY, FX1 = -INFINITY, FY1 = -INFINITY;
+};
+
+// The box a Type 3 glyph procedure declares with d1 (llx lly urx ury in
+// glyph space); false for d0, a missing procedure or an empty box. The
+// operator leads the procedure, so only its first bytes are read.
+bool ReadType3GlyphBox(TvnPDFont* AFont, const std::string& AName, std::array<double, 4>& ABox) {
+  auto* dict = dynamic_cast<TvnPDDictionary*>(AFont->BaseObject());
+  TvnPDBaseObject* procs = dict && !AName.empty() ? dict->LookUp("CharProcs") : nullptr;
+  TvnPDBaseObject* proc = procs && procs->IsDict() ? static_cast<TvnPDDictionary*>(procs)->LookUp(AName) : nullptr;
+  if (!proc || !proc->IsStream()) return false;
+  constexpr size_t kHead = 512;
+  std::string head(kHead, '\0');
+  try {
+    auto* stream = static_cast<TvnPDStream*>(proc);
+    stream->Reset();
+    head.resize(stream->Read(reinterpret_cast<uint8_t*>(head.data()), kHead));
+  } catch (const std::exception&) {
+    return false;
+  }
+  TvnContentLexer lexer(head);
+  TvnContentToken token;
+  std::vector<double> numbers;
+  for (lexer.Next(token); token.IsNumber() && numbers.size() < 6; lexer.Next(token)) numbers.push_back(token.Num);
+  if (token.Kind != TvnContentToken::tkOperator || token.Text != "d1" || numbers.size() != 6) return false;
+  ABox = {std::min(numbers[2], numbers[4]), std::min(numbers[3], numbers[5]), std::max(numbers[2], numbers[4]),
+          std::max(numbers[3], numbers[5])};
+  return ABox[0] < ABox[2] && ABox[1] < ABox[3] && Finite(ABox[0]) && Finite(ABox[1]) && Finite(ABox[2]) &&
+         Finite(ABox[3]);
+}
+
+}  // namespace
+
+TvnFormatingRect TvnSearchDevice::AdvanceBox(TvnPDState* AState, double AX, double AY) {
+  // Text space: from the pen along the advance (without character and
+  // word spacing), from the base line one em up; a vertical font's advance
+  // goes down from the pen, one em wide.
+  const double size = AState->FontSize();
+  const double th = AState->HorizScaling();
+  const double base = AY + AState->Rise();
+  TvnPDFont* font = AState->Font();
+  const bool vertical = font && font->WritingMode() == wmVertical;
+  const double w = vertical ? size * th : AState->CurCharW() * th;
+  const double h = vertical ? AState->CurCharW() : size;
+  TPageBounds bounds(AState, FPageHeight);
+  for (double tx : {AX, AX + w})
+    for (double ty : {base, base + h}) bounds.Add(tx, ty);
+  return bounds.Box();
+}
+
+bool TvnSearchDevice::Type3GlyphBox(TvnPDFont* AFont, const std::string& AName, std::array<double, 4>& ABox) {
+  auto* dict = dynamic_cast<TvnPDDictionary*>(AFont->BaseObject());
+  const auto key = std::make_pair(static_cast<const void*>(dict), AName);
+  auto it = FType3Boxes.find(key);
+  if (it == FType3Boxes.end()) {
+    std::array<double, 4> box{};
+    const bool found = ReadType3GlyphBox(AFont, AName, box);
+    it = FType3Boxes.emplace(key, std::make_pair(found, box)).first;
+  }
+  ABox = it->second.second;
+  return it->second.first;
+}
+
 TvnFormatingRect TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double AY, int ACode,
-                                           const std::string& ACharName) {
+                                           const std::string& ACharName, const TvnFormatingRect& AAdvance) {
   TvnPDFont* font = AState->Font();
   if (!font) return {};
+  if (font->GetFontType() == Type3) {
+    // A Type 3 glyph is a content stream, not an outline: its box is the
+    // one its d1 declares, through the font matrix; its advance box when
+    // it declares none.
+    const TvnPDMatrix* fm = font->GetFontMatrix();
+    std::array<double, 4> box{};
+    if (!fm || !Type3GlyphBox(font, ACharName, box)) return AAdvance;
+    const double fs = AState->FontSize(), th = AState->HorizScaling(), base = AY + AState->Rise();
+    TPageBounds bounds(AState, FPageHeight);
+    for (double bx : {box[0], box[2]})
+      for (double by : {box[1], box[3]}) {
+        const double gx = fm->M11() * bx + fm->M21() * by + fm->Dx(), gy = fm->M12() * bx + fm->M22() * by + fm->Dy();
+        bounds.Add(gx * fs * th + AX, gy * fs + base);
+      }
+    return bounds.Box();
+  }
   TvnResolvedGlyph g = FGlyphResolver->Resolve(font, ACode, ACharName);
-  if (!g.Outline && font->GetFontType() != Type3) return {};
-  // Glyph units (y downwards) -> text space -> user space -> device space
-  // (y upwards) -> the page, y downwards from its top.
+  if (!g.Outline) return {};
+  // Glyph units (y downwards) -> text space -> the page.
   const double fs = AState->FontSize() / TvnGlyphResolver::kGlyphSize;
   const double th = AState->HorizScaling();
-  const double rise = AState->Rise();
-  const TvnPDMatrix& tm = AState->TextMatrix();
-  const TvnPDMatrix& ctm = AState->CTM();
-  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  auto add = [&](double AGx, double AGy) {
-    double tx = AGx * fs * th + AX, ty = -AGy * fs + AY + rise;
-    double ux = tm.M11() * tx + tm.M21() * ty + tm.Dx(), uy = tm.M12() * tx + tm.M22() * ty + tm.Dy();
-    double dx = ctm.M11() * ux + ctm.M21() * uy + ctm.Dx(), dy = ctm.M12() * ux + ctm.M22() * uy + ctm.Dy();
-    double px = dx, py = FPageHeight - dy;
-    x0 = std::min(x0, px), x1 = std::max(x1, px);
-    y0 = std::min(y0, py), y1 = std::max(y1, py);
-  };
-  if (!g.Outline) {
-    // A Type 3 glyph is a content stream, not an outline: its box is the
-    // font's bounding box through the font matrix.
-    const TvnPDMatrix* fm = font->GetFontMatrix();
-    auto* dict = dynamic_cast<TvnPDDictionary*>(font->BaseObject());
-    TvnPDBaseObject* box = dict ? dict->LookUp("FontBBox") : nullptr;
-    if (!fm || !box || !box->IsArray() || static_cast<TvnPDArray*>(box)->GetLength() != 4) return {};
-    const TvnPDRect bound(static_cast<TvnPDArray*>(box));
-    const TvnPDRect* bb = &bound;
-    for (double bx : {bb->Left(), bb->Right()})
-      for (double by : {bb->Top(), bb->Bottom()}) {
-        const double gx = fm->M11() * bx + fm->M21() * by + fm->Dx(), gy = fm->M12() * bx + fm->M22() * by + fm->Dy();
-        // In the units of an outline: kGlyphSize an em, y downwards.
-        add(gx * TvnGlyphResolver::kGlyphSize, -gy * TvnGlyphResolver::kGlyphSize);
-      }
-  } else {
-    const TvnGlyphDrawingData& d = *g.Outline;
-    // Points of shapes with a transform of their own go through it first.
-    std::unique_ptr<TvnGlyphDrawingData> flat;
-    const TvnGlyphDrawingData* src = &d;
-    for (size_t i = 0; i < d.Count(); ++i)
-      if (d.Get(i).Command == otTransform) {
-        flat = FlattenGlyphTransforms(d);
-        src = flat.get();
-        break;
-      }
-    for (size_t i = 0; i < src->Count(); ++i) {
-      const TvnGlyphDrawingInstruction& in = src->Get(i);
-      int n = in.Command == otMoveTo ? 1 : in.Command == otLineTo ? 2 : in.Command == otCurveTo ? 4 : 0;
-      for (int k = 0; k < n; ++k)
-        if (Finite(in.Arguments[2 * k]) && Finite(in.Arguments[2 * k + 1]))
-          add(in.Arguments[2 * k], in.Arguments[2 * k + 1]);
+  const double base = AY + AState->Rise();
+  TPageBounds bounds(AState, FPageHeight);
+  const TvnGlyphDrawingData& d = *g.Outline;
+  // Points of shapes with a transform of their own go through it first.
+  std::unique_ptr<TvnGlyphDrawingData> flat;
+  const TvnGlyphDrawingData* src = &d;
+  for (size_t i = 0; i < d.Count(); ++i)
+    if (d.Get(i).Command == otTransform) {
+      flat = FlattenGlyphTransforms(d);
+      src = flat.get();
+      break;
     }
+  for (size_t i = 0; i < src->Count(); ++i) {
+    const TvnGlyphDrawingInstruction& in = src->Get(i);
+    int n = in.Command == otMoveTo ? 1 : in.Command == otLineTo ? 2 : in.Command == otCurveTo ? 4 : 0;
+    for (int k = 0; k < n; ++k)
+      if (Finite(in.Arguments[2 * k]) && Finite(in.Arguments[2 * k + 1]))
+        bounds.Add(in.Arguments[2 * k] * fs * th + AX, -in.Arguments[2 * k + 1] * fs + base);
   }
-  if (!(x0 <= x1) || !(y0 <= y1) || !Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1)) return {};
-  // Single precision, as the boxes are kept.
-  return TvnFormatingRect(float(x0), float(y0), float(x1 - x0), float(y1 - y0));
+  return bounds.Box();
+}
+
+// The ToUnicode text of code 32, unless the map has none or gives the
+// blank itself (the code then reads as any blank does).
+std::u16string TvnSearchDevice::Code32Text(TvnPDFont* AFont) {
+  TvnPDCMapParser* map = AFont->GetToUnicode();
+  if (!map) return {};
+  std::u16string out = map->GetText(32);
+  if (out.empty()) {
+    int64_t v = -1;
+    try {
+      v = map->GetCode(32);
+    } catch (const std::exception&) {
+      v = -1;
+    }
+    // UTF-16 units packed into the value, the first in the highest bits.
+    for (int shift = 48; v > 0 && shift >= 0; shift -= 16)
+      if (const auto unit = char16_t(uint64_t(v) >> shift)) out.push_back(unit);
+  }
+  return out == u" " ? std::u16string() : out;
 }
 
 void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double, double, int ACode,
@@ -281,11 +383,16 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
   } else if (FStringPos < FString.size()) {
     stringCode = uint8_t(FString[FStringPos++]);
   }
-  std::u16string text;
+  // Code 0 reads nothing through the map; code 32 does, as any other
+  // code: fonts put letters there.
+  const bool zero = ACode == 0 && (font->IsCIDFont() || stringCode == 0);
+  const std::u16string mapped = zero                ? std::u16string()
+                                : stringCode != 32 ? TvnGlyphResolver::MappedText(font, stringCode)
+                                                   : Code32Text(font);
+  std::u16string text = mapped;
   if (font->IsCIDFont()) {
     // Without a ToUnicode value: the collection's map of the CID, else the
     // embedded program's Unicode character map of the glyph, else the code.
-    if (ACode != 0) text = TvnGlyphResolver::MappedText(font, stringCode);
     if (text.empty() && ACode != 0) {
       uint32_t u = 0;
       auto* cid = static_cast<TvnPDCIDFont*>(font);
@@ -293,23 +400,23 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
       if (!u && font->GetEmbeddedFontStream()) u = FGlyphResolver->ProgramUnicode(font, uint32_t(glyphCode));
       text = TvnGlyphResolver::TextOf(nullptr, 0xFFFFFFFFu, u ? int(u) : ACode, std::string());
     }
-  } else {
+  } else if (text.empty()) {
+    // No name from the PDF's encoding: the program's own encoding may name
+    // the glyph, which then gives its text.
     std::string name = ACharName;
-    if (TvnGlyphResolver::MappedText(font, stringCode).empty()) {
-      // No name from the PDF's encoding: the program's own encoding may
-      // name the glyph, which then gives its text.
-      if (name.empty() && font->GetEmbeddedFontStream())
-        name = ProgramGlyphName(FGlyphResolver->ProgramFor(font), stringCode);
-      text = GlyphNameText(name);
-    }
+    if (name.empty() && font->GetEmbeddedFontStream())
+      name = ProgramGlyphName(FGlyphResolver->ProgramFor(font), stringCode);
+    text = GlyphNameText(name);
     if (text.empty()) text = TvnGlyphResolver::TextOf(font, stringCode, ACode, name);
   }
   if (text.empty()) return;
-  if (FTrimSpaces && stringCode == 32) return;
-  Collect(AState, text, GlyphBox(AState, AX, AY, glyphCode, ACharName));
+  if (FTrimSpaces && stringCode == 32 && mapped.empty()) return;
+  const TvnFormatingRect advance = AdvanceBox(AState, AX, AY);
+  Collect(AState, text, GlyphBox(AState, AX, AY, glyphCode, ACharName, advance), advance);
 }
 
-void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, const TvnFormatingRect& ABox) {
+void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, const TvnFormatingRect& ABox,
+                              const TvnFormatingRect& AAdvance) {
   const bool hasBox = ABox.Width() != 0 && ABox.Height() != 0;
   if (FNewTJ || FTextItems.empty()) {
     ++FTJCount;
@@ -318,32 +425,30 @@ void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, c
     auto e = std::make_unique<TvnFormatingTextElement>();
     e->Text = AText;
     e->Font = FontFromState(AState);
-    if (hasBox) {
-      e->BoundingRect = TvnFormatingRect(ABox.X(), ABox.Y() + ABox.Height(), 0, 0);
-      e->CharBoundingRect.push_back(ABox);
-    } else {
-      if (!FTextItems.empty()) {
-        const TvnFormatingRect& prev = FTextItems.back()->BoundingRect;
-        e->BoundingRect = TvnFormatingRect(prev.Right(), prev.Y(), 0, 0);
-      }
-      e->CharBoundingRect.emplace_back(e->BoundingRect.X(), e->BoundingRect.Y() - 7, 3.6, 7);
-    }
+    // A glyph without ink (a blank) starts its element with its advance
+    // box, on its own base line.
+    const TvnFormatingRect& box = hasBox ? ABox : AAdvance;
+    e->BoundingRect = TvnFormatingRect(box.X(), box.Y() + box.Height(), 0, 0);
+    e->AddBox(box, AAdvance);
     FTextItems.push_back(std::move(e));
   } else {
     TvnFormatingTextElement& e = *FTextItems.back();
     e.Text += AText;
     e.Font = FontFromState(AState);
     if (hasBox) {
-      e.CharBoundingRect.push_back(ABox);
+      e.AddBox(ABox, AAdvance);
     } else {
       const TvnFormatingRect last = e.CharBoundingRect.back();
-      e.CharBoundingRect.emplace_back(last.X() + last.Width(), last.Y(), 3.6, last.Height());
+      e.AddBox(TvnFormatingRect(last.X() + last.Width(), last.Y(), 3.6, last.Height()), AAdvance);
     }
   }
   // A character of several units (a surrogate pair, a ligature) has one
   // box per unit, so the boxes follow the text.
   TvnFormatingTextElement& e = *FTextItems.back();
-  while (e.CharBoundingRect.size() < e.Text.size()) e.CharBoundingRect.push_back(e.CharBoundingRect.back());
+  while (e.CharBoundingRect.size() < e.Text.size()) {
+    const TvnFormatingRect box = e.CharBoundingRect.back(), advance = e.AdvanceOf(e.CharBoundingRect.size() - 1);
+    e.AddBox(box, advance);
+  }
   FSingleString = true;
 }
 

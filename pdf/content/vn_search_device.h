@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "pdf/graphics/vn_pd_export_device.h"
 
 class TvnGlyphResolver;
+class TvnPDFont;
 class TvnPDState;
 class TvnPDForm;
 class TvnWideStringList;
@@ -78,10 +80,21 @@ class TvnSearchDevice : public TvnPDExportDevice {
   static vnFont::TvnFont FontFromState(TvnPDState* AState);
 
  protected:
-  // The glyph's box in page coordinates; all zero when it has no outline.
-  TvnFormatingRect GlyphBox(TvnPDState* AState, double AX, double AY, int ACode, const std::string& ACharName);
-  // Adds a character with its box to the page's elements.
-  void Collect(TvnPDState* AState, const std::u16string& AText, const TvnFormatingRect& ABox);
+  // The glyph's ink box in page coordinates; all zero when it has no
+  // outline. A Type 3 glyph's box is the one its procedure declares, else
+  // AAdvance.
+  TvnFormatingRect GlyphBox(TvnPDState* AState, double AX, double AY, int ACode, const std::string& ACharName,
+                            const TvnFormatingRect& AAdvance);
+  // The glyph's advance box in page coordinates: from the pen at (AX, AY)
+  // in text space along the state's current advance, one em high.
+  TvnFormatingRect AdvanceBox(TvnPDState* AState, double AX, double AY);
+  // The d1 box (glyph space) of a Type 3 glyph procedure, kept per page.
+  bool Type3GlyphBox(TvnPDFont* AFont, const std::string& AName, std::array<double, 4>& ABox);
+  // The ToUnicode text of code 32; empty without one or for a blank.
+  static std::u16string Code32Text(TvnPDFont* AFont);
+  // Adds a character with its ink and advance boxes to the page's elements.
+  void Collect(TvnPDState* AState, const std::u16string& AText, const TvnFormatingRect& ABox,
+               const TvnFormatingRect& AAdvance);
 
   TvnWideStringList* FLines;
   TvnFormatingTextElements FTextItems;
@@ -101,4 +114,7 @@ class TvnSearchDevice : public TvnPDExportDevice {
   size_t FStringPos = 0;
   // The strings (and positions) of the forms' callers, innermost last.
   std::vector<std::pair<std::string, size_t>> FOuterStrings;
+  // Type 3 glyph boxes read this page, by font dictionary and glyph name:
+  // whether the procedure declares one, and the box.
+  std::map<std::pair<const void*, std::string>, std::pair<bool, std::array<double, 4>>> FType3Boxes;
 };

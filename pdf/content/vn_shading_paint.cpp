@@ -11,6 +11,7 @@
 
 #include "pdf/content/vn_pd_pattern.h"
 #include "pdf/graphics/graphics_internal.h"
+#include "pdf/graphics/limits.h"
 #include "pdf/graphics/vn_graphics_math.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/graphics/vn_pd_function.h"
@@ -19,8 +20,12 @@ using namespace vnGraphicsInternal;
 
 namespace {
 
-// Samples of a shading function along an axial or radial shading's domain.
-constexpr int kShadingStops = 64;
+// An axial or radial shading's colours are sampled about once per device
+// pixel of its axis (at least kMinShadingSamples times); the stops keep
+// only what linear steps between them cannot give within this much of
+// each sample (a unit colour channel).
+constexpr int kMinShadingSamples = 64;
+constexpr double kShadingStopTolerance = 0.5 / 255;
 
 double Unit16(int64_t AValue) { return std::clamp(double(AValue) / 65536.0, 0.0, 1.0); }
 
@@ -93,7 +98,111 @@ class TShadingColours {
 // ---------------------------------------------------------------------------
 // Axial and radial
 
-cairo_pattern_t* Gradient(const TvnShadingDesc& AShading) {
+// A colour sample of an axial or radial shading at s (0 .. 1 along the
+// domain); Hard: a stop that must stay (a piece of the function ends or
+// starts there).
+struct TSample {
+  double S;
+  double RGB[3];
+  bool Hard = false;
+};
+
+// The samples: ACount steps over the domain, and at each break of the
+// function the colours just before and just after it, both at the break.
+std::vector<TSample> SampleShading(const TvnShadingDesc& AShading, const TShadingColours& AColours, int ACount) {
+  const double t0 = AShading.Domain[0], t1 = AShading.Domain[1];
+  auto at = [&](double AS, bool AHard) {
+    TSample x{AS, {0, 0, 0}, AHard};
+    const double t = t0 + (t1 - t0) * AS;
+    AColours.ToRGB(&t, 1, x.RGB);
+    return x;
+  };
+  std::vector<double> breaks;
+  if (t1 != t0)
+    for (double b : AShading.FunctionBreaks) {
+      const double sb = (b - t0) / (t1 - t0);
+      if (sb > 0 && sb < 1) breaks.push_back(sb);
+    }
+  std::sort(breaks.begin(), breaks.end());
+  breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+  std::vector<TSample> out;
+  out.reserve(size_t(ACount) + 1 + 2 * breaks.size());
+  size_t next = 0;
+  for (int i = 0; i <= ACount; ++i) {
+    const double sk = double(i) / ACount;
+    for (; next < breaks.size() && breaks[next] <= sk; ++next) {
+      // Just inside each piece, placed on the break itself.
+      const double sb = breaks[next], d = 1e-9;
+      TSample before = at(sb - d, true), after = at(sb + d, true);
+      before.S = after.S = sb;
+      out.push_back(before);
+      out.push_back(after);
+    }
+    if (out.empty() || out.back().S < sk) out.push_back(at(sk, i == 0 || i == ACount));
+  }
+  return out;
+}
+
+// The stops: the samples that linear steps between kept stops cannot skip
+// (every sample left out lies within kShadingStopTolerance of the step
+// across it); hard samples stay.
+std::vector<TSample> ShadingStops(const std::vector<TSample>& ASamples) {
+  std::vector<TSample> stops;
+  if (ASamples.empty()) return stops;
+  size_t anchor = 0;
+  stops.push_back(ASamples[0]);
+  // The slopes from the anchor that pass every sample since it.
+  double lo[3], hi[3];
+  auto reset = [&] {
+    for (int c = 0; c < 3; ++c) lo[c] = -1e300, hi[c] = 1e300;
+  };
+  reset();
+  for (size_t k = anchor + 1; k < ASamples.size(); ++k) {
+    const TSample& a = ASamples[anchor];
+    const TSample& x = ASamples[k];
+    const double ds = x.S - a.S;
+    bool fits = ds > 0 && !(k - 1 > anchor && ASamples[k - 1].Hard);
+    for (int c = 0; c < 3 && fits; ++c) {
+      const double m = (x.RGB[c] - a.RGB[c]) / ds;
+      fits = m >= lo[c] && m <= hi[c];
+    }
+    if (!fits && k - 1 > anchor) {
+      // The sample before this one ends the step; start again from it.
+      anchor = k - 1;
+      stops.push_back(ASamples[anchor]);
+      reset();
+      --k;
+      continue;
+    }
+    if (!fits) {
+      // Two samples at one place (a break): a step of no width.
+      anchor = k;
+      stops.push_back(x);
+      reset();
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) {
+      lo[c] = std::max(lo[c], (x.RGB[c] - kShadingStopTolerance - a.RGB[c]) / ds);
+      hi[c] = std::min(hi[c], (x.RGB[c] + kShadingStopTolerance - a.RGB[c]) / ds);
+    }
+  }
+  if (anchor + 1 < ASamples.size()) stops.push_back(ASamples.back());
+  return stops;
+}
+
+// Device pixels along which an axial or radial shading's colour changes.
+double AxisPixels(const TvnShadingDesc& AShading, const cairo_matrix_t& AToDevice) {
+  const std::array<double, 6>& c = AShading.Coords;
+  if (AShading.Type == 2) {
+    double dx = c[2] - c[0], dy = c[3] - c[1];
+    cairo_matrix_transform_distance(&AToDevice, &dx, &dy);
+    return std::hypot(dx, dy);
+  }
+  const double scale = std::max(std::hypot(AToDevice.xx, AToDevice.yx), std::hypot(AToDevice.xy, AToDevice.yy));
+  return (std::hypot(c[3] - c[0], c[4] - c[1]) + std::fabs(c[5] - c[2])) * scale;
+}
+
+cairo_pattern_t* Gradient(const TvnShadingDesc& AShading, const cairo_matrix_t& AToDevice) {
   const std::array<double, 6>& c = AShading.Coords;
   const std::array<double, 2>& dom = AShading.Domain;
   const double t0 = dom[0], t1 = dom[1];
@@ -110,24 +219,18 @@ cairo_pattern_t* Gradient(const TvnShadingDesc& AShading) {
     if (c[2] < 0 || c[5] < 0 || (c[2] == 0 && c[5] == 0)) return nullptr;
     p = cairo_pattern_create_radial(c[0], c[1], c[2], c[3], c[4], c[5]);
   }
-  const bool e0 = AShading.Extend[0], e1 = AShading.Extend[1];
+  const double pixels = AxisPixels(AShading, AToDevice);
+  const int count = int(std::clamp(std::isfinite(pixels) ? std::ceil(pixels) : 0.0, double(kMinShadingSamples),
+                                   double(kMaxShadingSamples)));
+  const std::vector<TSample> stops = ShadingStops(SampleShading(AShading, colours, count));
   // The gradient is padded beyond both ends; an end that is not extended
   // gets a transparent stop at its own offset, so the padding beyond it is
   // transparent and the other end still extends.
-  double first[3] = {0, 0, 0}, last[3] = {0, 0, 0};
-  for (int i = 0; i <= kShadingStops; ++i) {
-    const double s = double(i) / kShadingStops;
-    const double t = t0 + (t1 - t0) * s;
-    double rgb[3];
-    colours.ToRGB(&t, 1, rgb);
-    if (i == 0) {
-      std::copy(rgb, rgb + 3, first);
-      if (!e0) cairo_pattern_add_color_stop_rgba(p, 0, rgb[0], rgb[1], rgb[2], 0);
-    }
-    cairo_pattern_add_color_stop_rgb(p, s, rgb[0], rgb[1], rgb[2]);
-    if (i == kShadingStops) std::copy(rgb, rgb + 3, last);
-  }
-  if (!e1) cairo_pattern_add_color_stop_rgba(p, 1, last[0], last[1], last[2], 0);
+  const TSample& first = stops.front();
+  const TSample& last = stops.back();
+  if (!AShading.Extend[0]) cairo_pattern_add_color_stop_rgba(p, 0, first.RGB[0], first.RGB[1], first.RGB[2], 0);
+  for (const TSample& x : stops) cairo_pattern_add_color_stop_rgb(p, x.S, x.RGB[0], x.RGB[1], x.RGB[2]);
+  if (!AShading.Extend[1]) cairo_pattern_add_color_stop_rgba(p, 1, last.RGB[0], last.RGB[1], last.RGB[2], 0);
   cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
   return p;
 }
@@ -523,7 +626,7 @@ cairo_pattern_t* MakeShadingPaint(const TvnShadingDesc& AShading, const cairo_ma
   switch (AShading.Type) {
     case 1: p = FunctionBased(AShading, AShadingToDevice); break;
     case 2:
-    case 3: p = Gradient(AShading); break;
+    case 3: p = Gradient(AShading, AShadingToDevice); break;
     case 4: p = TriangleMesh(AShading, false, AShadingToDevice); break;
     case 5: p = TriangleMesh(AShading, true, AShadingToDevice); break;
     case 6: p = PatchMesh(AShading, false, AShadingToDevice); break;
@@ -536,6 +639,37 @@ cairo_pattern_t* MakeShadingPaint(const TvnShadingDesc& AShading, const cairo_ma
   }
   return p;
 }
+
+namespace {
+
+// The breaks of AFn, a function of x = AA + AB x t, over t in [AT0, AT1]:
+// the bounds of its stitching pieces and of theirs, as values of t.
+void CollectBreaks(const TvnPDFunction* AFn, double AA, double AB, double AT0, double AT1, int ADepth,
+                   std::vector<double>& AOut) {
+  if (!AFn || AFn->GetType() != ftStitching || ADepth > kMaxFunctionDepth || AB == 0 || !std::isfinite(AB)) return;
+  const auto* st = static_cast<const TvnPDStitchingFunction*>(AFn);
+  const std::vector<double>& bounds = st->GetBounds();
+  const std::vector<double>& encode = st->GetEncode();
+  const int k = st->GetNoOfFunctions();
+  if (int(bounds.size()) != k - 1 || int(encode.size()) < 2 * k) return;
+  const double x0 = std::min(AA + AB * AT0, AA + AB * AT1), x1 = std::max(AA + AB * AT0, AA + AB * AT1);
+  for (int i = 0; i < k && AOut.size() < kMaxShadingBreaks; ++i) {
+    const double low = i == 0 ? st->GetDomainMin(0) : bounds[size_t(i) - 1];
+    const double high = i == k - 1 ? st->GetDomainMax(0) : bounds[size_t(i)];
+    const double u = std::max(low, x0), v = std::min(high, x1);
+    if (!(v > u)) continue;
+    if (i > 0 && low > x0 && low < x1) AOut.push_back((low - AA) / AB);
+    // The piece's own input: e = E0 + (x - low) x (E1 - E0) / (high - low).
+    if (high > low) {
+      const double r = (encode[2 * size_t(i) + 1] - encode[2 * size_t(i)]) / (high - low);
+      const double tu = (u - AA) / AB, tv = (v - AA) / AB;
+      CollectBreaks(st->GetFunc(i), encode[2 * size_t(i)] + (AA - low) * r, AB * r, std::min(tu, tv),
+                    std::max(tu, tv), ADepth + 1, AOut);
+    }
+  }
+}
+
+}  // namespace
 
 TvnShadingDesc DescribeShading(TvnPDShadingPattern* AShading) {
   TvnShadingDesc d;
@@ -575,6 +709,10 @@ TvnShadingDesc DescribeShading(TvnPDShadingPattern* AShading) {
     const TvnBooleanArray& ext = AShading->GetExtend();
     d.Extend[0] = ext.size() > 0 && ext[0];
     d.Extend[1] = ext.size() > 1 && ext[1];
+    if (std::isfinite(d.Domain[0]) && std::isfinite(d.Domain[1]))
+      CollectBreaks(AShading->GetFunction(), 0, 1, std::min(d.Domain[0], d.Domain[1]),
+                    std::max(d.Domain[0], d.Domain[1]), 0, d.FunctionBreaks);
+    std::sort(d.FunctionBreaks.begin(), d.FunctionBreaks.end());
   } else if (d.Type == 1) {
     // An element that is no number keeps its default.
     if (const TvnPDArray* a = ArrayOf(dict ? dict->LookUp("Domain") : nullptr); a && a->GetLength() >= 4)

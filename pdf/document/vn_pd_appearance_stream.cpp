@@ -2,6 +2,7 @@
 
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
+#include "pdf/graphics/vn_pd_form.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_base_object.h"
@@ -41,20 +42,28 @@ bool TvnPDAppearanceStream::NeedAppearances() const {
   return flag && flag->IsBoolean() && static_cast<TvnPDBoolean*>(flag)->GetValue();
 }
 
-TvnPDBaseObject* TvnPDAppearanceStream::AppearanceObject() {
-  if (FChosen) return FAppearance;
-  FChosen = true;
+TvnPDForm* TvnPDAppearanceStream::FormXObject() {
+  if (!FChosen) {
+    FChosen = true;
+    // Whatever its /Subtype says, the chosen stream is drawn as a form.
+    if (TvnPDBaseObject* stream = ChooseAppearance())
+      FXObject = std::make_unique<TvnPDForm>(FParentDoc, this, stream);
+  }
+  return FXObject.get();
+}
+
+TvnPDBaseObject* TvnPDAppearanceStream::ChooseAppearance() {
   auto* annot = static_cast<TvnPDDictionary*>(FBaseObject);
   if (!annot) return nullptr;
-  if (TvnPDDictionary* ap = AsDict(annot->LookUp("AP"))) return FAppearance = ChooseFrom(ap);
+  if (TvnPDDictionary* ap = AsDict(annot->LookUp("AP"))) return ChooseFrom(ap);
   if (NeedAppearances()) return nullptr;
   // A widget without its own appearance is drawn from its field's.
   TvnPDDictionary* parent = AsDict(annot->LookUp("Parent"));
   if (!parent) return nullptr;
   TvnPDBaseObject* subtype = annot->LookUp("Subtype");
   if (subtype && !subtype->IsName("Widget")) return nullptr;
-  if (TvnPDDictionary* ap = AsDict(parent->LookUp("AP"))) FAppearance = ChooseFrom(ap);
-  return FAppearance;
+  TvnPDDictionary* ap = AsDict(parent->LookUp("AP"));
+  return ap ? ChooseFrom(ap) : nullptr;
 }
 
 TvnPDBaseObject* TvnPDAppearanceStream::ChooseFrom(TvnPDDictionary* AAP) {

@@ -7,6 +7,7 @@
 
 class TvnPDDictionary;
 class TvnPDDocument;
+class TvnPDForm;
 class TvnPDRect;
 
 // The normal appearance of one annotation: the stream that draws it, chosen
@@ -25,16 +26,19 @@ class TvnPDAppearanceStream : public TvnPDElement {
   // The annotation's "Rect" with Left not above Right (a reversed pair is
   // swapped in the dictionary too); none without a "Rect" array.
   TvnPDRect* DestRect();
-  // The appearance stream to draw as a form, or none.
-  TvnPDBaseObject* AppearanceObject();
+  // The appearance to draw, as a form XObject over the chosen stream with
+  // this object as its resource element (owned here, made once), or none.
+  TvnPDForm* FormXObject();
   const std::string& Value() const { return FValue; }
 
  private:
+  // The stream chosen by the appearance state, or none.
+  TvnPDBaseObject* ChooseAppearance();
   TvnPDBaseObject* ChooseFrom(TvnPDDictionary* AAP);
   bool NeedAppearances() const;
 
   std::unique_ptr<TvnPDRect> FDestRect;
-  TvnPDBaseObject* FAppearance = nullptr;  // borrowed from the document
+  std::unique_ptr<TvnPDForm> FXObject;  // over a stream of the document
   bool FChosen = false;
   std::string FValue;
 };

@@ -131,7 +131,8 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   // save is not enciphered.
   TvnEncrypt* GetSaveEncrypt();
   std::string EncryptForSave(std::string_view ABytes, uint32_t AObjNum, uint32_t AGenNum) override;
-  bool EnciphersMetadataOnSave() override;
+  bool EnciphersStreamOnSave(const TvnPDDictionary& ADict) override;
+  bool EnciphersStringsOnSave() override;
   // An incremental save of an enciphered file enciphers what it writes
   // under the file's own key and keeps its /Encrypt and /ID.
   bool GetSaveKeepsFileKey() const { return FSaveKeepsFileKey; }
@@ -190,6 +191,8 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   bool LoadEncryptSettings();
   // Checks APassword; raises ExInvalidPassword "Invalid password".
   void OpenEncrypted(const std::string& APassword);
+  // Whether the loaded file enciphers the stream of this dictionary.
+  bool StreamEnciphered(const TvnPDDictionary& ADict) const;
 
   // Declaration order: the cached objects hold raw pointers to the document
   // and share streams of the reader's file.

@@ -37,6 +37,21 @@ std::optional<int64_t> IntegerOf(const TvnPDDictionary* ADict, std::string_view 
   return std::nullopt;
 }
 
+// The crypt filter a stream names for itself: a /Crypt filter, which
+// stands first in its /Filter list (ISO 32000-1, 7.4.10), names one in its
+// parameters' /Name, /Identity when they name none. None without a /Crypt
+// filter.
+std::optional<std::string> OwnCryptFilter(const TvnPDDictionary& ADict) {
+  const TvnPDBaseObject* filter = ADict.LookUp("Filter");
+  const TvnPDBaseObject* parms = ADict.LookUp("DecodeParms");
+  if (filter && filter->IsArray()) {
+    filter = static_cast<const TvnPDArray*>(filter)->Get(0);
+    parms = parms && parms->IsArray() ? static_cast<const TvnPDArray*>(parms)->Get(0) : nullptr;
+  }
+  if (!filter || !filter->IsName("Crypt")) return std::nullopt;
+  return NameOf(AsDict(parms), "Name").value_or("Identity");
+}
+
 }  // namespace
 
 bool TvnPDBaseDoc::LoadEncryptSettings() {
@@ -58,6 +73,7 @@ bool TvnPDBaseDoc::LoadEncryptSettings() {
   v.P = IntegerOf(encrypt, "P");
   v.StmF = NameOf(encrypt, "StmF");
   v.StrF = NameOf(encrypt, "StrF");
+  v.EFF = NameOf(encrypt, "EFF");
   const TvnPDDictionary* cf = AsDict(encrypt->LookUp("CF"));
   v.CFM = NameOf(AsDict(cf ? cf->LookUp("StdCF") : nullptr), "CFM");
   const TvnPDBaseObject* meta = encrypt->LookUp("EncryptMetadata");
@@ -126,8 +142,7 @@ TvnUserPermissions TvnPDBaseDoc::GetPermissions(TvnUserPermissions AUserPermissi
 RefPtr<TvnStream> TvnPDBaseDoc::DecryptStream(RefPtr<TvnStream> AWindow, uint32_t AObjNum, uint32_t AGenNum,
                                               const TvnPDDictionary& ADict) {
   if (!FEncryptSettings || !FEncryptSettings->HasCachedFileKey()) return AWindow;
-  const std::optional<std::string> type = NameOf(&ADict, "Type");
-  if (!StreamNeedsDecryption(*FEncryptSettings, type.value_or(""))) return AWindow;
+  if (!StreamEnciphered(ADict)) return AWindow;
   // The crypt stream holds the window; it starts with the cached file key,
   // so no password check runs per stream.
   return MakeRef<TvnCryptStream>(std::move(AWindow), std::string(), FEncryptSettings.get(),
@@ -139,10 +154,17 @@ std::string TvnPDBaseDoc::DecryptString(std::string ABytes, uint32_t AObjNum, ui
   if (!FEncryptSettings || !FEncryptSettings->HasCachedFileKey()) return ABytes;
   // The Encrypt dictionary's own strings are never enciphered (ISO 32000-1,
   // 7.6.1), also when it is read again by number.
-  if (AObjNum == FEncryptNum) return ABytes;
+  if (AObjNum == FEncryptNum || FEncryptSettings->StringsClear()) return ABytes;
   TvnDecrypt decrypt(std::string(), std::string(), FEncryptSettings.get(), FEncryptSettings->Algorithm(), 0,
                      static_cast<int32_t>(AObjNum), static_cast<int32_t>(AGenNum));
   std::string plain;
   decrypt.DecryptString(ABytes, plain, static_cast<int32_t>(AObjNum), static_cast<int32_t>(AGenNum));
   return plain;
+}
+
+bool TvnPDBaseDoc::StreamEnciphered(const TvnPDDictionary& ADict) const {
+  const std::optional<std::string> type = NameOf(&ADict, "Type");
+  const std::optional<std::string> own = OwnCryptFilter(ADict);
+  return StreamNeedsDecryption(*FEncryptSettings, type.value_or(""),
+                               own ? std::optional<std::string_view>(*own) : std::nullopt);
 }

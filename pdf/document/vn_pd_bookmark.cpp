@@ -24,31 +24,6 @@ std::unique_ptr<TvnPDIndirectRef> RefTo(const TvnPDBaseObject* AObject) {
   return std::make_unique<TvnPDIndirectRef>(AObject->GetObjNumber(), AObject->GetGenNumber());
 }
 
-// Whether every character has a Windows-1252 byte.
-bool IsAnsi(const std::u16string& AText) {
-  return vnMethods::AnsiToWide(vnMethods::WideToAnsi(AText)) == AText;
-}
-
-std::string Utf16BE(const std::u16string& AText) {
-  std::string s = "\xFE\xFF";
-  for (char16_t c : AText) {
-    s += static_cast<char>(c >> 8);
-    s += static_cast<char>(c & 0xFF);
-  }
-  return s;
-}
-
-// A text string's bytes as text: UTF-16BE behind FE FF, else Windows-1252.
-std::u16string DecodeText(const std::string& ABytes) {
-  if (ABytes.size() >= 2 && static_cast<uint8_t>(ABytes[0]) == 0xFE && static_cast<uint8_t>(ABytes[1]) == 0xFF) {
-    std::u16string out;
-    for (size_t i = 2; i + 1 < ABytes.size(); i += 2)
-      out += static_cast<char16_t>((static_cast<uint8_t>(ABytes[i]) << 8) | static_cast<uint8_t>(ABytes[i + 1]));
-    return out;
-  }
-  return vnMethods::AnsiToWide(ABytes);
-}
-
 std::u16string Folded(std::u16string AText) {
   for (char16_t& c : AText) c = static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
   return AText;
@@ -121,7 +96,7 @@ std::unique_ptr<TvnPDDictionary> MakeOutlineActionDict(TvnPDDocument* ADoc, TvnP
   auto d = std::make_unique<TvnPDDictionary>(base);
   d->Add("Type", std::make_unique<TvnPDName>("Action"));
   if (!AAction) return d;
-  auto str = [&](const std::string& s) { return std::make_unique<TvnPDString>(s, false); };
+  auto str = [](const std::string& s) { return TvnPDAction::TextString(s); };
   switch (AAction->GetActionType()) {
     case actionGoTo:
       d->Add("S", std::make_unique<TvnPDName>("GoTo"));
@@ -155,7 +130,7 @@ std::unique_ptr<TvnPDDictionary> MakeOutlineActionDict(TvnPDDocument* ADoc, TvnP
       auto* a = dynamic_cast<TvnPDURIAction*>(AAction);
       d->Add("S", std::make_unique<TvnPDName>("URI"));
       if (a) {
-        d->Add("URI", str(a->GetURI()));
+        d->Add("URI", TvnPDAction::URIString(a->GetURI()));
         d->Add("IsMap", std::make_unique<TvnPDBoolean>(a->GetTrackMousePointer()));
       }
       break;
@@ -264,7 +239,7 @@ std::u16string TvnPDBookmark::GetTitle() {
   TvnPDBaseObject* t = d ? d->LookUp("Title") : nullptr;
   if (t && t->IsString()) {
     auto* s = static_cast<TvnPDString*>(t);
-    FTitle = DecodeText(s->IsHexString() ? s->GetHexToString() : s->GetString());
+    FTitle = vnMethods::TextStringToWide(s->GetHexToString());
   }
   return FTitle;
 }
@@ -273,13 +248,12 @@ void TvnPDBookmark::SetTitle(const std::u16string& AText) {
   TvnPDDictionary* d = GetDict();
   if (!d) return;
   TvnPDBaseObject* t = d->LookUp("Title");
-  if (t && t->IsString() && IsAnsi(AText)) {
-    static_cast<TvnPDString*>(t)->SetString(vnMethods::WideToAnsi(AText));
-    static_cast<TvnPDString*>(t)->SetIsHex(false);
+  if (t && t->IsString()) {
+    static_cast<TvnPDString*>(t)->SetText(AText);
+    static_cast<TvnPDString*>(t)->SetIsChanged(true);
     d->SetIsChanged(true);
   } else {
-    // Text the code page cannot hold, and a new title, as UTF-16BE.
-    d->SetKeyValue("Title", std::make_unique<TvnPDString>(vnMethods::TextToHex(Utf16BE(AText)), true));
+    d->SetKeyValue("Title", TvnPDString::MakeText(AText));
   }
   FTitle = AText;
 }
@@ -449,7 +423,7 @@ TvnPDBookmark* TvnPDBookmark::AddNew(TWhere AWhere, const std::string& Title, Tv
   TvnPDDictionary* item = dict.get();
   base->AddToCollection(std::move(dict));
   item->Add("Parent", RefTo(parentDict));
-  item->Add("Title", std::make_unique<TvnPDString>(Title, false));
+  item->Add("Title", TvnPDString::MakeText(vnMethods::AnsiOrUTF16ToWide(Title)));
 
   int32_t at = 0;
   if (AWhere == TWhere::Child) {
@@ -645,5 +619,5 @@ TvnPDBookmark* TvnPDBookmark::GetByTitle(const std::string& Name, TvnOutlineTave
                                          TvnOutlineTraversalDepth MaxDepth) {
   FTitleFound = false;
   if (TraversalType != ottDepthFirst) return nullptr;
-  return Search(Folded(DecodeText(Name)), MaxDepth, FLevel, 0);
+  return Search(Folded(vnMethods::AnsiOrUTF16ToWide(Name)), MaxDepth, FLevel, 0);
 }

@@ -44,10 +44,11 @@ class TvnPDBookmark : public TvnPDElement {
   TvnPDBookmark* GetChild(int32_t AIndex);
   bool HasChildren() { return GetFirstChild() != nullptr; }
 
-  // The decoded "Title" (UTF-16BE after FE FF, else Windows-1252).
+  // The decoded "Title" (a text string: UTF-16BE after FE FF, UTF-8 after
+  // EF BB BF, else PDFDocEncoding).
   std::u16string GetTitle();
-  // An existing Title keeps its form when the text is Windows-1252; other
-  // text, and a new Title, go out as UTF-16BE behind FE FF.
+  // "Title" becomes a text string of AText: PDFDocEncoding when every
+  // character has a code there, else UTF-16BE behind FE FF.
   void SetTitle(const std::u16string& AText);
   TvnPDOutlineFlag GetFlags();
   void SetFlags(const TvnPDOutlineFlag& AFlags);
@@ -69,7 +70,8 @@ class TvnPDBookmark : public TvnPDElement {
   void SetDestination(std::unique_ptr<TvnPDDestination> ADestination);
 
   // New items below, after or before this one; the destination (or action)
-  // is written, not kept. Title: the title string's bytes. None when the
+  // is written, not kept. Title: text in the 8-bit code page, or UTF-16BE
+  // behind FE FF; written as SetTitle writes it. None when the
   // item has no dictionary (or, for Next and Prev, no parent item).
   TvnPDBookmark* AddNewChild(const std::string& Title, TvnPDDestination* ADestination, TvnPDOutlineFlag& AFlag);
   TvnPDBookmark* AddNewChild(const std::string& Title, TvnPDAction* AAction, TvnPDOutlineFlag& AFlag);

@@ -7,6 +7,7 @@
 #include "pdf/graphics/vn_pd_action.h"
 #include "pdf/graphics/vn_pd_destination.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
@@ -55,7 +56,7 @@ TvnPDBookmark* NewOutline(TvnPDCatalog& ACatalog, TvnPDDictionary* ADict, TvnPDD
   if (ADict->LookupRefObj("Outlines")) return ACatalog.GetBookmarkRoot();
   const uint32_t itemNumber = base->NewObjectNumber();
   auto item = std::make_unique<TvnPDDictionary>(itemNumber, 0, base);
-  item->Add("Title", std::make_unique<TvnPDString>(Title, false));
+  item->Add("Title", TvnPDString::MakeText(vnMethods::AnsiOrUTF16ToWide(Title)));
   item->Add("F", std::make_unique<TvnPDInteger>((AFlag.Bold ? 2 : 0) + (AFlag.Italic ? 1 : 0)));
   if (ADestination && ADestination->GetDisplayOptions() != TvnPageDisplayOptions::None)
     item->Add("Dest", MakeOutlineDestArray(ADoc, ADestination, true));
@@ -117,7 +118,7 @@ void TvnPDCatalog::AddAction(TvnPDAction* AAction, TvnDocActionTrigger ATriggerT
   }
   auto entry = std::make_unique<TvnPDDictionary>(doc ? doc->GetBaseDoc() : nullptr);
   entry->Add("S", std::make_unique<TvnPDName>("JavaScript"));
-  entry->Add("JS", std::make_unique<TvnPDString>(js->GetJavaScript(), false));
+  entry->Add("JS", TvnPDString::MakeText(vnMethods::AnsiToWide(js->GetJavaScript())));
   static_cast<TvnPDDictionary*>(aa)->SetKeyValue(TriggerKey(ATriggerType), std::move(entry));
 }
 

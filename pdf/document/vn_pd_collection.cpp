@@ -4,8 +4,9 @@
 
 void TvnPDCollection::Add(TvnPDObjectPtr AObject) {
   if (!AObject) throw PDBaseExceptions::ExInvalidObject("Invalid Object");
-  uint32_t n = AObject->GetObjNumber();
-  FObjects[n] = std::move(AObject);
+  TvnPDObjectPtr& slot = FObjects[AObject->GetObjNumber()];
+  if (slot) FReplaced.push_back(std::move(slot));
+  slot = std::move(AObject);
 }
 
 TvnPDBaseObject* TvnPDCollection::Get(uint32_t ANumber) const {

@@ -323,8 +323,9 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   // The page's field by 1-based index or by name; none when absent.
   TvnPDFormField* GetFormField(int32_t APageNo, int32_t Index);
   TvnPDFormField* GetFormField(int32_t APageNo, const std::string& AFieldName);
-  // Adds the field to page APageNo (a signature field that names a
-  // certificate file marks the document for signing when saved).
+  // Adds the field to page APageNo. A signature field that names a
+  // certificate file marks the document for signing when saved; any
+  // signature field sets the base document's IsSigned to GetIsSigned.
   void AddFormField(TvnPDFormField* AFormField, int32_t APageNo);
   void RemoveFormField(int32_t APageNo, int32_t Index);
   void RemoveFormField(int32_t APageNo, const std::string& AFieldName);
@@ -355,8 +356,8 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
                        uint8_t ATextDisplayOptions, const TvnPDColorValue& ABackGroundColor,
                        const vnFont::TvnFont* AFont);
   // Every signature field of every page, pages and fields in order; made
-  // on first use (again after AddSignature). The fields belong to the
-  // catalog; the list is lent.
+  // on first use (again after a signature field is added). The fields
+  // belong to the catalog; the list is lent.
   TvnPDSignatureFields* GetSignatureFields();
   // The signature of each of those fields that has one, in that order
   // (read and validated); made on first use. Lent.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <unordered_set>
 
 #include "pdf/document/limits.h"
@@ -12,6 +13,7 @@
 #include "pdf/document/vn_pd_doc_exceptions.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_file_save.h"
+#include "pdf/objects/stream_exceptions.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -89,6 +91,22 @@ std::string CopyName(const std::string& AName, int AClash) {
   return (ext ? AName.substr(0, dot) : AName) + "_Copy" + std::to_string(AClash) + (ext ? AName.substr(dot) : "");
 }
 
+std::string FitFileName(const std::filesystem::path& ADirectory, const std::string& AName, size_t AReserve) {
+  long limit = ::pathconf(ADirectory.empty() ? "." : ADirectory.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = 255;
+  // Room for the extension and a few characters of the stem, whatever
+  // the caller reserves.
+  const size_t room = static_cast<size_t>(limit) > AReserve + 16 ? static_cast<size_t>(limit) - AReserve : 16;
+  if (AName.size() <= room) return AName;
+  size_t dot = AName.rfind('.');
+  // An "extension" that takes most of the room is part of the name.
+  if (dot == std::string::npos || dot == 0 || AName.size() - dot > room / 2) dot = AName.size();
+  size_t keep = room - (AName.size() - dot);
+  // The cut falls between UTF-8 sequences.
+  while (keep > 0 && (static_cast<uint8_t>(AName[keep]) & 0xC0) == 0x80) --keep;
+  return AName.substr(0, keep) + AName.substr(dot);
+}
+
 std::filesystem::path SaveNewFile(const std::filesystem::path& ADirectory, const std::string& AName,
                                   TvnPDStream* AData,
                                   const std::function<std::string(const std::string&, int)>& AClashName) {
@@ -130,9 +148,13 @@ std::filesystem::path SaveNewFile(const std::filesystem::path& ADirectory, const
   }
   // The complete file takes a free name: a hard link fails on a name in
   // use, so no file is ever replaced.
+  // A name longer than the folder takes is cut (its extension kept), with
+  // room for the copy names a clash makes of it.
+  const std::string name = FitFileName(ADirectory, AName);
+  const std::string stem = FitFileName(ADirectory, AName, kCopyNameRoom);
   std::filesystem::path target;
   for (int clash = 0; clash <= 100000; ++clash) {
-    const std::filesystem::path candidate = ADirectory / (clash == 0 ? AName : AClashName(AName, clash));
+    const std::filesystem::path candidate = ADirectory / (clash == 0 ? name : AClashName(stem, clash));
     if (::link(tmpl.c_str(), candidate.c_str()) == 0) {
       target = candidate;
       break;
@@ -207,22 +229,35 @@ std::vector<TvnPDEmbeddedFile> TvnPDDocument::GetEmbeddedFileNames() {
 
 namespace {
 
+// Every file is tried: one that cannot be written does not keep the others
+// from being written; the first error is raised once all were tried.
 void SaveAll(const std::vector<TvnPDEmbeddedFile>& AFiles, const std::filesystem::path& ADirectory) {
   int running = 0;
+  std::exception_ptr first;
   for (const TvnPDEmbeddedFile& f : AFiles) {
     std::string name = PDFileSave::LastPart(f.Name);
     if (name.empty()) name = std::to_string(++running);
-    PDFileSave::SaveNewFile(ADirectory, name, f.Data);
+    try {
+      PDFileSave::SaveNewFile(ADirectory, name, f.Data);
+    } catch (const std::exception&) {
+      if (!first) first = std::current_exception();
+    }
   }
+  if (first) std::rethrow_exception(first);
 }
 
+// An embedded file's data into a caller's stream, which holds it in
+// memory: bounded as every stream read whole is.
 void CopyData(TvnPDStream* AData, TvnStream* AOut) {
   if (!AData || !AOut) return;
   AData->Reset();
   std::string block(1 << 16, '\0');
+  uint64_t total = 0;
   for (;;) {
     const size_t n = AData->Read(reinterpret_cast<uint8_t*>(block.data()), block.size());
     if (n == 0) break;
+    if (n > kMaxDecodedStreamBytes - total) StreamExceptions::RaiseStreamTooLarge(kMaxDecodedStreamBytes);
+    total += n;
     AOut->Write(std::string_view(block.data(), n));
   }
 }
@@ -288,6 +323,10 @@ std::string TvnPDDocument::GetXMPMetadata() {
   try {
     const std::string* m = FCatalog->GetMetadata();
     FMetadata = m ? *m : std::string();
+  } catch (const StreamExceptions::ExStreamTooLarge&) {
+    // Past the bound of a stream read whole: the caller is told.
+    FMetadata.clear();
+    throw;
   } catch (const std::exception&) {
     // An unreadable metadata stream reads as none.
     FMetadata.clear();

@@ -163,8 +163,11 @@ bool TvnPDFDFDocument::ExportToFDFDocument() {
     FStream->Write(text);
     return true;
   }
-  auto fail = [](int err) {
-    throw PDDocExceptions::ExFileCreateError("Error occured when creating the File: " + std::string(std::strerror(err)));
+  // The message is the document model's own, as it stands; the system's
+  // reason goes to the diagnostic log.
+  auto fail = [this](int err) {
+    vnLogger::LogMessage(this, "FDF export: " + FFileName.string() + ": " + std::strerror(err));
+    throw PDDocExceptions::ExFileCreateError("Error occured when creating the File");
   };
   if (FFileName.empty()) fail(ENOENT);
   const std::filesystem::path dir = FFileName.has_parent_path() ? FFileName.parent_path() : ".";

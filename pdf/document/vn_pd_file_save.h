@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,11 +22,18 @@ std::string LastPart(const std::string& AName);
 // The name a file takes on the n-th clash (n from 1): stem + "_Copy" + n +
 // extension.
 std::string CopyName(const std::string& AName, int AClash);
+// Bytes a copy name may add to a name ("_Copy" and up to six digits).
+constexpr size_t kCopyNameRoom = 11;
+// AName as a file of ADirectory can take it: a name longer than the
+// folder's file-name limit less AReserve bytes is cut, keeping its
+// extension, between UTF-8 sequences.
+std::string FitFileName(const std::filesystem::path& ADirectory, const std::string& AName, size_t AReserve = 0);
 
 // Writes AData's decoded data into ADirectory under AName (which must be a
 // single part), in blocks to a temporary file that takes the name only once
 // complete, and never over an existing file: on a clash the name
-// AClashName(AName, 1), (AName, 2) ... is tried. Answers the path written.
+// AClashName(AName, 1), (AName, 2) ... is tried; a name the folder cannot
+// take is cut first (FitFileName). Answers the path written.
 // Raises PDDocExceptions::ExFileCreateError when the folder cannot take the
 // file or no free name is found.
 std::filesystem::path SaveNewFile(const std::filesystem::path& ADirectory, const std::string& AName,

@@ -51,6 +51,11 @@ struct TvnPDCopyTable {
   std::unordered_map<uint32_t, uint32_t> Copied;
 };
 
+// Where a copied object stands, for the few keys whose meaning ties them
+// to the source document: the copied page's "Annots" array, one of its
+// annotations, or anywhere else (the page itself is told by identity).
+enum class TvnPDCopyRole : uint8_t { Plain, Annots, Annot };
+
 // An annotation appearance a display draws, with the appearance state to
 // draw it in.
 struct TvnPDAnnotDraw {
@@ -157,13 +162,16 @@ class TvnPDPage : public TvnPDElement, public TvnPDWritablePage {
   // (vn_pd_page_copy.cpp): a direct object gives a direct copy, a numbered
   // one a reference to a new numbered copy, made once per ATable. Never
   // changes the source. Left out of the copy (none answered): page-tree
-  // nodes, other pages, the keys "P", "Parent", "Dest", "DPart", "A" and a
-  // page's "B", and whatever lies deeper than kMaxCopyDepth.
+  // nodes, other pages, the copied page's "Parent", "B" (beads) and
+  // "DPart", its annotations' "P", its links' "Dest" and go-to "A" (places
+  // of the source), and whatever lies deeper than kMaxCopyDepth. The same
+  // keys elsewhere (resource and appearance names, a widget's field
+  // "Parent", a button's action) are copied.
   TvnPDObjectPtr DuplicateObject(const TvnPDBaseObject* ASource, TvnPDCopyTable& ATable);
   // Turns this page (made without a dictionary) into a copy of Page: its
   // dictionary with what it reaches, the MediaBox, CropBox and Resources it
-  // inherited written into the copy, and its form fields entered in this
-  // document's AcroForm.
+  // inherited written into the copy, and the fields of its widgets (the top
+  // of each widget's field tree) entered in this document's AcroForm.
   void Assign(TvnPDPage* Page, TvnPDCopyTable& ATable);
 
   // Displays the page on OutDev at hDPI x vDPI, turned by Rotate degrees
@@ -382,9 +390,12 @@ class TvnPDPage : public TvnPDElement, public TvnPDWritablePage {
   void AddAppearance(TvnPDDictionary* AAnnot, const std::string& AState, int ADepth,
                      std::unordered_set<const TvnPDBaseObject*>& AInProgress, std::vector<TvnPDAnnotDraw>& AOut);
   TvnPDObjectPtr CopyValue(const TvnPDBaseObject* AStored, const TvnPDBaseObject* AResolved, TvnPDCopyTable& ATable,
-                           int ADepth);
+                           int ADepth, TvnPDCopyRole ARole = TvnPDCopyRole::Plain);
   TvnPDObjectPtr CopyContainer(const TvnPDBaseObject* ASource, uint32_t ANumber, TvnPDCopyTable& ATable,
-                               int ADepth);
+                               int ADepth, TvnPDCopyRole ARole);
+  // Enters the fields of the copied page's widgets in this document's
+  // AcroForm (made when missing, with the source form's DA and DR).
+  void EnterCopiedFields(TvnPDPage* ASource, TvnPDCopyTable& ATable);
   void SetBox(const char* AKey, std::unique_ptr<TvnPDRect>& AField, bool& AInherited, double ALeft, double ATop,
               double ARight, double ABottom);
 

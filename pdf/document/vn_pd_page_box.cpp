@@ -18,7 +18,7 @@ TvnPDArray* BoxArray(TvnPDBaseObject* AObject) {
 int32_t NormalizeRotate(int64_t AValue) {
   int64_t r = AValue % 360;
   if (r < 0) r += 360;
-  return static_cast<int32_t>(r);
+  return r % 90 == 0 ? static_cast<int32_t>(r) : 0;
 }
 
 }  // namespace PageBox

@@ -1,6 +1,9 @@
 // Copying pages from another document: the deep copy of a page dictionary
 // and everything it reaches, and the page made from it.
+#include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "pdf/document/limits.h"
 #include "pdf/document/vn_pd_catalog.h"
@@ -15,12 +18,27 @@
 
 namespace {
 
-bool SkippedKey(const std::string& AKey, bool AIsPage) {
-  // Back links ("P", "Parent", a page's beads "B") would pull in the source's
-  // page tree and other pages; destinations and actions name places of the
-  // source document.
-  return AKey == "P" || AKey == "Parent" || AKey == "Dest" || AKey == "DPart" || AKey == "A" ||
-         (AIsPage && AKey == "B");
+const TvnPDDictionary* AsDict(const TvnPDBaseObject* AObject) {
+  return AObject && AObject->IsDict() && !AObject->IsStream() ? static_cast<const TvnPDDictionary*>(AObject)
+                                                              : nullptr;
+}
+
+bool HasName(const TvnPDDictionary* ADict, const char* AKey, const char* AName) {
+  const TvnPDBaseObject* v = ADict ? ADict->LookUp(AKey) : nullptr;
+  return v && v->IsName(AName);
+}
+
+// Keys that name places of the source document where they stand: the
+// copied page's tree node, beads and document part; an annotation's page;
+// a link's destination and go-to action. The same keys anywhere else
+// (resource and appearance names, a widget's field, a button's action)
+// are ordinary entries.
+bool SkippedKey(const std::string& AKey, const TvnPDDictionary* ASource, bool AIsPage, bool AIsAnnot) {
+  if (AIsPage) return AKey == "Parent" || AKey == "B" || AKey == "DPart";
+  if (!AIsAnnot) return false;
+  if (AKey == "P") return true;
+  if (!HasName(ASource, "Subtype", "Link")) return false;
+  return AKey == "Dest" || (AKey == "A" && HasName(AsDict(ASource->LookUp("A")), "S", "GoTo"));
 }
 
 // The deciphering layer under a stream's filters, or none.
@@ -42,14 +60,15 @@ std::unique_ptr<TvnPDArray> BoxArray(TvnPDBaseDoc* ADoc, const TvnPDRect& ABox) 
 }  // namespace
 
 TvnPDObjectPtr TvnPDPage::CopyValue(const TvnPDBaseObject* AStored, const TvnPDBaseObject* AResolved,
-                                    TvnPDCopyTable& ATable, int ADepth) {
+                                    TvnPDCopyTable& ATable, int ADepth, TvnPDCopyRole ARole) {
   if (!AResolved || ADepth >= kMaxCopyDepth) return nullptr;
   TvnPDBaseDoc* doc = static_cast<TvnPDDocument*>(FParentDoc)->GetBaseDoc();
   const bool numbered = AStored && AStored->IsIndirectRef();
   if (AResolved->IsDict("Pages") || (AResolved->IsDict("Page") && AResolved != FCopySource)) return nullptr;
   if (AResolved->IsIndirectRef() || AResolved->IsCommand() || AResolved->IsEOF() || AResolved->IsError())
     return nullptr;
-  if (!numbered && !AResolved->IsStream()) return CopyContainer(AResolved, TvnPDBaseObject::kDirect, ATable, ADepth);
+  if (!numbered && !AResolved->IsStream())
+    return CopyContainer(AResolved, TvnPDBaseObject::kDirect, ATable, ADepth, ARole);
   // A numbered object is copied once per table; the number of the copy is
   // taken before its content is copied, so a cycle ends at the reference.
   const uint32_t key = numbered ? AStored->GetObjNumber() : AResolved->GetObjNumber();
@@ -57,7 +76,7 @@ TvnPDObjectPtr TvnPDPage::CopyValue(const TvnPDBaseObject* AStored, const TvnPDB
     return std::make_unique<TvnPDIndirectRef>(it->second, 0);
   const uint32_t number = doc->NewObjectNumber();
   if (key != TvnPDBaseObject::kDirect) ATable.Copied[key] = number;
-  TvnPDObjectPtr copy = CopyContainer(AResolved, number, ATable, ADepth);
+  TvnPDObjectPtr copy = CopyContainer(AResolved, number, ATable, ADepth, ARole);
   if (!copy) {
     // Nothing to refer to: a later reference to the same object is left out
     // as well.
@@ -69,7 +88,7 @@ TvnPDObjectPtr TvnPDPage::CopyValue(const TvnPDBaseObject* AStored, const TvnPDB
 }
 
 TvnPDObjectPtr TvnPDPage::CopyContainer(const TvnPDBaseObject* ASource, uint32_t ANumber, TvnPDCopyTable& ATable,
-                                        int ADepth) {
+                                        int ADepth, TvnPDCopyRole ARole) {
   TvnPDBaseDoc* doc = static_cast<TvnPDDocument*>(FParentDoc)->GetBaseDoc();
   const uint32_t gen = ANumber == TvnPDBaseObject::kDirect ? TvnPDBaseObject::kDirect : 0;
   if (ASource->IsArray()) {
@@ -77,7 +96,9 @@ TvnPDObjectPtr TvnPDPage::CopyContainer(const TvnPDBaseObject* ASource, uint32_t
     auto copy = ANumber == TvnPDBaseObject::kDirect ? std::make_unique<TvnPDArray>(doc)
                                                     : std::make_unique<TvnPDArray>(doc, ANumber, 0);
     for (size_t i = 0; i < src->GetLength(); ++i) {
-      TvnPDObjectPtr e = CopyValue(src->GetRefObj(i), src->Get(i), ATable, ADepth + 1);
+      // The elements of the page's "Annots" are its annotations.
+      const TvnPDCopyRole role = ARole == TvnPDCopyRole::Annots ? TvnPDCopyRole::Annot : TvnPDCopyRole::Plain;
+      TvnPDObjectPtr e = CopyValue(src->GetRefObj(i), src->Get(i), ATable, ADepth + 1, role);
       // An element left out keeps the positions of the others.
       copy->Add(e ? std::move(e) : std::make_unique<TvnPDNull>());
     }
@@ -90,11 +111,16 @@ TvnPDObjectPtr TvnPDPage::CopyContainer(const TvnPDBaseObject* ASource, uint32_t
                     ? std::make_unique<TvnPDDictionary>(doc)
                     : std::make_unique<TvnPDDictionary>(ANumber, 0, doc);
     if (src) {
-      const bool isPage = src->IsDict("Page");
+      const bool isPage = src == FCopySource;
+      // An annotation met elsewhere first (a widget through its field's
+      // /Kids, a popup through its parent) is one all the same.
+      const bool isAnnot = ARole == TvnPDCopyRole::Annot || src->IsDict("Annot") ||
+                           HasName(src, "Subtype", "Widget") || HasName(src, "Subtype", "Link");
       for (size_t i = 0; i < src->GetLength(); ++i) {
         const std::string key = src->GetKey(i);
-        if (SkippedKey(key, isPage)) continue;
-        TvnPDObjectPtr v = CopyValue(src->GetValueRefObj(i), src->GetValue(i), ATable, ADepth + 1);
+        if (SkippedKey(key, src, isPage, isAnnot)) continue;
+        const TvnPDCopyRole role = isPage && key == "Annots" ? TvnPDCopyRole::Annots : TvnPDCopyRole::Plain;
+        TvnPDObjectPtr v = CopyValue(src->GetValueRefObj(i), src->GetValue(i), ATable, ADepth + 1, role);
         if (v) dict->Add(key, std::move(v));
       }
     }
@@ -108,7 +134,7 @@ TvnPDObjectPtr TvnPDPage::CopyContainer(const TvnPDBaseObject* ASource, uint32_t
       // its length is theirs, not that of the enciphered data.
       std::string raw;
       crypt->Reset();
-      crypt->ReadAll(raw);
+      crypt->ReadAll(raw, TvnStream::kNoReadLimit);  // raw file data
       dict->SetKeyValue("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(raw.size())));
     }
     auto copy = std::make_unique<TvnPDStream>(RefPtr<TvnStream>(stream->GetStream()), std::move(dict), ANumber, gen);
@@ -169,8 +195,37 @@ void TvnPDPage::Assign(TvnPDPage* Page, TvnPDCopyTable& ATable) {
     }
   }
 
-  // Form fields of the page (annotations that are field dictionaries) are
-  // entered in this document's AcroForm.
+  EnterCopiedFields(Page, ATable);
+}
+
+namespace {
+
+// The top of the field tree above a widget of the copy (the widget itself
+// when it is a field of its own); none for an annotation that is no field.
+const TvnPDDictionary* TopField(const TvnPDDictionary* AWidget) {
+  if (!HasName(AWidget, "Subtype", "Widget") && !AWidget->LookupRefObj("FT")) return nullptr;
+  const TvnPDDictionary* field = AWidget;
+  std::unordered_set<const TvnPDBaseObject*> met{field};
+  for (int depth = 0; depth < kMaxCopyDepth; ++depth) {
+    const TvnPDDictionary* parent = AsDict(field->LookUp("Parent"));
+    if (!parent || !met.insert(parent).second) break;
+    field = parent;
+  }
+  return field;
+}
+
+TvnPDDictionary* FormOf(TvnPDDocument* ADoc) {
+  TvnPDCatalog* catalog = ADoc ? ADoc->GetCatalog() : nullptr;
+  TvnPDBaseObject* form = catalog ? catalog->GetAcroFormDict() : nullptr;
+  return form && form->IsDict() ? static_cast<TvnPDDictionary*>(form) : nullptr;
+}
+
+}  // namespace
+
+void TvnPDPage::EnterCopiedFields(TvnPDPage* ASource, TvnPDCopyTable& ATable) {
+  auto* doc = static_cast<TvnPDDocument*>(FParentDoc);
+  TvnPDBaseDoc* base = doc->GetBaseDoc();
+  TvnPDDictionary* copy = GetDict();
   TvnPDBaseObject* annots = copy->LookUp("Annots");
   TvnPDCatalog* catalog = doc->GetCatalog();
   TvnPDDictionary* root = catalog && catalog->BaseObject() && catalog->BaseObject()->IsDict()
@@ -180,24 +235,42 @@ void TvnPDPage::Assign(TvnPDPage* Page, TvnPDCopyTable& ATable) {
   auto* list = static_cast<TvnPDArray*>(annots);
   std::vector<uint32_t> fields;
   for (size_t i = 0; i < list->GetLength(); ++i) {
-    TvnPDBaseObject* ref = list->GetRefObj(i);
-    TvnPDBaseObject* a = list->Get(i);
-    if (ref && ref->IsIndirectRef() && a && a->IsDict() && static_cast<TvnPDDictionary*>(a)->LookupRefObj("FT"))
-      fields.push_back(ref->GetObjNumber());
+    const TvnPDDictionary* a = AsDict(list->Get(i));
+    const TvnPDDictionary* top = a ? TopField(a) : nullptr;
+    if (top && !top->IsDirect() && std::find(fields.begin(), fields.end(), top->GetObjNumber()) == fields.end())
+      fields.push_back(top->GetObjNumber());
   }
   if (fields.empty()) return;
-  TvnPDBaseObject* form = root->LookUp("AcroForm");
-  if (form && form->IsDict()) {
-    TvnPDBaseObject* f = static_cast<TvnPDDictionary*>(form)->LookUp("Fields");
-    if (f && f->IsArray())
-      for (uint32_t n : fields) static_cast<TvnPDArray*>(f)->Add(std::make_unique<TvnPDIndirectRef>(n, 0));
-    return;
+  TvnPDBaseObject* formObj = root->LookUp("AcroForm");
+  // An entry that is no form is left alone (the catalog may hold it).
+  if (formObj && (!formObj->IsDict() || formObj->IsStream())) return;
+  auto* form = static_cast<TvnPDDictionary*>(formObj);
+  if (!form) {
+    auto made = std::make_unique<TvnPDDictionary>(base);
+    made->Add("NeedAppearances", std::make_unique<TvnPDBoolean>(false));
+    form = made.get();
+    root->Add("AcroForm", std::move(made));
   }
-  if (form) return;
-  auto acro = std::make_unique<TvnPDDictionary>(base);
-  acro->Add("NeedAppearances", std::make_unique<TvnPDBoolean>(false));
-  auto arr = std::make_unique<TvnPDArray>(base);
-  for (uint32_t n : fields) arr->Add(std::make_unique<TvnPDIndirectRef>(n, 0));
-  acro->Add("Fields", std::move(arr));
-  root->Add("AcroForm", std::move(acro));
+  // What the copied fields draw with when their appearances are made again.
+  if (const TvnPDDictionary* source = FormOf(static_cast<TvnPDDocument*>(ASource->FParentDoc))) {
+    for (const char* key : {"DA", "DR"}) {
+      if (form->LookupRefObj(key)) continue;
+      const TvnPDBaseObject* v = source->LookUp(key);
+      if (TvnPDObjectPtr dup = v ? CopyValue(source->LookupRefObj(key), v, ATable, 1) : nullptr)
+        form->Add(key, std::move(dup));
+    }
+  }
+  TvnPDBaseObject* f = form->LookUp("Fields");
+  if (!f || !f->IsArray()) {
+    form->SetKeyValue("Fields", std::make_unique<TvnPDArray>(base));
+    f = form->LookUp("Fields");
+  }
+  auto* array = static_cast<TvnPDArray*>(f);
+  std::unordered_set<uint32_t> listed;
+  for (size_t i = 0; i < array->GetLength(); ++i)
+    if (const TvnPDBaseObject* e = array->GetRefObj(i); e && e->IsIndirectRef()) listed.insert(e->GetObjNumber());
+  for (uint32_t n : fields)
+    if (listed.insert(n).second) array->Add(std::make_unique<TvnPDIndirectRef>(n, 0));
+  array->SetIsChanged(true);
+  form->SetIsChanged(true);
 }

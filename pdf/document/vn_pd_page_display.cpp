@@ -234,10 +234,11 @@ std::vector<TvnPageAppearance> TvnPDPage::AppearancesToDraw(bool ARenderAnnots) 
   for (const TvnPDAnnotDraw& a : ARenderAnnots ? GetAnnotsToRender() : GetSignaturesToRender()) {
     if (!a.Annot) continue;
     TvnPDAppearanceStream ap(doc, a.Annot, a.State);
-    TvnPDBaseObject* stream = ap.AppearanceObject();
+    TvnPDForm* form = ap.FormXObject();
     TvnPDRect* rect = ap.DestRect();
-    if (!stream || !rect) continue;
-    out.push_back(TvnPageAppearance{stream, rect->Left(), rect->Top(), rect->Right(), rect->Bottom()});
+    if (!form || !rect) continue;
+    out.push_back(
+        TvnPageAppearance{form->BaseObject(), rect->Left(), rect->Top(), rect->Right(), rect->Bottom()});
   }
   return out;
 }

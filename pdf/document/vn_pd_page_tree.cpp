@@ -262,12 +262,37 @@ std::unique_ptr<TvnPDArray> RectArray(TvnPDBaseDoc* ADoc, const TvnPDRect& ABox)
 
 }  // namespace
 
+TvnPDDictionary* TvnPDPageTree::WritableRoot(TvnPDBaseDoc* ABase) {
+  auto* root = static_cast<TvnPDDictionary*>(FBaseObject);
+  if (!root->IsDict("Page") || root->LookupRefObj("Kids")) {
+    // Walked as a node: it is written as one, whatever its /Type said.
+    if (!root->IsDict("Pages")) root->SetKeyValue("Type", std::make_unique<TvnPDName>("Pages"));
+    return root;
+  }
+  // A page that stood for the whole tree (a damaged catalog): a new node
+  // above it, named by the catalog, holds the pages. A direct one stays:
+  // the catalog owns it.
+  TvnPDBaseObject* catalog = FParentElement ? FParentElement->BaseObject() : nullptr;
+  if (root->IsDirect() || !catalog || !catalog->IsDict()) return nullptr;
+  const uint32_t number = ABase->NewObjectNumber();
+  auto node = std::make_unique<TvnPDDictionary>(number, 0, ABase);
+  node->Add("Type", std::make_unique<TvnPDName>("Pages"));
+  node->SetIsChanged(true);
+  TvnPDDictionary* raw = node.get();
+  ABase->AddToCollection(std::move(node));
+  static_cast<TvnPDDictionary*>(catalog)->SetKeyValue("Pages", std::make_unique<TvnPDIndirectRef>(number, 0));
+  catalog->SetIsChanged(true);
+  FBaseObject = raw;
+  return raw;
+}
+
 void TvnPDPageTree::Update() {
   if (!FListBuilt || !FBaseObject || !FBaseObject->IsDict()) return;
-  auto* root = static_cast<TvnPDDictionary*>(FBaseObject);
   auto* doc = static_cast<TvnPDDocument*>(FParentDoc);
   TvnPDBaseDoc* base = doc ? doc->GetBaseDoc() : nullptr;
   if (!base) return;
+  TvnPDDictionary* root = WritableRoot(base);
+  if (!root) return;
   for (size_t i = 0; i < FPageList.size(); ++i) {
     if (FPageRefs[i]->GetObjNumber() == TvnPDBaseObject::kDirect) NumberDirectPage(i);
     TvnPDPage* page = FPageList[i].get();
@@ -294,7 +319,6 @@ void TvnPDPageTree::Update() {
     page->Update();
   }
   FIsChanged = true;
-  if (!root->IsDict("Pages")) return;
   auto kids = std::make_unique<TvnPDArray>(base);
   for (size_t i = 0; i < FPageRefs.size(); ++i) {
     if (TvnPDDictionary* d = FPageList[i]->GetDict()) {

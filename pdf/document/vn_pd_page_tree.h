@@ -8,6 +8,7 @@
 #include "pdf/graphics/vn_pd_element.h"
 #include "pdf/graphics/vn_pd_rect.h"
 
+class TvnPDBaseDoc;
 class TvnPDBaseObject;
 class TvnPDDictionary;
 class TvnPDDocument;
@@ -95,6 +96,10 @@ class TvnPDPageTree : public TvnPDElement {
   void RenumberPages();
   // Gives a page listed as a direct dictionary a numbered one of its own.
   void NumberDirectPage(size_t AIndex);
+  // The root to write Kids and Count into: the root itself, given /Type
+  // /Pages when it lacked it, or for a root that is one page a new node
+  // the catalog then names; none when that page is direct.
+  TvnPDDictionary* WritableRoot(TvnPDBaseDoc* ABase);
   // Lists the pages under ANode; ADepth counts the nodes above.
   void CollectPages(TvnPDDictionary* ANode, const std::shared_ptr<TvnPDInheritedProperty>& AParentProp,
                     int ADepth);

@@ -190,6 +190,11 @@ TvnPDDictionary* TvnPDWriter::PrepareEncryptDictionary() {
       replace("R", std::make_unique<TvnPDInteger>(3));
     }
     replace("Length", std::make_unique<TvnPDInteger>(keyBits));
+    // Everything this save writes is enciphered with the standard filter:
+    // crypt filters that left data clear (/Identity) no longer apply.
+    replace("StmF", std::make_unique<TvnPDName>("StdCF"));
+    replace("StrF", std::make_unique<TvnPDName>("StdCF"));
+    old->Remove("EFF");
     // The new key is derived with metadata enciphered, and metadata is
     // written enciphered: a clear-metadata flag would make readers derive
     // another key.
@@ -429,10 +434,14 @@ std::string TvnPDBaseDoc::EncryptForSave(std::string_view ABytes, uint32_t AObjN
   return out;
 }
 
-bool TvnPDBaseDoc::EnciphersMetadataOnSave() {
-  // A kept /Encrypt dictionary keeps its /EncryptMetadata; a new one
-  // enciphers metadata like everything else.
-  return !(FSaveKeepsFileKey && FEncryptSettings) || FEncryptSettings->EncryptMetadata();
+bool TvnPDBaseDoc::EnciphersStreamOnSave(const TvnPDDictionary& ADict) {
+  // A kept /Encrypt dictionary keeps its /EncryptMetadata and crypt
+  // filters; a new one enciphers every stream.
+  return !(FSaveKeepsFileKey && FEncryptSettings) || StreamEnciphered(ADict);
+}
+
+bool TvnPDBaseDoc::EnciphersStringsOnSave() {
+  return !(FSaveKeepsFileKey && FEncryptSettings) || !FEncryptSettings->StringsClear();
 }
 
 void TvnPDBaseDoc::NoteSaving(TvnPDBaseObject* AObject) {

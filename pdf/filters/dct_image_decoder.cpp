@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "pdf/filters/dct_transform.h"
+#include "pdf/filters/limits.h"
+#include "pdf/objects/limits.h"
 
 namespace pdf_filters {
 namespace {
@@ -56,7 +58,15 @@ DctImageDecoder::DctImageDecoder(int color_transform) : param_color_transform_(c
 
 int DctImageDecoder::RefillByte() {
   if (source_done_ || !source_) return -1;
-  in_len_ = source_(in_buf_.data(), in_buf_.size());
+  // Data past what an image of this frame can take (or, before the frame,
+  // past the headers' allowance) is no JPEG: the input ends there.
+  const uint64_t cap =
+      kMaxDecodedStreamBytes + kMaxDctSourceBytesPerSample * static_cast<uint64_t>(width_) *
+                                   static_cast<uint64_t>(height_) * static_cast<uint64_t>(num_comps_);
+  in_len_ = source_read_ < cap ? source_(in_buf_.data(), static_cast<size_t>(std::min<uint64_t>(
+                                                              in_buf_.size(), cap - source_read_)))
+                               : 0;
+  source_read_ += in_len_;
   in_pos_ = 0;
   if (in_len_ == 0) {
     source_done_ = true;
@@ -393,6 +403,7 @@ bool DctImageDecoder::SetUpFrame() {
 bool DctImageDecoder::Start(ReadFn source) {
   source_ = std::move(source);
   in_pos_ = in_len_ = 0;
+  source_read_ = 0;
   source_done_ = false;
   acc_ = 0;
   bits_ = pad_bits_ = 0;

@@ -127,6 +127,7 @@ class DctImageDecoder {
   ReadFn source_;
   std::vector<uint8_t> in_buf_;
   size_t in_pos_ = 0, in_len_ = 0;  // in_pos_ <= in_len_
+  uint64_t source_read_ = 0;        // bytes the source gave
   bool source_done_ = false;
 
   uint64_t acc_ = 0;

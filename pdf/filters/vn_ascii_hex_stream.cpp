@@ -13,7 +13,7 @@ uint32_t TvnASCIIHexEncode::Write(TvnStream& OutStream, uint32_t Count) {
   if (!FStream) throw StreamExceptions::ExInvalidStream("Invalid Stream");
   std::string data;
   if (Count == 0) {
-    FStream->ReadAll(data);
+    FStream->ReadAll(data, TvnStream::kNoReadLimit);  // data being written
   } else {
     data.resize(Count);
     data.resize(FStream->Read(reinterpret_cast<uint8_t*>(data.data()), Count));

@@ -41,7 +41,7 @@ uint32_t TvnFlateEncode::Write(TvnStream& OutStream, uint32_t Count) {
     data.resize(store->ReadAt(0, reinterpret_cast<uint8_t*>(data.data()), data.size()));
   } else {
     FStream->Reset();
-    FStream->ReadAll(data);
+    FStream->ReadAll(data, TvnStream::kNoReadLimit);  // data being written
   }
   if (data.size() > UINT32_MAX) throw StreamExceptions::ExCompressionError("Compression error input too large");
   std::string packed = Deflate(reinterpret_cast<const uint8_t*>(data.data()), data.size());

@@ -83,6 +83,10 @@ RefPtr<TvnStream> TvnPDFilterManager::MakeFilterStream(std::string_view Name, co
   if (Name == "DCTDecode" || Name == "DCT") {
     return MakeDCTFilterStream(std::move(Source), ParamInt(p, "ColorTransform", -1));
   }
+  // A stream's own crypt filter is applied under the filters, when the
+  // stream is read from the file (the document deciphers it or, for
+  // /Identity, leaves it as it is): here it passes the data on.
+  if (Name == "Crypt") return Source;
   if (Name == "JPXDecode") return MakeRef<TvnJPXStream>(std::move(Source), true);
   if (Name == "JBIG2Decode") {
     if (!Dict) return nullptr;

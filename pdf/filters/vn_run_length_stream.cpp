@@ -12,7 +12,7 @@ TvnRunLengthDecode::TvnRunLengthDecode(TvnStream* AStream) : BlockDecode(AStream
 uint32_t TvnRunLengthEncode::Write(TvnStream& OutStream, uint32_t Count) {
   if (!FStream) throw StreamExceptions::ExInvalidStream("Invalid Stream");
   std::string data;
-  FStream->ReadAll(data);
+  FStream->ReadAll(data, TvnStream::kNoReadLimit);  // data being written
   std::string encoded = pdf_filters::EncodeRunLength(data);
   encoded.resize(Count, '\0');
   return OutStream.Write(reinterpret_cast<const uint8_t*>(encoded.data()), Count);

@@ -2,11 +2,15 @@
 
 #include <cstdint>
 
+#include "pdf/objects/limits.h"
+
 // Named caps on what a font program or font dictionary can ask of the
 // font layer.
 
-// Largest font program read into memory.
-constexpr int64_t kMaxFontProgramSize = int64_t(256) << 20;
+// Largest font program read into memory: the bound of every stream read
+// whole (the largest fonts in use, full Unicode and CJK faces, take a few
+// tens of megabytes).
+constexpr int64_t kMaxFontProgramSize = static_cast<int64_t>(kMaxDecodedStreamBytes);
 // Nesting of composite TrueType glyphs.
 constexpr int kMaxCompositeGlyphDepth = 16;
 // Components in one composite glyph.

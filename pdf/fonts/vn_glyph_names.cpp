@@ -57,13 +57,17 @@ const std::array<uint16_t, 65536>& SymbolMap() {
   }();
   return *map;
 }
-// The value of AText as AMinDigits to AMaxDigits upper-case hexadecimal
-// digits; -1 when it is not such a number.
-int32_t HexValue(std::string_view AText, size_t AMinDigits, size_t AMaxDigits) {
+// The value of AText as AMinDigits to AMaxDigits upper-case (or, with
+// ALowerToo, either case) hexadecimal digits; -1 when it is not such a
+// number.
+int32_t HexValue(std::string_view AText, size_t AMinDigits, size_t AMaxDigits, bool ALowerToo = false) {
   if (AText.size() < AMinDigits || AText.size() > AMaxDigits) return -1;
   int32_t v = 0;
   for (char c : AText) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int d = c >= '0' && c <= '9'               ? c - '0'
+            : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+            : ALowerToo && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                : -1;
     if (d < 0) return -1;
     v = v * 16 + d;
   }
@@ -111,12 +115,16 @@ int32_t GlyphNameToUnicode(std::string_view AName, bool ADingbats) {
 
 int32_t GlyphIndexOfName(std::string_view AName) {
   std::string_view digits;
-  if (AName.size() >= 6 && AName.substr(0, 5) == "glyph")
+  if (AName.size() >= 6 && AName.substr(0, 5) == "glyph") {
     digits = AName.substr(5);
-  else if (AName.size() >= 2 && AName[0] == 'g')
+  } else if (AName.size() >= 2 && AName[0] == 'g') {
     digits = AName.substr(1);
-  else if (AName.size() >= 6 && AName.substr(0, 5) == "index")
+    // "gXX" and "gXXXX" give the index in hexadecimal ("g0037" is glyph
+    // 0x37); other lengths are decimal.
+    if (digits.size() == 2 || digits.size() == 4) return HexValue(digits, 2, 4, true);
+  } else if (AName.size() >= 6 && AName.substr(0, 5) == "index") {
     digits = AName.substr(5);
+  }
   return DecimalValue(digits, 5, 65535);
 }
 

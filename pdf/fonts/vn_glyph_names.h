@@ -29,8 +29,10 @@ int CompareGlyphNames(std::string_view A, std::string_view B);
 // and the character-code names "cNN"/"CNN" (two or three decimal digits,
 // a code below 256, read as that character).
 int32_t GlyphNameToUnicode(std::string_view AName, bool ADingbats);
-// The glyph index a name like "g3" or "glyph12" stands for (TrueType
-// /Differences written by generators that name glyphs by index); -1 for
+// The glyph index a name like "g0037", "glyph12" or "index7" stands for
+// (TrueType /Differences written by generators that name glyphs by index):
+// "g" with 2 or 4 digits is hexadecimal ("g0037" and "g37" are glyph 0x37),
+// with 1, 3 or 5 digits decimal; "glyph" and "index" are decimal. -1 for
 // any other name.
 int32_t GlyphIndexOfName(std::string_view AName);
 // The code of the Symbol font for a Unicode value (taken as 16 bits); 0

@@ -4,12 +4,15 @@
 #include <unordered_map>
 #include <iterator>
 
-#include "pdf/fonts/vn_ft_glyph_source.h"
+#include "pdf/fonts/engine/vn_cff_handler.h"
+#include "pdf/fonts/engine/vn_ft_glyph_source.h"
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
+#include "pdf/fonts/vn_pd_simple_font.h"
+#include "pdf/fonts/engine/vn_otf_handler.h"
 #include "pdf/fonts/vn_system_fonts.h"
-#include "pdf/fonts/vn_ttf_handler.h"
+#include "pdf/fonts/engine/vn_ttf_handler.h"
 #include "pdf/graphics/vn_pd_cmap_parser.h"
 #include "pdf/objects/vn_pd_base_object.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -67,6 +70,28 @@ TInstalledFace* InstalledFace(const TvnSystemFontFile& AFile) {
 
 enum TKind { kGlyphId, kCharCode, kName };
 
+// Whether an embedded program holds CFF outlines (bare, or in an OpenType
+// wrapper).
+bool HoldsCFF(TvnBaseFontHandler* AProgram) {
+  if (!AProgram) return false;
+  if (auto* otf = dynamic_cast<TvnOTFHandler*>(AProgram)) return otf->GetCFFHandler() != nullptr;
+  if (dynamic_cast<TvnType1CFFHandler*>(AProgram)) return true;
+  auto* ft = dynamic_cast<TvnFreeTypeGlyphSource*>(AProgram);
+  return ft && ft->GetFontType() == ftCFF;
+}
+
+// Whether a TrueType program has a cmap subtable of that platform and
+// encoding.
+bool HasCmap(TvnBaseFontHandler* AProgram, uint16_t APlatform, uint16_t AEncoding) {
+  if (auto* ft = dynamic_cast<TvnFreeTypeGlyphSource*>(AProgram)) return ft->HasCharMap(APlatform, AEncoding);
+  auto* ttf = dynamic_cast<TvnTTFHandler*>(AProgram);
+  const TvnTrueTypeCmapTable* cmap = ttf ? ttf->GetCmapTable() : nullptr;
+  if (!cmap) return false;
+  for (const auto& e : cmap->FEncodingTables)
+    if (e && e->FPlatformID == APlatform && e->FEncodingID == AEncoding) return true;
+  return false;
+}
+
 // Whether the outline draws anything at all.
 bool Draws(const TvnGlyphDrawingData& AData) {
   for (size_t i = 0; i < AData.Count(); ++i) {
@@ -90,6 +115,9 @@ void AppendUnit(std::u16string& AOut, uint32_t AValue) {
 
 struct TvnGlyphResolver::TFont {
   TvnBaseFontHandler* Program = nullptr;
+  // The font's type as its program is read: a TrueType font whose program
+  // holds CFF outlines is an OpenType CFF font.
+  TvnPDFontType Type = UnknowType;
   std::mutex* ProgramLock = nullptr;  // set for an installed face
   bool FallbackTried = false;
   TvnBaseFontHandler* Fallback = nullptr;
@@ -169,6 +197,10 @@ void TvnGlyphResolver::ChooseProgram(TvnPDFont* AFont, TFont& AEntry) {
   } catch (const std::exception&) {
     h = nullptr;
   }
+  // A TrueType font whose embedded program holds CFF outlines is read as
+  // an OpenType CFF font: its codes' glyph names reach the CFF charset.
+  AEntry.Type = AFont->GetFontType();
+  if ((AEntry.Type == TrueType || AEntry.Type == TrueTypeOT) && HoldsCFF(h)) AEntry.Type = Type1COT;
   if (!h && AFont->GetFontType() != Type3) {
     // The installed face standing in for the font.
     std::string name = AFont->GetName().empty() ? AFont->GetEmbeddedFontName() : AFont->GetName();
@@ -196,7 +228,7 @@ void TvnGlyphResolver::ChooseProgram(TvnPDFont* AFont, TFont& AEntry) {
   // The character map the program's codes go through.
   AEntry.Encoding = fe_None;
   const std::string& enc = AFont->GetEncodingName();
-  if (AFont->GetFontType() == TrueType) {
+  if (AEntry.Type == TrueType) {
     if (AFont->IsSymbolic())
       AEntry.Encoding = fe_None;
     else if (enc == "WinAnsiEncoding" || (enc == "CustomEncoding" && AFont->GetBaseEncoding() == L"WinAnsiEncoding"))
@@ -297,7 +329,7 @@ TvnResolvedGlyph TvnGlyphResolver::Lookup(TvnPDFont* AFont, TFont& AEntry, TvnBa
     return true;
   };
   const uint32_t code = uint32_t(ACode) & 0xFFFF;
-  const TvnPDFontType type = AFont->GetFontType();
+  const TvnPDFontType type = AEntry.Type;
   const bool embedded = AFont->GetEmbeddedFontStream() != nullptr;
   const TvnFontEncoding enc = AEntry.Encoding;
   const std::string none;
@@ -311,15 +343,37 @@ TvnResolvedGlyph TvnGlyphResolver::Lookup(TvnPDFont* AFont, TFont& AEntry, TvnBa
     if (!embedded) get(kCharCode, code, none, fe_Microsoft_Unicode_BMPonly);
     return r;
   }
+  if (embedded && type == TrueType) {
+    // A symbolic font's codes go through its (3, 0) table first (the code,
+    // else 0xF000 + code), before any glyph name.
+    if (AFont->IsSymbolic() && code < 0x100 && HasCmap(AProgram, 3, 0) &&
+        get(kCharCode, code, none, fe_Microsoft_Symbol))
+      return r;
+    // A non-symbolic font with a (3, 1) table: the code's glyph name, its
+    // Unicode value, the glyph of that value, before the code itself.
+    if (!AFont->IsSymbolic() && !ACharName.empty() && HasCmap(AProgram, 3, 1)) {
+      const int32_t u = GlyphNameToUnicode(ACharName, AFont->GetName().find("ZapfDingbats") != std::string::npos);
+      if (u > 0 && u <= 0xFFFF && get(kCharCode, uint32_t(u), none, fe_Microsoft_Unicode_BMPonly)) return r;
+    }
+  }
   if (embedded && type == TrueType && !ACharName.empty() && GlyphNameToUnicode(ACharName, false) == 0) {
-    // A /Differences name that stands for a glyph index ("g3"): the glyph
-    // of that name in the program, else that index.
+    // A /Differences name that stands for a glyph index ("g0037"): the
+    // glyph of that name in the program, else that index.
     const int32_t index = GlyphIndexOfName(ACharName);
     if (index >= 0 && (get(kName, 0, ACharName, fe_None) || get(kGlyphId, uint32_t(index), none, fe_None))) return r;
   }
-  if (!ACharName.empty() && (type == Type1 || type == Type1C || type == Type1COT || !embedded) &&
-      get(kName, 0, ACharName, fe_None))
-    return r;
+  const bool type1 = type == Type1 || type == Type1C || type == Type1COT;
+  if (!ACharName.empty() && (type1 || !embedded) && get(kName, 0, ACharName, fe_None)) return r;
+  // A glyph name the font dictionary gives and the embedded Type 1 or CFF
+  // program lacks (or whose glyph is empty) draws nothing, as the program's
+  // .notdef: the code is never offered to a character map in the name's
+  // place. A name that only the implicit StandardEncoding gave leaves the
+  // code to the program's own encoding (FreeType's Unicode map is never
+  // used for a raw code of these programs).
+  if (!ACharName.empty() && type1 && embedded) {
+    auto* simple = dynamic_cast<TvnPD8bitFont*>(AFont);
+    if (!simple || simple->NameFromDictionary(ACode)) return r;
+  }
   if (get(kCharCode, code, none, enc)) return r;
   if (enc != fe_None && get(kCharCode, code, none, fe_None)) return r;
   if (!ACharName.empty() && get(kName, 0, ACharName, fe_None)) return r;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/engine/vn_font_engine.h"
 
 class TvnPDFont;
 

@@ -64,9 +64,12 @@ class TvnPDCIDFont : public TvnPDFont {
 
   // Writer side (vn_pd_cid_font_writer.cpp): a font for shaped text, its
   // codes the glyph ids of one installed face (AFontFile, AFaceIndex; the
-  // face of the description's name when empty), whose program is embedded
-  // when it is a TrueType-format face within kMaxFontProgramSize. Without
-  // a usable face the font has no name and writes nothing.
+  // face of the description's name when empty). A standard 14 name whose
+  // own face that is takes the built-in metrics and ComputeFontFlags; any
+  // other face its metrics from a font processor. The face's program is
+  // embedded when it is a TrueType or an OpenType-CFF face within
+  // kMaxFontProgramSize. Without a usable face a font of another name has
+  // no name and writes nothing.
   TvnPDCIDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont,
                const std::string& AFontFile = {}, int32_t AFaceIndex = 0);
   ~TvnPDCIDFont() override;
@@ -74,12 +77,20 @@ class TvnPDCIDFont : public TvnPDFont {
   // descriptor, an empty ToUnicode stream and the program as new objects.
   // Nothing when the font has a base object.
   void CreateFontDict();
+  // The descendant font (CIDFontType2, or CIDFontType0 for a CFF program)
+  // with its descriptor, as new objects; a reference to it. None while the
+  // font has no base object.
+  std::unique_ptr<TvnPDIndirectRef> WriteDescendentDict();
+  // The font descriptor as a new object, without the program; a reference
+  // to it. None for a font without a name (nothing to describe).
+  std::unique_ptr<TvnPDIndirectRef> WriteFontDescriptor();
   // Records the glyphs of one shaped run: id, width (glyph units) and the
   // characters it stands for; a glyph recorded before keeps its record.
   void ProcessUniscribe(const std::u16string& AText, const TvnGlyphInfoList& ACIDGlyphList);
   void Update() override;
   // Replaces /W and the ToUnicode map by what is recorded.
   void UpdateCIDFontDict();
+  // Forgets the glyphs recorded.
   void FreeUnicribeList() { FRecorded.clear(); }
   // Width of text in points at the description's size.
   double GetWidth(const std::u16string& AText, const vnFont::TvnFont& AFont);
@@ -87,12 +98,16 @@ class TvnPDCIDFont : public TvnPDFont {
   // The width recorded for a glyph (glyph units); 0 when none.
   int32_t GetRecordedWidth(uint16_t AGlyph) const;
   bool IsEmbedded() const { return FProgramNumber != 0; }
+  // The program written is an OpenType font with CFF outlines.
+  bool IsCFFProgram() const { return FProgramIsCFF; }
   // The ToUnicode text written by the last update.
   const std::string& GetToUnicodeText() const { return FToUnicodeText; }
 
  private:
   double WidthOf(uint32_t ACID, double ADefault) const;
   const TCIDWidthExcepV* VerticalOf(uint32_t ACID) const;
+  // Writes the face's program and names it in the descriptor.
+  void EmbedFontProgram();
   void ReadWidths(TvnPDBaseObject* AW);
   void ReadVerticalWidths(TvnPDBaseObject* AW2);
   // The Unicode value of the character: ToUnicode of its code (the
@@ -118,8 +133,10 @@ class TvnPDCIDFont : public TvnPDFont {
   std::map<uint16_t, TRecordedGlyph> FRecorded;
   std::unique_ptr<TvnFontProcessor> FFontProcObj;
   std::string FProgram;          // the face's file, when it can be embedded
+  bool FProgramIsCFF = false;    // FProgram is OpenType with CFF outlines
   uint32_t FProgramNumber = 0;   // its stream object
   TvnPDDictionary* FDescendant = nullptr;  // lent from the document
+  TvnPDDictionary* FDescriptor = nullptr;  // lent from the document
   TvnPDStream* FToUnicodeStream = nullptr;
   std::string FToUnicodeText;
   double FUnderscorePosition = 0;

@@ -1,12 +1,15 @@
 // The composite font for shaped text: glyph ids of one installed face as
-// codes (Identity-H), its program embedded, widths and ToUnicode from the
-// glyphs drawn.
+// codes (Identity-H), its program embedded (TrueType as /FontFile2 of a
+// CIDFontType2 font, OpenType with CFF outlines as /FontFile3 /OpenType of
+// a CIDFontType0 font), widths and ToUnicode from the glyphs drawn.
 #include <cmath>
 #include <cstdio>
 
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/fonts/limits.h"
+#include "pdf/fonts/engine/vn_cff_handler.h"
 #include "pdf/fonts/vn_font_processor.h"
+#include "pdf/fonts/engine/vn_otf_handler.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/fonts/vn_text_measure.h"
@@ -31,15 +34,20 @@ bool IsTrueTypeVersion(const std::string& d, size_t at) {
   return d.compare(at, 4, std::string("\0\1\0\0", 4)) == 0 || d.compare(at, 4, "true") == 0;
 }
 
+// An OpenType font with CFF outlines.
+bool IsOpenTypeCFFVersion(const std::string& d, size_t at) { return d.compare(at, 4, "OTTO") == 0; }
+
+bool IsSfntVersion(const std::string& d, size_t at) { return IsTrueTypeVersion(d, at) || IsOpenTypeCFFVersion(d, at); }
+
 // Face AIndex of a collection as a font file of its own: its table
 // directory with the tables it names copied after it. Empty when the
-// collection is damaged or the face has no TrueType outlines.
+// collection is damaged or the face is no sfnt font.
 std::string FaceOfCollection(const std::string& d, int32_t AIndex) {
   if (d.size() < 12 || d.compare(0, 4, "ttcf") != 0 || AIndex < 0) return {};
   const uint32_t count = Be32(d, 8);
   if (static_cast<uint32_t>(AIndex) >= count || 12 + 4 * static_cast<uint64_t>(count) > d.size()) return {};
   const uint64_t at = Be32(d, 12 + 4 * static_cast<size_t>(AIndex));
-  if (at + 12 > d.size() || !IsTrueTypeVersion(d, static_cast<size_t>(at))) return {};
+  if (at + 12 > d.size() || !IsSfntVersion(d, static_cast<size_t>(at))) return {};
   const uint32_t tables = static_cast<uint8_t>(d[at + 4]) << 8 | static_cast<uint8_t>(d[at + 5]);
   if (at + 12 + 16 * static_cast<uint64_t>(tables) > d.size()) return {};
   std::string out = d.substr(static_cast<size_t>(at), 12);
@@ -58,9 +66,10 @@ std::string FaceOfCollection(const std::string& d, int32_t AIndex) {
   return out + body;
 }
 
-// The face's program when it has TrueType outlines (a face of a collection
-// is taken out of it), within the program cap; empty otherwise.
-std::string TrueTypeProgram(const std::string& APath, int32_t AIndex) {
+// The face's program when it is a TrueType or an OpenType-CFF font (a face
+// of a collection is taken out of it), within the program cap; empty for
+// any other format.
+std::string FaceProgram(const std::string& APath, int32_t AIndex) {
   std::string bytes;
   FILE* f = std::fopen(APath.c_str(), "rb");
   if (!f) return {};
@@ -77,8 +86,30 @@ std::string TrueTypeProgram(const std::string& APath, int32_t AIndex) {
   std::fclose(f);
   if (tooBig || bytes.size() < 12) return {};
   if (bytes.compare(0, 4, "ttcf") == 0) return FaceOfCollection(bytes, AIndex);
-  if (AIndex != 0 || !IsTrueTypeVersion(bytes, 0)) return {};
+  if (AIndex != 0 || !IsSfntVersion(bytes, 0)) return {};
   return bytes;
+}
+
+// Whether a CIDFontType0 font with this OpenType-CFF program selects the
+// glyph ids the writer puts in as codes: a plain CFF font takes CIDs as
+// glyph ids; a CID-keyed one maps them through its charset, which must then
+// be the identity (ISO 32000-2, 9.7.4.2).
+bool CIDsSelectGlyphIds(const std::string& AProgram) {
+  RefPtr<TvnStream> stream(TvnMemoryStream::Create(AProgram));
+  TvnOTFHandler otf;
+  try {
+    if (!otf.Check(stream.get())) return false;
+  } catch (const std::exception&) {
+    return false;  // a face the font engine cannot read is not written
+  }
+  const TvnType1CFFHandler* cff = otf.GetCFFHandler();
+  const TvnCFFDataLayout* layout = cff ? cff->Layout() : nullptr;
+  if (!layout || !layout->GetCharset()) return false;
+  if (!layout->FIsCID) return true;
+  const auto& pairs = layout->GetCharset()->GetSIDNamePairs();
+  for (size_t i = 0; i < pairs.size(); ++i)
+    if (pairs[i].first != static_cast<int32_t>(i + 1)) return false;
+  return true;
 }
 
 std::string Hex4(uint32_t AValue) {
@@ -93,48 +124,67 @@ TvnPDCIDFont::TvnPDCIDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentE
                            const std::string& AFontFile, int32_t AFaceIndex)
     : TvnPDFont(AParentDoc, AParentElement, nullptr, "", "") {
   FFontType = TrueType;
-  std::string file = AFontFile;
-  int32_t index = AFaceIndex;
-  if (file.empty()) {
-    const TvnSystemFontFile found = FindSystemFont(AFont.GetName(), AFont.GetStyle() & vnFont::fsBold,
-                                                   AFont.GetStyle() & vnFont::fsItalic);
-    file = found.Path;
-    index = found.FaceIndex;
+  const bool standardName = IsStandardFaceName(AFont.GetName());
+  TvnSystemFontFile own;
+  if (AFontFile.empty() || standardName)
+    own = FindSystemFont(AFont.GetName(), AFont.GetStyle() & vnFont::fsBold, AFont.GetStyle() & vnFont::fsItalic);
+  const std::string file = AFontFile.empty() ? own.Path : AFontFile;
+  const int32_t index = AFontFile.empty() ? own.FaceIndex : AFaceIndex;
+  // A standard 14 name takes the built-in metrics, when the face is the
+  // one that stands for the name (a fallback face shaping chose for other
+  // characters is described by its own metrics).
+  const bool standard = standardName && file == own.Path && index == own.FaceIndex;
+  if (standard) {
+    SetStandardFace(AFont.GetName(), AFont);
+  } else {
+    if (file.empty()) return;
+    uint8_t error = 0;
+    FFontProcObj =
+        std::make_unique<TvnFontProcessor>(file, std::max(1, std::abs(AFont.GetSize())), 96, 96, error, index);
+    if (error != TvnFontProcessor::kNoError) {
+      FFontProcObj.reset();
+      return;
+    }
+    FName = FFontProcObj->GetPostscriptName();
+    FBaseFont = FName;
+    FFlags = FFontProcObj->GetFlag();
+    const double* b = FFontProcObj->GetGlobalBBox();
+    FFontBox = std::make_unique<TvnPDRect>(b[0], b[1], b[2], b[3]);
+    FItalicAngle = FFontProcObj->GetItalicAngle();
+    FAscent = FFontProcObj->GetAscent();
+    FDescent = FFontProcObj->GetDescent();
+    FStemV = FFontProcObj->GetStemV();
+    FUnderscorePosition = FFontProcObj->GetUnderscorePosition();
+    FUnderscoreSize = FFontProcObj->GetUnderscoreSize();
+    FMissingWidth = FFontProcObj->GetMaxWidth();
   }
-  if (file.empty()) return;
-  uint8_t error = 0;
-  FFontProcObj = std::make_unique<TvnFontProcessor>(file, std::max(1, std::abs(AFont.GetSize())), 96, 96, error, index);
-  if (error != TvnFontProcessor::kNoError) {
-    FFontProcObj.reset();
-    return;
-  }
-  FName = FFontProcObj->GetPostscriptName();
-  FBaseFont = FName;
-  FFlags = FFontProcObj->GetFlag();
-  const double* b = FFontProcObj->GetGlobalBBox();
-  FFontBox = std::make_unique<TvnPDRect>(b[0], b[1], b[2], b[3]);
-  FItalicAngle = FFontProcObj->GetItalicAngle();
-  FAscent = FFontProcObj->GetAscent();
-  FDescent = FFontProcObj->GetDescent();
-  FStemV = FFontProcObj->GetStemV();
-  FUnderscorePosition = FFontProcObj->GetUnderscorePosition();
-  FUnderscoreSize = FFontProcObj->GetUnderscoreSize();
-  FMissingWidth = FFontProcObj->GetMaxWidth();
   // Glyph ids are codes: only the face's own program draws them right.
-  FProgram = TrueTypeProgram(file, index);
+  if (!file.empty()) FProgram = FaceProgram(file, index);
+  FProgramIsCFF = FProgram.size() >= 4 && IsOpenTypeCFFVersion(FProgram, 0);
+  if (FProgramIsCFF && !CIDsSelectGlyphIds(FProgram)) {
+    // FIXME: a CID-keyed face whose CIDs are not its glyph ids would need
+    // the codes written as CIDs; it stays without its program.
+    FProgram.clear();
+    FProgramIsCFF = false;
+  }
 }
 
 TvnPDCIDFont::~TvnPDCIDFont() = default;
 
 void TvnPDCIDFont::CreateFontDict() {
   if (FBaseObject || !FDoc || FName.empty()) return;
-  auto type0 = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
-  auto descendant = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
-  auto descriptor = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
+  // The document owns every object from the start; the font keeps lent
+  // pointers to the ones it fills later.
+  auto owned = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
+  TvnPDDictionary* type0 = owned.get();
+  FDoc->AddToCollection(std::move(owned));
+  FBaseObject = type0;
+  std::unique_ptr<TvnPDIndirectRef> descendant = WriteDescendentDict();
   auto toUnicodeDict = std::make_unique<TvnPDDictionary>(FDoc);
   toUnicodeDict->Add("Length", std::make_unique<TvnPDInteger>(0));
   auto toUnicode = std::make_unique<TvnPDStream>(RefPtr<TvnStream>(TvnMemoryStream::Create()),
                                                  std::move(toUnicodeDict), FDoc->NewObjectNumber(), 0);
+  EmbedFontProgram();
 
   type0->Add("Type", std::make_unique<TvnPDName>("Font"));
   type0->Add("Subtype", std::make_unique<TvnPDName>("Type0"));
@@ -142,23 +192,41 @@ void TvnPDCIDFont::CreateFontDict() {
   type0->Add("BaseFont", std::make_unique<TvnPDName>(FName));
   type0->Add("Encoding", std::make_unique<TvnPDName>("Identity-H"));
   auto descendants = std::make_unique<TvnPDArray>(FDoc);
-  descendants->Add(std::make_unique<TvnPDIndirectRef>(descendant->GetObjNumber(), 0));
+  descendants->Add(std::move(descendant));
   type0->Add("DescendantFonts", std::move(descendants));
   type0->Add("ToUnicode", std::make_unique<TvnPDIndirectRef>(toUnicode->GetObjNumber(), 0));
+  FToUnicodeStream = toUnicode.get();
+  FDoc->AddToCollection(std::move(toUnicode));
+}
 
+std::unique_ptr<TvnPDIndirectRef> TvnPDCIDFont::WriteDescendentDict() {
+  if (!FBaseObject || !FDoc) return nullptr;
+  auto descendant = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
+  const uint32_t number = descendant->GetObjNumber();
   descendant->Add("Type", std::make_unique<TvnPDName>("Font"));
-  descendant->Add("Subtype", std::make_unique<TvnPDName>("CIDFontType2"));
+  // A CFF program makes a CIDFontType0 font, whose CIDs are the program's
+  // glyph ids without a map (ISO 32000-1, 9.7.4.2).
+  descendant->Add("Subtype", std::make_unique<TvnPDName>(FProgramIsCFF ? "CIDFontType0" : "CIDFontType2"));
   descendant->Add("BaseFont", std::make_unique<TvnPDName>(FName));
   descendant->Add("W", std::make_unique<TvnPDArray>(FDoc));
   descendant->Add("DW", std::make_unique<TvnPDInteger>(3240));
-  descendant->Add("CIDToGIDMap", std::make_unique<TvnPDName>("Identity"));
+  if (!FProgramIsCFF) descendant->Add("CIDToGIDMap", std::make_unique<TvnPDName>("Identity"));
   auto info = std::make_unique<TvnPDDictionary>(FDoc);
   info->Add("Registry", std::make_unique<TvnPDString>("Adobe", false));
   info->Add("Ordering", std::make_unique<TvnPDString>("Identity", false));
   info->Add("Supplement", std::make_unique<TvnPDInteger>(0));
   descendant->Add("CIDSystemInfo", std::move(info));
-  descendant->Add("FontDescriptor", std::make_unique<TvnPDIndirectRef>(descriptor->GetObjNumber(), 0));
+  if (std::unique_ptr<TvnPDIndirectRef> descriptor = WriteFontDescriptor())
+    descendant->Add("FontDescriptor", std::move(descriptor));
+  FDescendant = descendant.get();
+  FDoc->AddToCollection(std::move(descendant));
+  return std::make_unique<TvnPDIndirectRef>(number, 0);
+}
 
+std::unique_ptr<TvnPDIndirectRef> TvnPDCIDFont::WriteFontDescriptor() {
+  if (!FDoc || !FFontBox) return nullptr;
+  auto descriptor = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
+  const uint32_t number = descriptor->GetObjNumber();
   descriptor->Add("Type", std::make_unique<TvnPDName>("FontDescriptor"));
   descriptor->Add("FontName", std::make_unique<TvnPDName>(FName));
   descriptor->Add("Flags", std::make_unique<TvnPDInteger>(FFlags));
@@ -171,24 +239,26 @@ void TvnPDCIDFont::CreateFontDict() {
   for (double v : {FFontBox->Left(), FFontBox->Top(), FFontBox->Right(), FFontBox->Bottom()})
     box->Add(std::make_unique<TvnPDReal>(v));
   descriptor->Add("FontBBox", std::move(box));
-  if (!FProgram.empty()) {
-    auto programDict = std::make_unique<TvnPDDictionary>(FDoc);
-    programDict->Add("Length1", std::make_unique<TvnPDInteger>(static_cast<int32_t>(FProgram.size())));
-    programDict->Add("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(FProgram.size())));
-    auto program = std::make_unique<TvnPDStream>(RefPtr<TvnStream>(TvnMemoryStream::Create(FProgram)),
-                                                 std::move(programDict), FDoc->NewObjectNumber(), 0);
-    FProgramNumber = program->GetObjNumber();
-    descriptor->Add("FontFile2", std::make_unique<TvnPDIndirectRef>(FProgramNumber, 0));
-    FDoc->AddToCollection(std::move(program));
-    FProgram.clear();
-  }
-  FBaseObject = type0.get();
-  FDescendant = descendant.get();
-  FToUnicodeStream = toUnicode.get();
-  FDoc->AddToCollection(std::move(type0));
-  FDoc->AddToCollection(std::move(descendant));
+  FDescriptor = descriptor.get();
   FDoc->AddToCollection(std::move(descriptor));
-  FDoc->AddToCollection(std::move(toUnicode));
+  return std::make_unique<TvnPDIndirectRef>(number, 0);
+}
+
+void TvnPDCIDFont::EmbedFontProgram() {
+  if (FProgram.empty() || !FDescriptor || !FDoc) return;
+  auto programDict = std::make_unique<TvnPDDictionary>(FDoc);
+  if (FProgramIsCFF) {
+    programDict->Add("Subtype", std::make_unique<TvnPDName>("OpenType"));
+  } else {
+    programDict->Add("Length1", std::make_unique<TvnPDInteger>(static_cast<int32_t>(FProgram.size())));
+  }
+  programDict->Add("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(FProgram.size())));
+  auto program = std::make_unique<TvnPDStream>(RefPtr<TvnStream>(TvnMemoryStream::Create(FProgram)),
+                                               std::move(programDict), FDoc->NewObjectNumber(), 0);
+  FProgramNumber = program->GetObjNumber();
+  FDescriptor->Add(FProgramIsCFF ? "FontFile3" : "FontFile2", std::make_unique<TvnPDIndirectRef>(FProgramNumber, 0));
+  FDoc->AddToCollection(std::move(program));
+  FProgram.clear();
 }
 
 void TvnPDCIDFont::ProcessUniscribe(const std::u16string& AText, const TvnGlyphInfoList& ACIDGlyphList) {

@@ -8,7 +8,7 @@
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/fonts/fonts_internal.h"
 #include "pdf/fonts/limits.h"
-#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/objects/vn_base_stream.h"
@@ -148,7 +148,9 @@ std::string TvnPDFont::ReadStreamData(TvnPDStream* AStream) {
   for (;;) {
     size_t n = AStream->Read(buf, sizeof(buf));
     if (n == 0) break;
-    if (static_cast<int64_t>(out.size() + n) > kMaxFontProgramSize) break;  // a bomb, not a font
+    // Past the bound of a stream read whole: a bomb, not a font (a program
+    // cut short would not be one either).
+    if (static_cast<int64_t>(out.size() + n) > kMaxFontProgramSize) return {};
     out.append(reinterpret_cast<const char*>(buf), n);
   }
   return out;

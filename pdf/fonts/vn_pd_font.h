@@ -19,6 +19,10 @@ class TvnPDDictionary;
 class TvnPDStream;
 class TvnFontEngine;
 class TvnBaseFontHandler;
+class TvnBuiltInFont;
+namespace vnFont {
+class TvnFont;
+}
 
 // The kind of a PDF font and of its program (C: compact CFF program,
 // OT: OpenType wrapper).
@@ -113,6 +117,14 @@ class TvnPDFont : public TvnPDElement {
  protected:
   TvnPDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject,
             std::string_view ATag, std::string_view AName);
+  // Writer side (vn_pd_simple_font_writer.cpp): whether AName is one of the
+  // standard 14 names.
+  static bool IsStandardFaceName(std::string_view AName);
+  // Writer side: makes the font the standard 14 face AName: its name, the
+  // flags ComputeFontFlags gives for AFont, the built-in box, ascent and
+  // descent (glyph units). Answers the built-in metrics, for the widths
+  // (none when AName is no standard name: nothing is set then).
+  std::unique_ptr<TvnBuiltInFont> SetStandardFace(const std::string& AName, const vnFont::TvnFont& AFont);
   // Reads the font descriptor of a font dictionary (the simple font's own,
   // the composite font's descendant).
   void ReadFontDescriptor(TvnPDDictionary* AFontDict);

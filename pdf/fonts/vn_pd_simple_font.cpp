@@ -203,7 +203,10 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
       FHasEncoding = true;
     }
   }
-  for (int i = 0; i < 256; ++i) FEncoding[i] = working_enc ? working_enc[i] : "";
+  for (int i = 0; i < 256; ++i) {
+    FEncoding[i] = working_enc ? working_enc[i] : "";
+    FNamedByDictionary[i] = explicitEnc;
+  }
   if (TvnPDBaseObject* diffs = encDict ? encDict->LookUp("Differences") : nullptr; diffs && diffs->IsArray()) {
     FHasEncoding = FHasDifferences = true;
     if (Contains(FName, "ZapfDingbats"))
@@ -218,7 +221,10 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
       if (e->IsInteger()) {
         code = static_cast<TvnPDInteger*>(e)->GetValue();
       } else if (e->IsName()) {
-        if (code >= 0 && code <= 255) FEncoding[code] = static_cast<TvnPDName*>(e)->GetValue();
+        if (code >= 0 && code <= 255) {
+          FEncoding[code] = static_cast<TvnPDName*>(e)->GetValue();
+          FNamedByDictionary[code] = true;
+        }
         if (code < INT32_MAX) ++code;
       }
     }
@@ -250,7 +256,7 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
       if (FWidths[code] != firstWidth) FFlags &= ~1;
     }
   } else if (builtIn) {
-    for (int i = 0; i < 256; ++i) FWidths[i] = builtIn->GetWidth(FEncoding[i]) * 0.001;
+    for (int i = 0; i < 256; ++i) FWidths[i] = builtIn->GetWidth(MeasuredName(i, working_enc, *builtIn)) * 0.001;
   } else {
     const char* face;
     bool b = IsBold(), it = IsItalic();
@@ -261,10 +267,22 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
     else
       face = b ? (it ? "Helvetica-BoldOblique" : "Helvetica-Bold") : (it ? "Helvetica-Oblique" : "Helvetica");
     auto metrics = TvnBuiltInFont::MakeBuiltInFont(face);
-    for (int i = 0; i < 256; ++i) FWidths[i] = metrics->GetWidth(FEncoding[i]) * 0.001;
+    for (int i = 0; i < 256; ++i) FWidths[i] = metrics->GetWidth(MeasuredName(i, working_enc, *metrics)) * 0.001;
   }
 
   ReadToUnicode(dict);
+}
+
+std::string_view TvnPD8bitFont::MeasuredName(int ACode, TvnEncodingArray ABase, const TvnBuiltInFont& AFace) const {
+  // A code that /Differences names .notdef is measured by its name in the
+  // encoding beneath the differences; in a font without such an encoding
+  // (a symbolic font without one), a code without a name or named .notdef
+  // by the name in the face's own encoding.
+  std::string_view name = FEncoding[ACode];
+  if (!name.empty() && name != ".notdef") return name;
+  if (ABase) return !name.empty() && *ABase[ACode] ? std::string_view(ABase[ACode]) : name;
+  TvnEncodingArray own = AFace.GetDefaultBaseEnc();
+  return own && *own[ACode] ? std::string_view(own[ACode]) : name;
 }
 
 std::unique_ptr<TvnPD8bitFont> TvnPD8bitFont::Clone() const {

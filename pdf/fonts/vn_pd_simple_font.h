@@ -49,11 +49,20 @@ class TvnPD8bitFont : public TvnPDFont {
   bool IsMacRomanEnc() const { return FUsesMacRomanEnc; }
   bool HasEncoding() const { return FHasEncoding; }
   bool HasDifferences() const { return FHasDifferences; }
+  // Whether the glyph name of ACode comes from the font dictionary (a named
+  // base encoding or a /Differences entry) rather than from the implicit
+  // StandardEncoding that stands in for an embedded program's own encoding.
+  bool NameFromDictionary(int ACode) const { return FNamedByDictionary[ACode & 0xFF]; }
   double GetUnderscorePosition() const { return FUnderscorePosition; }
   double GetUnderscoreSize() const { return FUnderscoreSize; }
 
  private:
+  // The glyph name that measures ACode when the font has no /Widths: ABase
+  // is the encoding the /Differences apply to (null when none).
+  std::string_view MeasuredName(int ACode, TvnEncodingArray ABase, const TvnBuiltInFont& AFace) const;
+
   std::string FEncoding[256];
+  bool FNamedByDictionary[256] = {};
   bool FHasEncoding = false;
   bool FHasDifferences = false;
   bool FUsesMacRomanEnc = false;

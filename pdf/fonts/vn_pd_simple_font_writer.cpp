@@ -46,13 +46,26 @@ std::string Hex2(unsigned AValue) {
 
 std::string Hex4(unsigned AValue) { return Hex2(AValue >> 8) + Hex2(AValue & 0xFF); }
 
-bool IsStandardName(std::string_view AName) {
+}  // namespace
+
+bool TvnPDFont::IsStandardFaceName(std::string_view AName) {
   for (const char* n : kStandard14Names)
     if (AName == n) return true;
   return false;
 }
 
-}  // namespace
+std::unique_ptr<TvnBuiltInFont> TvnPDFont::SetStandardFace(const std::string& AName, const vnFont::TvnFont& AFont) {
+  std::unique_ptr<TvnBuiltInFont> metrics = TvnBuiltInFont::MakeBuiltInFont(AName);
+  if (!metrics) return nullptr;
+  FName = AName;
+  FBaseFont = AName;
+  FFlags = ComputeFontFlags(AFont);
+  const TvnPDRect* b = metrics->GetBBox();
+  FFontBox = std::make_unique<TvnPDRect>(b->Left(), b->Top(), b->Right(), b->Bottom());
+  FAscent = metrics->GetAscent();
+  FDescent = metrics->GetDescent();
+  return metrics;
+}
 
 TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont)
     : TvnPDFont(AParentDoc, AParentElement, nullptr, "", AFont.GetName()) {
@@ -78,11 +91,8 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
   } else if (AFont.GetStream()) {
     SetEmbeddedFontStream(AFont.GetStream());
   }
-  const std::string name = IsStandardName(AFont.GetName()) ? AFont.GetName() : std::string("Helvetica");
-  std::unique_ptr<TvnBuiltInFont> metrics = TvnBuiltInFont::MakeBuiltInFont(name);
-  FName = name;
-  FBaseFont = name;
-  FFlags = ComputeFontFlags(AFont);
+  const std::string name = IsStandardFaceName(AFont.GetName()) ? AFont.GetName() : std::string("Helvetica");
+  std::unique_ptr<TvnBuiltInFont> metrics = SetStandardFace(name, AFont);
   // Symbol and ZapfDingbats keep their own encoding: no other names have
   // widths in them.
   const bool symbolic = name == "Symbol" || name == "ZapfDingbats";
@@ -92,12 +102,6 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
   FFirstCharCode = 32;
   FLastCharCode = 255;
   FMissingWidth = 0;
-  if (metrics) {
-    const TvnPDRect* b = metrics->GetBBox();
-    FFontBox = std::make_unique<TvnPDRect>(b->Left(), b->Top(), b->Right(), b->Bottom());
-    FAscent = metrics->GetAscent();
-    FDescent = metrics->GetDescent();
-  }
   for (int c = 0; c < 256; ++c) {
     FEncoding[c] = table && table[c] ? table[c] : "";
     // The width of the glyph the declared encoding names for the code; a

@@ -3,6 +3,7 @@
 #include "pdf/graphics/graphics_internal.h"
 #include "pdf/graphics/pd_model_exception.h"
 #include "pdf/graphics/vn_pd_model_document.h"
+#include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/vn_pd_string.h"
 
@@ -81,9 +82,17 @@ TvnPDObjectHolder* TvnPDAction::NewObjectsDoc() const {
   return dynamic_cast<TvnPDObjectHolder*>(FParentDoc);
 }
 
+std::unique_ptr<TvnPDString> TvnPDAction::TextString(std::string_view AText) {
+  return TvnPDString::MakeText(vnMethods::AnsiToWide(AText));
+}
+
+std::unique_ptr<TvnPDString> TvnPDAction::URIString(std::string_view AText) {
+  return std::make_unique<TvnPDString>(vnMethods::WideToURIString(vnMethods::AnsiToWide(AText)), false);
+}
+
 std::string TvnPDAction::ReadString(const TvnPDDictionary* ADict, const char* AKey, const std::string& AKept) const {
   const TvnPDBaseObject* o = ADict ? ADict->LookUp(AKey) : nullptr;
-  return o && o->IsString() ? PDStringText(o) : AKept;
+  return o && o->IsString() ? vnMethods::TextStringToAnsi(PDStringText(o)) : AKept;
 }
 
 bool TvnPDAction::ReadBool(const char* AKey, bool AKept) const {
@@ -93,7 +102,23 @@ bool TvnPDAction::ReadBool(const char* AKey, bool AKept) const {
 }
 
 void TvnPDAction::WriteString(TvnPDDictionary* ADict, const char* AKey, std::string_view AValue) {
-  WriteTextString(ADict, AKey, AValue);
+  if (!ADict) return;
+  // An existing string object is kept (whatever refers to it).
+  TvnPDBaseObject* existing = ADict->LookUp(AKey);
+  const bool uri = std::string_view(AKey) == "URI";
+  if (existing && existing->IsString()) {
+    auto* s = static_cast<TvnPDString*>(existing);
+    if (uri) {
+      s->SetString(URIString(AValue)->GetString());
+      s->SetIsHex(false);
+    } else {
+      s->SetText(vnMethods::AnsiToWide(AValue));
+    }
+    s->SetIsChanged(true);
+    ADict->SetIsChanged(true);
+  } else {
+    ADict->SetKeyValue(AKey, uri ? URIString(AValue) : TextString(AValue));
+  }
 }
 
 void TvnPDAction::WriteBool(const char* AKey, bool AValue) {
@@ -197,7 +222,7 @@ std::unique_ptr<TvnPDFileSpec> SpecOfF(TvnPDBaseObject* AF) {
   if (!AF) return nullptr;
   if (AF->IsString()) {
     auto fileSpec = std::make_unique<TvnPDFileSpec>();
-    fileSpec->SetFileName(PDStringText(AF));
+    fileSpec->SetFileName(vnMethods::TextStringToAnsi(PDStringText(AF)));
     return fileSpec;
   }
   if (AF->IsDict()) return std::make_unique<TvnPDFileSpec>(AF);

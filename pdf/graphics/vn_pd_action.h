@@ -11,6 +11,7 @@
 
 class TvnPDObjectHolder;
 class TvnPDDictionary;
+class TvnPDString;
 
 // Ordinals from 0; each but actionNone is the action's /S name.
 enum TvnPDActionType {
@@ -41,8 +42,10 @@ enum TvnTargetType { ttParent, ttChild };
 
 // An action dictionary (ISO 32000-1, 12.6) wrapped by one class per kind.
 // Entries are read lazily and kept; setters write into the dictionary at
-// once (new strings as UTF-16BE text strings, new dictionaries in the
-// action's document). An action owns its destination, its file
+// once (new dictionaries in the action's document). Texts are held in the
+// model's 8-bit code page and stored as text strings (TextString, URIs as
+// URIString); strings are read back as text strings. An action owns its
+// destination, its file
 // reference and its next actions; the caller owns the action. Not
 // thread-safe.
 class TvnPDAction : public TvnPDElement {
@@ -67,6 +70,13 @@ class TvnPDAction : public TvnPDElement {
   TvnPDDestination* GetDestination();
 
   void Update() override {}
+
+  // An action's text (in the model's 8-bit code page) as the string its
+  // dictionary holds: a text string (PDFDocEncoding, else UTF-16BE behind
+  // FE FF); a URI or URL 7-bit ASCII, other characters percent-encoded
+  // UTF-8.
+  static std::unique_ptr<TvnPDString> TextString(std::string_view AText);
+  static std::unique_ptr<TvnPDString> URIString(std::string_view AText);
 
   // Stores the references only; the kind is read from /S on demand.
   TvnPDAction(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)

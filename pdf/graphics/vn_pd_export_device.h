@@ -61,8 +61,9 @@ struct TvnSoftMaskGroup {
 // the shading dictionary stay unset (the painter decides what that means).
 struct TvnShadingDesc {
   int Type = 0;  // ShadingType 1 .. 7; 0: none
-  // The pattern matrix of a shading pattern: shading space to the page's
-  // default user space (the identity for sh, which paints in user space).
+  // The pattern matrix of a shading pattern: shading space to pattern
+  // space, the default space of the content that uses the pattern (the
+  // state's PatternSpace); the identity for sh, which paints in user space.
   TvnPDMatrix Matrix;
   bool HasBBox = false;
   double BBox[4] = {0, 0, 0, 0};  // x0, y0, x1, y1, ordered
@@ -70,6 +71,10 @@ struct TvnShadingDesc {
   std::array<double, 6> Coords{};
   std::array<double, 2> Domain{0, 1};
   bool Extend[2] = {false, false};
+  // Where the shading's function changes from one piece to the next (the
+  // bounds of its stitching functions, nested ones included), as values
+  // of the parameter t, ascending: the colour may jump there.
+  std::vector<double> FunctionBreaks;
   // Function-based (type 1): "Domain" when it has four elements, "Matrix".
   std::array<double, 4> FunctionDomain{0, 1, 0, 1};
   std::array<double, 6> FunctionMatrix{1, 0, 0, 1, 0, 0};
@@ -93,9 +98,16 @@ struct TvnTileCell {
   bool HasBBox = false;
   TvnDeviceBox BBox;         // the cell in pattern space
   double XStep = 0, YStep = 0;
-  TvnPDMatrix Matrix;        // pattern space to the page's default user space
+  // The pattern matrix: pattern space to the default space of the content
+  // that uses the pattern (the state's PatternSpace).
+  TvnPDMatrix Matrix;
   int PaintType = 1;         // 1 coloured, 2 uncoloured
   std::array<int64_t, 3> RGB{};  // an uncoloured cell's colour, 16.16
+  // The painting that follows fills the state's path (by the even-odd
+  // rule when EvenOdd): the device may then draw the cells straight into
+  // that path instead of repeating a drawn cell.
+  bool PathFill = false;
+  bool EvenOdd = false;
 };
 
 // The output device of the page interpreter. The interpreter walks a
@@ -223,12 +235,20 @@ class TvnPDExportDevice : public TvnObject {
   // UpdateExGStateforGroup applies.
   virtual void BeginSoftMask(TvnPDState* AState, const TvnSoftMaskGroup& AMask) {}
   virtual void EndSoftMask(TvnPDState* AState) {}
-  // True when the cell must be drawn now: its content then runs under
-  // ACellCTM (cell space to the device space of the cell's drawing) until
-  // EndTile. False when the cell is drawn already this page or cannot be
-  // drawn. Either way the cell is the fill source of the painting that
-  // follows while the state's fill is a tiling pattern.
-  virtual bool BeginTile(TvnPDState* AState, const TvnTileCell& ACell, TvnPDMatrix& ACellCTM) { return false; }
+  // True when the cell must be drawn now: its content then runs once for
+  // each matrix of ACellCTMs (cell space to the device space of the
+  // drawing), each run between BeginTileCopy and EndTileCopy with a state
+  // whose CTM is that matrix, all before EndTile. False when the cell is
+  // drawn already this page or cannot be drawn. Either way the cell is the
+  // fill source of the painting that follows while the state's fill is a
+  // tiling pattern (a device that drew the cells straight into the path
+  // of a PathFill paints nothing more there).
+  virtual bool BeginTile(TvnPDState* AState, const TvnTileCell& ACell, std::vector<TvnPDMatrix>& ACellCTMs) {
+    return false;
+  }
+  // One copy of the cell: the device clips it to the cell's BBox.
+  virtual void BeginTileCopy(TvnPDState* AState) {}
+  virtual void EndTileCopy(TvnPDState* AState) {}
   virtual void EndTile(TvnPDState* AState) {}
   // The shading of the fill (AStroke false) or stroke pattern, given before
   // each painting that uses it; null: the colour is no shading.

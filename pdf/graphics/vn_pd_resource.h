@@ -50,6 +50,10 @@ class TvnPDResource : public TvnPDElement {
   void Update() override;
 
   TvnPDFont* LookUpFont(std::string_view AName);
+  // The font of a font dictionary met elsewhere than under a name (an
+  // ExtGState's "Font"): the one made for it before, else a new one held
+  // with the named fonts; none when it cannot be read.
+  TvnPDFont* FontOfObject(TvnPDBaseObject* AFontDict);
   TvnPDXObject* LookUpXObject(std::string_view AName);
   TvnPDColorSpace* LookUpColorSpace(std::string_view AName);
   TvnPDGState* LookUpGState(std::string_view AName);

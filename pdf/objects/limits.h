@@ -22,5 +22,16 @@ constexpr int kMaxXRefSections = 1024;
 constexpr int64_t kMaxFileSize = (int64_t(1) << 31) - 1;
 // Characters of one name or keyword token; longer ones are cut.
 constexpr size_t kMaxNameBytes = 65535;
-// Bytes of the file's tail searched for "startxref".
-constexpr int64_t kStartXRefTail = 2048;
+// Bytes of the file's tail searched for "startxref" (and then for "xref");
+// when the tail has none, a tail of kStartXRefWideTail bytes is searched
+// for "startxref" (a file followed by padding or junk).
+constexpr int64_t kStartXRefTail = 1024;
+constexpr int64_t kStartXRefWideTail = 1024 * 994;
+// Decoded bytes of one stream read whole into memory (page contents,
+// metadata, XFA packets, font programs, embedded files read into memory):
+// a few kilobytes of Flate data inflate to gigabytes, so a stream that
+// decodes to more is damage, not a document. The largest such stream of
+// the test corpus decodes to 2.8 MB. An image read whole may hold
+// what its width, height and components need beyond this
+// (TvnPDStream::DecodedSizeBound).
+constexpr uint64_t kMaxDecodedStreamBytes = uint64_t(64) << 20;

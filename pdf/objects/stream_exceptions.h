@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "pdf/objects/vn_types.h"
 
 // Exceptions of the byte streams and stream filters. The document layer has
@@ -11,4 +13,9 @@ SV_DECLARE_QUILLWORK_EXCEPTION(ExInvalidStream);     // "Invalid Stream"
 SV_DECLARE_QUILLWORK_EXCEPTION(ExOutofMemory);       // "Out of Memory"
 SV_DECLARE_QUILLWORK_EXCEPTION(ExCompressionError);  // "Compression error "
 SV_DECLARE_QUILLWORK_EXCEPTION(ExInvalidKeyLen);     // "RC4: Invalid key length"
+// A stream read whole that decodes to more than its bound (a damaged or
+// hostile stream).
+SV_DECLARE_QUILLWORK_EXCEPTION(ExStreamTooLarge);
+// Raises ExStreamTooLarge for data past ALimit bytes.
+[[noreturn]] void RaiseStreamTooLarge(uint64_t ALimit);
 }  // namespace StreamExceptions

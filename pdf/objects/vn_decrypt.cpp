@@ -459,7 +459,7 @@ bool TvnDecrypt::FillBuffer() {
   if (FStream) {
     FStream->Reset();
     std::string input;
-    FStream->ReadAll(input);
+    FStream->ReadAll(input, TvnStream::kNoReadLimit);  // raw file data
     DecryptString(input, FBuffer, FObjNum, FGenNum);
   } else {
     DecryptString(FString, FBuffer, FObjNum, FGenNum);

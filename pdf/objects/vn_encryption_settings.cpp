@@ -98,6 +98,22 @@ namespace {
   throw ExUnsupportedEncryption("Unsupported encryption: " + AWhat);
 }
 
+// Whether the crypt filter a version 4 or 5 handler names leaves its data
+// clear: /Identity does, the standard filter /StdCF does not (nor does an
+// absent entry, AAbsent giving what it stands for); other names are not
+// read.
+bool FilterClear(const std::optional<std::string>& AName, bool AAbsent) {
+  if (!AName) return AAbsent;
+  if (*AName == "Identity") return true;
+  if (*AName == "StdCF") return false;
+  Unsupported("crypt filter " + *AName);
+}
+
+void LoadCryptFilters(TvnEncryptionSettings& ASettings, const TvnEncryptDictValues& AValues) {
+  const bool streams = FilterClear(AValues.StmF, false);
+  ASettings.SetClearData(streams, FilterClear(AValues.StrF, false), FilterClear(AValues.EFF, streams));
+}
+
 std::string Wrap(const std::string& ABytes, bool AHex) {
   if (!AHex) return "(" + ABytes + ")";
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -127,9 +143,7 @@ void LoadEncryptSettings(TvnEncryptionSettings& ASettings, const TvnEncryptDictV
     if (v != 5) Unsupported("algorithm version " + std::to_string(v) + " with AES-256");
     if (r != 5 && r != 6) Unsupported("AES-256 (revision " + std::to_string(r) + ")");
     if (cfm != "AESV3") Unsupported("crypt filter method " + (cfm.empty() ? std::string("none") : cfm) + " with AES-256");
-    for (const auto* f : {&AValues.StmF, &AValues.StrF}) {
-      if (*f && **f != "StdCF") Unsupported("crypt filter " + **f);
-    }
+    LoadCryptFilters(ASettings, AValues);
     if (AValues.O.size() < 48 || AValues.U.size() < 48 || AValues.OE.size() < 32 || AValues.UE.size() < 32)
       Unsupported("AES-256 keys shorter than their revision asks");
     ASettings.SetAlgorithm(cryptAES);
@@ -147,9 +161,9 @@ void LoadEncryptSettings(TvnEncryptionSettings& ASettings, const TvnEncryptDictV
   if (r < 2 || r > 4) Unsupported("standard security handler revision " + std::to_string(r));
   if (v == 4) {
     if (!cfm.empty() && cfm != "V2" && cfm != "AESV2") Unsupported("crypt filter method " + cfm);
-    for (const auto* f : {&AValues.StmF, &AValues.StrF}) {
-      if (*f && **f != "StdCF") Unsupported("crypt filter " + **f);
-    }
+    LoadCryptFilters(ASettings, AValues);
+  } else {
+    ASettings.SetClearData(false, false, false);
   }
 
   const TvnCryptAlgorithm algorithm =
@@ -183,8 +197,11 @@ void LoadEncryptSettings(TvnEncryptionSettings& ASettings, const TvnEncryptDictV
   ASettings.SetFileID(AValues.FileID);
 }
 
-bool StreamNeedsDecryption(const TvnEncryptionSettings& ASettings, std::string_view AType) {
+bool StreamNeedsDecryption(const TvnEncryptionSettings& ASettings, std::string_view AType,
+                           std::optional<std::string_view> ACryptFilter) {
   if (AType == "XRef") return false;
   if (AType == "Metadata" && !ASettings.EncryptMetadata()) return false;
-  return true;
+  if (ACryptFilter) return *ACryptFilter != "Identity";
+  if (AType == "EmbeddedFile") return !ASettings.EmbeddedFilesClear();
+  return !ASettings.StreamsClear();
 }

@@ -76,6 +76,12 @@ class TvnEncryptionSettings {
   // The AES-256 levels' encrypted file keys (/OE and /UE), as bytes.
   const std::string& OwnerEncryptedKey() const { return FOwnerEncryptedKey; }
   const std::string& UserEncryptedKey() const { return FUserEncryptedKey; }
+  // What the crypt filters of a version 4 or 5 handler leave clear: true
+  // where /StmF (streams), /StrF (strings) or /EFF (embedded files, /StmF's
+  // filter when absent) names /Identity.
+  bool StreamsClear() const { return FStreamsClear; }
+  bool StringsClear() const { return FStringsClear; }
+  bool EmbeddedFilesClear() const { return FEmbeddedFilesClear; }
 
   void SetEnabled(bool AValue) { FEnabled = AValue; }
   void SetLevel(TvnPDFEncryptionLevel AValue);
@@ -89,6 +95,11 @@ class TvnEncryptionSettings {
   void SetIsOwner(bool AValue) { FIsOwner = AValue; }
   void SetRevision(int32_t AValue);
   void SetEncryptedKeys(const std::string& AOwner, const std::string& AUser);
+  void SetClearData(bool AStreams, bool AStrings, bool AEmbeddedFiles) {
+    FStreamsClear = AStreams;
+    FStringsClear = AStrings;
+    FEmbeddedFilesClear = AEmbeddedFiles;
+  }
 
   // The document's permission query: adds to UserPermissions every right
   // whose P bit is set or that ARequested holds (bits 9 to 12 only at the
@@ -116,6 +127,9 @@ class TvnEncryptionSettings {
   int32_t FRevision = 0;
   std::string FOwnerEncryptedKey;
   std::string FUserEncryptedKey;
+  bool FStreamsClear = false;
+  bool FStringsClear = false;
+  bool FEmbeddedFilesClear = false;
 
   bool FHasFileKey = false;
   TvnFileKey FFileKey{};  // meaningful only while FHasFileKey
@@ -131,6 +145,7 @@ struct TvnEncryptDictValues {
   std::optional<std::string> CFM;          // /CF /StdCF /CFM
   std::optional<std::string> StmF;         // /StmF
   std::optional<std::string> StrF;         // /StrF
+  std::optional<std::string> EFF;          // /EFF
   std::string O, U;                        // the bytes of /O and /U
   std::string OE, UE;                      // the bytes of /OE and /UE (AES-256)
   bool OHex = false, UHex = false;         // written as hexadecimal strings
@@ -141,14 +156,22 @@ struct TvnEncryptDictValues {
 
 // Fills ASettings from the dictionary values (ISO 32000-1, 7.6.1 and
 // 7.6.3.2): the algorithm, the level chosen by the key length, the O and U
-// entries wrapped for TvnDecrypt, P, /EncryptMetadata (true when absent) and
-// the file identifier. Raises ExUnsupportedEncryption, naming what, for
-// anything outside the standard handler's revisions 2 to 4 with RC4 of 40
-// or 128 bits or AES-128, and revisions 5 and 6 with AES-256 (the AESV3
-// filter), so that such files never report a wrong password.
+// entries wrapped for TvnDecrypt, P, /EncryptMetadata (true when absent),
+// the file identifier and, at versions 4 and 5, which data the crypt
+// filters leave clear (/StmF, /StrF and /EFF name the standard filter
+// /StdCF or /Identity; an absent one is /StdCF). Raises
+// ExUnsupportedEncryption, naming what, for anything outside the standard
+// handler's revisions 2 to 4 with RC4 of 40 or 128 bits or AES-128, and
+// revisions 5 and 6 with AES-256 (the AESV3 filter), and for crypt filters
+// of other names, so that such files never report a wrong password.
 void LoadEncryptSettings(TvnEncryptionSettings& ASettings, const TvnEncryptDictValues& AValues);
 
 // Whether a stream of the given /Type is enciphered in a file with these
-// settings: cross-reference streams never are (ISO 32000-1, 7.5.8.2), and
-// the metadata stream is not when /EncryptMetadata is false (7.6.3.2).
-bool StreamNeedsDecryption(const TvnEncryptionSettings& ASettings, std::string_view AType);
+// settings: cross-reference streams never are (ISO 32000-1, 7.5.8.2), the
+// metadata stream is not when /EncryptMetadata is false (7.6.3.2), and the
+// crypt filters may leave streams or embedded files clear (7.6.5).
+// ACryptFilter is the name a stream's own /Crypt filter gives (7.4.10;
+// /Identity when its parameters name none): /Identity is clear, any other
+// name the standard filter, whatever /StmF says.
+bool StreamNeedsDecryption(const TvnEncryptionSettings& ASettings, std::string_view AType,
+                           std::optional<std::string_view> ACryptFilter = std::nullopt);

@@ -35,6 +35,34 @@ const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Code points of the PDFDocEncoding bytes 0x18..0x1F and 0x80..0xA0 (0 for
+// 0x9F, which it leaves undefined); the other defined bytes are Latin-1.
+const char16_t kPDFDocLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+const char16_t kPDFDocHigh[33] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039,
+                                  0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A,
+                                  0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160, 0x0178, 0x017D, 0x0131,
+                                  0x0142, 0x0153, 0x0161, 0x017E, 0x0000, 0x20AC};
+
+char16_t PDFDocToWide(unsigned char c) {
+  if (c >= 0x18 && c <= 0x1F) return kPDFDocLow[c - 0x18];
+  if (c >= 0x80 && c <= 0xA0 && kPDFDocHigh[c - 0x80] != 0) return kPDFDocHigh[c - 0x80];
+  return c;  // Latin-1, and the undefined codes as themselves
+}
+
+// The PDFDocEncoding byte of AChar; false when it has none.
+bool WideToPDFDoc(char16_t AChar, unsigned char& AByte) {
+  if (AChar == 9 || AChar == 10 || AChar == 13 || (AChar >= 0x20 && AChar < 0x7F) ||
+      (AChar >= 0xA1 && AChar <= 0xFF && AChar != 0xAD)) {
+    AByte = static_cast<unsigned char>(AChar);
+    return true;
+  }
+  for (unsigned c = 0x18; c <= 0x1F; ++c)
+    if (kPDFDocLow[c - 0x18] == AChar) return AByte = static_cast<unsigned char>(c), true;
+  for (unsigned c = 0x80; c <= 0xA0; ++c)
+    if (kPDFDocHigh[c - 0x80] == AChar && AChar != 0) return AByte = static_cast<unsigned char>(c), true;
+  return false;
+}
+
 std::string FixedText(double v, int decimals) {
   char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
@@ -343,6 +371,73 @@ std::string WideToAnsi(std::u16string_view AText) {
     }
     const char16_t* hit = std::find(kCp1252High, kCp1252High + 32, u);
     out.push_back(hit != kCp1252High + 32 ? static_cast<char>(0x80 + (hit - kCp1252High)) : '?');
+  }
+  return out;
+}
+
+std::u16string TextStringToWide(std::string_view ABytes) {
+  std::u16string out;
+  if (ABytes.size() >= 2 && static_cast<unsigned char>(ABytes[0]) == 0xFE &&
+      static_cast<unsigned char>(ABytes[1]) == 0xFF) {
+    // An odd last byte is no code unit.
+    out.reserve(ABytes.size() / 2);
+    for (size_t i = 2; i + 1 < ABytes.size(); i += 2)
+      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(ABytes[i]) << 8 |
+                                          static_cast<unsigned char>(ABytes[i + 1])));
+    return out;
+  }
+  if (ABytes.substr(0, 3) == "\xEF\xBB\xBF") return Utf8ToWide(ABytes.substr(3));
+  out.reserve(ABytes.size());
+  for (char c : ABytes) out.push_back(PDFDocToWide(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string WideToTextString(std::u16string_view AText) {
+  std::string out;
+  out.reserve(AText.size());
+  bool fits = true;
+  for (char16_t c : AText) {
+    unsigned char b = 0;
+    if (!WideToPDFDoc(c, b)) {
+      fits = false;
+      break;
+    }
+    out.push_back(static_cast<char>(b));
+  }
+  // A text that begins with the characters of a byte-order mark in Latin-1
+  // ("thorn, y-diaeresis" or "i-diaeresis, guillemet, inverted question
+  // mark") would be read as one.
+  if (fits && out.rfind("\xFE\xFF", 0) != 0 && out.rfind("\xEF\xBB\xBF", 0) != 0) return out;
+  out = "\xFE\xFF";
+  out.reserve(2 + 2 * AText.size());
+  for (char16_t c : AText) {
+    out.push_back(static_cast<char>(c >> 8));
+    out.push_back(static_cast<char>(c & 0xFF));
+  }
+  return out;
+}
+
+std::string AnsiToTextString(std::string_view AText) { return WideToTextString(AnsiToWide(AText)); }
+
+std::string TextStringToAnsi(std::string_view ABytes) { return WideToAnsi(TextStringToWide(ABytes)); }
+
+std::u16string AnsiOrUTF16ToWide(std::string_view AText) {
+  if (AText.size() >= 2 && static_cast<unsigned char>(AText[0]) == 0xFE &&
+      static_cast<unsigned char>(AText[1]) == 0xFF)
+    return TextStringToWide(AText);
+  return AnsiToWide(AText);
+}
+
+std::string WideToURIString(std::u16string_view AText) {
+  std::string out;
+  for (unsigned char c : WideToUtf8(AText)) {
+    if (c > 0x20 && c < 0x7F) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHexDigits[c >> 4]);
+      out.push_back(kHexDigits[c & 15]);
+    }
   }
   return out;
 }

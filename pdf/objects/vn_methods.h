@@ -74,6 +74,25 @@ std::string WideToUtf8(std::u16string_view AText);
 // well formed.
 std::u16string Utf8ToWide(std::string_view AText, bool* AValid = nullptr);
 
+// PDF text strings (ISO 32000-1 7.9.2.2, 32000-2 7.9.2.2): the bytes behind
+// FE FF are UTF-16BE, behind EF BB BF UTF-8, any others PDFDocEncoding
+// (codes it leaves undefined stand for themselves).
+std::u16string TextStringToWide(std::string_view ABytes);
+// The bytes of a text string: PDFDocEncoding when every character has a
+// code there (and the bytes cannot be taken for a byte-order mark), else
+// FE FF and UTF-16BE.
+std::string WideToTextString(std::u16string_view AText);
+// The same for text in the model's 8-bit code page (Windows-1252), and a
+// text string read back into it ("?" for a character it lacks).
+std::string AnsiToTextString(std::string_view AText);
+std::string TextStringToAnsi(std::string_view ABytes);
+// Text handed to an 8-bit interface of the model: UTF-16BE behind FE FF,
+// any other bytes Windows-1252.
+std::u16string AnsiOrUTF16ToWide(std::string_view AText);
+// A URI for a URI action or a form's URL: 7-bit ASCII, so every other
+// character (and the blank) goes out as its UTF-8 bytes percent-encoded.
+std::string WideToURIString(std::u16string_view AText);
+
 // Text strings.
 std::u16string UTF16BEToWide(std::string_view AText);
 std::u16string PDFStringToWide(std::string_view AToken);

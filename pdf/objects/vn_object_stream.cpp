@@ -69,8 +69,19 @@ TvnObjectStream::TvnObjectStream(TvnPDXRef& AXRef, uint32_t AObjStreamNum) : FOb
 }
 
 TvnPDObjectPtr TvnObjectStream::GetObject(uint32_t AObjectIndex, uint32_t AObjNumber) const {
-  if (AObjectIndex < FPDFObjects.size() && static_cast<int64_t>(AObjectIndex) < FNoObjects &&
-      FObjNumbers[AObjectIndex] == AObjNumber && FPDFObjects[AObjectIndex])
-    return FPDFObjects[AObjectIndex]->Clone();
+  uint32_t index = AObjectIndex;
+  if (index >= FPDFObjects.size() || FObjNumbers[index] != AObjNumber) {
+    // The entry's index names another member: the object is looked up by
+    // its number among the members.
+    if (!FIndexMade) {
+      FIndexMade = true;
+      FIndexOf.reserve(FObjNumbers.size());
+      for (size_t i = 0; i < FObjNumbers.size(); ++i) FIndexOf.emplace(FObjNumbers[i], static_cast<uint32_t>(i));
+    }
+    auto it = FIndexOf.find(AObjNumber);
+    if (it == FIndexOf.end()) return std::make_unique<TvnPDError>();
+    index = it->second;
+  }
+  if (static_cast<int64_t>(index) < FNoObjects && FPDFObjects[index]) return FPDFObjects[index]->Clone();
   return std::make_unique<TvnPDError>();
 }

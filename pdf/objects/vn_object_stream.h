@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/objects/vn_pd_base_object.h"
@@ -14,8 +15,11 @@ class TvnPDXRef;
 class TvnObjectStream {
  public:
   TvnObjectStream(TvnPDXRef& AXRef, uint32_t AObjStreamNum);
-  // A clone of member AObjectIndex when it is object AObjNumber; else an
-  // error token. The caller owns the result.
+  // A clone of member AObjectIndex when it is object AObjNumber, else of
+  // the member that is object AObjNumber (a writer whose index field was
+  // too narrow for a stream of more than 65,535 members wrapped the
+  // index); an error token when the stream holds no such object. The
+  // caller owns the result.
   TvnPDObjectPtr GetObject(uint32_t AObjectIndex, uint32_t AObjNumber) const;
   uint32_t GetObjStrNum() const { return FObjStrNum; }
   // Object numbers of the members parsed, by index.
@@ -26,4 +30,8 @@ class TvnObjectStream {
   int64_t FNoObjects = 0;
   std::vector<TvnPDObjectPtr> FPDFObjects;
   std::vector<uint32_t> FObjNumbers;
+  // Object number -> index of its first member, made on the first request
+  // whose index names another object.
+  mutable std::unordered_map<uint32_t, uint32_t> FIndexOf;
+  mutable bool FIndexMade = false;
 };

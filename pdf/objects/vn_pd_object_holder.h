@@ -52,9 +52,12 @@ class TvnPDObjectHolder {
   virtual int& WriteDepth() = 0;
   virtual bool GetEncryptOnSave() const = 0;
   virtual std::string EncryptForSave(std::string_view ABytes, uint32_t AObjNum, uint32_t AGenNum) = 0;
-  // False when the file being written says its metadata streams are clear
-  // (/EncryptMetadata false): they are then written without EncryptForSave.
-  virtual bool EnciphersMetadataOnSave() { return true; }
+  // False for a stream (given by the dictionary it is written with) or for
+  // strings that the file being written says are clear (/EncryptMetadata
+  // false, crypt filters that name /Identity): they are then written
+  // without EncryptForSave.
+  virtual bool EnciphersStreamOnSave(const TvnPDDictionary& ADict) { return true; }
+  virtual bool EnciphersStringsOnSave() { return true; }
   virtual TvnPDSaveOptions GetSaveOptions() const = 0;
   virtual bool GetSignDoc() const = 0;
   // The folder of predefined CMap files that the fonts of this document

@@ -1,6 +1,7 @@
 #include "pdf/objects/vn_pd_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/pd_base_exceptions.h"
@@ -56,11 +57,57 @@ void TvnPDStream::Reset() {
   }
 }
 
-std::string TvnPDStream::ReadAllData() {
+namespace {
+
+// The colour components of an image's colour space: known names and the
+// array forms that tell their count; 4 for anything else.
+uint64_t ImageComponents(const TvnPDBaseObject* ASpace) {
+  if (ASpace && ASpace->IsName()) {
+    for (const char* one : {"DeviceGray", "CalGray", "G", "Indexed", "I", "Separation"})
+      if (ASpace->IsName(one)) return 1;
+    for (const char* three : {"DeviceRGB", "CalRGB", "RGB", "Lab"})
+      if (ASpace->IsName(three)) return 3;
+    return 4;
+  }
+  if (!ASpace || !ASpace->IsArray()) return 4;
+  const auto* a = static_cast<const TvnPDArray*>(ASpace);
+  const TvnPDBaseObject* family = a->Get(0);
+  const TvnPDBaseObject* second = a->Get(1);
+  if (family && family->IsName("ICCBased") && second && second->IsStream()) {
+    const TvnPDDictionary* d = static_cast<const TvnPDStream*>(second)->GetDict();
+    const int64_t n = d ? d->LookUpInt("N", 4) : 4;
+    return n >= 1 && n <= 32 ? static_cast<uint64_t>(n) : 4;
+  }
+  if (family && family->IsName("DeviceN") && second && second->IsArray()) {
+    const size_t n = static_cast<const TvnPDArray*>(second)->GetLength();
+    return n >= 1 && n <= 32 ? n : 4;
+  }
+  return family ? ImageComponents(family) : 4;
+}
+
+}  // namespace
+
+uint64_t TvnPDStream::DecodedSizeBound() const {
+  if (!FDict || !FDict->LookUp("Subtype") || !FDict->LookUp("Subtype")->IsName("Image")) return kMaxDecodedStreamBytes;
+  const int64_t width = FDict->LookUpInt("Width", 0), height = FDict->LookUpInt("Height", 0);
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return kMaxDecodedStreamBytes;
+  const TvnPDBaseObject* mask = FDict->LookUp("ImageMask");
+  const bool stencil = mask && mask->IsBoolean() && static_cast<const TvnPDBoolean*>(mask)->GetValue();
+  const int64_t bits = stencil ? 1 : std::clamp<int64_t>(FDict->LookUpInt("BitsPerComponent", 8), 1, 16);
+  const uint64_t comps = stencil ? 1 : ImageComponents(FDict->LookUp("ColorSpace"));
+  // At most 2^31 x 32 x 16 bits a row and 2^31 rows: the product is
+  // checked before it is taken.
+  const uint64_t row = (static_cast<uint64_t>(width) * comps * static_cast<uint64_t>(bits) + 7) / 8;
+  const uint64_t rows = static_cast<uint64_t>(height);
+  if (row > (UINT64_MAX - kMaxDecodedStreamBytes) / rows) return UINT64_MAX;
+  return kMaxDecodedStreamBytes + row * rows;
+}
+
+std::string TvnPDStream::ReadAllData(uint64_t ALimit) {
   std::string out;
   if (!FStream) return out;
   Reset();
-  FStream->ReadAll(out);
+  FStream->ReadAll(out, ALimit);
   return out;
 }
 
@@ -152,7 +199,7 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
         // file is enciphered.
         if (TvnStream* crypt = CryptStreamOf(FStream.get())) {
           crypt->Reset();
-          crypt->ReadAll(prepared);
+          crypt->ReadAll(prepared, TvnStream::kNoReadLimit);  // raw file data
         } else {
           TvnStream* raw = FStream->GetUndecodedStream();
           raw->Reset();
@@ -174,7 +221,7 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
         written->SetKeyValue("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(prepared.size())));
       }
     }
-    if (encrypted && written && (!FDict->IsDict("Metadata") || doc->EnciphersMetadataOnSave())) {
+    if (encrypted && written && doc->EnciphersStreamOnSave(*written)) {
       // The stored length is that of the enciphered data (AES adds an
       // initialisation vector and padding).
       prepared = doc->EncryptForSave(prepared, FObjNumber, FGenNumber);

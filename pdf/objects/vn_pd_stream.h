@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/objects/limits.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_base_object.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -45,8 +46,15 @@ class TvnPDStream : public TvnPDBaseObject {
   std::string ReadLine(int32_t Count);
   // Restarts decoding; a failure raises PDBaseExceptions::ExInvalidStream.
   void Reset();
-  // Reset, then the whole decoded data (decoder errors pass through).
-  std::string ReadAllData();
+  // Reset, then the whole decoded data (decoder errors pass through). Data
+  // longer than ALimit bytes (by default DecodedSizeBound) raises
+  // StreamExceptions::ExStreamTooLarge.
+  std::string ReadAllData() { return ReadAllData(DecodedSizeBound()); }
+  std::string ReadAllData(uint64_t ALimit);
+  // The decoded bytes the stream may hold when read whole:
+  // kMaxDecodedStreamBytes, and for an image XObject the bytes its samples
+  // take (width, height, components, bits per component) beyond that.
+  uint64_t DecodedSizeBound() const;
   int64_t GetStart() const;
   void MoveStart(int64_t Delta);
   std::unique_ptr<TvnPDStream> MakeSubStream(int64_t AStart, int64_t ALength, bool ALimited,

@@ -12,6 +12,18 @@ TvnPDString::TvnPDString(std::string AValue, uint32_t AObjNumber, uint32_t AGenN
 
 TvnPDString::TvnPDString(std::string AValue, bool IsHex) : FValue(std::move(AValue)), FIsHex(IsHex) {}
 
+std::unique_ptr<TvnPDString> TvnPDString::MakeText(std::u16string_view AText) {
+  auto s = std::make_unique<TvnPDString>(std::string(), false);
+  s->SetText(AText);
+  return s;
+}
+
+void TvnPDString::SetText(std::u16string_view AText) {
+  std::string bytes = vnMethods::WideToTextString(AText);
+  FIsHex = bytes.rfind("\xFE\xFF", 0) == 0;
+  FValue = FIsHex ? vnMethods::TextToHex(bytes) : std::move(bytes);
+}
+
 std::string TvnPDString::GetHexToString() const {
   if (!FIsHex || !vnMethods::IsHexText(FValue)) return FValue;
   // The string's own bytes: a UTF-16 text keeps its FE FF mark and code
@@ -79,7 +91,8 @@ uint32_t TvnPDString::SaveEncrypted(TvnStream* Stream, TvnPDXRef* XRef, TvnPDObj
     AGenNum = FGenNumber;
   }
   const std::string plain = GetHexToString();
-  total += Stream->Write("<" + vnMethods::TextToHex(ADoc.EncryptForSave(plain, AObjNum, AGenNum)) + ">");
+  const std::string written = ADoc.EnciphersStringsOnSave() ? ADoc.EncryptForSave(plain, AObjNum, AGenNum) : plain;
+  total += Stream->Write("<" + vnMethods::TextToHex(written) + ">");
   FIsWritten = true;
   EndWrite(Stream, total);
   return total;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ class TvnPDString : public TvnPDBaseObject {
   explicit TvnPDString(std::string_view AStringForHex);
   TvnPDString(std::string AValue, uint32_t AObjNumber, uint32_t AGenNumber, bool IsHex);
   TvnPDString(std::string AValue, bool IsHex);
+  // A text string holding AText: PDFDocEncoding as a literal when every
+  // character has a code there, else FE FF and UTF-16BE in hex form.
+  static std::unique_ptr<TvnPDString> MakeText(std::u16string_view AText);
+  // This string becomes such a text string (its numbers kept).
+  void SetText(std::u16string_view AText);
 
   bool IsString() const override { return true; }
   TvnPDObjectPtr Clone() const override;

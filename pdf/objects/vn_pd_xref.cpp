@@ -165,8 +165,8 @@ uint32_t TvnPDXRef::GetStartXref() {
     }
     return -1;
   };
-  int64_t hit = findLast(1024);
-  if (hit < 0 && size > 1024) hit = findLast(1024 * 994);
+  int64_t hit = findLast(kStartXRefTail);
+  if (hit < 0 && size > kStartXRefTail) hit = findLast(kStartXRefWideTail);
   if (hit >= 0) {
     char text[64] = {};
     size_t n = store->ReadAt(hit + 9, reinterpret_cast<uint8_t*>(text), sizeof text - 1);

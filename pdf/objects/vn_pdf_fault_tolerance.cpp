@@ -115,7 +115,7 @@ void TvnPDFFaultTolerance::ReConstructXRefTable(TvnBaseStream& AStream, TvnPDXRe
 int64_t TvnPDFFaultTolerance::FindStartXRef(TvnBaseStream& AStream) {
   TvnStore* store = AStream.GetTStream();
   const int64_t size = store->Size();
-  const int64_t from = size - std::min<int64_t>(size, 1024);
+  const int64_t from = size - std::min<int64_t>(size, kStartXRefTail);
   std::string buf(static_cast<size_t>(size - from), '\0');
   buf.resize(store->ReadAt(from, reinterpret_cast<uint8_t*>(buf.data()), buf.size()));
   size_t p = buf.find("xref");

@@ -1,12 +1,18 @@
 #include "pdf/objects/vn_pkcs7.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
@@ -17,6 +23,9 @@ namespace {
 
 // A PFX file is small; anything larger is not one.
 constexpr std::streamsize kMaxPfxSize = 16 * 1024 * 1024;
+// Bounds of a certificate folder: PEM files are small, folders hold few.
+constexpr uintmax_t kMaxPemFileSize = 1024 * 1024;
+constexpr size_t kMaxStoreCertificates = 4096;
 
 struct BioFree {
   void operator()(BIO* b) const { BIO_free(b); }
@@ -30,7 +39,10 @@ TvnCertificate::~TvnCertificate() {
   EVP_PKEY_free(Key);
 }
 
-TvnCertificatePtr TvnPKCS7::GetPFXCertWithPvtKey(const std::string& pfxFileName, const std::string& Password) {
+void TvnCertContextFree::operator()(X509* ACert) const { X509_free(ACert); }
+void TvnPrivateKeyFree::operator()(EVP_PKEY* AKey) const { EVP_PKEY_free(AKey); }
+
+TvnCertStorePtr TvnPKCS7::GetPFXCertStore(const std::string& pfxFileName, const std::string& Password) {
   std::string data;
   {
     std::ifstream in(pfxFileName, std::ios::binary);
@@ -56,13 +68,57 @@ TvnCertificatePtr TvnPKCS7::GetPFXCertWithPvtKey(const std::string& pfxFileName,
   const bool ok = p12 && PKCS12_parse(p12, Password.c_str(), &key, &cert, &ca) == 1;
   PKCS12_free(p12);
   OPENSSL_cleanse(data.data(), data.size());
-  if (!ok) throw PDBaseExceptions::ExInvalidPassword("Invalid password!");
-  sk_X509_pop_free(ca, X509_free);
-  auto result = std::make_unique<TvnCertificate>();
-  result->Cert = cert;
-  result->Key = key;
-  if (!cert || !key || X509_check_private_key(cert, key) != 1) return nullptr;
-  return result;
+  if (!ok) return nullptr;
+  // The certificate that matches the key comes first, with the key; the
+  // other certificates of the file follow without one.
+  auto store = std::make_unique<TvnCertStore>();
+  if (cert) store->Add(TvnCertContext(cert), TvnPrivateKey(key));
+  else EVP_PKEY_free(key);
+  while (ca && sk_X509_num(ca) > 0) store->Add(TvnCertContext(sk_X509_shift(ca)));
+  sk_X509_free(ca);
+  return store;
+}
+
+TvnCertificatePtr TvnPKCS7::GetPFXCertWithPvtKey(const std::string& pfxFileName, const std::string& Password) {
+  TvnCertStorePtr store = GetPFXCertStore(pfxFileName, Password);
+  if (!store) throw PDBaseExceptions::ExInvalidPassword("Invalid password!");
+  for (size_t i = 0; i < store->Certificates.size(); ++i) {
+    X509* cert = store->Certificates[i].get();
+    EVP_PKEY* key = store->Keys[i].get();
+    if (!cert || !key || X509_check_private_key(cert, key) != 1) continue;
+    auto result = std::make_unique<TvnCertificate>();
+    result->Cert = store->Certificates[i].release();
+    result->Key = store->Keys[i].release();
+    return result;
+  }
+  return nullptr;
+}
+
+TvnCertStorePtr TvnPKCS7::OpenCertificateStorage(const std::string& AStoreName) {
+  namespace fs = std::filesystem;
+  const fs::path folder(AStoreName);
+  std::error_code ec;
+  if (AStoreName.empty() || !fs::is_directory(folder, ec)) return nullptr;
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string ext = it->path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if ((ext == ".pem" || ext == ".crt" || ext == ".cer") && it->is_regular_file(ec) &&
+        it->file_size(ec) <= kMaxPemFileSize)
+      files.push_back(it->path());
+  }
+  if (ec) return nullptr;
+  std::sort(files.begin(), files.end());
+  auto store = std::make_unique<TvnCertStore>();
+  for (const fs::path& file : files) {
+    BioPtr bio(BIO_new_file(file.c_str(), "r"));
+    while (bio && store->Certificates.size() < kMaxStoreCertificates) {
+      X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+      if (!cert) break;
+      store->Add(TvnCertContext(cert));
+    }
+  }
+  return store;
 }
 
 std::string TvnPKCS7::GetCertificateName(const TvnCertificate& CertContext) {

@@ -80,11 +80,12 @@ uint32_t TvnStream::Read(Bytes& Buffer, uint32_t Count) {
   return static_cast<uint32_t>(Read(Buffer.data(), Count));
 }
 
-size_t TvnStream::ReadAll(std::string& Out) {
+size_t TvnStream::ReadAll(std::string& Out, uint64_t ALimit) {
   size_t total = 0;
   uint8_t chunk[16384];
   for (;;) {
     size_t n = Read(chunk, sizeof chunk);
+    if (n > ALimit - total) StreamExceptions::RaiseStreamTooLarge(ALimit);
     Out.append(reinterpret_cast<const char*>(chunk), n);
     total += n;
     if (n < sizeof chunk) break;
@@ -126,4 +127,10 @@ uint32_t TvnStream::CopyFrom(TvnStream& Stream, uint32_t Count) {
   }
   if (work.size() > UINT32_MAX) throw ExOutofMemory("Out of Memory");
   return Write(work.data(), static_cast<uint32_t>(work.size()));
+}
+
+void StreamExceptions::RaiseStreamTooLarge(uint64_t ALimit) {
+  const std::string limit =
+      ALimit % (1u << 20) == 0 ? std::to_string(ALimit >> 20) + " MiB" : std::to_string(ALimit) + " bytes";
+  throw ExStreamTooLarge("Stream data larger than " + limit + " when decoded: the stream is damaged");
 }

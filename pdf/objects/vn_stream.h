@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/objects/limits.h"
 #include "pdf/objects/ref_ptr.h"
 #include "pdf/objects/vn_types.h"
 
@@ -79,8 +80,13 @@ class TvnStream : public TvnRefCounted {
   // Reads up to Count bytes into Buffer (sized by the caller, else
   // ExInvalidBuffer); never resizes it.
   uint32_t Read(Bytes& Buffer, uint32_t Count);
-  // Reads everything left, appended to Out; answers the number read.
-  size_t ReadAll(std::string& Out);
+  // Reads everything left, appended to Out; answers the number read. Data
+  // longer than ALimit bytes is damage: reading stops before it goes past
+  // the limit and raises StreamExceptions::ExStreamTooLarge.
+  // Pass kNoReadLimit where the data is bounded otherwise (raw file data,
+  // the toolkit's own bytes).
+  static constexpr uint64_t kNoReadLimit = UINT64_MAX;
+  size_t ReadAll(std::string& Out, uint64_t ALimit = kMaxDecodedStreamBytes);
 
   // The storage under the window, or none.
   virtual TvnStore* GetTStream() { return nullptr; }

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTreeWidget>
 
 #include "app/draw_grid.h"
@@ -23,6 +22,7 @@
 #include "foundation/ui_strings.h"
 #include "foundation/zip_file.h"
 #include "gui_test_support.h"
+#include "typed_keys.h"
 #include "viewer_gui_support.h"
 
 namespace {
@@ -224,8 +224,8 @@ TEST_F(BookActionsGuiTest, JoinWritesOneBookWithThreeDigitNamesAndRefusesAnExist
   EXPECT_EQ(Part<TFolderTree>(form, "TreeView1")->currentItem(), NodeOf(form.get(), whole));
 }
 
-// A shortcut works before its menu was ever opened: Ctrl+J in the tree
-// joins the selected books.
+// A shortcut works before its menu was ever opened: Ctrl+J right after
+// two books were Ctrl-clicked in the tree joins them.
 TEST_F(BookActionsGuiTest, CtrlJJoinsTheSelectedBooksBeforeAnyMenuWasOpened) {
   WriteWebpBook(Lib(QStringLiteral("B part.cbz")), 2);
   WriteWebpBook(Lib(QStringLiteral("A part.cbz")), 3);
@@ -233,9 +233,11 @@ TEST_F(BookActionsGuiTest, CtrlJJoinsTheSelectedBooksBeforeAnyMenuWasOpened) {
   QApplication::setActiveWindow(form.get());
   auto* tree = Part<TFolderTree>(form, "TreeView1");
   tree->setFocus();
-  SelectNodes({Lib(QStringLiteral("B part.cbz")), Lib(QStringLiteral("A part.cbz"))});
+  ClickNode(NodeOf(form.get(), Lib(QStringLiteral("B part.cbz"))));
+  ClickNode(NodeOf(form.get(), Lib(QStringLiteral("A part.cbz"))), Qt::ControlModifier);
+  ASSERT_EQ(tree->selectedItems().size(), 2);
   prompts.InputAnswers = {QStringLiteral("Whole.cbz")};
-  QTest::keyClick(tree, Qt::Key_J, Qt::ControlModifier);
+  TypeShortcut(tree, Qt::Key_J, Qt::ControlModifier);
   ASSERT_EQ(prompts.InputCaptions, QStringList{SJoinComics});
   EXPECT_EQ(EntryNames(Lib(QStringLiteral("Whole.cbz"))).size(), 5);
 }
@@ -300,6 +302,28 @@ TEST_F(BookActionsGuiTest, RewriteOfAFolderQueuesItsBooksAndKeepsEmptySubfolders
                NodeOf(form.get(), Lib(QStringLiteral("Series/Two.cbz")));
       },
       20000));
+}
+
+// A Ctrl-click on a selected book unselects it but leaves it the current
+// node (the one with the focus frame): Rewrite takes the one book that is
+// selected, the one the viewer shows.
+TEST_F(BookActionsGuiTest, RewriteTakesTheSelectedBookNotTheOneWithTheFocusFrame) {
+  WriteWebpBook(Lib(QStringLiteral("A.cbz")), 2);
+  WriteWebpBook(Lib(QStringLiteral("B.cbz")), 2);
+  Start();
+  auto* tree = Part<TFolderTree>(form, "TreeView1");
+  QTreeWidgetItem* a = NodeOf(form.get(), Lib(QStringLiteral("A.cbz")));
+  QTreeWidgetItem* b = NodeOf(form.get(), Lib(QStringLiteral("B.cbz")));
+  ClickNode(a);
+  ClickNode(b, Qt::ControlModifier);
+  ClickNode(b, Qt::ControlModifier);
+  ASSERT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{a});
+  ASSERT_EQ(tree->currentItem(), b);
+  ASSERT_TRUE(Part<QAction>(form, "ActionRewrite")->isEnabled());
+  Part<QAction>(form, "ActionRewrite")->trigger();
+  EXPECT_EQ(NodeOf(form.get(), Lib(QStringLiteral("A.cbz"))), nullptr);  // queued: it comes back rewritten
+  EXPECT_NE(NodeOf(form.get(), Lib(QStringLiteral("B.cbz"))), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return NodeOf(form.get(), Lib(QStringLiteral("A.cbz"))) != nullptr; }, 20000));
 }
 
 TEST_F(BookActionsGuiTest, MangaOrderReversesThePages) {

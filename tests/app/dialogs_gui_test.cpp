@@ -2,9 +2,14 @@
 // form and the metadata frame.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,11 +18,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/find_open_form.h"
 #include "app/form_about.h"
 #include "app/form_filename_cleaner_config.h"
 #include "app/form_wait.h"
 #include "app/frame_met_data.h"
 #include "app/frm_report.h"
+#include "app/image_filters_dialog.h"
+#include "app/user_prompts.h"
 #include "foundation/cbz_meta_data.h"
 #include "foundation/xml_doc.h"
 #include "gui_test_support.h"
@@ -138,6 +146,64 @@ TEST_F(DialogsGuiTest, AboutBoxAndWaitForm) {
   EXPECT_EQ(wait.Panel1->text(), QStringLiteral("Stopping worker threads ..."));
   EXPECT_TRUE(wait.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(wait.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// The first open form of a class or of a class derived from it, in the
+// order their windows were made; a form never shown counts too.
+TEST_F(DialogsGuiTest, FindOpenFormTakesTheFirstFormOfTheClassOrOfADerivedOne) {
+  ASSERT_EQ(FindOpenForm<QDialog>(), nullptr);
+  auto first = std::make_unique<TFormWait>();
+  auto second = std::make_unique<TFormWait>();
+  second->show();
+  first->show();
+  EXPECT_EQ(FindOpenForm<TFormWait>(), second.get());
+  EXPECT_EQ(FindOpenForm<QDialog>(), second.get());  // a derived class answers for its base
+  EXPECT_EQ(FindOpenForm<TfrmReport>(), nullptr);
+  second.reset();
+  EXPECT_EQ(FindOpenForm<TFormWait>(), first.get());
+  first.reset();
+  EXPECT_EQ(FindOpenForm<TFormWait>(), nullptr);
+  TfrmReport report(nullptr, {});
+  EXPECT_EQ(FindOpenForm<QDialog>(), &report);
+}
+
+// The filters dialog shows the parameters a filter has, each with its
+// label, and nothing for a filter without any (Negative, Greyscale).
+TEST_F(DialogsGuiTest, FiltersDialogShowsOnlyTheParametersAFilterHas) {
+  QImage page(60, 80, QImage::Format_RGB32);
+  page.fill(Qt::darkCyan);
+  TImageFiltersDialog dialog(page);
+  dialog.show();
+  auto* settings = dialog.findChild<QWidget*>(QStringLiteral("grpSettings"));
+  ASSERT_NE(settings, nullptr);
+  const struct {
+    TImageFilter Filter;
+    int Shown;
+  } cases[] = {{ifBrightnessContrast, 2}, {ifGamma, 1}, {ifInvert, 0}, {ifGreyscale, 0}, {ifSharpen, 1}};
+  for (const auto& c : cases) {
+    dialog.lstFilters->setCurrentRow(int(c.Filter));
+    const QString name = ImageFilterName(c.Filter);
+    EXPECT_EQ(dialog.sldParam1->isVisible(), c.Shown >= 1) << name.toStdString();
+    EXPECT_EQ(dialog.sldParam2->isVisible(), c.Shown >= 2) << name.toStdString();
+    EXPECT_EQ(settings->isVisible(), c.Shown > 0) << name.toStdString();
+    for (const char* label : {"lblParam1", "lblParam2"}) {
+      auto* l = dialog.findChild<QLabel*>(QLatin1String(label));
+      ASSERT_NE(l, nullptr) << label;
+      EXPECT_TRUE(!l->isVisible() || !l->text().isEmpty()) << name.toStdString() << " " << label;
+    }
+  }
+}
+
+// A message box of the prompts has room for its title on a title bar, also
+// above a message as short as the test's "All files ok.".
+TEST_F(DialogsGuiTest, MessageBoxesAreWideEnoughForTheirTitle) {
+  for (const QString& text : {QStringLiteral("All files ok."), QStringLiteral("Delete \"a.cbz\" ?")}) {
+    const auto box = NewMessageBox(nullptr, QMessageBox::Information, text, QMessageBox::Ok);
+    box->show();
+    EXPECT_EQ(box->windowTitle(), QApplication::applicationName());
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 160) << text.toStdString();
+    box->close();
+  }
 }
 
 TEST_F(DialogsGuiTest, MetadataFrameWritesBoundBoxesBack) {

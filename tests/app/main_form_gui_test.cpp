@@ -95,6 +95,25 @@ TEST_F(MainFormGuiTest, ChosenFolderIsFilledAndCanBecomeTheDefault) {
   EXPECT_TRUE(ini.readAll().contains(("DefaultPath=" + sandbox.Library()).toUtf8()));
 }
 
+// The folder chosen at the first start's prompt is the default path: the
+// second start fills it without asking.
+TEST_F(MainFormGuiTest, TheFolderChosenAtTheFirstStartIsAskedForOnce) {
+  sandbox.WriteIni({QStringLiteral("WatchFS=0")});
+  WriteConvertedBook(sandbox.Library() + QStringLiteral("/One.cbz"), 3);
+  prompts.FolderAnswer = sandbox.Library();
+  form = NewForm();
+  ASSERT_TRUE(PumpUntil([&] { return form->Tree()->FillCount() == 1 && !form->Tree()->InFill(); }));
+  EXPECT_EQ(form->Config()->DefaultPath, sandbox.Library());
+  form.reset();
+
+  prompts.FolderAnswer.clear();
+  form = NewForm();
+  ASSERT_TRUE(PumpUntil([&] { return form->Tree()->FillCount() == 1 && !form->Tree()->InFill(); }));
+  EXPECT_EQ(prompts.FolderTitles.size(), 1);
+  EXPECT_EQ(form->Tree()->Path(), sandbox.Library());
+  EXPECT_TRUE(TreeTexts().join(QLatin1Char('|')).contains(QStringLiteral("One.cbz")));
+}
+
 TEST_F(MainFormGuiTest, FillShowsConvertedBooksQueuesOthersAndReportsTheRest) {
   MakeMixedLibrary();
   sandbox.WriteIni({QStringLiteral("DefaultPath=") + sandbox.Library(), QStringLiteral("WatchFS=0"),

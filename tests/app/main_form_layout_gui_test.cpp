@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/draw_grid.h"
@@ -120,7 +121,9 @@ TEST_F(LayoutGuiTest, ResultsShownByAWorkerTakeTheModestHeightToo) {
   EXPECT_GT(Part<TPageViewer>(form, "ImageEnView1")->height(), Part<QWidget>(form, "Panel4")->height() * 2 / 3);
 }
 
-TEST_F(LayoutGuiTest, SplittersAndTheStatisticsPanelComeBackAsTheUserLeftThem) {
+// The splitters come back as the user left them; the statistics panel
+// follows the "Show stats" setting alone, whatever View, Stats did last time.
+TEST_F(LayoutGuiTest, SplittersComeBackAsTheUserLeftThemAndTheStatisticsFollowTheSetting) {
   Start({QStringLiteral("ShowConvResult=1")});
   ASSERT_TRUE(PumpUntil([&] { return Part<QWidget>(form, "pnlReport")->height() == 150; }));
   // The user drags the results up by 100 pixels and the tree 60 wider, and
@@ -144,7 +147,6 @@ TEST_F(LayoutGuiTest, SplittersAndTheStatisticsPanelComeBackAsTheUserLeftThem) {
   EXPECT_TRUE(section.endsWith(QStringLiteral("-Positions")));
   EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("TreeViewWidth"), -1), tree + 60);
   EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("ReportHeight"), -1), 250);
-  EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("StatsVisible"), false));
   EXPECT_FALSE(ini.ReadBool(QStringLiteral("Config"), QStringLiteral("ShowStats"), true));
 
   form = std::make_unique<TMainForm>(&prompts);
@@ -153,14 +155,17 @@ TEST_F(LayoutGuiTest, SplittersAndTheStatisticsPanelComeBackAsTheUserLeftThem) {
   ASSERT_TRUE(PumpUntil([&] {
     return Part<QWidget>(form, "pnlReport")->height() == 250 && Part<QWidget>(form, "pnlTreeView")->width() == tree + 60;
   })) << Part<QWidget>(form, "pnlReport")->height() << " " << Part<QWidget>(form, "pnlTreeView")->width();
-  EXPECT_TRUE(Part<QWidget>(form, "pnlStats")->isVisible());
-
-  // Closed with the statistics hidden: they stay hidden next time.
-  Part<QAction>(form, "ShowStats1")->setChecked(false);
-  form->Options()->ShowStats1Click();
   EXPECT_FALSE(Part<QWidget>(form, "pnlStats")->isVisible());
+  EXPECT_FALSE(Part<QTimer>(form, "TimerStats")->isActive());
+
+  // "Show stats" ticked: the panel opens at the next start.
+  Part<QAction>(form, "ShowStats1")->setChecked(true);
+  form->Options()->ShowStats1Click();
   form.reset();
-  EXPECT_FALSE(TIniFile(IniFilePath()).ReadBool(section, QStringLiteral("StatsVisible"), true));
+  form = std::make_unique<TMainForm>(&prompts);
+  form->show();
+  ASSERT_TRUE(PumpUntil([&] { return Part<QWidget>(form, "pnlStats")->isVisible(); }));
+  EXPECT_TRUE(Part<QTimer>(form, "TimerStats")->isActive());
 }
 
 }  // namespace

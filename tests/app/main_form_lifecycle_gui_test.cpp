@@ -23,8 +23,10 @@
 #include <QTreeWidget>
 #include <QLabel>
 
+#include "app/find_open_form.h"
 #include "app/folder_tree.h"
 #include "app/folder_watch.h"
+#include "app/form_wait.h"
 #include "app/main_form.h"
 #include "app/progress_view.h"
 #include "app/tree_commands.h"
@@ -197,6 +199,22 @@ TEST_F(LifecycleGuiTest, ClosingDuringTheFolderSearchJoinsIt) {
   // Nothing of the search may reach the destroyed window.
   PumpFor(100);
   EXPECT_TRUE(prompts.DialogTexts.isEmpty());
+}
+
+// The box shown while the threads stop stands in the middle of the window.
+TEST_F(LifecycleGuiTest, TheWaitFormStandsInTheMiddleOfTheWindow) {
+  StartForm({QStringLiteral("WatchFS=0")});
+  form->setGeometry(140, 90, 900, 620);
+  PumpFor(20);
+  EXPECT_EQ(FindOpenForm<TFormWait>(), nullptr);
+  form->close();
+  auto* wait = FindOpenForm<TFormWait>();
+  ASSERT_NE(wait, nullptr);
+  const QPoint middle = form->frameGeometry().center();
+  EXPECT_LE((wait->frameGeometry().center() - middle).manhattanLength(), 2)
+      << wait->frameGeometry().x() << "," << wait->frameGeometry().y() << " for " << middle.x() << "," << middle.y();
+  form.reset();
+  EXPECT_EQ(FindOpenForm<TFormWait>(), nullptr);
 }
 
 TEST_F(LifecycleGuiTest, OwnWritesAreNotTakenForOutsideChanges) {

@@ -6,18 +6,23 @@
 #include <thread>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
 #include "app/folder_watch.h"
+#include "app/form_filename_cleaner_config.h"
 #include "app/main_form.h"
 #include "app/main_form_internal.h"
 #include "engine/cbz.h"
+#include "engine/clean_filename.h"
 #include "engine/conversion_service.h"
 #include "engine/thread_data_pool.h"
 #include "foundation/ui_strings.h"
@@ -74,6 +79,33 @@ TEST_F(OptionsGuiTest, CwebpParametersLoseTheOptionsTheProgramAddsItself) {
   EXPECT_EQ(form->Config()->CwebpParameters, QStringLiteral("-q 80"));
   form.reset();
   EXPECT_TRUE(IniText().contains("CwebpParam=-q 80"));
+}
+
+// A fresh configuration holds no rules file of its own: the dialog shows the
+// shipped rules the cleaner uses, and OK without a change keeps them.
+TEST_F(OptionsGuiTest, CleanerRulesDialogShowsTheShippedRulesAndOkKeepsThem) {
+  ASSERT_TRUE(QFile::exists(TCleanFilename::DefaultRulesFile())) << TCleanFilename::DefaultRulesFile().toStdString();
+  ASSERT_FALSE(QFile::exists(TCleanFilename::UserRulesFile()));
+  const QString name = QStringLiteral("Blake and Mortimer 01 scan c2c");
+  const QString cleaned = TCleanFilename().CleanName(name);
+  ASSERT_NE(cleaned, name);
+  StartForm({QStringLiteral("WatchFS=0")});
+  QStringList words;
+  int ticked = 0;
+  prompts.OnDialog = [&](QDialog* d) {
+    auto* dialog = dynamic_cast<TFormFilenameCleanerConfig*>(d);
+    if (!dialog) return int(QDialog::Rejected);
+    for (int i = 0; i < dialog->lbKeywords->count(); ++i) words << dialog->lbKeywords->item(i)->text();
+    for (QCheckBox* box : {dialog->cbRmDots, dialog->cbRmDashes, dialog->cbRmUnderscores, dialog->cbRmParenthesis})
+      ticked += box->isChecked() ? 1 : 0;
+    dialog->btnOk->click();
+    return dialog->result();
+  };
+  Part<QAction>(form, "ActionCleanFilenameConfig")->trigger();
+  EXPECT_EQ(words, (QStringList{QStringLiteral("scan"), QStringLiteral("c2c"), QStringLiteral("webrip")}));
+  EXPECT_EQ(ticked, 4);
+  EXPECT_TRUE(QFile::exists(TCleanFilename::UserRulesFile()));
+  EXPECT_EQ(TCleanFilename().CleanName(name), cleaned);
 }
 
 TEST_F(OptionsGuiTest, MenuItemsMirrorAndChangeTheSettings) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTest>
 
 #include <memory>
 
@@ -22,6 +21,7 @@
 #include "engine/cbz.h"
 #include "foundation/ui_strings.h"
 #include "gui_test_support.h"
+#include "typed_keys.h"
 #include "viewer_gui_support.h"
 
 namespace {
@@ -252,7 +252,7 @@ TEST_F(PageActionsGuiTest, CtrlJInTheGridJoinsTheTwoSelectedPages) {
   QApplication::setActiveWindow(form.get());
   grid->setFocus();
   Select({3, 7});
-  QTest::keyClick(grid, Qt::Key_J, Qt::ControlModifier);
+  TypeShortcut(grid, Qt::Key_J, Qt::ControlModifier);
   ASSERT_TRUE(prompts.Infos.isEmpty()) << LastInfo().toStdString();
   EXPECT_EQ(grid->Max(), 11);
   EXPECT_EQ(PageSize(book, 3), QSize(80, 60));
@@ -266,7 +266,7 @@ TEST_F(PageActionsGuiTest, CtrlZInThePageViewUndoesBeforeAnyMenuWasOpened) {
   auto* page = Part<TPageViewer>(form, "ImageEnView1");
   QApplication::setActiveWindow(form.get());
   page->setFocus();
-  QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+  TypeShortcut(page, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_FALSE(form->ViewerBook()->Edits().CanUndo());
   EXPECT_EQ(EntryContents(book), original);
 }

@@ -143,6 +143,17 @@ void PressKey(TDrawGrid* Grid, int Key) {
   QApplication::sendEvent(Grid, &release);
 }
 
+void ClickNode(QTreeWidgetItem* Node, Qt::KeyboardModifiers Modifiers) {
+  QTreeWidget* tree = Node->treeWidget();
+  tree->scrollToItem(Node);
+  const QPointF pos = tree->visualItemRect(Node).center();
+  const QPointF global = tree->viewport()->mapToGlobal(pos);
+  QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Modifiers);
+  QApplication::sendEvent(tree->viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Modifiers);
+  QApplication::sendEvent(tree->viewport(), &release);
+}
+
 QTreeWidgetItem* NodeOf(TMainForm* Form, const QString& Path) {
   const QString wanted = QFileInfo(Path).absoluteFilePath();
   for (QTreeWidgetItemIterator it(Part<TFolderTree>(Form, "TreeView1")); *it; ++it)

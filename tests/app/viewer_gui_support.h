@@ -39,6 +39,9 @@ void ClickStamp(TDrawGrid* Grid, int Index, Qt::KeyboardModifiers Modifiers = Qt
 // Press and release of a key on the grid.
 void PressKey(TDrawGrid* Grid, int Key);
 
+// A left click (with modifiers) on a node of the folder tree.
+void ClickNode(QTreeWidgetItem* Node, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
+
 // The tree node of a file, or none.
 QTreeWidgetItem* NodeOf(TMainForm* Form, const QString& Path);
 // Selects the node of Path and waits until the viewer shows its first page.

@@ -17,6 +17,7 @@
 #include "engine/book_swap.h"
 #include "engine/cbz.h"
 #include "engine_test_support.h"
+#include "tests/foundation/scoped_env.h"
 
 namespace {
 
@@ -213,6 +214,47 @@ TEST(BookSwap, CounterNamesReplaceOnlyTheLastExtension) {
   EXPECT_EQ(NextCounterName("/a/X.cbz", 1), "/a/X (1).cbz");
   EXPECT_EQ(NextCounterName("/a/X (1).cbz", 2), "/a/X (1) (2).cbz");
   EXPECT_EQ(NextCounterName("/a.b/X", 1), "/a.b/X (1).cbz");
+}
+
+// The source goes to the trash of a fresh account (no ~/.local/share yet):
+// the trash is made for it and nothing lands in the working folder. Where
+// no trash can be made, the source stays and the error says why.
+TEST(BookSwap, TheTrashIsMadeWhenMissingAndNeverTheWorkingFolder) {
+  TScratch scratch;
+  for (const char* folder : {"library", "home", "work"}) QDir().mkpath(scratch.Path(folder));
+  ScopedEnv home("HOME", QFile::encodeName(scratch.Path("home")));
+  ScopedEnv data("XDG_DATA_HOME", QByteArray());
+  ScopedCurrentDir cwd(scratch.Path("work"));
+  const QString book = scratch.Path("library/book.cbz");
+  scratch.Write("library/book.cbz", "OLD");
+  scratch.Write("new.cbz", "NEW");
+  {
+    TBookSwap swap(book, book, nullptr);
+    swap.Stage(scratch.Path("new.cbz"));
+    EXPECT_EQ(swap.SetSourceAside(TSetAside::Trash), scratch.Path("home/.local/share/Trash/files/book.cbz"));
+    EXPECT_EQ(swap.Place(), book);
+  }
+  EXPECT_EQ(Contents(scratch.Path("library")), QStringList({"book.cbz=NEW"}));
+  const auto everything = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+  EXPECT_EQ(QDir(scratch.Path("work")).entryList(everything), QStringList());
+
+  scratch.Write("not a folder", "x");
+  ScopedEnv blocked("HOME", QFile::encodeName(scratch.Path("not a folder")));
+  scratch.Write("new.cbz", "NEWER");
+  QString error;
+  {
+    TBookSwap swap(book, book, nullptr);
+    swap.Stage(scratch.Path("new.cbz"));
+    try {
+      swap.SetSourceAside(TSetAside::Trash);
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    }
+  }
+  const QString expected = book + QStringLiteral(" could not be sent to the trash: Cannot create the trash folder");
+  EXPECT_TRUE(error.startsWith(expected)) << error.toStdString();
+  EXPECT_EQ(Contents(scratch.Path("library")), QStringList({"book.cbz=NEW"}));
+  EXPECT_EQ(QDir(scratch.Path("work")).entryList(everything), QStringList());
 }
 
 }  // namespace

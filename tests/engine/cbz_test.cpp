@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "engine_test_support.h"
+#include "version_info.h"
 
 namespace {
 
@@ -114,7 +115,8 @@ TEST(CbzWrite, ClosingWritesTheComment) {
   }
   TZipFile zip;
   zip.Open(file, zmRead);
-  EXPECT_TRUE(zip.Comment().startsWith(QStringLiteral("Created using Stripvault version ")));
+  // The running program's own version, not the 0.0.0.0 of a file without one.
+  EXPECT_EQ(zip.Comment(), QStringLiteral("Created using Stripvault version " SV_VERSION_STRING));
   EXPECT_EQ(zip.GetFileInfo(0).CompressionMethod, TZipFile::kStored);
   zip.Close();
   if (HaveTool(QStringLiteral("unzip")) && HaveTool(QStringLiteral("dwebp"))) {

@@ -9,27 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/config.h"
+#include "tests/foundation/scoped_env.h"
 
 namespace {
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QByteArray& value) : FName(name), FHad(qEnvironmentVariableIsSet(name)) {
-    FOld = qgetenv(name);
-    if (value.isNull()) qunsetenv(name);
-    else qputenv(name, value);
-  }
-  ~ScopedEnv() {
-    if (FHad) qputenv(FName, FOld);
-    else qunsetenv(FName);
-  }
-
- private:
-  const char* FName;
-  bool FHad;
-  QByteArray FOld;
-};
 
 TEST(AppFolders, ConfigAndLogFoldersFollowTheEnvironment) {
   // The test program has no Stripvault.ini beside it, so it is not portable.

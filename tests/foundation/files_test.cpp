@@ -9,11 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "foundation/natural_sort_string_list.h"
+#include "tests/foundation/scoped_env.h"
 
 namespace {
 
@@ -174,6 +176,66 @@ TEST(FileHelpers, StaleTempFoldersOfEndedRunsAreRemoved) {
   EXPECT_EQ(RemoveStaleTempFolders({base.path()}), QStringList({QDir(base.path()).canonicalPath() + "/stripvault-Held01"}));
   EXPECT_TRUE(QFileInfo::exists(mine));
   SetTempFolderBase(QString());
+}
+
+// Everything in a folder, hidden entries too.
+QStringList EverythingIn(const QString& Folder) {
+  return QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString WriteFile(const QString& Path) {
+  QFile f(Path);
+  if (!f.open(QIODevice::WriteOnly) || f.write("book") != 4) return QString();
+  return Path;
+}
+
+// A fresh account, as in a container: no ~/.local/share yet. The trash is
+// made the freedesktop way (folders of mode 0700) and nothing ever lands in
+// the working folder.
+TEST(Trash, AFreshAccountGetsItsTrashNeverTheWorkingFolder) {
+  QTemporaryDir home, work, library;
+  ScopedEnv h("HOME", QFile::encodeName(home.path()));
+  ScopedEnv x("XDG_DATA_HOME", QByteArray());
+  ScopedCurrentDir cwd(work.path());
+  const QString book = WriteFile(library.filePath(QStringLiteral("a.cbz")));
+  ASSERT_FALSE(book.isEmpty());
+
+  QString error;
+  ASSERT_TRUE(SendToRecycleBin(book, &error)) << error.toStdString();
+  EXPECT_EQ(EverythingIn(work.path()), QStringList());
+  EXPECT_FALSE(QFileInfo::exists(book));
+  const QString trash = home.filePath(QStringLiteral(".local/share/Trash"));
+  EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/files/a.cbz")));
+  EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/info/a.cbz.trashinfo")));
+  for (const QString& made : {home.filePath(QStringLiteral(".local")), trash, trash + QStringLiteral("/files")}) {
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(made).constData(), &st), 0) << made.toStdString();
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << made.toStdString();
+  }
+
+  // The trash as it now stands takes the next one; the caller learns where.
+  const QString second = WriteFile(library.filePath(QStringLiteral("b.cbz")));
+  QString trashedAs;
+  ASSERT_TRUE(MoveToTrash(second, &trashedAs, &error)) << error.toStdString();
+  EXPECT_EQ(trashedAs, trash + QStringLiteral("/files/b.cbz"));
+  EXPECT_EQ(EverythingIn(work.path()), QStringList());
+}
+
+// A home in which no trash can be made: the file stays where it was, the
+// caller gets the system's reason and the working folder stays empty.
+TEST(Trash, NoTrashLeavesTheFileAndSaysWhy) {
+  QTemporaryDir scratch, work, library;
+  const QString notAFolder = WriteFile(scratch.filePath(QStringLiteral("home")));
+  ScopedEnv h("HOME", QFile::encodeName(notAFolder));
+  ScopedEnv x("XDG_DATA_HOME", QByteArray());
+  ScopedCurrentDir cwd(work.path());
+  const QString book = WriteFile(library.filePath(QStringLiteral("a.cbz")));
+  QString error;
+  EXPECT_FALSE(SendToRecycleBin(book, &error));
+  EXPECT_TRUE(error.contains(notAFolder)) << error.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(book));
+  EXPECT_EQ(EverythingIn(work.path()), QStringList());
+  EXPECT_FALSE(SendToRecycleBin(library.filePath(QStringLiteral("missing.cbz")), &error));
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ TEST(SoftwareVersion, IncrementsResetLowerPartsAndWrap) {
 
 TEST(SoftwareVersion, OwnVersionFromTheRunningProgram) {
   const QString expected = QString::fromLatin1(SV_VERSION_STRING);
-  EXPECT_EQ(expected, SoftwareVersionFromFile(QString())->ToString());
   EXPECT_EQ(expected, SoftwareVersionFromFile(QStringLiteral("/proc/self/exe"))->ToString());
+  // An empty name names no file: no version resource, so 0.0.0.0.
+  EXPECT_EQ("0.0.0.0", SoftwareVersionFromFile(QString())->ToString());
   EXPECT_EQ("0.0.0.0", SoftwareVersionFromFile(QStringLiteral("/bin/sh"))->ToString());
   EXPECT_EQ("0.0.0.0", SoftwareVersionFromFile(QStringLiteral("/no/such/file"))->ToString());
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "pdf/fonts/vn_cff_handler.h"
-#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/engine/vn_cff_handler.h"
+#include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/objects/vn_base_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // libFuzzer harness: edits a PDF through the document model: pages copied
-// from a second load of the same file, stitched over and beside each other,
-// the outline walked and edited, embedded files and form data read, and the
-// result saved.
+// from a second load of the same file (and their fields listed), stitched
+// over and beside each other, the outline walked and edited, embedded files
+// and form data read, and the result saved.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto source = Load(data, size);
     const int count = source->GetPageCount();
     doc->InsertPages(0, source.get(), 1, count < 4 ? count : 4, InsertAll);
+    // The copied pages' fields, found through the fields they brought.
+    for (int i = 1; i <= 4; ++i)
+      if (TvnPDPage* page = doc->GetPage(i)) page->GetFormFieldCount();
     doc->Stitch(1, 2);
     doc->StitchPagesSideBySide(1, 3);
     doc->MovePage(0, doc->GetPageCount());

@@ -41,9 +41,10 @@ inline void CanvasToRgb(const TvnCanvas& ACanvas, render_metric::RgbImage& AOut)
 }
 
 // False with AError set when the document cannot be loaded or the page
-// does not exist; drawing errors inside the page are the page run's.
+// does not exist; drawing errors inside the page are the page run's (the
+// first goes to *ADrawingError when given).
 inline bool Render(const std::string& AFile, int APage, double ADpi, const std::string& APassword,
-                   render_metric::RgbImage& AOut, std::string& AError) {
+                   render_metric::RgbImage& AOut, std::string& AError, std::string* ADrawingError = nullptr) {
   try {
     TvnPDDocument doc;
     doc.SetPassword(APassword);
@@ -64,6 +65,7 @@ inline bool Render(const std::string& AFile, int APage, double ADpi, const std::
       // The page keeps what was painted before the error.
       AError = e.what();
     }
+    if (ADrawingError && device.DrawingErrors() > 0) *ADrawingError = device.FirstDrawingError();
     if (!device.Canvas()) {
       if (!AError.empty()) return false;
       // A page without contents is a blank page of its size.

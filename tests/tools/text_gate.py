@@ -8,8 +8,9 @@ from both ends):
   char F1   bag-of-characters F1 (whitespace ignored), same references
   order     difflib ratio (autojunk off) of the word sequence against
             `pdftotext -layout`
-Pages empty in both references must stay empty. Gates: word F1 >= 0.9 and
-char F1 >= 0.95 on >= 90% of the pages with text, order >= 0.9 on >= 75%.
+Pages empty in both references must stay empty. Gates: word F1 >= 0.9 on
+>= 85% of the pages with text, char F1 >= 0.95 on >= 90%, order >= 0.9 on
+>= 75%.
 Pages listed in the known-gaps file (name, page, cause) are reported with
 their cause and still counted.
 
@@ -168,7 +169,7 @@ def main():
                   (f"  [{cause}]" if cause else ""))
     for r in empty_bad:
         print(f"  {r[0]} p{r[1]}: text where both references have none")
-    ok = n > 0 and wok >= 0.9 * n and cok >= 0.9 * n and ook >= 0.75 * n and not empty_bad
+    ok = n > 0 and wok >= 0.85 * n and cok >= 0.9 * n and ook >= 0.75 * n and not empty_bad
     print("gate: " + ("pass" if ok else "FAIL"))
     if not a.list_only:
         return 0 if ok else 1

@@ -26,6 +26,12 @@ std::string TvnHuffmanTable::CodeTableToString(const std::vector<TvnCode>& Acode
   return S;
 }
 
+// A table whose lines cannot all have their own place in the code tree (an
+// over-subscribed set of lengths: a code runs out of bits, lands on a leaf or
+// on a node taken by a longer code) fails with the decoder's one message for
+// a malformed table.
+constexpr char kBadTreeMessage[] = "negative shifting is not possible";
+
 void TvnHuffmanTable::InitTree(std::vector<TvnCode> Lines) {
   // Prefix code assignment of ITU-T T.88, B.3.
   int LenMax = 0;
@@ -44,7 +50,7 @@ void TvnHuffmanTable::InitTree(std::vector<TvnCode> Lines) {
     uint64_t CurCode = FirstCode;
     for (TvnCode& C : Lines) {
       if (C.FPrefixlength != CurLen) continue;
-      if (CurCode >= (uint64_t{1} << CurLen)) Fail("JBIG2: over-subscribed Huffman table");
+      if (CurCode >= (uint64_t{1} << CurLen)) Fail(kBadTreeMessage);
       C.FCode = int(uint32_t(CurCode));
       ++CurCode;
     }
@@ -54,7 +60,7 @@ void TvnHuffmanTable::InitTree(std::vector<TvnCode> Lines) {
     if (C.FPrefixlength == 0) continue;
     int Node = 0;
     for (int i = C.FPrefixlength - 1; i >= 0; --i) {
-      if (FNodes[size_t(Node)].Leaf) Fail("JBIG2: Huffman code is a prefix of another");
+      if (FNodes[size_t(Node)].Leaf) Fail(kBadTreeMessage);
       const int B = int((uint32_t(C.FCode) >> i) & 1);
       int Next = FNodes[size_t(Node)].Child[B];
       if (Next < 0) {
@@ -62,7 +68,7 @@ void TvnHuffmanTable::InitTree(std::vector<TvnCode> Lines) {
         FNodes.push_back(TvnNode{});
         FNodes[size_t(Node)].Child[B] = Next;
       } else if (i == 0) {
-        Fail("JBIG2: Huffman code assigned twice");
+        Fail(kBadTreeMessage);
       }
       Node = Next;
     }

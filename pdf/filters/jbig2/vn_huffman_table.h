@@ -35,7 +35,8 @@ public:
   virtual ~TvnHuffmanTable() = default;
 
   // Assigns the prefix codes (Annex B.3) and builds the tree. Throws
-  // TvnJBIG2Exception for a length past 32 or an over-subscribed code.
+  // TvnJBIG2Exception for a length past 32, and with the message "negative
+  // shifting is not possible" for lines that do not fit one prefix code.
   void InitTree(std::vector<TvnCode> AcodeTable);
   // One value, kOOB for the out-of-band line. Throws on a code no line has.
   int64_t Decode(TvnIOStream& Aiis) const;

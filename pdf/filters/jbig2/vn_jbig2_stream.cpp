@@ -1,10 +1,18 @@
 #include "pdf/filters/jbig2/vn_jbig2_stream.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "pdf/objects/limits.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_base_object.h"
+
 namespace {
 
+// The encoded data, read whole: data past the bound of a stream read whole
+// is left out (a source that never ends, a Flate bomb under the JBIG2
+// data, stops there), so the decoder finds its segments cut short.
 std::vector<uint8_t> CopyAll(TvnStream& AStream) {
   AStream.Reset();
   std::vector<uint8_t> Bytes;
@@ -12,7 +20,9 @@ std::vector<uint8_t> CopyAll(TvnStream& AStream) {
   for (;;) {
     const size_t N = AStream.Read(Block, sizeof Block);
     if (N == 0) break;
-    Bytes.insert(Bytes.end(), Block, Block + N);
+    const size_t Room = static_cast<size_t>(kMaxDecodedStreamBytes) - Bytes.size();
+    Bytes.insert(Bytes.end(), Block, Block + std::min(N, Room));
+    if (N >= Room) break;
   }
   AStream.Reset();
   return Bytes;
@@ -48,4 +58,13 @@ TvnStream* TvnJBIG2Stream::Stream() {
 
 bool TvnJBIG2Stream::FillBuffer() {
   return FJBIG2Decoder && FJBIG2Decoder->TakeBlock(FPos, FEnd);
+}
+
+void TvnJBIG2Stream::SetDecodeArray(const TvnPDArray* ADecodeArray) {
+  if (!ADecodeArray || ADecodeArray->GetLength() == 0) return;
+  const TvnPDBaseObject* first = ADecodeArray->Get(0);
+  double value = 0;
+  if (first && first->IsInteger()) value = static_cast<double>(static_cast<const TvnPDInteger*>(first)->GetValue());
+  else if (first && first->IsReal()) value = static_cast<const TvnPDReal*>(first)->GetValue();
+  if (value == 1.0) FIsWhiteHigh = false;
 }

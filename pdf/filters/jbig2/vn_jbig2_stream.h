@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "pdf/filters/jbig2/vn_jbig2_decoder.h"
+#include "pdf/objects/forward.h"
 #include "pdf/objects/vn_filter_stream.h"
 
 // The JBIG2Decode filter stream (ISO 32000-1, 7.4.7): the bytes of page 1 of
@@ -27,6 +28,10 @@ class TvnJBIG2Stream : public TvnFilterStream {
   TvnStreamType GetType() override { return stJBIG2; }
   // The undecoded JBIG2 data, rewound.
   TvnStream* Stream();
+  // Reads a /Decode array: [1 0] (its first element 1.0) makes the stream
+  // report black as 1. Touches only this field; the decoder made by the
+  // constructor is not changed.
+  void SetDecodeArray(const TvnPDArray* ADecodeArray);
   bool isWhiteHigh() const { return FIsWhiteHigh; }
   TvnStream* getGlobalCtx() const { return globalCtx.get(); }
   void setGlobalCtx(RefPtr<TvnStream> AValue) { globalCtx = std::move(AValue); }

@@ -64,8 +64,9 @@ TEST(FieldsCorpus, FillGivesCleanFilesThatShowTheValues) {
        "FontColorRed\ttext\tB (c)\t1\t"},
       {"bug1675139.pdf", "Text1=N90 Text2=N180 Text3=N270 Text4=N0 C5=B", {"N90", "N180", "N270", "N0", "B"},
        "C5\tcombo\tB\t1\t"},
-      {"issue15096.pdf", "name=Hello value1=42 'List Box8=item2' Dropdown9=value3 Group1=Choice1",
-       {"Hello", "42", "item2", "value3"}, "Group1\tradio\tChoice1\t1\t"},
+      // Dropdown9 is a closed combo box: its value is one of its options.
+      {"issue15096.pdf", "name=Hello value1=42 'List Box8=item2' Dropdown9=Technical Group1=Choice1",
+       {"Hello", "42", "item2", "Technical"}, "Group1\tradio\tChoice1\t1\t"},
       {"annotation-tx3.pdf", "'Text2=one two'", {"one two"}, "Text2\ttext\tone two\t1\t"},
   };
   for (const Case& c : cases) {

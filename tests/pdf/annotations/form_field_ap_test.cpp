@@ -70,11 +70,12 @@ TEST(FormFieldAP, ContentsFollowTheTemplates) {
        "/FT /Tx /Ff 4096 /T (t) /Rect [0 0 100 30] /DA (/Helv 12 Tf 0 g) ", u"a\rb\rc",
        "/Tx BMC q 1 1 98 28 re W n BT /TAG 9 Tf 0.0000 0.0000 0.0000 rg  2 18 TD (a) Tj 0 -12 TD (b) Tj "
        "0 -12 TD ET Q EMC"},
-      {"combo box: size 10 writes 8", "/FT /Ch /Ff 131072 /T (c) /Rect [0 0 80 20] /DA (/Helv 10 Tf 0 g)", u"v",
+      {"combo box: size 10 writes 8", "/FT /Ch /Ff 131072 /T (c) /Opt [(v)] /Rect [0 0 80 20] /DA (/Helv 10 Tf 0 g)",
+       u"v",
        "0 0 0 rg 0 0 80 20 re f /Tx BMC q 2 2 76 16 re W n BT /TAG 8 Tf 0.0000 0.0000 0.0000 rg  1 0 0 1 4 4.59 Tm "
        "(v) Tj ET Q EMC"},
       {"combo box: size 14 writes 10 (halves to even)",
-       "/FT /Ch /Ff 131072 /T (c) /Rect [0 0 80 20] /DA (/Helv 14 Tf 0 g) /MK << /BG [1 1 0.5] >>", u"v",
+       "/FT /Ch /Ff 131072 /T (c) /Opt [(v)] /Rect [0 0 80 20] /DA (/Helv 14 Tf 0 g) /MK << /BG [1 1 0.5] >>", u"v",
        "1 1 0.5 rg 0 0 80 20 re f /Tx BMC q 2 2 76 16 re W n BT /TAG 10 Tf 0.0000 0.0000 0.0000 rg  1 0 0 1 4 "
        "4.59 Tm (v) Tj ET Q EMC"},
   };
@@ -181,7 +182,10 @@ TEST(FormFieldAP, ValueWritesByKind) {
       {"/FT /Tx", u"Ab", "<FEFF00410062>", "", ""},
       {"/FT /Ch /Ff 131072 " + opts, u"Pear", "(Pear)", "1", ""},
       {"/FT /Ch /Ff 131072 " + opts, u"e1", "(e1)", "0", ""},
-      {"/FT /Ch /Ff 131072 " + opts, u"Kiwi", "(Kiwi)", "", ""},  // editable text keeps its value
+      // Text that is no option: an editable combo box keeps it (the PDF rule
+      // lets it hold any text), a closed one writes nothing.
+      {"/FT /Ch /Ff 393216 " + opts, u"Kiwi", "(Kiwi)", "", ""},
+      {"/FT /Ch /Ff 131072 " + opts, u"Kiwi", "", "", ""},
       {"/FT /Ch " + opts, u"Plum", "(Plum)", "2", ""},
       {"/FT /Ch " + opts, u"Plum\rKiwi", "[ <FEFF0050006C0075006D> ]", "[ 2 ]", ""},
       {"/FT /Ch " + opts, u"Kiwi", "", "", ""},

@@ -305,3 +305,33 @@ TEST(PageFormFields, CalculationOrderThatIsNoArrayIsLeftAlone) {
   EXPECT_EQ(W(Form(*doc)->LookUp("CO")), "5");
   EXPECT_EQ(Keys(static_cast<TvnPDDictionary*>(LastField(*doc)->LookUp("AA"))), "C");
 }
+
+TEST(PageFormFields, SignatureFieldSetsIsSignedFromTheEarlierSignatures) {
+  // A page whose signature field "old" is signed (its signature has contents).
+  const auto signedDoc = [](bool ASigned) {
+    auto doc = std::make_unique<TvnPDDocument>();
+    doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+        "<< /FT /Sig /T (old) /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R /V 5 0 R >>",
+        std::string("<< /Type /Sig /Contents <") + (ASigned ? "0102" : "") + "> >>"}))));
+    return doc;
+  };
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "signed before" : "not signed before");
+    auto doc = signedDoc(before);
+    doc->GetBaseDoc()->SetIsSigned(!before);
+    ASSERT_EQ(doc->GetSignatureFields()->GetCount(), 1u);
+    // Without a certificate file the field is not signed at the save, yet
+    // IsSigned still follows the earlier signatures.
+    TvnPDSignatureField s;
+    s.SetFieldName("new");
+    s.SetRect(TvnPDRect(10, 10, 200, 60));
+    doc->AddFormField(&s, 1);
+    EXPECT_EQ(doc->GetBaseDoc()->GetIsSigned(), before);
+    EXPECT_FALSE(doc->GetBaseDoc()->GetSignDoc());
+    // The list made before the field was added is made again.
+    EXPECT_EQ(doc->GetSignatureFields()->GetCount(), 2u);
+  }
+}

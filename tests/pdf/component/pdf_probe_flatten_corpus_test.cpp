@@ -250,3 +250,32 @@ TEST(FlattenCorpus, FieldNumbersRunOverThePagesThatHoldFields) {
   EXPECT_EQ(nullptr, doc.GetFormField(10));
   EXPECT_EQ(9, doc.GetFormFieldCount());
 }
+
+// An XFA form: a field removed, or every field flattened, leaves no node in
+// the template, the data or the saved state.
+TEST(FlattenCorpus, XfaNodesGoWithTheirFields) {
+  const fs::path file = kCorpus / "annotation-choice-widget.pdf";
+  if (!fs::exists(file)) GTEST_SKIP() << "no " << file;
+  if (!fs::exists(kProbe)) GTEST_SKIP() << "pdf_probe is not built";
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path dir = fs::temp_directory_path() / ("sv_xfa_fields_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto mentions = [](const fs::path& AFile, const std::string& AName) {
+    std::string s;
+    Shell("qpdf --qdf --object-streams=disable " + AFile.string() + " - | grep -a -c '" + AName + "'", s);
+    return s;
+  };
+  ASSERT_NE("0\n", mentions(file, "Keuzelijst1"));
+  std::string s;
+  const fs::path removed = dir / "removed.pdf";
+  ASSERT_EQ(Shell(kProbe.string() + " edit " + file.string() + " " + removed.string() + " 'removefield=Keuzelijst1[0]'", s),
+            0)
+      << s;
+  EXPECT_EQ("0\n", mentions(removed, "Keuzelijst1"));
+  EXPECT_NE("0\n", mentions(removed, "Keuzelijst2"));
+  const fs::path flat = dir / "flat.pdf";
+  ASSERT_EQ(Shell(kProbe.string() + " flatten " + file.string() + " " + flat.string(), s), 0) << s;
+  EXPECT_EQ("0\n", mentions(flat, "euzelijst"));
+  EXPECT_EQ(Shell("qpdf --check " + flat.string(), s), 0) << s;
+  fs::remove_all(dir);
+}

@@ -89,3 +89,32 @@ TEST_F(ProbeFlatten, WrongArgumentsAndFiles) {
   EXPECT_EQ(Probe("addfield " + FIn.string() + " " + FOut.string() + " 2 text T 1,1,2,2", s), 2);
   EXPECT_EQ(Probe("addfield " + FIn.string() + " " + FOut.string() + " 1 text T 1,1,2,2 novalue", s), 2);
 }
+
+TEST_F(ProbeFlatten, EveryLineOfAValueIsDrawnAndEveryFieldGoes) {
+  if (!pdftest::HaveTool("pdftotext") || !pdftest::HaveTool("mutool")) GTEST_SKIP() << "pdftotext or mutool missing";
+  // Multi-line fields one line high, their lines broken by CR, LF and
+  // CR LF, and a field no page lists.
+  // Lines too long for the box: the value is wrapped.
+  const std::string kTail = ", a line of the value long enough to wrap";
+  auto field = [](const std::string& AName, const std::string& AValue, int AY) {
+    return "<< /FT /Tx /Ff 4096 /T (" + AName + ") /V (" + AValue + ") /DA (/Helv 0 Tf 0 g) /Type /Annot " +
+           "/Subtype /Widget /Rect [20 " + std::to_string(AY) + " 280 " + std::to_string(AY + 12) + "] /P 3 0 R >>";
+  };
+  std::ofstream(FIn, std::ios::binary) << pdftest::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R 7 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 600] >>",
+      "<< /Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R 6 0 R] >>",
+      field("cr", "Alpha one" + kTail + "\\rAlpha two" + kTail + "\\rAlpha three" + kTail, 500),
+      field("lf", "Beta one" + kTail + "\\nBeta two" + kTail + "\\nBeta three" + kTail, 350),
+      field("crlf", "Gamma one" + kTail + "\\r\\nGamma two" + kTail + "\\r\\nGamma three" + kTail, 200),
+      "<< /FT /Tx /T (loose) /V (Nowhere) >>",
+  });
+  std::string s;
+  ASSERT_EQ(Probe("flatten " + FIn.string() + " " + FOut.string(), s), 0) << s;
+  const std::string text = pdftest::RunShell("pdftotext " + FOut.string() + " - 2>/dev/null").Out;
+  for (const char* word : {"Alpha", "Beta", "Gamma"})
+    for (const char* n : {" one", " two", " three"})
+      EXPECT_NE(text.find(std::string(word) + n), std::string::npos) << word << n << " in\n" << text;
+  EXPECT_EQ(text.find("Nowhere"), std::string::npos);
+  EXPECT_EQ("[ ]\n", pdftest::RunShell("mutool show " + FOut.string() + " trailer/Root/AcroForm/Fields").Out);
+}

@@ -257,6 +257,12 @@ TEST(ExPDFDocument, AttachmentsSavedIntoAFolderNeverOverwriteNorLeaveIt) {
       // The counter is stepped past copies that are already there.
       {{"c", "c"}, {"c", "c_Copy1"}, nullptr, {"c_Copy2", "c_Copy3"}},
       {{"n.txt"}, {}, "../../escape.txt", {"escape.txt"}},
+      // A name longer than the folder takes (255 bytes) is cut, its
+      // extension kept, and the files after it are saved too.
+      {{std::string(296, 'n') + ".txt", std::string(296, 'n') + ".txt", "after.txt"},
+       {},
+       nullptr,
+       {std::string(251, 'n') + ".txt", std::string(240, 'n') + "_Copy1.txt", "after.txt"}},
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Names.front());

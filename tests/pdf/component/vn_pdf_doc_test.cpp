@@ -94,6 +94,11 @@ TEST(PDFDocument, PageSizesBitmapSizesAndRotation) {
       {"rotate 270 swaps", "/MediaBox [0 0 612 792] /Rotate 270", "", 792, 612, 1650, 1275, 270},
       {"rotate -90 is 270", "/MediaBox [0 0 612 792] /Rotate -90", "", 792, 612, 1650, 1275, 270},
       {"rotate 180 keeps", "/MediaBox [0 0 612 792] /Rotate 180", "", 612, 792, 1275, 1650, 180},
+      // Not a quarter turn: no rotation, as pdftoppm reads it (mutool turns
+      // 45 to 90 but -45 to 0).
+      {"rotate 45 reads 0", "/MediaBox [0 0 612 792] /Rotate 45", "", 612, 792, 1275, 1650, 0},
+      {"rotate -45 reads 0", "/MediaBox [0 0 612 792] /Rotate -45", "", 612, 792, 1275, 1650, 0},
+      {"rotate 135 reads 0", "/MediaBox [0 0 612 792] /Rotate 135", "", 612, 792, 1275, 1650, 0},
       {"reversed corners", "/MediaBox [612 792 0 0]", "", 612, 792, 1275, 1650, 0},
       {"empty media box is US letter", "/MediaBox [0 0 0 0]", "", 612, 792, 1275, 1650, 0},
       {"media box of no numbers is US letter", "/MediaBox []", "", 612, 792, 1275, 1650, 0},
@@ -151,14 +156,6 @@ TEST(PDFDocument, UnitsOfPageSize) {
   EXPECT_DOUBLE_EQ(PointsToUnit(muInches, 72), 1);
   EXPECT_DOUBLE_EQ(PointsToUnit(muPoints, 13.5), 13.5);
   EXPECT_DOUBLE_EQ(UnitToPoints(muPoints, 13.5), 13.5);
-}
-
-TEST(PDFDocument, OddRotationGivesNoSize) {
-  TvnPDFDocument doc;
-  ASSERT_TRUE(doc.LoadFromStream(OnePage("/Rotate 45"), ""));
-  const TvnPageSize s = doc.GetPageSize(1, muPoints);
-  EXPECT_EQ(s.Width, 0);
-  EXPECT_EQ(s.Height, 0);
 }
 
 TEST(PDFDocument, PageNumbersOutsideTheDocumentRaise) {

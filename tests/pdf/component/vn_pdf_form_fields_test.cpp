@@ -7,7 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "pdf/component/vn_cst_pdf_doc.h"
+#include "pdf/component/vn_ex_pdf_doc.h"
+#include "pdf/document/vn_pd_catalog.h"
+#include "pdf/document/vn_pd_document.h"
 #include "pdf/objects/test_support.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_store.h"
 
@@ -125,4 +131,108 @@ TEST(ComponentFormFields, RemoveFormFieldByNumberOrName) {
   doc.Reset();
   ASSERT_TRUE(doc.LoadFromStream(Form(), ""));
   EXPECT_EQ(4, doc.GetFormFieldCount());
+}
+
+namespace {
+
+// Two text fields, Name[0] and Other[0], that the form's XFA packets
+// (template, data and saved state) describe too, with a third, Loose[0],
+// that no page lists; AField is added to /Fields.
+std::string XfaForm(const std::string& AField = "") {
+  const std::string templ =
+      "<template xmlns=\"http://www.xfa.org/schema/xfa-template/2.8/\"><subform name=\"form1\">"
+      "<field name=\"Name\"/><field name=\"Other\"/><field name=\"Loose\"/></subform></template>";
+  const std::string data =
+      "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1>"
+      "<Name>n</Name><Other>o</Other><Loose>l</Loose></form1></xfa:data></xfa:datasets>";
+  // The form's saved state.
+  const std::string state =
+      "<form xmlns=\"http://www.xfa.org/schema/xfa-form/2.8/\"><subform name=\"form1\"><subform>"
+      "<field name=\"Name\"/><field name=\"Other\"/><field name=\"Loose\"/></subform></subform></form>";
+  auto stream = [](const std::string& s) {
+    return "<< /Length " + std::to_string(s.size()) + " >>\nstream\n" + s + "\nendstream";
+  };
+  return pdftest::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R" + AField +
+          "] /XFA [(template) 6 0 R (datasets) 7 0 R (form) 9 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
+      "<< /Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R] >>",
+      "<< /FT /Tx /T (Name[0]) /V (n) /Type /Annot /Subtype /Widget /Rect [10 10 90 30] /P 3 0 R >>",
+      "<< /FT /Tx /T (Other[0]) /V (o) /Type /Annot /Subtype /Widget /Rect [10 40 90 60] /P 3 0 R >>",
+      stream(templ),
+      stream(data),
+      // A field no page lists.
+      "<< /FT /Tx /T (Loose[0]) /V (l) /Type /Annot /Subtype /Widget /Rect [10 70 90 90] >>",
+      stream(state),
+  });
+}
+
+// The saved document's XFA packets joined, and its field count.
+std::string Packets(TvnCustomPDFDocument& ADoc, int32_t* AFieldCount = nullptr) {
+  RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
+  ADoc.SaveToStream(RefPtr<TvnBaseStream>(out), false);
+  TvnPDDocument model;
+  model.LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(out->GetMemStore()->Data())));
+  auto* form = static_cast<TvnPDDictionary*>(model.GetCatalog()->GetAcroFormDict());
+  if (AFieldCount) *AFieldCount = static_cast<int32_t>(static_cast<TvnPDArray*>(form->LookUp("Fields"))->GetLength());
+  std::string text;
+  TvnPDBaseObject* xfa = form->LookUp("XFA");
+  if (!xfa || !xfa->IsArray()) return "(no XFA)";
+  auto* a = static_cast<TvnPDArray*>(xfa);
+  for (size_t i = 0; i < a->GetLength(); ++i)
+    if (a->Get(i) && a->Get(i)->IsStream()) text += static_cast<TvnPDStream*>(a->Get(i))->ReadAllData();
+  return text;
+}
+
+}  // namespace
+
+TEST(ComponentFormFields, RemovingAndFlatteningTakeTheXfaNodes) {
+  {
+    TvnCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromStream(XfaForm(), ""));
+    doc.RemoveFormField("Name[0]");
+    const std::string xfa = Packets(doc);
+    EXPECT_EQ(std::string::npos, xfa.find("Name")) << xfa;
+    // The other field stays in the template and the saved state.
+    EXPECT_NE(xfa.find("\"Other\""), xfa.rfind("\"Other\"")) << xfa;
+    EXPECT_NE(std::string::npos, xfa.find("<Other>o</Other>")) << xfa;
+  }
+  {
+    // Flattening every page empties the form, also of the field no page
+    // lists.
+    TvnExPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromStream(XfaForm(" 8 0 R"), ""));
+    doc.FlattenFormFieldsOnPage("");
+    int32_t fields = -1;
+    const std::string xfa = Packets(doc, &fields);
+    EXPECT_EQ(0, fields);
+    for (const char* name : {"Name", "Other", "Loose"}) EXPECT_EQ(std::string::npos, xfa.find(name)) << xfa;
+  }
+}
+
+TEST(ComponentFormFields, AWidgetWithoutItsPageGetsTheNewValuesAppearance) {
+  // /P is optional: the page that lists the widget is its page.
+  TvnCustomPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(pdftest::BuildPdf({
+                                     "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
+                                     "<< /Type /Page /Parent 2 0 R /Annots [4 0 R] >>",
+                                     "<< /FT /Tx /T (Name) /V () /DA (/Helv 10 Tf 0 g) /Type /Annot /Subtype "
+                                     "/Widget /Rect [10 10 150 30] /AP << /N 5 0 R >> >>",
+                                     "<< /Length 0 /Subtype /Form /BBox [0 0 140 20] >>\nstream\n\nendstream",
+                                 }),
+                                 ""));
+  ASSERT_EQ(1, doc.GetFormFieldCount());
+  doc.SetFormFields({"Name=Zed"});
+  RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
+  doc.SaveToStream(RefPtr<TvnBaseStream>(out), false);
+  TvnPDDocument model;
+  model.LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(out->GetMemStore()->Data())));
+  auto* annots = static_cast<TvnPDArray*>(model.GetPage(1)->GetDict()->LookUp("Annots"));
+  auto* widget = static_cast<TvnPDDictionary*>(annots->Get(0));
+  auto* ap = static_cast<TvnPDDictionary*>(widget->LookUp("AP"));
+  ASSERT_NE(nullptr, ap);
+  TvnPDBaseObject* normal = ap->LookUp("N");
+  ASSERT_TRUE(normal && normal->IsStream());
+  EXPECT_NE(std::string::npos, static_cast<TvnPDStream*>(normal)->ReadAllData().find("(Zed)"));
 }

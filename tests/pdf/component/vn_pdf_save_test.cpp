@@ -51,6 +51,17 @@ class ComponentSave : public ::testing::Test {
     std::ofstream(FDir / AName, std::ios::binary) << ABytes;
     return FDir / AName;
   }
+  // A file of APages pages enciphered by qpdf (AES-128, user password
+  // "user", owner password "owner"); empty without qpdf.
+  fs::path Encrypted(int APages) {
+    if (pdftest::RunShell("qpdf --version >/dev/null 2>&1").Status != 0) return {};
+    const fs::path plain = Write("plain.pdf", Pages(APages));
+    const fs::path enc = FDir / "enc.pdf";
+    EXPECT_EQ(0, pdftest::RunShell("qpdf --encrypt user owner 128 --use-aes=y -- " + plain.string() + " " +
+                                   enc.string())
+                     .Status);
+    return enc;
+  }
   fs::path FDir;
 };
 
@@ -162,7 +173,7 @@ TEST_F(ComponentSave, AutoReloadLoadsTheSavedFile) {
   EXPECT_TRUE(doc.IsLoaded());
   EXPECT_EQ(2, doc.GetPageCount());
   EXPECT_EQ(FDir / "out.pdf", doc.FileName());
-  // The first load, the reload, and the save's own word that it reloaded.
+  // The load, the reload (a load of its own) and the save's own message.
   EXPECT_EQ((std::vector<uint32_t>{kMsgDocumentLoaded, kMsgDocumentLoaded, kMsgDocumentLoaded}), messages);
   // The reloaded document saves again.
   doc.DeletePages("1");
@@ -394,12 +405,8 @@ TEST_F(ComponentSave, DocumentHashIsMurmurHash2OfTheLoadedBytes) {
 }
 
 TEST_F(ComponentSave, AnEncryptedDocumentKeepsItsProtectionUnlessNewPasswordsAreSet) {
-  if (pdftest::RunShell("qpdf --version >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "qpdf missing";
-  const fs::path plain = Write("plain.pdf", Pages(2));
-  const fs::path enc = FDir / "enc.pdf";
-  ASSERT_EQ(0, pdftest::RunShell("qpdf --encrypt user owner 128 --use-aes=y -- " + plain.string() + " " +
-                                 enc.string())
-                   .Status);
+  const fs::path enc = Encrypted(2);
+  if (enc.empty()) GTEST_SKIP() << "qpdf missing";
   auto opens = [](const fs::path& AFile, const std::string& APassword) {
     TvnCustomPDFDocument doc;
     try {
@@ -426,5 +433,63 @@ TEST_F(ComponentSave, AnEncryptedDocumentKeepsItsProtectionUnlessNewPasswordsAre
     EXPECT_FALSE(opens(FDir / "new.pdf", ""));
     EXPECT_FALSE(opens(FDir / "new.pdf", "user"));
     EXPECT_TRUE(opens(FDir / "new.pdf", "fresh"));
+  }
+}
+
+TEST_F(ComponentSave, ReloadAfterASaveOpensWithTheDocumentsPassword) {
+  const fs::path enc = Encrypted(3);
+  if (enc.empty()) GTEST_SKIP() << "qpdf missing";
+  struct Case {
+    const char* Name;
+    const char* Password;
+    bool NewPasswords;  // the save applies new protection ("fresh" / "boss")
+    bool Owner;         // the reloaded document is its owner's
+  };
+  const Case cases[] = {
+      {"user password", "user", false, false},
+      {"owner password", "owner", false, true},
+      {"user password, new protection", "user", true, false},
+      {"owner password, new protection", "owner", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto prepare = [&](TvnCustomPDFDocument& ADoc) {
+      ADoc.DeletePages("1");
+      if (!c.NewPasswords) return;
+      ADoc.Encryption().SetEnabled(true);
+      ADoc.Encryption().SetUserPassword(u"fresh");
+      ADoc.Encryption().SetOwnerPassword(u"boss");
+    };
+    fs::copy_file(enc, FDir / "work.pdf", fs::copy_options::overwrite_existing);
+    {
+      TvnCustomPDFDocument doc;
+      ASSERT_TRUE(doc.LoadFromFile(FDir / "work.pdf", c.Password));
+      prepare(doc);
+      EXPECT_NO_THROW(doc.SaveChanges(true));
+      EXPECT_TRUE(doc.IsLoaded());
+      EXPECT_EQ(2, doc.GetPageCount());
+      EXPECT_EQ(c.Owner, doc.GetIsOwner());
+    }
+    {
+      TvnCustomPDFDocument doc;
+      ASSERT_TRUE(doc.LoadFromFile(enc, c.Password));
+      prepare(doc);
+      EXPECT_NO_THROW(doc.SaveToFile(FDir / "out.pdf", false, true));
+      EXPECT_TRUE(doc.IsLoaded());
+      EXPECT_EQ(2, doc.GetPageCount());
+      EXPECT_EQ(c.Owner, doc.GetIsOwner());
+      // The reloaded document saves again.
+      doc.DeletePages("1");
+      EXPECT_NO_THROW(doc.SaveChanges(true));
+      EXPECT_EQ(1, doc.GetPageCount());
+    }
+    {
+      TvnCustomPDFDocument doc;
+      ASSERT_TRUE(doc.LoadFromStream(Read(enc), c.Password));
+      prepare(doc);
+      EXPECT_NO_THROW(doc.SaveChanges(true));
+      EXPECT_TRUE(doc.IsLoaded());
+      EXPECT_EQ(2, doc.GetPageCount());
+    }
   }
 }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pdf/content/vn_line_analyzer.h"
@@ -45,7 +47,20 @@ inline void Bounds(TLine& L) {
   L.Box = TvnFormatingRect(f.X(), f.Y(), l.X() + l.Width() - f.X(), h);
 }
 
-inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFormatting, const TSpace& ASpace) {
+// Whether an element keeps one advance box per glyph box.
+inline bool Advances(const TElement* e) {
+  return !e->AdvanceRects.empty() && e->AdvanceRects.size() == e->CharBoundingRect.size();
+}
+
+// ASpace: an element's space width in 96-dpi pixels; gaps are in points.
+inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFormatting, const TSpace& ASpacePixels) {
+  const TSpace ASpace = [&](const TElement& e) { return ASpacePixels(e) * 72 / 96; };
+  // The advance span of every element before anything is added to it; the
+  // ink bounds without advances.
+  std::unordered_map<const TElement*, std::pair<double, double>> span;
+  for (const TElement* e : AElements)
+    span[e] = Advances(e) ? std::make_pair(e->AdvanceRects.front().Left(), e->AdvanceRects.back().Right())
+                          : std::make_pair(e->BoundingRect.X(), e->BoundingRect.X() + e->BoundingRect.Width());
   BubbleSort(AElements, [](const TElement* e) { return e->BoundingRect.Y(); });
   std::vector<double> keys;
   std::vector<std::vector<TElement*>> buckets;
@@ -70,14 +85,16 @@ inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFor
         const double s = ASpace(prev->BoundingRect.Height() >= e->BoundingRect.Height() ? *prev : *e);
         const double gap = e->BoundingRect.X() - (prev->BoundingRect.X() + prev->BoundingRect.Width());
         if (!AFormatting) {
-          if (gap > 2 * s) lines.emplace_back();
+          if (span[e].first - span[prev].second > 2 * s) lines.emplace_back();
         } else if (gap > 0.25 * s) {
           const double q = gap / (2 * s);
           const int n = q >= 4 ? -1 : static_cast<int>(q);
           for (int k = 0; k < (n < 0 ? 1 : n); ++k) {
             prev->Text.push_back(n < 0 ? u'\t' : u' ');
             const TvnFormatingRect last = prev->CharBoundingRect.back();
-            prev->CharBoundingRect.emplace_back(last.X(), last.Y(), last.Width() + 1, last.Height());
+            const TvnFormatingRect box(last.X(), last.Y(), last.Width() + 1, last.Height());
+            if (Advances(prev)) prev->AdvanceRects.push_back(box);
+            prev->CharBoundingRect.push_back(box);
           }
         }
       }
@@ -88,19 +105,20 @@ inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFor
   for (TLine& L : lines) Bounds(L);
   for (TLine& L : lines)
     for (TElement* e : L.Items) {
-      const double sw = ASpace(*e);
-      const double w = sw == 1 ? 3.6 : 0.8 * sw;
+      const double sw = ASpacePixels(*e);
+      const double w = sw == 1 ? 3.6 : 0.8 * sw * 72 / 96;
       std::u16string t;
       std::vector<TvnFormatingRect> tb;
       const auto& b = e->CharBoundingRect;
+      const auto& a = Advances(e) ? e->AdvanceRects : e->CharBoundingRect;
       for (size_t i = 0; i + 1 < b.size(); ++i) {
         const char16_t c = e->Text[i];
-        if (b[i + 1].Left() - b[i].Right() > w && c != u' ' && !t.empty()) {
+        if (a[i + 1].Left() - a[i].Right() > w && c != u' ' && !t.empty()) {
           t.push_back(c);
           t.push_back(u' ');
           tb.push_back(b[i]);
-          // The blank's box fills the gap.
-          tb.emplace_back(b[i].Right(), b[i].Y(), b[i + 1].Left() - b[i].Right(), b[i].Height());
+          // The blank's box fills the gap between the inks.
+          tb.emplace_back(b[i].Right(), b[i].Y(), std::max(0.0, b[i + 1].Left() - b[i].Right()), b[i].Height());
         } else {
           t.push_back(c);
           tb.push_back(b[i]);
@@ -188,12 +206,11 @@ inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFor
     TOutLine o;
     const TElement* prev = nullptr;
     for (const TElement* e : L.Items) {
-      if (prev && e->BoundingRect.X() - (prev->BoundingRect.X() + prev->BoundingRect.Width()) >
-                      std::min(ASpace(*e), ASpace(*prev))) {
+      if (prev && span[e].first - span[prev].second > std::min(ASpace(*e), ASpace(*prev))) {
         o.Text.push_back(u' ');
         const TvnFormatingRect& f = e->CharBoundingRect.front();
         const double left = prev->BoundingRect.X() + prev->BoundingRect.Width();
-        o.Rects.emplace_back(left, f.Y(), e->BoundingRect.X() - left, f.Height());
+        o.Rects.emplace_back(left, f.Y(), std::max(0.0, e->BoundingRect.X() - left), f.Height());
       }
       o.Text += e->Text;
       for (const auto& r : e->CharBoundingRect) o.Rects.push_back(r);

@@ -16,7 +16,8 @@
 
 namespace {
 
-// A space is half the font size, in pixels.
+// A space is half the font size, in pixels (three eighths of it in points:
+// 3 points at size 8).
 class THalfSizeMeasurer : public TvnTextMeasurer {
  public:
   int32_t TextWidthOf(const std::u16string& AText, const vnFont::TvnFont& AFont) override {
@@ -67,15 +68,16 @@ TResult Analyse(TvnFormatingTextElements& AElements, bool AFormatting) {
 }  // namespace
 
 TEST(LineAnalyzer, PlainModeSplitsWideGapsAndMarksWordGaps) {
-  // Size 8: a space is 4. Gap 9 (over two spaces) splits in the bucket, but
-  // the two parts are close enough to be joined again; the text gets a
-  // blank whose rectangle is the gap. Gap 13 (over three spaces) stays apart.
+  // Size 8: a space is 4 pixels, 3 points. Gap 7 (over two spaces) splits
+  // in the bucket, but the two parts are close enough to be joined again;
+  // the text gets a blank whose rectangle is the gap. Gap 10 (over three
+  // spaces) stays apart.
   struct TCase {
     double Gap;
     std::vector<std::u16string> Lines;
     std::vector<int> Rects;
   };
-  for (const TCase& c : {TCase{9, {u"ab cd"}, {5}}, TCase{13, {u"ab", u"cd"}, {2, 2}}, TCase{2, {u"abcd"}, {4}}}) {
+  for (const TCase& c : {TCase{7, {u"ab cd"}, {5}}, TCase{10, {u"ab", u"cd"}, {2, 2}}, TCase{2, {u"abcd"}, {4}}}) {
     SCOPED_TRACE(c.Gap);
     TvnFormatingTextElements elements;
     elements.push_back(Element(u"ab", 100, 200));
@@ -83,15 +85,15 @@ TEST(LineAnalyzer, PlainModeSplitsWideGapsAndMarksWordGaps) {
     const TResult r = Analyse(elements, false);
     EXPECT_EQ(r.Lines, c.Lines);
     EXPECT_EQ(r.RectCounts, c.Rects);
-    if (c.Gap == 9) {
-      EXPECT_EQ(r.Spans[0][2], std::make_pair(110.0, 119.0));
+    if (c.Gap == 7) {
+      EXPECT_EQ(r.Spans[0][2], std::make_pair(110.0, 117.0));
     }
   }
 }
 
 TEST(LineAnalyzer, FormattingModeWritesGapsAsSpacesOrATab) {
   struct TCase {
-    double Gap;  // in spaces of 4
+    double Gap;  // in spaces of 3 points
     std::u16string Text;
     int Rects;
   };
@@ -100,7 +102,7 @@ TEST(LineAnalyzer, FormattingModeWritesGapsAsSpacesOrATab) {
     TvnFormatingTextElements elements;
     elements.push_back(Element(u"ab", 100, 200));
     // A base 3 below: within the first element's height, so one bucket.
-    elements.push_back(Element(u"cd", 110 + 4 * c.Gap, 203));
+    elements.push_back(Element(u"cd", 110 + 3 * c.Gap, 203));
     const TResult r = Analyse(elements, true);
     ASSERT_EQ(r.Lines.size(), 1u);
     EXPECT_EQ(r.Lines[0], c.Text);
@@ -123,7 +125,7 @@ TEST(LineAnalyzer, SmallRaisedTextBecomesASuperscriptOfItsLine) {
 TEST(LineAnalyzer, WordsInsideAnElementAreSeparated) {
   TvnFormatingTextElements elements;
   auto e = Element(u"abcd", 100, 200);
-  // A gap of 4 after "b" (over 0.8 spaces of 4) is a word break.
+  // A gap of 4 after "b" (over 0.8 spaces of 3 points) is a word break.
   e->CharBoundingRect[2].SetX(e->CharBoundingRect[2].X() + 4);
   e->CharBoundingRect[3].SetX(e->CharBoundingRect[3].X() + 4);
   e->CompleteBoundingRect();
@@ -138,6 +140,59 @@ TEST(LineAnalyzer, WordsInsideAnElementAreSeparated) {
   ASSERT_EQ(r.Spans[0].size(), 5u);
   EXPECT_EQ(r.Spans[0][2], std::make_pair(110.0, 114.0));
   EXPECT_EQ(r.Spans[0][3], std::make_pair(114.0, 119.0));
+}
+
+// An element of glyphs that advance AAdvance each from AX, with ink from
+// AInkLeft to AInkRight of each advance (past it for an overhang); the
+// glyphs from AShiftFrom on are moved AShift further.
+namespace {
+struct TAdvanced {
+  const char16_t* Text;
+  double X, Advance, InkLeft, InkRight;
+  size_t ShiftFrom = 0;
+  double Shift = 0;
+
+  std::unique_ptr<TvnFormatingTextElement> Make() const {
+    const std::u16string text = Text;
+    auto e = Element(text, X + InkLeft, 200);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const double pen = X + static_cast<double>(i) * Advance + (ShiftFrom > 0 && i >= ShiftFrom ? Shift : 0);
+      e->AdvanceRects.emplace_back(pen, 190, Advance, 10);
+      e->CharBoundingRect[i] = TvnFormatingRect(pen + InkLeft, 190, InkRight - InkLeft, 10);
+    }
+    e->CompleteBoundingRect();
+    return e;
+  }
+};
+}  // namespace
+
+// Word gaps inside an element, the gap that starts a new line element and
+// the gap that writes a blank between elements are measured between the
+// glyphs' advances, not their inks (spaces of 3 points, size 8).
+TEST(LineAnalyzer, WordAndElementGapsGoByTheAdvances) {
+  struct TCase {
+    const char* Name;
+    std::vector<TAdvanced> Elements;
+    std::vector<std::u16string> Lines;
+  };
+  const TCase cases[] = {
+      // Tabular digits: ink 2 wide in advances of 6, ink gaps of 4 (over
+      // 0.8 spaces), no gap between the advances.
+      {"tabular digits", {{u"1155", 100, 6, 2, 4}}, {u"1155"}},
+      // An overhanging ink (ink gap 1.5) over an advance gap of 2.5 (over
+      // 0.8 spaces): a word break.
+      {"overhang over a word gap", {{u"abcd", 100, 5, 0, 6, 2, 2.5}}, {u"ab cd"}},
+      // Two elements whose inks are 10 apart (over three spaces: no join)
+      // and whose advances touch: one line element, no blank.
+      {"narrow inks in touching advances", {{u"1", 100, 12, 5, 7}, {u"1", 112, 12, 5, 7}}, {u"11"}},
+      // Advances 3.5 apart (over one space), overhanging inks 1.5 apart.
+      {"a blank between elements", {{u"ab", 100, 5, 0, 7}, {u"cd", 113.5, 5, 0, 5}}, {u"ab cd"}},
+  };
+  for (const TCase& c : cases) {
+    TvnFormatingTextElements elements;
+    for (const TAdvanced& spec : c.Elements) elements.push_back(spec.Make());
+    EXPECT_EQ(Analyse(elements, false).Lines, c.Lines) << c.Name;
+  }
 }
 
 TEST(LineAnalyzer, ListHelpersAndTheirBounds) {

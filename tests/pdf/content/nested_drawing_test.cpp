@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,11 @@ class TNestedDevice : public TRecordingDevice {
         N(s->FillOpacity()));
   }
   void EndSoftMask(TvnPDState*) override { Add("EndSoftMask"); }
-  bool BeginTile(TvnPDState*, const TvnTileCell& c, TvnPDMatrix& ACellCTM) override {
+  bool BeginTile(TvnPDState*, const TvnTileCell& c, std::vector<TvnPDMatrix>& ACellCTMs) override {
     const bool draw = Drawn.insert({c.Id, c.RGB[0]}).second;
     Add("BeginTile " + Box(c.BBox) + " step " + N(c.XStep) + " " + N(c.YStep) + " paint " +
         std::to_string(c.PaintType) + " rgb " + std::to_string(c.RGB[0] >> 16) + (draw ? "" : " kept"));
-    ACellCTM = TvnPDMatrix(2, 0, 0, 2, 0, 0);
+    ACellCTMs.emplace_back(2, 0, 0, 2, 0, 0);
     return draw;
   }
   void EndTile(TvnPDState*) override { Add("EndTile"); }

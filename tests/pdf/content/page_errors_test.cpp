@@ -1,7 +1,8 @@
 // Pages drawn with errors: an image that cannot be decoded draws nothing
 // and the page goes on; a canvas that fails mid-page ends the page's
-// drawing once and cleanly; the page's work budget stops a page that asks
-// for too much. Each is noted as an error of the page.
+// drawing once and cleanly; a path too long or too costly is left out
+// alone, and the page's pixel budget stops a page that asks for too much.
+// Each is noted as an error of the page.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -143,18 +144,35 @@ TEST_F(PageErrors, CanvasFailingInsideAFormEndsThePageOnce) {
   EXPECT_EQ(PixelAt(*page, 230, 200 - 50), kWhite);
 }
 
-TEST_F(PageErrors, WorkBudgetStopsThePage) {
-  // A stroked path of 2 x 10^5 random segments across the page: the edges
-  // crossing each row pass the path work of a page; cairo never sees it.
-  std::string random = "1 0 0 rg 20 20 60 60 re f 0 0 m ";
+TEST_F(PageErrors, PathsOverTheBudgetAreLeftOutAloneAndThePixelBudgetStopsThePage) {
+  // Random segments across the page (each pair of numbers a point).
   uint32_t seed = 12345;
   auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
-  for (int i = 0; i < 200000; ++i) random += std::to_string(next() % 300) + " " + std::to_string(next() % 200) + " l ";
-  random += "S 0 g 200 20 60 60 re f";
-  // One path of more segments than a path may have, however short.
-  std::string longPath = "1 0 0 rg 20 20 60 60 re f 150 100 m ";
-  for (uint64_t i = 0; i <= kMaxPathSegments; ++i) longPath += (i % 2 ? "150 101 l " : "151 100 l ");
-  longPath += "f 0 g 200 20 60 60 re f";
+  auto random = [&](int ACount) {
+    std::string out = "0 0 m ";
+    for (int i = 0; i < ACount; ++i) out += std::to_string(next() % 300) + " " + std::to_string(next() % 200) + " l ";
+    return out;
+  };
+  // A stroked path of 2 x 10^5 random segments: the edges crossing each
+  // row pass the path work of a page; cairo never sees it.
+  const std::string work = "1 0 0 rg 20 20 60 60 re f " + random(200000) + "S 0 g 200 20 60 60 re f";
+  // One path of more segments than a path may have, a square walked in
+  // steps of a thousandth of a pixel: drawn flattened.
+  std::string dense = "1 0 0 rg 20 20 60 60 re f 0 0 1 rg 100 110 m ";
+  const int steps = 75000;
+  for (int side = 0; side < 4; ++side)
+    for (int i = 1; i <= steps; ++i) {
+      const double t = 75.0 * i / steps;
+      const double x = side == 0 ? 100 + t : side == 1 ? 175 : side == 2 ? 175 - t : 100;
+      const double y = side == 0 ? 110 : side == 1 ? 110 + t : side == 2 ? 185 : 185 - t;
+      dense += std::to_string(x) + " " + std::to_string(y) + " l ";
+    }
+  dense += "f 0 g 200 20 60 60 re f";
+  // 300,000 random segments, too many even flattened: filled, and as a
+  // clip (which becomes its box, the page).
+  const std::string wide = random(300000);
+  const std::string fill = "1 0 0 rg 20 20 60 60 re f " + wide + "f 0 g 200 20 60 60 re f";
+  const std::string clip = "1 0 0 rg 20 20 60 60 re f " + wide + "W n 0 g 200 20 60 60 re f";
   // Fills of the whole page past the pixels a page may composite.
   std::string layers = "1 0 0 rg 20 20 60 60 re f 0 0 1 rg ";
   const uint64_t fills = kMaxPagePixelWork / (301 * 201) + 10;
@@ -163,24 +181,30 @@ TEST_F(PageErrors, WorkBudgetStopsThePage) {
   const struct {
     const char* Name;
     std::string Content;
-    const char* Error;
+    const char* Error;  // empty: none
+    bool SquareDrawn;   // the black square after it
     bool RedStays;
   } cases[] = {
-      {"path work", random, "path work above", true},
-      {"segments", longPath, "segments (at most", true},
-      {"pixels", layers, "pixels composited above", false},
+      {"path work", work, "Path stroke left out: path work above", true, true},
+      {"dense", dense, "", true, true},
+      {"segments", fill, "Path left out: 300001 segments, more than 262144 once flattened", true, true},
+      {"clip", clip, "Clip path taken as its box: 300001 segments", true, true},
+      {"pixels", layers, "pixels composited above", false, false},
   };
   for (const auto& c : cases) {
     TvnPDDocument& doc = Load(render_fixtures::MakePdf(c.Content));
     TvnPageDrawErrors errors;
     std::unique_ptr<TvnCanvas> page = RenderPage(doc, 1, 72, 72, false, true, &errors);
     ASSERT_TRUE(page) << c.Name;
-    EXPECT_EQ(errors.Count, 1) << c.Name;
+    EXPECT_EQ(errors.Count, *c.Error ? 1 : 0) << c.Name << ": " << errors.First;
     EXPECT_NE(errors.First.find(c.Error), std::string::npos) << c.Name << ": " << errors.First;
-    // The page stopped there: the black square after it is not drawn.
-    EXPECT_NE(PixelAt(*page, 230, 200 - 50), kBlack) << c.Name;
+    EXPECT_EQ(PixelAt(*page, 230, 200 - 50) == kBlack, c.SquareDrawn) << c.Name;
     if (c.RedStays) {
       EXPECT_EQ(PixelAt(*page, 50, 200 - 50), kRed) << c.Name;
+    }
+    if (c.Content == dense) {
+      EXPECT_EQ(PixelAt(*page, 137, 200 - 147), 0x0000FFu);
+      EXPECT_EQ(PixelAt(*page, 137, 200 - 105), kWhite);
     }
   }
 }

@@ -115,6 +115,24 @@ TEST_F(ProbeDraw, CardIsCleanAndReadable) {
   EXPECT_EQ(std::count(images.second.begin(), images.second.end(), '\n'), 2 + 8 * 5) << images.second;
 }
 
+TEST_F(ProbeDraw, EveryFontIsEmbeddedAndPopplerDrawsQuietly) {
+  if (!Have("pdffonts") || !Have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+  const auto fonts = Shell("pdffonts " + FCard);
+  ASSERT_EQ(fonts.first, 0) << fonts.second;
+  std::istringstream lines(fonts.second);
+  std::string line;
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line.rfind("name ", 0) == 0 || line.rfind("---", 0) == 0) continue;
+    ++rows;
+    EXPECT_TRUE(std::regex_search(line, std::regex(" yes +(yes|no) +(yes|no) +[0-9]+ +[0-9]+$"))) << line;
+  }
+  EXPECT_GT(rows, 3) << fonts.second;
+  // Nothing on standard error (Shell folds it into the output).
+  const auto drawn = Shell("pdftoppm -r 36 " + FCard + " " + (FDir / "q").string());
+  EXPECT_EQ(drawn, std::make_pair(0, std::string()));
+}
+
 TEST_F(ProbeDraw, MarksStandWhereTheyWereDrawnOnEveryPage) {
   if (!Have("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
   ASSERT_EQ(Shell("pdftoppm -cropbox -r 72 " + FCard + " " + (FDir / "p").string()).first, 0);

@@ -152,7 +152,7 @@ TEST(SearchDevice, GlyphBoxesInPageCoordinatesFromTheTop) {
   EXPECT_NEAR(missing.Elements[0].Boxes.at(0).Y() + missing.Elements[0].Boxes.at(0).Height(), 92, 0.5);
   EXPECT_GT(missing.Elements[0].Boxes.at(0).Height(), 10);
   EXPECT_NE(missing.Elements[0].Boxes.at(0).Width(), 3.6);
-  // A Type 3 glyph has no outline: its box is the font's bounding box.
+  // A Type 3 glyph has no outline: its box is the one its d1 declares.
   TRun t3 = ReadPage("BT /F3 10 Tf 100 700 Td (a) Tj ET");
   ASSERT_EQ(t3.Elements.size(), 1u);
   EXPECT_EQ(t3.Elements[0].Text, u"a");
@@ -174,12 +174,15 @@ TEST(SearchDevice, SpacesInvisibleTextAndTrimming) {
   EXPECT_DOUBLE_EQ(sp.Y(), h.Y());
   EXPECT_DOUBLE_EQ(sp.Width(), 3.6);
   EXPECT_DOUBLE_EQ(sp.Height(), h.Height());
-  // An element that starts with a space: (X, Y - 7, 3.6, 7) of its base.
-  TRun first = ReadPage("BT /F1 20 Tf 100 700 Td (H) Tj 50 0 Td ( H) Tj ET");
+  // An element that starts with a space: the space's advance box (278
+  // thousandths of an em), one em high on its own base line.
+  TRun first = ReadPage("BT /F1 20 Tf 100 700 Td (H) Tj 50 -30 Td ( H) Tj ET");
   ASSERT_EQ(first.Elements.size(), 2u);
   const TvnFormatingRect& lead = first.Elements[1].Boxes.at(0);
-  EXPECT_DOUBLE_EQ(lead.Width(), 3.6);
-  EXPECT_DOUBLE_EQ(lead.Height(), 7);
+  EXPECT_NEAR(lead.X(), 150, 1e-3);
+  EXPECT_NEAR(lead.Width(), 5.56, 1e-3);
+  EXPECT_NEAR(lead.Height(), 20, 1e-3);
+  EXPECT_NEAR(lead.Y() + lead.Height(), 122, 1e-3);
   // Invisible text is placed and boxed as painted text is.
   TRun hidden = ReadPage("BT /F1 20 Tf 3 Tr 100 700 Td (H H) Tj ET");
   ASSERT_EQ(hidden.Elements.size(), 1u);
@@ -195,12 +198,12 @@ TEST(SearchDevice, SpacesInvisibleTextAndTrimming) {
 
 TEST(SearchDevice, ToUnicodeByTheStringsByteWinsOverTheGlyphName) {
   if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
-  // <41> maps to Z although its name is A; a space keeps its own
-  // character; <01> has no name in WinAnsi but a map entry; <02> is a
-  // ligature whose three letters all come out.
+  // <41> maps to Z although its name is A; code 32 maps to X as any code
+  // does; <01> has no name in WinAnsi but a map entry; <02> is a ligature
+  // whose three letters all come out.
   TRun r = ReadPage("BT /F2 12 Tf 72 700 Td (A B\\001\\002) Tj ET");
   ASSERT_EQ(r.Elements.size(), 1u);
-  EXPECT_EQ(r.Elements[0].Text, u"Z BQffl");
+  EXPECT_EQ(r.Elements[0].Text, u"ZXBQffl");
 }
 
 TEST(SearchDevice, GlyphNamesFromTheProgramsEncodingAndCodePageNames) {
@@ -405,15 +408,139 @@ TEST(SearchDevice, UnknownFontNamesMeasureTheirSpacesInArial) {
   EXPECT_EQ(measurer.TextWidthOf(u" ", vnFont::TvnFont("NoSuchFaceAnywhere", 9, 0, 0)), arial);
   EXPECT_EQ(measurer.TextWidthOf(u" ", vnFont::TvnFont("NoSuchFaceAnywhere", 9, vnFont::fsBold, 0)),
             measurer.TextWidthOf(u" ", vnFont::TvnFont("Arial", 9, vnFont::fsBold, 0)));
-  // Glyphs of the unknown font 2.25 points apart (their own advance), then
-  // 2.8 (61 thousandths of TJ more): a word gap against Arial's 3-pixel
-  // space (2.4), none against a 4-pixel one (3.2).
+  // Advances of the unknown font 2.25 points apart (250 thousandths of
+  // TJ): a word gap against 0.8 of Arial's 3-pixel space (1.8 points),
+  // none against a 4-pixel one (2.4).
   ASSERT_EQ(arial, 3);
-  TRun r = ReadPage("BT /F5 9 Tf 72 700 Td [(aa) -61 (a)] TJ ET");
+  TRun r = ReadPage("BT /F5 9 Tf 72 700 Td [(aa) -250 (a)] TJ ET");
   EXPECT_EQ(r.Lines, (std::vector<std::u16string>{u"aa a"}));
-  // Closer than the threshold, the letters stay one word.
-  TRun close = ReadPage("BT /F5 9 Tf 72 700 Td [(aa) -10 (a)] TJ ET");
+  // Closer than the threshold (1.35 points), the letters stay one word.
+  TRun close = ReadPage("BT /F5 9 Tf 72 700 Td [(aa) -150 (a)] TJ ET");
   EXPECT_EQ(close.Lines, (std::vector<std::u16string>{u"aaa"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A space is 4 pixels (3 points) in every font.
+class TFourPixelSpaces : public TvnTextMeasurer {
+ public:
+  int32_t TextWidthOf(const std::u16string& AText, const vnFont::TvnFont&) override {
+    return 4 * int32_t(AText.size());
+  }
+};
+
+// The lines of a one-page document of AObjects (object 4 the content,
+// object 5 the resources), spaces measured as 4 pixels; ATrim drops blanks.
+std::vector<std::u16string> LinesOf(const std::vector<std::string>& AObjects, bool ATrim = false) {
+  TvnPDDocument doc;
+  doc.LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf(AObjects))));
+  TvnWideStringList lines;
+  TFourPixelSpaces measurer;
+  TvnSearchDevice dev(&lines);
+  dev.SetMeasurer(&measurer);
+  dev.SetTrimSpaces(ATrim);
+  doc.DisplayPage(&dev, 1, 72, 72, 0, true, false, false, false);
+  std::vector<std::u16string> out;
+  for (int i = 0; i < lines.GetCount(); ++i) out.push_back(lines.Get(i));
+  return out;
+}
+
+std::vector<std::string> PageObjects(const std::string& AContent, const std::string& AResources) {
+  return {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 5 0 R >>",
+      Stream("", AContent),
+      AResources,
+  };
+}
+
+// A Type 3 font whose "a" (500 wide) fills its advance with ink, whose
+// "b" declares no box (d0) and whose space (333 wide, as a TeX font's) has
+// no procedure.
+std::vector<std::string> Type3Objects(const std::string& AContent, const std::string& AFontBBox) {
+  std::vector<std::string> objs = PageObjects(AContent, "<< /Font << /T 6 0 R >> >>");
+  std::string widths = "333";
+  for (int code = 33; code < 97; ++code) widths += " 0";
+  objs.push_back("<< /Type /Font /Subtype /Type3 /FontBBox " + AFontBBox +
+                 " /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 7 0 R /b 8 0 R >>"
+                 " /Encoding << /Differences [32 /space 97 /a /b] >> /FirstChar 32 /LastChar 98 /Widths [" +
+                 widths + " 500 500] >>");
+  objs.push_back(Stream("", "500 0 0 0 500 700 d1 0 0 500 700 re f"));
+  objs.push_back(Stream("", "500 0 d0 0 0 500 700 re f"));
+  return objs;
+}
+
+// Words of a justified line set apart by 0.7 of the font's own space (233
+// of 333 thousandths, 2.56 points at 11 points): over 0.8 of a 3-point
+// space between the advances, a word gap; digits and dot leaders, narrow
+// ink in wide advances, stay joined.
+TEST(SearchDevice, JustifiedWordGapsAndTabularFigures) {
+  EXPECT_EQ(LinesOf(Type3Objects("BT /T 11 Tf 72 700 Td [(aa) -233 (aa) -233 (a)] TJ ET", "[0 0 500 700]")),
+            (std::vector<std::u16string>{u"aa aa a"}));
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  std::vector<std::string> objs =
+      PageObjects("BT /F1 10 Tf 72 700 Td (Total 1155 2015) Tj /F1 14 Tf 0 -30 Td (Contents.........7) Tj ET",
+                  "<< /Font << /F1 6 0 R >> >>");
+  objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  EXPECT_EQ(LinesOf(objs), (std::vector<std::u16string>{u"Total 1155 2015", u"Contents.........7"}));
+}
+
+// A Type 3 font whose bounding box is all zero: each glyph's box is the
+// one its d1 declares (or its advance box for d0), and a space without a
+// procedure that starts a line stands on that line's own base: three lines
+// read as three lines.
+TEST(SearchDevice, Type3LinesStayApart) {
+  const std::string content = "BT /T 10 Tf 72 700 Td (aaa) Tj 0 -14 Td (ab) Tj 0 -14 Td ( a) Tj ET";
+  EXPECT_EQ(LinesOf(Type3Objects(content, "[0 0 0 0]")), (std::vector<std::u16string>{u"aaa", u"ab", u" a"}));
+}
+
+// A font that puts a letter at code 32 reads the letter (trimming keeps
+// it); a map of code 32 to the blank reads a blank (trimming drops it).
+// The TJ takes the code's advance back, so no word gap stands in its place.
+// Code 0 reads nothing, though the map has a value for it.
+TEST(SearchDevice, ToUnicodeOfCode32) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  auto objects = [](const std::string& ATarget) {
+    std::vector<std::string> objs =
+        PageObjects("BT /F1 10 Tf 72 700 Td [(Downloads/ ) 278 (eek\\000)] TJ ET", "<< /Font << /F1 6 0 R >> >>");
+    objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 7 0 R >>");
+    objs.push_back(Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                              "1 begincodespacerange <00> <FF> endcodespacerange "
+                              "2 beginbfchar <20> <" + ATarget + "> <00> <0051> endbfchar endcmap end end"));
+    return objs;
+  };
+  for (bool trim : {false, true}) {
+    EXPECT_EQ(LinesOf(objects("0057"), trim), (std::vector<std::u16string>{u"Downloads/Week"})) << trim;
+    EXPECT_EQ(LinesOf(objects("0020"), trim),
+              (std::vector<std::u16string>{trim ? u"Downloads/eek" : u"Downloads/ eek"}))
+        << trim;
+  }
+}
+
+// Codes of three and four bytes, cut by the font's code spaces, find their
+// ToUnicode entries.
+TEST(SearchDevice, ThreeAndFourByteCodes) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  const std::string spaces =
+      "4 begincodespacerange <00> <7F> <C080> <DFBF> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> endcodespacerange ";
+  std::vector<std::string> objs =
+      PageObjects("BT /F1 10 Tf 72 700 Td <41E282ACF09F9880C3A9> Tj ET", "<< /Font << /F1 6 0 R >> >>");
+  objs.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding 7 0 R /DescendantFonts [9 0 R]"
+                 " /ToUnicode 8 0 R >>");
+  objs.push_back(Stream("/Type /CMap /CMapName /Mixed /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity)"
+                        " /Supplement 0 >>",
+                        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap " + spaces +
+                            "4 begincidchar <41> 36 <E282AC> 100 <F09F9880> 101 <C3A9> 102 endcidchar "
+                            "endcmap CMapName currentdict /CMap defineresource pop end end"));
+  objs.push_back(Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap " + spaces +
+                                "4 beginbfchar <41> <0041> <E282AC> <20AC> <F09F9880> <D83DDE00> <C3A9> <00E9>"
+                                " endbfchar endcmap end end"));
+  objs.push_back("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo << /Registry (Adobe)"
+                 " /Ordering (Identity) /Supplement 0 >> /DW 600 >>");
+  EXPECT_EQ(LinesOf(objs), (std::vector<std::u16string>{u"A\u20AC\U0001F600\u00E9"}));
 }
 
 }  // namespace

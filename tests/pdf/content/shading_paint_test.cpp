@@ -13,12 +13,13 @@
 
 namespace {
 
-// Paints AShading (shading space = pixels) onto a 100 x 100 surface; the
-// pixel at (AX, AY) as ARGB.
+// Paints AShading (shading space = pixels) onto a surface AWidth pixels
+// wide and 100 high; the pixel at (AX, AY) as ARGB.
 struct TPainted {
-  cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+  cairo_surface_t* Surface;
   bool Painted = false;
-  explicit TPainted(TvnPDShadingPattern* AShading) {
+  explicit TPainted(TvnPDShadingPattern* AShading, int AWidth = 100)
+      : Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, AWidth, 100)) {
     cairo_matrix_t id;
     cairo_matrix_init_identity(&id);
     if (cairo_pattern_t* p = MakeShadingPaint(DescribeShading(AShading), id)) {
@@ -71,6 +72,42 @@ TEST(ShadingPaint, ExtendPadsOnlyTheEndsAskedFor) {
     }
     EXPECT_EQ(Alpha(p.At(50, 50)), 255) << c.Extend;
   }
+}
+
+TEST(ShadingPaint, AxialStopsFollowTheFunctionAtDeviceResolution) {
+  // A stitching function of two flat pieces: red up to t = 0.5, blue
+  // after: a sharp step at x = 50, no ramp. A sampled function of 101
+  // alternating values over 400 pixels: a peak every 8 pixels, each
+  // drawn (a fixed number of stops would blur them into a ramp).
+  const std::string flat = "<< /FunctionType 2 /Domain [0 1] /C0 [%] /C1 [%] /N 1 >>";
+  auto piece = [&](const char* AColour) {
+    std::string f = flat;
+    for (int i = 0; i < 2; ++i) f.replace(f.find('%'), 1, AColour);
+    return f;
+  };
+  TGraphicsTestPdf step({"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 3 "
+                         "/Domain [0 1] /Functions [" + piece("1 0 0") + " " + piece("0 0 1") +
+                         "] /Bounds [0.5] /Encode [0 1 0 1] >> >>"});
+  auto sh = Shading(step);
+  ASSERT_NE(sh, nullptr);
+  TPainted p(sh.get());
+  ASSERT_TRUE(p.Painted);
+  EXPECT_EQ(p.At(49, 50), 0xFFFF0000u);
+  EXPECT_EQ(p.At(50, 50), 0xFF0000FFu);
+  std::string samples;
+  for (int i = 0; i <= 100; ++i) samples += (i % 2) ? '\xFF' : '\0';
+  TGraphicsTestPdf fine({"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 400 0] /Function 4 0 R >>",
+                         TGraphicsTestPdf::Stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [101] "
+                                                  "/BitsPerSample 8",
+                                                  samples)});
+  auto sampled = Shading(fine);
+  ASSERT_NE(sampled, nullptr);
+  TPainted q(sampled.get(), 400);
+  ASSERT_TRUE(q.Painted);
+  // Pixel centres 4.5 + 8k lie an eighth of a sample past a peak (7/8
+  // white), 0.5 + 8k by a trough (1/8 white).
+  for (int x : {4, 100, 196, 396}) EXPECT_NEAR(Red(q.At(x, 50)), 223, 4) << x;
+  for (int x : {8, 104, 200, 392}) EXPECT_NEAR(Red(q.At(x, 50)), 32, 4) << x;
 }
 
 TEST(ShadingPaint, FunctionBasedSamplesOverItsDomain) {

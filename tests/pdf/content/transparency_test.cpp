@@ -8,45 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content/vn_canvas.h"
-#include "pdf/content/vn_pd_image_device.h"
-#include "pdf/document/vn_pd_document.h"
-#include "pdf/objects/test_support.h"
-#include "pdf/objects/vn_store.h"
+#include "tests/pdf/content/rendered_page.h"
 
 namespace {
 
-std::string StreamObj(const std::string& ADict, const std::string& AData) {
-  return "<< " + ADict + " /Length " + std::to_string(AData.size()) + " >>\nstream\n" + AData + "\nendstream";
-}
-
-// A 100 x 100 page with AContent and AResources; objects from 5 on.
-struct TRendered {
-  std::unique_ptr<TvnPDDocument> Doc;
-  TvnPDImageDevice Device;
-  // The colour at page point (x, y) at 144 dpi, as 0xRRGGBB.
-  uint32_t At(double AX, double AY) {
-    const TvnCanvas& c = *Device.Canvas();
-    cairo_surface_flush(c.Surface());
-    const uint8_t* d = cairo_image_surface_get_data(c.Surface());
-    const int stride = cairo_image_surface_get_stride(c.Surface());
-    const int x = int(AX * 2), y = c.Height() - 1 - int(AY * 2);
-    return reinterpret_cast<const uint32_t*>(d + size_t(y) * stride)[x] & 0xFFFFFF;
-  }
-};
-
-std::unique_ptr<TRendered> Render(const std::string& AContent, const std::string& AResources,
-                                  const std::vector<std::string>& AExtra) {
-  std::vector<std::string> o = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
-                                "/Resources << " + AResources + " >> >>",
-                                StreamObj("", AContent)};
-  o.insert(o.end(), AExtra.begin(), AExtra.end());
-  auto r = std::make_unique<TRendered>();
-  r->Doc = std::make_unique<TvnPDDocument>();
-  r->Doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(pdftest::BuildPdf(o))));
-  r->Doc->DisplayPage(&r->Device, 1, 144, 144, 0, false, true, false, false);
-  return r;
+std::unique_ptr<TRenderedPage> Render(const std::string& AContent, const std::string& AResources,
+                                      const std::vector<std::string>& AExtra) {
+  return RenderPdfPage(AContent, AResources, AExtra);
 }
 
 // The red, green and blue of a colour.

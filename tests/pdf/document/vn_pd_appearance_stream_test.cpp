@@ -8,6 +8,7 @@
 
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
+#include "pdf/graphics/vn_pd_form.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_pd_array.h"
@@ -38,8 +39,8 @@ TvnPDDictionary* Annot(TvnPDDocument& ADoc) {
 // The object number of the chosen appearance; 0 for none.
 uint32_t Chosen(TvnPDDocument& ADoc, const std::string& AValue) {
   TvnPDAppearanceStream ap(&ADoc, Annot(ADoc), AValue);
-  TvnPDBaseObject* o = ap.AppearanceObject();
-  return o ? o->GetObjNumber() : 0;
+  TvnPDForm* form = ap.FormXObject();
+  return form ? form->BaseObject()->GetObjNumber() : 0;
 }
 
 }  // namespace

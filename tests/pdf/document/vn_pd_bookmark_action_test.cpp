@@ -169,6 +169,30 @@ const std::vector<TActionCase>& Cases() {
          return a;
        },
        "<</Type/Action/S/JavaScript/JS(app.alert\\(1\\);)>>"},
+      // Texts of the model's code page go out as text strings
+      // (PDFDocEncoding here), a URI as 7-bit ASCII.
+      {"JavaScriptText",
+       [](TvnPDDocument&) {
+         auto a = std::make_unique<TvnPDJavaScriptAction>();
+         a->SetJavaScript("x='5\x80 \x96 \x93ok\x94';");
+         return a;
+       },
+       "<</Type/Action/S/JavaScript/JS(x='5\xA0 \x85 \x8Dok\x8E';)>>"},
+      {"URIText",
+       [](TvnPDDocument&) {
+         auto a = std::make_unique<TvnPDURIAction>();
+         a->SetURI("http://x/\xE9 \x80");
+         return a;
+       },
+       "<</Type/Action/S/URI/URI(http://x/%C3%A9%20%E2%82%AC)/IsMap false>>"},
+      {"GoToRText",
+       [](TvnPDDocument&) {
+         auto a = std::make_unique<TvnPDGoToRemoteAction>(
+             std::make_unique<TvnPDDestination>(nullptr, nullptr, TvnPageDisplayOptions::FitAll, nullptr));
+         a->SetFileName("\x93r\x94.pdf");
+         return a;
+       },
+       "<</Type/Action/S/GoToR/D[0/Fit]/F(\x8Dr\x8E.pdf)/NewWindow false>>"},
       // A kind the outline does not write keeps only its type.
       {"Named", [](TvnPDDocument&) { return std::make_unique<TvnPDNamedAction>(nullptr, nullptr, nullptr); },
        "<</Type/Action>>"},

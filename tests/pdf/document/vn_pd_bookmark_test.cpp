@@ -176,6 +176,56 @@ TEST(Bookmark, TitlesAndActions) {
   EXPECT_EQ(u"\u4E2D\u6587", again->GetCatalog()->GetBookmarkRoot()->GetChild(0)->GetTitle());
 }
 
+TEST(Bookmark, TitlesAreTextStrings) {
+  // A title another producer wrote in PDFDocEncoding ("Price – 5€ “ok”"),
+  // hex and literal.
+  auto doc = Load(BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+      "<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 2 >>",
+      "<< /Title <507269636520852035A0208D6F6B8E> /Parent 4 0 R /Next 6 0 R >>",
+      "<< /Title (\205\240) /Parent 4 0 R /Prev 5 0 R >>",
+  }));
+  const std::u16string price = u"Price \u2013 5\u20AC \u201Cok\u201D";
+  TvnPDBookmark* root = doc->GetCatalog()->GetBookmarkRoot();
+  EXPECT_EQ(price, root->GetChild(0)->GetTitle());
+  EXPECT_EQ(u"\u2013\u20AC", root->GetChild(1)->GetTitle());
+
+  // Written: PDFDocEncoding when the text has codes there, else UTF-16BE;
+  // new items take text of the 8-bit code page (or UTF-16BE behind FE FF).
+  TvnPDDestination dest(doc.get(), doc->GetPage(1), TvnPageDisplayOptions::FitAll, nullptr);
+  TvnPDOutlineFlag flags;
+  TvnPDBookmark* added = root->AddNewChild("Price \x96 5\x80 \x93ok\x94", &dest, flags);
+  ASSERT_NE(nullptr, added);
+  TvnPDBookmark* greek = root->AddNewChild(std::string("\xFE\xFF\x03\xA9", 4), &dest, flags);
+  ASSERT_NE(nullptr, greek);
+  root->GetChild(1)->SetTitle(u"\u201D\u2022");
+  auto bytes = [](TvnPDBookmark* b) {
+    return static_cast<TvnPDString*>(b->GetDict()->LookUp("Title"))->GetHexToString();
+  };
+  EXPECT_EQ("Price \x85 5\xA0 \x8Dok\x8E", bytes(added));
+  EXPECT_EQ(std::string("\xFE\xFF\x03\xA9", 4), bytes(greek));
+  EXPECT_EQ("\x8E\x80", bytes(root->GetChild(1)));
+
+  auto again = Load(Saved(*doc));
+  TvnPDBookmark* r = again->GetCatalog()->GetBookmarkRoot();
+  EXPECT_EQ(price, r->GetChild(0)->GetTitle());
+  EXPECT_EQ(u"\u201D\u2022", r->GetChild(1)->GetTitle());
+  EXPECT_EQ(price, r->GetChild(2)->GetTitle());
+  EXPECT_EQ(u"\u03A9", r->GetChild(3)->GetTitle());
+  // A search by title takes its name in the 8-bit code page.
+  EXPECT_EQ(r->GetChild(0), r->GetByTitle("price \x96 5\x80 \x93OK\x94", ottDepthFirst, otdFullSubtree));
+
+  // The first item of a document without an outline likewise.
+  auto bare = Load(BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R >>"}));
+  TvnPDDestination bareDest(bare.get(), bare->GetPage(1), TvnPageDisplayOptions::FitAll, nullptr);
+  TvnPDBookmark* first = bare->GetCatalog()->CreateNewBookmark("\x80", &bareDest, flags);
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ("\xA0", bytes(first));
+}
+
 TEST(Bookmark, MissingOutlineIsMadeOnlyWhenAnItemIsAdded) {
   const std::string file = BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                      "<< /Type /Page /Parent 2 0 R >>"});

@@ -15,6 +15,7 @@
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_store.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +105,44 @@ TEST_F(DocumentFiles, SavedInsideTheFolderOverwritingNothing) {
   EXPECT_EQ("first a", Read(out / "a_Copy2.txt"));
   EXPECT_EQ("second a", Read(out / "a_Copy3.txt"));
   EXPECT_THROW(doc->SaveEmbeddedFiles(FDir / "missing"), PDDocExceptions::ExFileCreateError);
+}
+
+TEST_F(DocumentFiles, NamesLongerThanTheFolderTakesAreCutAndEveryFileIsSaved) {
+  // 300 bytes each: ASCII, and two-byte UTF-8 characters (cut between
+  // them); the files after them are saved as well.
+  const std::string ascii = std::string(296, 'n') + ".txt";
+  // 148 "é" and ".pdf" as UTF-16 with its byte-order mark.
+  std::string utf16 = "\xFE\xFF";
+  for (int i = 0; i < 148; ++i) utf16 += std::string("\0\xE9", 2);
+  utf16 += std::string("\0.\0p\0d\0f", 8);
+  auto spec = [](const std::string& AName, int AData) {
+    return "<< /UF <" + vnMethods::TextToHex(AName) + "> /EF << /F " + std::to_string(AData) + " 0 R >> >>";
+  };
+  auto doc = Load(BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles 4 0 R >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /Annots [<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 1 1] /FS " +
+          spec(ascii, 8) + " >>] >>",
+      "<< /Names [(k1) " + spec(ascii, 5) + " (k2) " + spec(utf16, 6) + " (k3) " + spec("after.txt", 7) + "] >>",
+      Stream("long"),
+      Stream("accents"),
+      Stream("after"),
+      Stream("attached"),
+  }));
+  const fs::path out = FDir / "out";
+  doc->SaveEmbeddedFiles(out);
+  doc->SaveAttachments(out);
+  std::string cutUtf8;
+  for (int i = 0; i < 125; ++i) cutUtf8 += "\xC3\xA9";
+  cutUtf8 += ".pdf";
+  const std::string cut = std::string(251, 'n') + ".txt";
+  std::set<std::string> made;
+  for (auto& e : fs::directory_iterator(out)) made.insert(e.path().filename().string());
+  EXPECT_EQ((std::set<std::string>{cut, cutUtf8, "after.txt", std::string(240, 'n') + "_Copy1.txt"}), made);
+  EXPECT_EQ("long", Read(out / cut));
+  EXPECT_EQ("accents", Read(out / cutUtf8));
+  EXPECT_EQ("after", Read(out / "after.txt"));
+  EXPECT_EQ("attached", Read(out / (std::string(240, 'n') + "_Copy1.txt")));
 }
 
 TEST_F(DocumentFiles, DataToAStream) {

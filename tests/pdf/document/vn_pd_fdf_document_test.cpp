@@ -67,6 +67,6 @@ TEST(Fdf, FileThatCannotBeMade) {
     fdf.ExportToFDFDocument();
     FAIL() << "no error";
   } catch (const PDDocExceptions::ExFileCreateError& e) {
-    EXPECT_EQ(0u, std::string(e.what()).find("Error occured when creating the File"));
+    EXPECT_STREQ("Error occured when creating the File", e.what());
   }
 }

@@ -238,3 +238,103 @@ TEST(PageEdit, InsertFromTheDocumentItself) {
   auto again = Load(Saved(*doc));
   EXPECT_EQ("ACDBCD", Names(*again));
 }
+
+TEST(PageEdit, CopyKeepsNamesThatOnlyLookLikeBackLinks) {
+  // Resources and appearance states named P, A, Dest and Parent; a radio
+  // group whose widgets name their field through /Parent; links with a
+  // destination, a go-to and a URI action; a note pointing at its page.
+  auto source = Load(BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [9 0 R] /DA (/Helv 0 Tf 0 g) "
+      "/DR << /Font << /Helv 16 0 R >> >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /B [17 0 R] /Contents 4 0 R "
+      "/Resources << /XObject << /P 5 0 R /A 6 0 R >> /Font << /Dest 16 0 R /Parent 16 0 R >> >> "
+      "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R] >>",
+      "<< /Length 16 >>\nstream\n/P Do /A Do /X Do\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 13 >>\nstream\n0 0 10 10 re f\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 13 >>\nstream\n0 0 20 20 re f\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream",
+      "<< /FT /Btn /Ff 49152 /T (r) /V /A /Kids [10 0 R 11 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 9 0 R /P 3 0 R /Rect [10 10 20 20] /AS /A "
+      "/AP << /N << /A 7 0 R /Off 8 0 R >> >> >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 9 0 R /P 3 0 R /Rect [30 10 40 20] /AS /Off "
+      "/AP << /N << /B 7 0 R /Off 8 0 R >> >> >>",
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] /Dest [3 0 R /Fit] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] /A << /S /GoTo /D [3 0 R /Fit] >> >>",
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] /A << /S /URI /URI (http://x/) >> >>",
+      "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /P 3 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /T 18 0 R /P 3 0 R >>",
+      "<< /First 17 0 R >>",
+  }));
+  auto doc = Load(FourPages());
+  doc->InsertPages(0, source.get(), 1, 1, InsertAll);
+  auto check = [](TvnPDDocument& d) {
+    TvnPDDictionary* page = d.GetPage(1)->GetDict();
+    EXPECT_EQ(nullptr, page->LookupRefObj("B"));
+    auto* res = static_cast<TvnPDDictionary*>(page->LookUp("Resources"));
+    ASSERT_NE(nullptr, res);
+    auto* xobjects = static_cast<TvnPDDictionary*>(res->LookUp("XObject"));
+    auto* fonts = static_cast<TvnPDDictionary*>(res->LookUp("Font"));
+    ASSERT_TRUE(xobjects && fonts);
+    EXPECT_TRUE(xobjects->LookUp("P") && xobjects->LookUp("P")->IsStream());
+    EXPECT_TRUE(xobjects->LookUp("A") && xobjects->LookUp("A")->IsStream());
+    EXPECT_TRUE(fonts->LookUp("Dest") && fonts->LookUp("Parent") && fonts->LookUp("Parent")->IsDict());
+    auto* annots = static_cast<TvnPDArray*>(page->LookUp("Annots"));
+    ASSERT_NE(nullptr, annots);
+    ASSERT_EQ(6u, annots->GetLength());
+    auto annot = [&](size_t i) { return static_cast<TvnPDDictionary*>(annots->Get(i)); };
+    // The widgets keep their field and their appearance states.
+    for (size_t i : {0u, 1u}) {
+      EXPECT_EQ(nullptr, annot(i)->LookupRefObj("P"));
+      auto* field = static_cast<TvnPDDictionary*>(annot(i)->LookUp("Parent"));
+      ASSERT_TRUE(field && field->IsDict());
+      EXPECT_EQ(2u, static_cast<TvnPDArray*>(field->LookUp("Kids"))->GetLength());
+    }
+    auto* normal = static_cast<TvnPDDictionary*>(static_cast<TvnPDDictionary*>(annot(0)->LookUp("AP"))->LookUp("N"));
+    EXPECT_TRUE(normal->LookUp("A") && normal->LookUp("A")->IsStream());
+    // Places of the source go; other actions stay.
+    EXPECT_EQ(nullptr, annot(2)->LookupRefObj("Dest"));
+    EXPECT_EQ(nullptr, annot(3)->LookupRefObj("A"));
+    EXPECT_NE(nullptr, annot(4)->LookupRefObj("A"));
+    EXPECT_EQ(nullptr, annot(5)->LookupRefObj("P"));
+    // The group is a field of this document, with the form's font.
+    auto* form = static_cast<TvnPDDictionary*>(static_cast<TvnPDDictionary*>(d.GetCatalog()->BaseObject())->LookUp("AcroForm"));
+    ASSERT_NE(nullptr, form);
+    auto* fields = static_cast<TvnPDArray*>(form->LookUp("Fields"));
+    ASSERT_TRUE(fields && fields->GetLength() == 1);
+    EXPECT_EQ(annot(0)->LookUp("Parent"), fields->Get(0));
+    EXPECT_NE(nullptr, form->LookUp("DR"));
+    EXPECT_EQ(1, d.GetPage(1)->GetFormFieldCount());
+  };
+  check(*doc);
+  auto again = Load(Saved(*doc));
+  check(*again);
+}
+
+TEST(PageEdit, EditsOfARootWithoutTypeAreKept) {
+  // A root the walk accepts without /Type /Pages, and a catalog whose
+  // /Pages names the one page itself.
+  const std::string untyped = BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 200 300] >>",
+                                        "<< /Type /Page /Parent 2 0 R /Name /A >>",
+                                        "<< /Type /Page /Parent 2 0 R /Name /B >>",
+                                        "<< /Type /Page /Parent 2 0 R /Name /C >>"});
+  auto doc = Load(untyped);
+  doc->DeletePage(1);
+  auto again = Load(Saved(*doc));
+  EXPECT_EQ("BC", Names(*again));
+  EXPECT_TRUE(again->GetCatalog()->GetPageTree()->BaseObject()->IsDict("Pages"));
+
+  const std::string single = BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Page /MediaBox [0 0 200 300] /Name /A >>"});
+  auto one = Load(single);
+  ASSERT_EQ("A", Names(*one));
+  auto source = Load(FourPages());
+  one->InsertPages(1, source.get(), 2, 1, InsertAll);
+  auto read = Load(Saved(*one));
+  EXPECT_EQ("AB", Names(*read));
+  TvnPDBaseObject* parent = read->GetPage(1)->GetDict()->LookUp("Parent");
+  EXPECT_TRUE(parent && parent->IsDict("Pages"));
+}

@@ -1,6 +1,7 @@
 #include "pdf/filters/dct_image_decoder.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "pdf/filters/dct_transform.h"
 #include "pdf/filters/ccitt_dct_test_util.h"
 #include "pdf/filters/jpeg_test_util.h"
+#include "pdf/filters/limits.h"
+#include "pdf/objects/limits.h"
 
 namespace pdf_filters {
 namespace {
@@ -35,6 +38,25 @@ int MaxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   int m = 0;
   for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) m = std::max(m, std::abs(a[i] - b[i]));
   return m;
+}
+
+TEST(DctImageDecoder, ASourceWithoutEndStopsAtItsBound) {
+  // Blanks for ever: before a frame, after the headers' allowance; after
+  // the frame of a 16 x 16 grey image, a few bytes a sample later.
+  const std::vector<uint8_t> frame = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 16, 0, 16, 1, 1, 0x11, 0};
+  for (bool withFrame : {false, true}) {
+    SCOPED_TRACE(withFrame);
+    uint64_t given = 0;
+    DctImageDecoder dec;
+    EXPECT_FALSE(dec.Start([&](uint8_t* buf, size_t cap) {
+      if (given >= (uint64_t(1) << 28)) return size_t(0);
+      std::memset(buf, ' ', cap);
+      if (withFrame && given == 0 && cap >= frame.size()) std::memcpy(buf, frame.data(), frame.size());
+      given += cap;
+      return cap;
+    }));
+    EXPECT_LE(given, kMaxDecodedStreamBytes + (withFrame ? kMaxDctSourceBytesPerSample * 256 : 0));
+  }
 }
 
 TEST(DctTransform, DcOnlyAndZeroBlocks) {

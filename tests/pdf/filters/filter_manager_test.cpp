@@ -171,14 +171,34 @@ TEST(FilterManager, WrongFilterKindsGiveNothing) {
 }
 
 TEST(FilterManager, ImageCodecsAndUnknownNamesAreEmptyForNow) {
-  for (const char* n : {"Crypt", "Foo"}) {
-    auto d = Dict();
-    d->Add("Filter", Name(n));
-    auto s = TvnPDFilterManager::GetFilter(std::move(d), Mem("abc"));
-    ASSERT_TRUE(s) << n;
-    EXPECT_EQ(-1, s->GetStream()->LookChar()) << n;
-  }
+  auto d = Dict();
+  d->Add("Filter", Name("Foo"));
+  auto s = TvnPDFilterManager::GetFilter(std::move(d), Mem("abc"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(-1, s->GetStream()->LookChar());
   EXPECT_FALSE(TvnPDFilterManager::MakeFilterStream("JBIG2Decode", nullptr, nullptr, Mem("abc")));
+}
+
+TEST(FilterManager, CryptPassesItsDataOn) {
+  // The document deciphers below the filters (or leaves /Identity data as
+  // it is): the filter itself changes nothing, alone or first of a list.
+  auto d = Dict();
+  d->Add("Filter", Name("Crypt"));
+  auto s = TvnPDFilterManager::GetFilter(std::move(d), Mem("abc"));
+  ASSERT_TRUE(s);
+  std::string out;
+  s->GetStream()->ReadAll(out);
+  EXPECT_EQ("abc", out);
+  auto list = Dict();
+  auto names = Array();
+  names->Add(Name("Crypt"));
+  names->Add(Name("ASCIIHexDecode"));
+  list->Add("Filter", std::move(names));
+  auto hex = TvnPDFilterManager::GetFilter(std::move(list), Mem("616263>"));
+  ASSERT_TRUE(hex);
+  out.clear();
+  hex->GetStream()->ReadAll(out);
+  EXPECT_EQ("abc", out);
 }
 
 }  // namespace

@@ -39,15 +39,20 @@ TEST(GlyphNames, NamesThatCarryTheirValue) {
 }
 
 TEST(GlyphNames, GlyphIndexNames) {
-  EXPECT_EQ(GlyphIndexOfName("g3"), 3);
-  EXPECT_EQ(GlyphIndexOfName("g65535"), 65535);
-  EXPECT_EQ(GlyphIndexOfName("glyph12"), 12);
-  EXPECT_EQ(GlyphIndexOfName("index7"), 7);
-  EXPECT_EQ(GlyphIndexOfName("g"), -1);
-  EXPECT_EQ(GlyphIndexOfName("g65536"), -1);
-  EXPECT_EQ(GlyphIndexOfName("gx"), -1);
-  EXPECT_EQ(GlyphIndexOfName("germandbls"), -1);
-  EXPECT_EQ(GlyphIndexOfName("A"), -1);
+  const struct {
+    const char* Name;
+    int32_t Index;
+  } cases[] = {
+      // "g" with 2 or 4 digits: hexadecimal, either case.
+      {"g0037", 0x37}, {"g37", 0x37}, {"g1F", 0x1F}, {"g00ff", 0xFF}, {"gFFFF", 0xFFFF}, {"g10", 0x10},
+      {"g00G1", -1}, {"gx", -1},
+      // 1, 3 or 5 digits: decimal.
+      {"g3", 3}, {"g123", 123}, {"g65535", 65535}, {"g65536", -1}, {"g12A", -1},
+      // "glyph" and "index" are always decimal.
+      {"glyph12", 12}, {"glyph0037", 37}, {"index7", 7}, {"index10", 10},
+      {"g", -1}, {"germandbls", -1}, {"A", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GlyphIndexOfName(c.Name), c.Index) << c.Name;
 }
 
 TEST(GlyphNames, TablesAreInLookupOrder) {

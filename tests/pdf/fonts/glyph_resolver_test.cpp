@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/fonts/cff_builder.h"
+#include "pdf/fonts/sfnt_builder.h"
+#include "pdf/fonts/type1_builder.h"
+#include "pdf/fonts/engine/vn_ft_glyph_source.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/fonts/vn_system_fonts.h"
@@ -174,6 +180,210 @@ TEST(GlyphResolver, StandardNameDrawsWithTheStandardFace) {
   TvnResolvedGlyph b = r.Resolve(windows.Font.get(), 'a', "a");
   ASSERT_TRUE(a.Program && b.Program);
   EXPECT_NE(a.Program, b.Program);
+}
+
+}  // namespace
+
+namespace {
+
+using B = SfntBuilder;
+
+// A cmap of format 4 subtables (platform, encoding, code -> glyph), one
+// segment per code.
+struct CmapSub {
+  uint16_t Platform, Encoding;
+  std::map<uint16_t, uint16_t> Map;
+};
+
+std::string Cmap(const std::vector<CmapSub>& ASubs) {
+  std::string head, body;
+  B::U16(head, 0);
+  B::U16(head, uint16_t(ASubs.size()));
+  const uint32_t start = 4 + 8 * uint32_t(ASubs.size());
+  for (const CmapSub& sub : ASubs) {
+    std::vector<std::pair<uint16_t, uint16_t>> segs(sub.Map.begin(), sub.Map.end());
+    segs.emplace_back(0xFFFF, 0);
+    const uint16_t n = uint16_t(segs.size());
+    std::string t;
+    for (uint16_t v : {uint16_t(4), uint16_t(16 + 8 * n), uint16_t(0), uint16_t(2 * n), uint16_t(0), uint16_t(0),
+                       uint16_t(0)})
+      B::U16(t, v);
+    for (auto [code, glyph] : segs) B::U16(t, code);
+    B::U16(t, 0);
+    for (auto [code, glyph] : segs) B::U16(t, code);
+    for (auto [code, glyph] : segs) B::U16(t, code == 0xFFFF ? 1 : uint16_t(glyph - code));
+    for (size_t i = 0; i < segs.size(); ++i) B::U16(t, 0);
+    B::U16(head, sub.Platform);
+    B::U16(head, sub.Encoding);
+    B::U32(head, start + uint32_t(body.size()));
+    body += t;
+  }
+  return head + body;
+}
+
+// A TrueType program of AGlyphs glyphs: glyph i (from 1) is a box 10 i
+// units wide, so the width of what is drawn tells the glyph.
+std::string TrueTypeBoxes(uint16_t AGlyphs, const std::vector<CmapSub>& ACmap) {
+  B b;
+  b.Table("head", B::Head(1000));
+  b.Table("maxp", B::Maxp(AGlyphs));
+  b.Table("cmap", Cmap(ACmap));
+  std::vector<std::string> glyphs = {""};
+  for (int i = 1; i < AGlyphs; ++i)
+    glyphs.push_back(B::SimpleGlyph({{{0, 0, true}, {10 * i, 0, true}, {10 * i, 100, true}, {0, 100, true}}}));
+  b.Glyphs(glyphs);
+  return b.Build();
+}
+
+// The width of an outline (its largest x), -1 for none.
+double Width(const TvnGlyphDrawingData* AData) {
+  if (!AData) return -1;
+  double w = 0;
+  for (size_t i = 0; i < AData->Count(); ++i) {
+    const TvnGlyphDrawingInstruction& in = AData->Get(i);
+    const int points = in.Command == otLineTo ? 2 : in.Command == otCurveTo ? 4 : 0;
+    for (int k = 0; k < points; ++k) w = std::max(w, in.Arguments[2 * k]);
+  }
+  return w;
+}
+
+// The width of what byte AByte draws, as the interpreter asks for it.
+double Drawn(TvnGlyphResolver& AResolver, TvnPDFont* AFont, uint8_t AByte) {
+  int processed = 0;
+  int32_t code = 0;
+  std::string name;
+  double dx, dy, ox, oy;
+  const std::string str(1, char(AByte));
+  AFont->GetNextChar(str, 0, processed, code, name, dx, dy, ox, oy);
+  return Width(AResolver.Resolve(AFont, code, name).Outline.get());
+}
+
+// A simple font of subtype ASubtype whose descriptor has AFlags and embeds
+// AProgram under AFileKey.
+FontDoc Embedded(const std::string& ASubtype, int AFlags, const std::string& AEncoding, const std::string& AFileKey,
+                 const std::string& AProgram) {
+  return Make("<< /Type /Font /Subtype /" + ASubtype + " /BaseFont /ABCDEF+Test /FontDescriptor 4 0 R " + AEncoding +
+                  " >>",
+              {"<< /Type /FontDescriptor /FontName /ABCDEF+Test /Flags " + std::to_string(AFlags) + " /" + AFileKey +
+                   " 5 0 R >>",
+               Stream("", AProgram)});
+}
+
+struct DrawCase {
+  const char* What;
+  TvnPDFont* Font;
+  uint8_t Byte;
+  double Width;  // -1: nothing drawn
+};
+
+void ExpectDrawn(const std::vector<DrawCase>& ACases) {
+  for (const DrawCase& c : ACases) {
+    ASSERT_TRUE(c.Font) << c.What;
+    // A resolver per case: it serves one document, and every test document
+    // has its font at the same object number.
+    TvnGlyphResolver r;
+    EXPECT_EQ(Drawn(r, c.Font, c.Byte), c.Width) << c.What;
+  }
+}
+
+TEST(GlyphResolver, TrueTypeCodesThroughTheRightTable) {
+  // Symbolic, with a (3, 0) table and /Differences naming glyph indexes:
+  // the table decides first; a code it lacks goes to the name ("g02" is
+  // glyph 2).
+  FontDoc symbolic = Embedded("TrueType", 4, "/Encoding << /Differences [65 /g02 /g02] >>", "FontFile2",
+                              TrueTypeBoxes(4, {{1, 0, {{0x41, 3}}}, {3, 0, {{0xF041, 1}}}}));
+  // Glyph-index names in hexadecimal: "g10" and "g0011" are glyphs 16 and
+  // 17; "g123" is decimal.
+  FontDoc hexNames =
+      Embedded("TrueType", 32, "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /g10 /g0011 /g005] >>",
+               "FontFile2", TrueTypeBoxes(18, {{3, 1, {{0x41, 1}}}}));
+  // Non-symbolic WinAnsi with (1, 0) and (3, 1) tables: code -> name ->
+  // Unicode -> (3, 1) before the raw code ("ellipsis" is U+2026).
+  FontDoc winAnsi = Embedded("TrueType", 32, "/Encoding /WinAnsiEncoding", "FontFile2",
+                             TrueTypeBoxes(5, {{1, 0, {{0x85, 2}, {0x41, 4}}}, {3, 1, {{0x41, 1}, {0x2026, 3}}}}));
+  ExpectDrawn({
+      {"symbolic: (3,0) first", symbolic.Font.get(), 0x41, 10},
+      {"symbolic: name when (3,0) lacks the code", symbolic.Font.get(), 0x42, 20},
+      {"hex g10", hexNames.Font.get(), 0x41, 160},
+      {"hex g0011", hexNames.Font.get(), 0x42, 170},
+      {"decimal g005", hexNames.Font.get(), 0x43, 50},
+      {"WinAnsi ellipsis", winAnsi.Font.get(), 0x85, 30},
+      {"WinAnsi A", winAnsi.Font.get(), 0x41, 10},
+  });
+}
+
+TEST(GlyphResolver, TrueTypeFontWithCFFProgramReadsNamesThroughTheCharset) {
+  // A /TrueType font whose FontFile2 is OpenType with CFF outlines: the
+  // /Differences name reaches the CFF charset ("B", 200 wide), not the
+  // cmap's glyph for the code ("A", 100 wide).
+  using namespace cff_builder;
+  auto box = [](int AWidth) {
+    return N(0) + N(0) + Op(21) + N(AWidth) + Op(6) + N(100) + Op(7) + N(-AWidth) + Op(6) + Op(14);
+  };
+  Font cff;
+  cff.Glyphs = {Op(14), box(100), box(200)};
+  cff.Names = {"A", "B"};
+  B b;
+  b.Table("head", B::Head(1000));
+  b.Table("maxp", B::Maxp(3));
+  b.Table("cmap", Cmap({{3, 1, {{0x41, 1}, {0x42, 2}}}}));
+  b.Table("CFF ", cff.Build());
+  std::string otf = b.Build();
+  otf.replace(0, 4, "OTTO");
+  FontDoc symbolic = Embedded("TrueType", 4, "/Encoding << /Differences [65 /B] >>", "FontFile2", otf);
+  FontDoc plain = Embedded("TrueType", 32, "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [66 /A] >>",
+                           "FontFile2", otf);
+  ExpectDrawn({
+      {"symbolic B", symbolic.Font.get(), 0x41, 200},
+      {"non-symbolic A at 66", plain.Font.get(), 0x42, 100},
+      {"non-symbolic A", plain.Font.get(), 0x41, 100},
+  });
+}
+
+// A Type 1 program whose own encoding puts "A" (100 wide) at codes 32 and
+// 65 and "agrave" (200 wide) at 66; it has no "space".
+std::string Type1WithoutSpace() {
+  using cff_builder::N1;
+  using cff_builder::Op;
+  return type1_builder::Pfa(
+      "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 32 /A put\ndup 65 /A put\n"
+      "dup 66 /agrave put\nreadonly def\n",
+      {{".notdef", N1(0) + N1(250) + Op(13) + Op(14)},
+       {"A", type1_builder::Box(100)},
+       {"agrave", type1_builder::Box(200)}});
+}
+
+TEST(GlyphResolver, Type1NameTheProgramLacksDrawsNothing) {
+  // WinAnsi (or a /Differences entry) names code 32 "space", which the
+  // program lacks: nothing is drawn (not the program's glyph for code 32,
+  // "A"). A font without /Encoding draws its codes through the program's
+  // own encoding, symbolic or not: the StandardEncoding name that stands
+  // in for a non-symbolic font's encoding does not hide the program's.
+  FontDoc named = Embedded("Type1", 32, "/Encoding /WinAnsiEncoding", "FontFile", Type1WithoutSpace());
+  FontDoc differences =
+      Embedded("Type1", 32, "/Encoding << /Differences [32 /space] >>", "FontFile", Type1WithoutSpace());
+  FontDoc symbolic = Embedded("Type1", 4, "", "FontFile", Type1WithoutSpace());
+  FontDoc implicit = Embedded("Type1", 32, "", "FontFile", Type1WithoutSpace());
+  ExpectDrawn({
+      {"missing space", named.Font.get(), 0x20, -1},
+      {"A", named.Font.get(), 0x41, 100},
+      {"missing space by /Differences", differences.Font.get(), 0x20, -1},
+      {"symbolic code 32", symbolic.Font.get(), 0x20, 100},
+      {"symbolic code 66", symbolic.Font.get(), 0x42, 200},
+      {"no /Encoding, code 32", implicit.Font.get(), 0x20, 100},
+  });
+}
+
+TEST(FreeTypeGlyphSource, Type1CodesGoThroughTheProgramsEncodingOnly) {
+  // FreeType's Unicode map of a Type 1 program is made from its glyph
+  // names: code 0xE0 must not be taken for U+00E0 ("agrave").
+  auto src = TvnFreeTypeGlyphSource::Open(Type1WithoutSpace());
+  ASSERT_TRUE(src);
+  EXPECT_EQ(Width(src->GetOutlineForCharCode(0xE0, 1000, 72, fe_None)), -1);
+  EXPECT_EQ(Width(src->GetOutlineForCharCode(66, 1000, 72, fe_None)), 200);
+  EXPECT_EQ(Width(src->GetOutlineForCharCode(32, 1000, 72, fe_None)), 100);
+  // Asked for a Unicode value, the map answers.
+  EXPECT_EQ(Width(src->GetOutlineForCharCode(0xE0, 1000, 72, fe_Microsoft_Unicode_BMPonly)), 200);
 }
 
 }  // namespace

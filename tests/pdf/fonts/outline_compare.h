@@ -17,7 +17,7 @@
 #include FT_OUTLINE_H
 #include FT_BBOX_H
 
-#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/engine/vn_font_engine.h"
 
 namespace outline_compare {
 

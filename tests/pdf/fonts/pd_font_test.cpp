@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "pdf/fonts/cff_builder.h"
-#include "pdf/fonts/vn_cff_handler.h"
-#include "pdf/fonts/vn_type1_handler.h"
+#include "pdf/fonts/engine/vn_cff_handler.h"
+#include "pdf/fonts/engine/vn_type1_handler.h"
 
 #include "pdf/document/vn_pd_base_doc.h"
-#include "pdf/fonts/vn_font_engine.h"
+#include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
+#include "pdf/objects/limits.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_store.h"
 
@@ -51,6 +52,18 @@ Char Next(TvnPDFont& AFont, std::string_view AStr, size_t AIndex = 0) {
   double ox, oy;
   c.Result = AFont.GetNextChar(AStr, AIndex, c.Processed, c.Code, c.Name, c.Dx, c.Dy, ox, oy);
   return c;
+}
+
+TEST(PDFont, AProgramPastTheBoundOfAStreamReadWholeIsNone) {
+  const std::string desc = "<< /Type /FontDescriptor /Flags 32 /FontFile2 5 0 R >>";
+  for (uint64_t size : {kMaxDecodedStreamBytes, kMaxDecodedStreamBytes + 1}) {
+    SCOPED_TRACE(size);
+    auto f = Make("<< /Subtype /TrueType /BaseFont /Foo /FontDescriptor 4 0 R >>",
+                  {desc, pdftest::FlateBombStream(size, 1)});
+    TvnStream* program = f.Font->GetEmbeddedFontStream();
+    ASSERT_TRUE(program);
+    EXPECT_EQ(size > kMaxDecodedStreamBytes ? 0u : size, program->GetSize());
+  }
 }
 
 TEST(PDFontFactory, SubtypesAndEmbedding) {
@@ -159,6 +172,40 @@ TEST(PDSimpleFont, EncodingsDifferencesAndWidths) {
   Char c = Next(*symbolic.Font, "\x41");
   EXPECT_EQ(c.Code, 0x41);
   EXPECT_TRUE(c.Name.empty());
+}
+
+TEST(PDSimpleFont, WidthsOfCodesWithoutAName) {
+  // Fonts without /Widths: a symbolic embedded font without encoding is
+  // measured by the face's own encoding; a code that /Differences blanks
+  // with /.notdef by the name beneath the differences.
+  const std::string symbolicDesc = "<< /Type /FontDescriptor /Flags 4 /FontFile 5 0 R >>";
+  auto symbol = Make("<< /Subtype /Type1 /BaseFont /Symbol /FontDescriptor 4 0 R >>", {symbolicDesc, Stream("", "xx")});
+  auto other = Make("<< /Subtype /Type1 /BaseFont /Foo /FontDescriptor 4 0 R >>",
+                    {"<< /Type /FontDescriptor /Flags 6 /FontFile 5 0 R >>", Stream("", "xx")});
+  auto blank = Make("<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [32 /.notdef] >> >>");
+  auto blankWin = Make(
+      "<< /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [32 "
+      "/.notdef 196 /.notdef] >> >>");
+  struct Case {
+    const char* What;
+    TvnPDFont* Font;
+    int Code;
+    double Width;
+  } cases[] = {
+      {"Symbol alpha", symbol.Font.get(), 0x61, 0.631},
+      {"Symbol space", symbol.Font.get(), 0x20, 0.25},
+      {"Times (serif flag) A", other.Font.get(), 0x41, 0.722},
+      {"Helvetica .notdef space", blank.Font.get(), 0x20, 0.278},
+      {"Helvetica A", blank.Font.get(), 0x41, 0.667},
+      {"Times WinAnsi .notdef space", blankWin.Font.get(), 0x20, 0.25},
+      {"Times WinAnsi .notdef Adieresis", blankWin.Font.get(), 0xC4, 0.722},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.Font) << c.What;
+    EXPECT_DOUBLE_EQ(c.Font->GetCharWidth(c.Code), c.Width) << c.What;
+  }
+  // The glyph name stays .notdef: only the width comes from beneath.
+  EXPECT_EQ(static_cast<TvnPD8bitFont&>(*blank.Font).GetEncoding(32), ".notdef");
 }
 
 TEST(PDCIDFont, WidthsCMapAndGlyphMap) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "../content/writer_test_util.h"
+#include "pdf/command_support.h"
+#include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_system_fonts.h"
@@ -301,12 +303,127 @@ TEST(WriterCompositeFont, FaceOfACollectionIsEmbeddedAlone) {
   TvnFontProcessor check(stream.get(), 10, 96, 96, error);
   EXPECT_EQ(error, 0);
   std::remove(path.c_str());
-  // A collection of CFF faces is not a TrueType program: not embedded.
+  // A face of a collection of CFF faces: its OpenType program alone, under
+  // /FontFile3 of a CIDFontType0 font.
   const std::string cff = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
   if (std::ifstream(cff).good()) {
     TvnPDCIDFont other(&doc.BaseDoc(), nullptr, vnFont::TvnFont("Noto Sans CJK JP", 10, 0, 0), cff, 0);
     other.CreateFontDict();
-    EXPECT_FALSE(other.IsEmbedded());
+    EXPECT_TRUE(other.IsEmbedded());
+    EXPECT_TRUE(other.IsCFFProgram());
+    TvnPDDictionary* d = Dict(static_cast<TvnPDArray*>(Dict(other.BaseObject())->LookUp("DescendantFonts"))->Get(0));
+    EXPECT_TRUE(d->LookUp("Subtype")->IsName("CIDFontType0"));
+    auto* ff = dynamic_cast<TvnPDStream*>(Dict(d->LookUp("FontDescriptor"))->LookUp("FontFile3"));
+    ASSERT_NE(ff, nullptr);
+    EXPECT_EQ(ff->ReadAllData().compare(0, 4, "OTTO"), 0);
+  }
+}
+
+// The descendant and the descriptor of a composite font, with the program
+// the descriptor names.
+struct TWritten {
+  TvnPDDictionary* Type0 = nullptr;
+  TvnPDDictionary* Descendant = nullptr;
+  TvnPDDictionary* Descriptor = nullptr;
+  TvnPDStream* Program = nullptr;
+  std::string ProgramKey;
+};
+
+TWritten Written(TvnPDCIDFont& AFont) {
+  TWritten w;
+  w.Type0 = Dict(AFont.BaseObject());
+  if (!w.Type0) return w;
+  w.Descendant = Dict(static_cast<TvnPDArray*>(w.Type0->LookUp("DescendantFonts"))->Get(0));
+  w.Descriptor = Dict(w.Descendant->LookUp("FontDescriptor"));
+  for (const char* key : {"FontFile2", "FontFile3"})
+    if (auto* s = dynamic_cast<TvnPDStream*>(w.Descriptor->LookUp(key))) w.Program = s, w.ProgramKey = key;
+  return w;
+}
+
+TEST(WriterCompositeFont, StandardNamesTakeTheBuiltInMetricsAndEmbedTheirFace) {
+  TWriterTestDoc doc({TWriterPage{}});
+  struct TCase {
+    const char* Name;
+    double Box[4];  // left, bottom, right, top of the built-in metrics
+    double Ascent, Descent;
+  };
+  const TCase cases[] = {
+      {"Helvetica", {-166, -225, 1000, 931}, 718, -207},
+      {"Times-Roman", {-168, -218, 1000, 898}, 683, -217},
+      {"Courier-Bold", {-113, -250, 749, 801}, 629, -157},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const vnFont::TvnFont font(c.Name, 12, 0, 0);
+    TvnPDCIDFont cid(&doc.BaseDoc(), nullptr, font);
+    EXPECT_EQ(cid.GetName(), c.Name);
+    EXPECT_EQ(cid.GetFlags(), ComputeFontFlags(font));
+    ASSERT_NE(cid.GetFontBox(), nullptr);
+    EXPECT_EQ(cid.GetFontBox()->Left(), c.Box[0]);
+    EXPECT_EQ(cid.GetFontBox()->Top(), c.Box[1]);
+    EXPECT_EQ(cid.GetFontBox()->Right(), c.Box[2]);
+    EXPECT_EQ(cid.GetFontBox()->Bottom(), c.Box[3]);
+    EXPECT_EQ(cid.GetAscent(), c.Ascent);
+    EXPECT_EQ(cid.GetDescent(), c.Descent);
+    // No font processor: widths are measured on the screen.
+    EXPECT_EQ(cid.GetWidth(u"Hello", font), MeasureText("Hello", font).Width * 0.75);
+    cid.SetTag("PPFnt1");
+    cid.CreateFontDict();
+    const TWritten w = Written(cid);
+    ASSERT_NE(w.Type0, nullptr);
+    EXPECT_TRUE(w.Type0->LookUp("BaseFont")->IsName(c.Name));
+    // The installed stand-in (URW, an OpenType-CFF face) is the program.
+    EXPECT_TRUE(cid.IsEmbedded());
+    EXPECT_EQ(w.ProgramKey, "FontFile3");
+    ASSERT_NE(w.Program, nullptr);
+    EXPECT_TRUE(w.Program->GetDict()->LookUp("Subtype")->IsName("OpenType"));
+    EXPECT_TRUE(w.Descendant->LookUp("Subtype")->IsName("CIDFontType0"));
+    EXPECT_EQ(w.Descendant->LookUp("CIDToGIDMap"), nullptr);
+    EXPECT_EQ(Keys(w.Descriptor), (std::vector<std::string>{"Type", "FontName", "Flags", "Ascent", "Descent",
+                                                            "MissingWidth", "StemV", "ItalicAngle", "FontBBox",
+                                                            "FontFile3"}));
+  }
+  // A fallback face shaping chose for a standard name is described by its
+  // own metrics.
+  const TvnSystemFontFile dejavu = FindSystemFont("DejaVu Sans");
+  TvnPDCIDFont fallback(&doc.BaseDoc(), nullptr, vnFont::TvnFont("Helvetica", 12, 0, 0), dejavu.Path,
+                        dejavu.FaceIndex);
+  EXPECT_EQ(fallback.GetName(), "DejaVuSans");
+}
+
+TEST(WriterCompositeFont, EveryInstalledFaceKindIsEmbeddedAndReadBack) {
+  TWriterTestDoc doc({TWriterPage{}});
+  struct TCase {
+    const char* Family;
+    const char* ProgramKey;
+    const char* Subtype;
+  };
+  const TCase cases[] = {
+      {"Nimbus Sans", "FontFile3", "CIDFontType0"},     // OpenType with CFF outlines
+      {"Nimbus Roman", "FontFile3", "CIDFontType0"},
+      {"Liberation Sans", "FontFile2", "CIDFontType2"}, // TrueType
+      {"DejaVu Sans", "FontFile2", "CIDFontType2"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Family);
+    if (FindSystemFont(c.Family).Family != c.Family) {
+      ADD_FAILURE() << c.Family << " is not installed";
+      continue;
+    }
+    TvnPDCIDFont cid(&doc.BaseDoc(), nullptr, vnFont::TvnFont(c.Family, 12, 0, 0));
+    cid.CreateFontDict();
+    const TWritten w = Written(cid);
+    ASSERT_NE(w.Program, nullptr);
+    EXPECT_EQ(w.ProgramKey, c.ProgramKey);
+    EXPECT_TRUE(w.Descendant->LookUp("Subtype")->IsName(c.Subtype));
+    // The font engine reads the program back, glyph 36 included.
+    TvnFontEngine engine;
+    auto stream = TvnMemoryStream::Create(w.Program->ReadAllData());
+    TvnBaseFontHandler* handler = engine.CreateFontFromStream(stream.get());
+    ASSERT_NE(handler, nullptr);
+    TvnGlyphDrawingData* glyph = handler->GetOutlineForGlyphID(36, 50, 72, fe_None);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_GT(glyph->Count(), 0u);
   }
 }
 
@@ -333,6 +450,43 @@ TEST(WriterCompositeFont, WidthsMatchTheFaceAdvances) {
                                       << static_cast<int>(c);
                                 }
                               });
+}
+
+// New text in a standard name, a Times face and a CJK face: every font the
+// writer makes carries its program, and poppler draws the page without a
+// word on standard error.
+TEST(WriterCompositeFont, NewTextIsEmbeddedAndPopplerDrawsItQuietly) {
+  using pdftest::RunShell;
+  using pdftest::ShellQuoted;
+  if (!pdftest::HaveTool("pdffonts") || !pdftest::HaveTool("pdftoppm") || !pdftest::HaveTool("pdftotext"))
+    GTEST_SKIP() << "poppler-utils are not installed";
+  struct TCase {
+    const char* Font;
+    std::u16string Text;
+    const char* Utf8;
+  };
+  const TCase cases[] = {
+      {"Helvetica", u"Hello, World", "Hello, World"},
+      {"Times-Roman", u"Quick brown fox", "Quick brown fox"},
+      {"Noto Sans CJK JP", u"\u65E5\u672C\u8A9E", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+  };
+  const std::string dir = ::testing::TempDir();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Font);
+    TWriterTestDoc doc({TWriterPage{}});
+    doc.Writer(0).UniCodeTextOut(c.Text, vnFont::TvnFont(c.Font, 24, 0, 0), 50, 100, wmHorizontal, 0);
+    const std::string file = dir + "/new_text_" + std::to_string(&c - cases) + ".pdf";
+    std::ofstream(file, std::ios::binary) << doc.Save();
+    const std::string quoted = ShellQuoted(file);
+    const auto rows = pdftest::PdffontsRows(RunShell("pdffonts " + quoted).Out);
+    EXPECT_FALSE(rows.empty());
+    for (const auto& row : rows) EXPECT_NE(row[3].find("yes"), std::string::npos) << row[0] << " " << row[1];
+    const auto drawn = RunShell("pdftoppm -r 36 " + quoted + " 2>&1 >/dev/null");
+    EXPECT_EQ(drawn.Status, 0);
+    EXPECT_EQ(drawn.Out, "");
+    EXPECT_NE(RunShell("pdftotext " + quoted + " -").Out.find(c.Utf8), std::string::npos);
+    std::remove(file.c_str());
+  }
 }
 
 }  // namespace

@@ -162,9 +162,15 @@ TEST(PDAction, URIJavaScriptSubmitForm) {
   auto j = Make(nullptr, "<< /S /JavaScript >>");
   auto& js = static_cast<TvnPDJavaScriptAction&>(*j.Action);
   EXPECT_EQ(js.GetJavaScript(), "");
-  js.SetJavaScript("app.alert(1)");
-  EXPECT_TRUE(static_cast<TvnPDString*>(DictOf(j).LookUp("JS"))->IsHexString());
-  EXPECT_EQ(js.GetJavaScript().size(), 2 + 2 * std::string("app.alert(1)").size());  // UTF-16BE with BOM
+  // Texts of the model's code page go in as text strings and read back as
+  // they were given.
+  js.SetJavaScript("app.alert('\x80')");
+  auto* written = static_cast<TvnPDString*>(DictOf(j).LookUp("JS"));
+  EXPECT_FALSE(written->IsHexString());
+  EXPECT_EQ(written->GetString(), "app.alert('\xA0')");  // the euro sign in PDFDocEncoding
+  EXPECT_EQ(js.GetJavaScript(), "app.alert('\x80')");
+  auto utf16 = Make(nullptr, "<< /S /JavaScript /JS <FEFF0078003D20AC> >>");
+  EXPECT_EQ(static_cast<TvnPDJavaScriptAction&>(*utf16.Action).GetJavaScript(), "x=\x80");
 
   auto s = Make(nullptr, "<< /S /SubmitForm /F << /FS /URL /F (http://form/) >> >>");
   auto& submit = static_cast<TvnPDSubmitFormAction&>(*s.Action);

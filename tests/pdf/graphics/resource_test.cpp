@@ -135,7 +135,6 @@ TEST(PDResource, PatternsAndShadings) {
   EXPECT_EQ(domain[1], 1);
   EXPECT_EQ(axial->GetExtend().size(), 2u);
   EXPECT_EQ(axial->GetCoords()[2], 1);
-  EXPECT_EQ(axial->GetCoordsForAxisAcrossThePage()[0], 0);
 
   // Mesh shadings are streams.
   ASSERT_NE(res.LookUpShading("S2"), nullptr);

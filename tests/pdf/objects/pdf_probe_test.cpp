@@ -67,6 +67,12 @@ TEST(PdfProbe, Commands) {
             Probe("objects " + sparseFile));
   EXPECT_EQ(std::make_pair(0, std::string("[ 1 ]\n")), Probe("object " + sparseFile + " 700001"));
   EXPECT_EQ(std::make_pair(0, std::string("version=1.4 objects=4 xref=classic\n")), Probe("info " + sparseFile));
+  // An object whose value is a reference prints that reference.
+  const std::string refFile = (dir / "ref.pdf").string();
+  std::ofstream(refFile, std::ios::binary) << pdftest::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>", "1 0 R", "9 2 R"});
+  EXPECT_EQ(std::make_pair(0, std::string("1 0 R\n")), Probe("object " + refFile + " 3"));
+  EXPECT_EQ(std::make_pair(0, std::string("9 2 R\n")), Probe("object " + refFile + " 4"));
   std::ofstream(dir / "empty.pdf");
   EXPECT_EQ(std::make_pair(1, std::string("error: ExInvalidPDFFile: Invalid PDF Document\n")),
             Probe("info " + (dir / "empty.pdf").string()));

@@ -1,6 +1,7 @@
 #include <array>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -279,8 +280,8 @@ TEST(SecurityDecrypt, UnsupportedEncryptionIsNamed) {
       {"V 3", [](TvnEncryptDictValues& v) { v.V = 3; }, "Unsupported encryption: algorithm version 3"},
       {"revision 7", [](TvnEncryptDictValues& v) { v.R = 7; },
        "Unsupported encryption: standard security handler revision 7"},
-      {"identity filter", [](TvnEncryptDictValues& v) { v.V = 4; v.R = 4; v.StmF = "Identity"; },
-       "Unsupported encryption: crypt filter Identity"},
+      {"another crypt filter", [](TvnEncryptDictValues& v) { v.V = 4; v.R = 4; v.EFF = "DefaultCryptFilter"; },
+       "Unsupported encryption: crypt filter DefaultCryptFilter"},
       {"56 bits", [](TvnEncryptDictValues& v) { v.Length = 56; },
        "Unsupported encryption: key length of 56 bits"},
       {"40 bits at revision 3", [](TvnEncryptDictValues& v) { v.Length = 40; },
@@ -337,6 +338,47 @@ TEST(SecurityDecrypt, LevelsFromTheDictionary) {
   r2.EncryptMetadata = false;
   LoadEncryptSettings(s, r2);
   EXPECT_FALSE(StreamNeedsDecryption(s, "Metadata"));
+  EXPECT_TRUE(StreamNeedsDecryption(s, "Page"));
+}
+
+TEST(SecurityDecrypt, IdentityCryptFiltersLeaveTheirDataClear) {
+  const struct {
+    std::optional<std::string> StmF, StrF, EFF;
+    bool Streams, Strings, Files;  // enciphered
+  } kCases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, true, true, true},
+      {"StdCF", "StdCF", "Identity", true, true, false},
+      {"Identity", "StdCF", std::nullopt, false, true, false},
+      {"Identity", "StdCF", "StdCF", false, true, true},
+      {"StdCF", "Identity", std::nullopt, true, false, true},
+  };
+  for (const auto& c : kCases) {
+    TvnEncryptDictValues v;
+    v.V = 4;
+    v.R = 4;
+    v.CFM = "AESV2";
+    v.StmF = c.StmF;
+    v.StrF = c.StrF;
+    v.EFF = c.EFF;
+    TvnEncryptionSettings s;
+    LoadEncryptSettings(s, v);
+    SCOPED_TRACE(c.StmF.value_or("-") + " " + c.StrF.value_or("-") + " " + c.EFF.value_or("-"));
+    EXPECT_EQ(c.Streams, StreamNeedsDecryption(s, "Page"));
+    EXPECT_EQ(!c.Strings, s.StringsClear());
+    EXPECT_EQ(c.Files, StreamNeedsDecryption(s, "EmbeddedFile"));
+    // A stream's own crypt filter decides for it alone.
+    EXPECT_FALSE(StreamNeedsDecryption(s, "EmbeddedFile", "Identity"));
+    EXPECT_TRUE(StreamNeedsDecryption(s, "", "StdCF"));
+    EXPECT_FALSE(StreamNeedsDecryption(s, "XRef", "StdCF"));
+  }
+  // Below version 4 the entries mean nothing.
+  TvnEncryptDictValues v2;
+  v2.V = 2;
+  v2.R = 3;
+  v2.Length = 128;
+  v2.StmF = "Identity";
+  TvnEncryptionSettings s;
+  LoadEncryptSettings(s, v2);
   EXPECT_TRUE(StreamNeedsDecryption(s, "Page"));
 }
 

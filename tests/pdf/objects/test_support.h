@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,5 +19,25 @@ std::string Written(TvnPDBaseObject& AObject);
 // A PDF file from numbered object bodies with a correct classic table;
 // "%XREF%" in ATail is replaced by the table's offset.
 std::string BuildPdf(const std::vector<std::string>& AObjects, const std::string& ATrailerExtra = "");
+// A read-only stream for tests: every operation but FillBuffer (left to the
+// test) does nothing.
+class InertStream : public TvnStream {
+ public:
+  uint32_t Write(const uint8_t*, uint32_t) override { return 0; }
+  int64_t GetPosition() override { return 0; }
+  TvnStream* GetBaseStream() override { return this; }
+  TvnStream* GetUndecodedStream() override { return this; }
+  uint64_t GetSize() override { return 0; }
+  void Reset() override {}
+  void SetPosition(int64_t, TvnSeekOrigin) override {}
+  TvnStreamType GetType() override { return stFile; }
+};
+
+// Flate data (zlib format) that inflates to ABytes blanks, deflated again
+// ALayers - 1 times: a stream of it takes ALayers FlateDecode filters.
+std::string FlateBomb(uint64_t ABytes, int ALayers = 1);
+// A stream object body of such data ("<< ... /Length N >> stream ... endstream"),
+// with AEntries in its dictionary.
+std::string FlateBombStream(uint64_t ABytes, int ALayers, const std::string& AEntries = "");
 
 }  // namespace pdftest

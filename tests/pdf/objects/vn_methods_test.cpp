@@ -211,3 +211,51 @@ TEST(VnMethods, Utf8ToWideDecodesWellFormedTextAndKeepsStrayBytes) {
     EXPECT_EQ(vnMethods::Utf8ToWide(c.In), c.Out) << c.In;
   }
 }
+
+TEST(VnMethods, TextStringsArePDFDocEncodingWhenTheyFitElseUTF16) {
+  struct Case {
+    std::u16string Text;
+    std::string Bytes;
+  };
+  const Case cases[] = {
+      {u"", ""},
+      {u"Plain (ASCII)\r\n\t", "Plain (ASCII)\r\n\t"},
+      {u"caf\u00E9 \u00FF", "caf\xE9 \xFF"},
+      // The characters of Windows-1252's 0x80..0x9F row sit elsewhere here.
+      {u"Price \u2013 5\u20AC \u201Cok\u201D", "Price \x85 5\xA0 \x8Dok\x8E"},
+      {u"\u2022\u2020\u2021\u2026\u2014\u0192\u2044\u2039\u203A\u2212\u2030\u201E\u2018\u2019\u201A\u2122",
+       "\x80\x81\x82\x83\x84\x86\x87\x88\x89\x8A\x8B\x8C\x8F\x90\x91\x92"},
+      {u"\uFB01\uFB02\u0141\u0152\u0160\u0178\u017D\u0131\u0142\u0153\u0161\u017E",
+       "\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E"},
+      {u"\u02D8\u02C7\u02C6\u02D9\u02DD\u02DB\u02DA\u02DC", "\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F"},
+      // No code: Greek, a no-break space, a soft hyphen, a control.
+      {u"\u03A9", std::string("\xFE\xFF\x03\xA9", 4)},
+      {u"a\u00A0", std::string("\xFE\xFF\x00" "a\x00\xA0", 6)},
+      {u"\u00AD", std::string("\xFE\xFF\x00\xAD", 4)},
+      {u"\u0001", std::string("\xFE\xFF\x00\x01", 4)},
+      // Latin-1 text that would read as a byte-order mark.
+      {u"\u00FE\u00FFx", std::string("\xFE\xFF\x00\xFE\x00\xFF\x00x", 8)},
+      {u"\u00EF\u00BB\u00BF", std::string("\xFE\xFF\x00\xEF\x00\xBB\x00\xBF", 8)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WideToTextString(c.Text), c.Bytes);
+    EXPECT_EQ(TextStringToWide(c.Bytes), c.Text);
+  }
+  // Read: UTF-8 behind its mark, an odd last byte of UTF-16 dropped, codes
+  // PDFDocEncoding leaves undefined as themselves.
+  EXPECT_EQ(TextStringToWide("\xEF\xBB\xBF\xE2\x82\xAC"), u"\u20AC");
+  EXPECT_EQ(TextStringToWide(std::string("\xFE\xFF\x00" "a\x00", 5)), u"a");
+  EXPECT_EQ(TextStringToWide("\x9F\xAD\x7F"), u"\u009F\u00AD\u007F");
+  // The model's 8-bit texts through Windows-1252 at the edge.
+  EXPECT_EQ(AnsiToTextString("Price \x96 5\x80 \x93ok\x94"), "Price \x85 5\xA0 \x8Dok\x8E");
+  EXPECT_EQ(TextStringToAnsi("Price \x85 5\xA0 \x8Dok\x8E"), "Price \x96 5\x80 \x93ok\x94");
+  EXPECT_EQ(TextStringToAnsi(std::string("\xFE\xFF\x03\xA9", 4)), "?");
+  EXPECT_EQ(AnsiOrUTF16ToWide("\x80"), u"\u20AC");
+  EXPECT_EQ(AnsiOrUTF16ToWide(std::string("\xFE\xFF\x03\xA9", 4)), u"\u03A9");
+}
+
+TEST(VnMethods, URIStringsAreSevenBitASCII) {
+  EXPECT_EQ(WideToURIString(u"https://example.org/a?b=c#d"), "https://example.org/a?b=c#d");
+  EXPECT_EQ(WideToURIString(u"http://x/\u00E9 \u20AC"), "http://x/%C3%A9%20%E2%82%AC");
+  EXPECT_EQ(WideToURIString(u"a\tb\u007F"), "a%09b%7F");
+}

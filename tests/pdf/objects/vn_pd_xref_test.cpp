@@ -299,3 +299,33 @@ TEST(XRef, FetchAfterRebuildDoesNotDependOnOrder) {
   EXPECT_EQ((std::vector<std::string>{"", "dict", "dict", "int", "int", "stream", "none", "int", "int"}),
             KindsInOrder(lost, {4, 3, 1, 2, 5, 6, 7, 8}, 8));
 }
+
+TEST(XRef, CompressedObjectFoundByNumberWhenItsIndexWrapped) {
+  // A writer whose index field wrapped (object streams of more than 65,535
+  // members) lists the catalog (object 1) at index 0, where object 3 sits:
+  // the object is found by its number in the stream's own list. Object 9
+  // is in no object stream's list: an error token, so nothing.
+  std::string pdf = "%PDF-1.5\n";
+  size_t o2 = pdf.size();
+  pdf += "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n";
+  const std::string first = "3 0 1 3 ";
+  const std::string members = first + "33 << /Type /Catalog /Pages 2 0 R >>";
+  size_t o5 = pdf.size();
+  pdf += "5 0 obj << /Type /ObjStm /N 2 /First " + std::to_string(first.size()) + " /Length " +
+         std::to_string(members.size()) + " >>\nstream\n" + members + "\nendstream endobj\n";
+  size_t x = pdf.size();
+  auto row = [](int t, size_t f2, int f3) {
+    return std::string{static_cast<char>(t), static_cast<char>(f2 >> 8), static_cast<char>(f2 & 255),
+                       static_cast<char>(f3)};
+  };
+  std::string rows = row(0, 0, 255) + row(2, 5, 0) + row(1, o2, 0) + row(2, 5, 0) + row(0, 0, 0) + row(1, o5, 0) +
+                     row(1, x, 0) + row(0, 0, 0) + row(0, 0, 0) + row(2, 5, 1);
+  pdf += "6 0 obj << /Type /XRef /Size 10 /W [1 2 1] /Root 1 0 R /Length " + std::to_string(rows.size()) +
+         " >>\nstream\n" + rows + "\nendstream endobj\nstartxref\n" + std::to_string(x) + "\n%%EOF\n";
+  auto r = Read(pdf);
+  TvnPDObjectPtr catalog = r->Fetch(1);
+  ASSERT_NE(nullptr, catalog);
+  EXPECT_TRUE(catalog->IsDict("Catalog"));
+  EXPECT_EQ(33, IntOf(*r, 3));
+  EXPECT_EQ(nullptr, r->Fetch(9));
+}

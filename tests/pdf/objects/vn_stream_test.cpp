@@ -9,6 +9,7 @@
 
 #include "pdf/objects/stream_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_filter_stream.h"
 
 namespace {
@@ -225,17 +226,7 @@ TEST(EOFStream, LookSeesNothingGetCharPassesBytes) {
 namespace {
 
 // A read-only stream whose decoding raises AThrow().
-class ThrowingStreamBase : public TvnStream {
- public:
-  uint32_t Write(const uint8_t*, uint32_t) override { return 0; }
-  int64_t GetPosition() override { return 0; }
-  TvnStream* GetBaseStream() override { return this; }
-  TvnStream* GetUndecodedStream() override { return this; }
-  uint64_t GetSize() override { return 0; }
-  void Reset() override {}
-  void SetPosition(int64_t, TvnSeekOrigin) override {}
-  TvnStreamType GetType() override { return stFile; }
-};
+using ThrowingStreamBase = pdftest::InertStream;
 
 // A stream whose decoding raises an exception from outside the toolkit.
 template <class E>
@@ -263,4 +254,21 @@ TEST(Stream, DecoderExceptionsBecomeStreamErrors) {
   // The toolkit's own exceptions pass unchanged.
   ThrowingStream<StreamExceptions::ExCompressionError> s4;
   EXPECT_THROW(s4.GetChar(), StreamExceptions::ExCompressionError);
+}
+
+TEST(Stream, ReadAllStopsAtItsLimit) {
+  const std::string data = Numbers(40000);
+  std::string out;
+  auto s = TvnMemoryStream::Create(data);
+  EXPECT_EQ(data.size(), s->ReadAll(out, data.size()));
+  EXPECT_EQ(data, out);
+  s->Reset();
+  out.clear();
+  try {
+    s->ReadAll(out, data.size() - 1);
+    ADD_FAILURE() << "no error past the limit";
+  } catch (const StreamExceptions::ExStreamTooLarge& e) {
+    EXPECT_STREQ("Stream data larger than 39999 bytes when decoded: the stream is damaged", e.what());
+  }
+  EXPECT_LT(out.size(), data.size());
 }

@@ -28,6 +28,9 @@
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_object_stream.h"
+#include "pdf/objects/vn_pd_lexer.h"
+#include "pdf/objects/vn_pd_parser.h"
 #include "pdf/objects/vn_pd_reader.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_xref.h"
@@ -62,6 +65,26 @@ std::string Syntax(TvnPDBaseObject& o) {
   auto out = TvnMemoryStream::Create();
   c->SaveToStream(out.get(), false, nullptr);
   return out->GetMemStore()->Data();
+}
+
+// The reference that object ANum holds as its value, in PDF syntax; empty
+// when its value is no reference. A fetched object carries its own number,
+// which for a reference hides the object it names: the value is read again
+// here from where the table says it stands.
+std::string ReferenceValue(TvnPDReader& AReader, uint32_t ANum) {
+  TvnPDXRef& xref = *AReader.GetXRef();
+  const TvnPDXRefEntry e = xref.GetEntry(ANum + xref.GetStartObjectNumber());
+  TvnPDObjectPtr value;
+  if (e.GetEntryType() == xeCompressed) {
+    value = TvnObjectStream(xref, e.GetOffset()).GetObject(e.GetGenNum(), ANum);
+  } else if (e.GetEntryType() == xeUnCompressed) {
+    TvnPDParser parser(&xref, std::make_unique<TvnPDLexer>(AReader.GetStream()->MakeSubStream(e.GetOffset(), 0, false), true),
+                       false);
+    for (int i = 0; i < 3; ++i) parser.GetObject();  // "N G obj"
+    value = parser.GetObject();
+  }
+  if (!value || !value->IsIndirectRef()) return {};
+  return std::to_string(value->GetObjNumber()) + " " + std::to_string(value->GetGenNumber()) + " R";
 }
 
 // Finds the font dictionaries reachable from the pages: page resources
@@ -229,7 +252,11 @@ int ObjectOrStream(probe::TProbeArgs& AArgs, bool AStream) {
     return 1;
   }
   if (!AStream) {
-    std::string text = Syntax(*o);
+    const std::string text = o->IsIndirectRef() ? ReferenceValue(reader, num) : Syntax(*o);
+    if (text.empty()) {
+      std::fprintf(stderr, "error: none: object %u cannot be read again\n", num);
+      return 1;
+    }
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     return 0;
@@ -244,7 +271,7 @@ int ObjectOrStream(probe::TProbeArgs& AArgs, bool AStream) {
     TvnStream* base = s.GetStream() ? s.GetStream()->GetBaseStream() : nullptr;
     if (base) {
       base->Reset();
-      base->ReadAll(data);
+      base->ReadAll(data, TvnStream::kNoReadLimit);  // raw file data
     }
   } else {
     data = s.ReadAllData();

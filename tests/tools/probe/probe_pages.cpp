@@ -132,8 +132,8 @@ int Render(probe::TProbeArgs& AArgs) {
   if (!(dpi > 0 && dpi <= 2400)) dpi = 150;
   const int page = probe::PageArg(AArgs[1]);
   render_metric::RgbImage img;
-  std::string error;
-  if (!render_page::Render(AArgs[0].c_str(), page, dpi, AArgs.Password(), img, error)) {
+  std::string error, drawing;
+  if (!render_page::Render(AArgs[0].c_str(), page, dpi, AArgs.Password(), img, error, &drawing)) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     return 1;
   }
@@ -141,6 +141,8 @@ int Render(probe::TProbeArgs& AArgs) {
     std::fprintf(stderr, "error: cannot write %s\n", AArgs[2].c_str());
     return 1;
   }
+  // A page drawn with errors keeps what was drawn; the first error is told.
+  if (error.empty()) error = drawing;
   std::printf("%d x %d%s%s\n", img.Width, img.Height, error.empty() ? "" : " page error: ", error.c_str());
   return 0;
 }

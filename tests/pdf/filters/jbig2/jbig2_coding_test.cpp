@@ -118,8 +118,14 @@ TEST(JBIG2Huffman, StandardTablesAreBuiltOnceAcrossThreads) {
 }
 
 TEST(JBIG2Huffman, BadTablesFail) {
-  // Three 1-bit codes over-subscribe the code space.
-  EXPECT_THROW(TvnHuffmanTable({TvnCode(1, 0, 0), TvnCode(1, 0, 1), TvnCode(1, 0, 2)}), TvnJBIG2Exception);
+  // Three 1-bit codes over-subscribe the code space: the decoder's message for
+  // a malformed table.
+  try {
+    TvnHuffmanTable({TvnCode(1, 0, 0), TvnCode(1, 0, 1), TvnCode(1, 0, 2)});
+    ADD_FAILURE() << "an over-subscribed table was accepted";
+  } catch (const TvnJBIG2Exception& e) {
+    EXPECT_STREQ("negative shifting is not possible", e.what());
+  }
   EXPECT_THROW(TvnHuffmanTable({TvnCode(33, 0, 0)}), TvnJBIG2Exception);
   EXPECT_THROW(TvnHuffmanTable({TvnCode(1, 33, 0)}), TvnJBIG2Exception);
   // Lines without a prefix are not in the tree; a code no line has fails.

@@ -11,6 +11,8 @@
 #include "pdf/filters/jbig2/vn_jbig2_exception.h"
 #include "pdf/filters/jbig2/vn_jbig2_stream.h"
 #include "pdf/filters/vn_pd_filter_manager.h"
+#include "pdf/objects/limits.h"
+#include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_pd_stream.h"
 
 using namespace jbig2_test;
@@ -196,6 +198,32 @@ TEST(JBIG2Stream, ErrorsReachTheReaderAsToolkitExceptions) {
   EXPECT_THROW(direct.GetChar(), EQuillwork);
 }
 
+// Blanks without end (to 256 MiB), counting what is read.
+class EndlessBlanks final : public pdftest::InertStream {
+ public:
+  uint64_t Given = 0;
+
+ protected:
+  bool FillBuffer() override {
+    if (Given >= (uint64_t(1) << 28)) return false;
+    Given += sizeof FBlock;
+    FPos = FBlock;
+    FEnd = FBlock + sizeof FBlock;
+    return true;
+  }
+
+ private:
+  uint8_t FBlock[65536] = {};
+};
+
+TEST(JBIG2Stream, DataIsReadUpToTheBoundOfAStreamReadWhole) {
+  auto data = MakeRef<EndlessBlanks>();
+  auto globals = MakeRef<EndlessBlanks>();
+  TvnJBIG2Stream s(RefPtr<TvnStream>(data), RefPtr<TvnStream>(globals), true, false);
+  EXPECT_LE(data->Given, kMaxDecodedStreamBytes + 65536);
+  EXPECT_LE(globals->Given, kMaxDecodedStreamBytes + 65536);
+}
+
 TEST(JBIG2Stream, WithoutDecoderAndWithBadData) {
   using namespace filters_test;
   TvnJBIG2Stream empty(Mem("abc"), true);
@@ -204,6 +232,51 @@ TEST(JBIG2Stream, WithoutDecoderAndWithBadData) {
   TvnJBIG2Stream bad(Mem("not jbig2 data at all"), nullptr, true, true);
   EXPECT_THROW(bad.GetChar(), TvnJBIG2Exception);
   EXPECT_EQ(-1, bad.GetChar());
+}
+
+TEST(JBIG2Stream, DecodeArrayAndGlobalsTouchOnlyTheStreamsFields) {
+  using namespace filters_test;
+  // The first element of /Decode, read as a real, decides: 1 makes black 1.
+  struct TCase {
+    const char* What;
+    bool Present;  // a /Decode array at all
+    bool Reals;    // its numbers written as reals, else integers
+    std::vector<double> Values;
+    bool WhiteHigh;
+  };
+  const TCase cases[] = {
+      {"no array", false, false, {}, true},       {"empty array", true, false, {}, true},
+      {"[0 1]", true, false, {0, 1}, true},       {"[1 0]", true, false, {1, 0}, false},
+      {"[1.0 0.0]", true, true, {1, 0}, false},   {"[0.5 1.0]", true, true, {0.5, 1}, true},
+  };
+  for (const TCase& c : cases) {
+    TvnJBIG2Stream stream(Mem("abc"), true);
+    std::unique_ptr<TvnPDArray> decode;
+    if (c.Present) {
+      decode = Array();
+      for (double v : c.Values) {
+        if (c.Reals) decode->Add(std::make_unique<TvnPDReal>(v));
+        else decode->Add(Int(static_cast<int>(v)));
+      }
+    }
+    EXPECT_TRUE(stream.isWhiteHigh()) << c.What;
+    stream.SetDecodeArray(decode.get());
+    EXPECT_EQ(c.WhiteHigh, stream.isWhiteHigh()) << c.What;
+  }
+  // The decoding constructor leaves the field false and the globals field
+  // empty; setting either changes nothing of the page it delivers.
+  const Bytes page = Cat({Segment(0, 48, PageInfo(8, 2)), Segment(1, 38, MmrRegion8x2())});
+  TvnJBIG2Stream stream(Mem(page), nullptr, false, true);
+  EXPECT_FALSE(stream.isWhiteHigh());
+  EXPECT_EQ(nullptr, stream.getGlobalCtx());
+  RefPtr<TvnStream> globals = Mem("globals");
+  stream.setGlobalCtx(globals);
+  EXPECT_EQ(globals.get(), stream.getGlobalCtx());
+  auto inverse = Array();
+  inverse->Add(Int(1));
+  inverse->Add(Int(0));
+  stream.SetDecodeArray(inverse.get());
+  EXPECT_EQ(std::string("\xC7\xC7"), ReadAll(stream));
 }
 
 }  // namespace
