@@ -162,8 +162,8 @@ TvnPDCIDFont::TvnPDCIDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentE
   if (!file.empty()) FProgram = FaceProgram(file, index);
   FProgramIsCFF = FProgram.size() >= 4 && IsOpenTypeCFFVersion(FProgram, 0);
   if (FProgramIsCFF && !CIDsSelectGlyphIds(FProgram)) {
-    // FIXME: a CID-keyed face whose CIDs are not its glyph ids would need
-    // the codes written as CIDs; it stays without its program.
+    // A CID-keyed face whose CIDs are not its glyph ids would need the
+    // codes written as CIDs: it is written without its program.
     FProgram.clear();
     FProgramIsCFF = false;
   }
