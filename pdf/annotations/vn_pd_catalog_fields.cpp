@@ -194,6 +194,8 @@ void TvnPDCatalog::AddFormFieldObject(std::unique_ptr<TvnPDFormField> AField) {
 }
 
 void TvnPDCatalog::RemoveFormFieldObject(TvnPDFormField* AField) {
+  // The document's signature lists may lend the field that goes here.
+  if (auto* doc = dynamic_cast<TvnPDDocument*>(FParentDoc)) doc->DropSignatureLists();
   std::erase(FFormFieldList, AField);
   std::erase_if(FFormObjectRef, [&](const std::unique_ptr<TvnPDFormField>& f) { return f.get() == AField; });
 }

@@ -4,6 +4,7 @@
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
+#include "pdf/document/vn_pd_fdf_document.h"
 #include "pdf/document/vn_pd_page.h"
 
 TvnPDFormField* TvnPDDocument::GetFormField(int32_t APageNo, int32_t Index) {
@@ -54,8 +55,7 @@ void TvnPDDocument::AddFormField(TvnPDFormField* AFormField, int32_t APageNo) {
   page->AddFormField(AFormField);
   if (sig) {
     // The lists were made without the new field.
-    FSignatures.reset();
-    FSignatureFields.reset();
+    DropSignatureLists();
   }
 }
 
@@ -65,4 +65,10 @@ void TvnPDDocument::RemoveFormField(int32_t APageNo, int32_t Index) {
 
 void TvnPDDocument::RemoveFormField(int32_t APageNo, const std::string& AFieldName) {
   if (TvnPDPage* page = GetPage(APageNo)) page->RemoveFormField(AFieldName);
+}
+
+bool TvnPDDocument::ExportToFDF(const std::filesystem::path& FDFDocumentPath) {
+  TvnPDFDFDocument fdf(this, FDFDocumentPath);
+  fdf.ExportToFDFDocument();
+  return true;
 }

@@ -84,6 +84,10 @@ bool TvnPDDocument::GetIsSigned() {
   return false;
 }
 
+int32_t TvnPDDocument::GetSignatureCount() { return int32_t(GetSignatureFields()->GetCount()); }
+
+int32_t TvnPDDocument::GetSignatureFieldCount() { return int32_t(GetSignatures()->GetCount()); }
+
 int32_t TvnPDDocument::AddSignature(const std::string& APFXFileName, const std::string& APFXPassword,
                                     int32_t APageNumber, const TvnPDRect& APosition, const std::string& AFieldName,
                                     const std::string& AReason, const std::string& ALocation,

@@ -23,8 +23,12 @@
 TvnCustomPDFDocument::TvnCustomPDFDocument() = default;
 
 TvnCustomPDFDocument::~TvnCustomPDFDocument() {
-  // No "document gone" message from here: the callback's owner may already
-  // be gone while its component is destroyed.
+  // The controls showing the document are told it is gone. A destructor has
+  // nowhere to report a handler's failure, and must not end the program.
+  try {
+    NotifyLinkedControls(kMsgDocumentClosed);
+  } catch (...) {
+  }
   // The model reads the stream: it goes first.
   FPDDoc.reset();
   FStream = nullptr;
@@ -190,6 +194,15 @@ void TvnCustomPDFDocument::Reset() {
   FWorkFilename.clear();
   WipeSecrets();
   ReleaseEditState();
+}
+
+std::string TvnCustomPDFDocument::GetCMapPath() const {
+  return FPDDoc ? FPDDoc->GetCMapPath() : std::string(TvnPDDocument::kDefaultCMapPath);
+}
+
+void TvnCustomPDFDocument::SetCMapPath(const std::string& AValue) {
+  if (!FPDDoc) FPDDoc = std::make_unique<TvnPDDocument>();
+  FPDDoc->SetCMapPath(AValue);
 }
 
 void TvnCustomPDFDocument::SetFileName(const std::filesystem::path& AValue) {

@@ -28,6 +28,7 @@ class TvnBaseStream;
 class TvnBitmap;
 class TvnPDFormField;
 class TvnWatermarkTemplate;
+class TvnXMLDocument;
 
 // Exceptions of the document component.
 class EFileNotFound : public EQuillwork {
@@ -167,6 +168,15 @@ class TvnCustomPDFDocument : public TvnObject {
   const std::filesystem::path& FileName() const { return FFilename; }
   // A non-empty name loads that file; an empty one only clears the name.
   void SetFileName(const std::filesystem::path& AValue);
+  // The working file name: the loaded file's name, or what was stored.
+  const std::filesystem::path& WorkFileName() const { return FWorkFilename; }
+  void SetWorkFileName(const std::filesystem::path& AValue) { FWorkFilename = AValue; }
+  // The document model's folder of predefined CMap files, ".\CMAPS\" (the
+  // folder CMAPS under the current directory) while there is no model or a
+  // Reset brought the default back. Setting it makes a model when there is
+  // none; the fonts of the next load read CMaps from there.
+  std::string GetCMapPath() const;
+  void SetCMapPath(const std::string& AValue);
   int64_t FileSize() const { return FFileSize; }
   int32_t Tries() const { return FTries; }
   TvnMeasurementUnit MeasurementUnit() const { return FMeasurementUnit; }
@@ -276,6 +286,10 @@ class TvnCustomPDFDocument : public TvnObject {
   // None without a document model.
   TvnPDFInfo* DocInfo();
   std::string GetXMLMetaData();
+  // A new XML document (the caller's) holding GetXMLMetaData. Raises
+  // EQuillwork "Unable to Load XML Document." when the text does not parse
+  // (also for a document without metadata).
+  std::unique_ptr<TvnXMLDocument> GetMetaDataXMLDocument();
   // MurmurHash2 of the loaded bytes, computed once per load.
   uint32_t GetDocumentHash();
   void SetPDFVersion(TvnPDFVersion AValue);
@@ -305,8 +319,9 @@ class TvnCustomPDFDocument : public TvnObject {
   std::function<int(TvnCustomPDFDocument*)> OnSetupDialog;
   // Messages to the controls showing this document: kMsgDocumentLoaded
   // after every load that got through (a save that reloads sends it once
-  // more), kMsgDocumentClosed when a save leaves the component unloaded,
-  // kMsgNeedsRedraw after MaskRect. Destruction sends nothing.
+  // more), kMsgDocumentClosed when a save leaves the component unloaded and
+  // from the destructor (so what the handler uses must outlive the
+  // component), kMsgNeedsRedraw after MaskRect.
   std::function<void(TvnCustomPDFDocument*, uint32_t)> OnLinkedControlMessage;
   // ---- end ----
 

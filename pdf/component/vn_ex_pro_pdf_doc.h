@@ -74,8 +74,10 @@ class TvnExProPDFDocument : public TvnExPDFDocument {
   TvnSearchElement* SearchFirst(const std::u16string& ASearchText, TvnSearchTypes AOptions, int32_t APageNum);
   // The hit after AElement: the next one of its page, else the first of the
   // next page; a page without hits gives an element with an empty line;
-  // none past the last page. AElement is released when the search moves
-  // to another page.
+  // none past the last page, and none for an element that is not from the
+  // current search (one of an earlier search, or any other pointer).
+  // Elements handed out by SearchFirst and SearchNext stay valid until the
+  // document is reset or replaced (the component owns them).
   TvnSearchElement* SearchNext(TvnSearchElement* AElement);
   // Every hit from AStartPage to the last page, page by page.
   void SearchAll(const std::u16string& ASearchText, TvnSearchTypes AOptions, const TvnSearchEvent& ASearchEvent,
@@ -88,9 +90,20 @@ class TvnExProPDFDocument : public TvnExPDFDocument {
   // The hits of one page appended to ASearchList.
   void SearchInPage(int32_t APageNum, const std::u16string& ASearchText, TvnSearchTypes AOptions,
                     TvnSearchList& ASearchList);
+  // Replaces every hit of ASearchText from page AStartPage on (0: as
+  // SearchFirst; a page outside the document: from page 1): the hit's
+  // glyphs are taken out of the page's own content (vnTextEraser), its box
+  // is painted white and AReplaceHTMLText (tagged text, TextOut) is written
+  // at its top-left corner, all in display pixels whatever the measurement
+  // unit. Answers the number of hits replaced.
+  int32_t SearchAndReplace(const std::u16string& ASearchText, const std::u16string& AReplaceHTMLText,
+                           int32_t AStartPage, TvnSearchTypes ASearchOptions);
   // The parts of the page's lines that aRegion (display pixels, 96 dpi,
   // top-left origin) covers, one element per line that has any.
   void GetText(int32_t APageNum, const TvnIntRectangle& aRegion, TvnSearchList& AResultList);
+  // The page's text with its layout (ExtractTextFromPage(APageNo, true));
+  // none without a document model.
+  std::unique_ptr<TvnWideStringList> ExtractTextFormatted(int32_t APageNo);
 
   // The pixels-per-metre value of a resolution: dpi * 39.370079 rounded,
   // plus 1, kept to 16 bits (150 dpi: 5907).
@@ -121,8 +134,21 @@ class TvnExProPDFDocument : public TvnExPDFDocument {
 
   int FLastPageErrors = 0;
   std::string FLastPageError;
+  // The search list of the current page replaced by ANew; the elements
+  // handed out from the old one are kept (FHandedOut).
+  void ReplaceSearchList(std::unique_ptr<TvnSearchList> ANew);
+  // Drops the search state of a document that was reset or replaced.
+  void CheckSearchModel();
+  // An element with an empty line for the current page, appended to the
+  // empty search list (SearchNext moves on from it).
+  TvnSearchElement* EmptyPageElement();
+
   // The search state: the hits of the current page and what is searched.
   std::unique_ptr<TvnSearchList> FSearchList;
+  // The elements of earlier pages and searches: a caller may still hold
+  // them. Kept until the document is reset or replaced.
+  std::vector<std::shared_ptr<TvnSearchElement>> FHandedOut;
+  std::weak_ptr<const void> FSearchAlive;  // the model the search state reads
   std::u16string FSearchStr;
   TvnSearchTypes FSearchOptions = 0;
   int32_t FCurrentSearchPage = 0;

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cwctype>
+#include <string>
 
 #include "pdf/component/vn_ex_pro_pdf_doc.h"
+#include "pdf/component/vn_text_eraser.h"
 #include "pdf/content/vn_line_analyzer.h"
 #include "pdf/content/vn_search_device.h"
 #include "pdf/document/vn_pd_document.h"
@@ -92,14 +94,40 @@ void TvnExProPDFDocument::SearchInPage(int32_t APageNum, const std::u16string& A
   }
 }
 
+void TvnExProPDFDocument::CheckSearchModel() {
+  // The elements belong to the document they were read from: a Reset or
+  // another load ends them (the token they were made under is gone).
+  if (FSearchAlive.owner_before(ModelAlive()) || ModelAlive().owner_before(FSearchAlive)) {
+    FSearchList.reset();
+    FHandedOut.clear();
+    FSearchAlive = ModelAlive();
+  }
+}
+
+void TvnExProPDFDocument::ReplaceSearchList(std::unique_ptr<TvnSearchList> ANew) {
+  if (FSearchList)
+    for (auto& item : *FSearchList) FHandedOut.push_back(std::move(item.second));
+  FSearchList = std::move(ANew);
+}
+
+TvnSearchElement* TvnExProPDFDocument::EmptyPageElement() {
+  auto empty = std::make_shared<TvnSearchElement>();
+  empty->FPageNum = FCurrentSearchPage;
+  FSearchList->emplace_back(std::u16string(), std::move(empty));
+  TvnSearchElement* e = FSearchList->back().second.get();
+  e->FSearchIndex = int32_t(FSearchList->size() - 1);
+  return e;
+}
+
 TvnSearchElement* TvnExProPDFDocument::SearchFirst(const std::u16string& ASearchText, TvnSearchTypes AOptions,
                                                    int32_t APageNum) {
+  CheckSearchModel();
   const int32_t count = GetPageCount();
   if (count == 0) return nullptr;
   FCurrentSearchPage = (APageNum < 1 || APageNum > count) ? 1 : APageNum;
   FSearchStr = ASearchText;
   FSearchOptions = AOptions;
-  FSearchList = std::make_unique<TvnSearchList>();
+  ReplaceSearchList(std::make_unique<TvnSearchList>());
   SearchInPage(FCurrentSearchPage, FSearchStr, FSearchOptions, *FSearchList);
   if (APageNum == 0)
     while (FSearchList->empty() && FCurrentSearchPage < count)
@@ -111,27 +139,65 @@ TvnSearchElement* TvnExProPDFDocument::SearchFirst(const std::u16string& ASearch
 }
 
 TvnSearchElement* TvnExProPDFDocument::SearchNext(TvnSearchElement* AElement) {
+  CheckSearchModel();
   if (!FSearchList || !AElement) return nullptr;
-  const int32_t next = AElement->FSearchIndex + 1;
-  if (next >= 0 && size_t(next) < FSearchList->size()) {
-    TvnSearchElement* e = (*FSearchList)[size_t(next)].second.get();
-    e->FSearchIndex = next;
+  // The element is found by its address in the current list and never
+  // read: one from an earlier search (or anything else) is refused.
+  size_t at = 0;
+  while (at < FSearchList->size() && (*FSearchList)[at].second.get() != AElement) ++at;
+  if (at == FSearchList->size()) return nullptr;
+  if (at + 1 < FSearchList->size()) {
+    TvnSearchElement* e = (*FSearchList)[at + 1].second.get();
+    e->FSearchIndex = int32_t(at + 1);
     return e;
   }
+  if (FCurrentSearchPage >= GetPageCount()) return nullptr;
   ++FCurrentSearchPage;
-  if (FCurrentSearchPage > GetPageCount()) return nullptr;
-  // The old list (and AElement with it) goes only once it is no longer read.
-  auto list = std::make_unique<TvnSearchList>();
-  SearchInPage(FCurrentSearchPage, FSearchStr, FSearchOptions, *list);
-  FSearchList = std::move(list);
-  if (FSearchList->empty()) {
-    auto empty = std::make_shared<TvnSearchElement>();
-    empty->FPageNum = FCurrentSearchPage;
-    FSearchList->emplace_back(std::u16string(), std::move(empty));
-  }
+  ReplaceSearchList(std::make_unique<TvnSearchList>());
+  SearchInPage(FCurrentSearchPage, FSearchStr, FSearchOptions, *FSearchList);
+  if (FSearchList->empty()) return EmptyPageElement();
   TvnSearchElement* first = FSearchList->front().second.get();
   first->FSearchIndex = 0;
   return first;
+}
+
+int32_t TvnExProPDFDocument::SearchAndReplace(const std::u16string& ASearchText, const std::u16string& AReplaceHTMLText,
+                                              int32_t AStartPage, TvnSearchTypes ASearchOptions) {
+  // The hit boxes are display pixels: the painting and the text take them
+  // so, whatever unit the caller chose.
+  struct TUnit {
+    TvnExProPDFDocument* Doc;
+    TvnMeasurementUnit Old;
+    ~TUnit() { Doc->SetMeasurementUnit(Old); }
+  } unit{this, MeasurementUnit()};
+  SetMeasurementUnit(muPixels);
+  TvnSearchElement* e = SearchFirst(ASearchText, ASearchOptions, AStartPage);
+  // A start page without hits does not end the search: the pages after it
+  // are searched as SearchNext goes on.
+  if (!e && FSearchList && GetPageCount() > 0) e = EmptyPageElement();
+  int32_t count = 0;
+  int32_t erasedPage = 0;
+  while (e) {
+    if (!e->Line().empty() && e->PageNum() != erasedPage) {
+      // The old text leaves the page's content before it is painted over:
+      // the hits of this page, all found before anything changed.
+      std::vector<vnTextEraser::TBox> boxes;
+      for (const auto& item : *FSearchList) {
+        const TvnIntRectangle& r = item.second->BoundingRect();
+        if (!item.second->Line().empty()) boxes.push_back({r.Left * 0.75, r.Top * 0.75, r.Right * 0.75, r.Bottom * 0.75});
+      }
+      erasedPage = e->PageNum();
+      vnTextEraser::ErasePageText(*PDDoc(), erasedPage, boxes);
+    }
+    if (!e->Line().empty()) {
+      const TvnIntRectangle& r = e->BoundingRect();
+      MaskRect(e->PageNum(), TvnIntRect{r.Left, r.Top, r.Right, r.Bottom}, 0xFFFFFF);
+      TextOut(AReplaceHTMLText, std::to_string(e->PageNum()), r.Left, r.Top);
+      ++count;
+    }
+    e = SearchNext(e);
+  }
+  return count;
 }
 
 void TvnExProPDFDocument::SearchAll(const std::u16string& ASearchText, TvnSearchTypes AOptions,
@@ -190,4 +256,8 @@ void TvnExProPDFDocument::GetText(int32_t APageNum, const TvnIntRectangle& aRegi
     e->FText = collected;
     if (!collected.empty()) AResultList.emplace_back(collected, std::move(e));
   }
+}
+
+std::unique_ptr<TvnWideStringList> TvnExProPDFDocument::ExtractTextFormatted(int32_t APageNo) {
+  return PDDoc() ? ExtractTextFromPage(APageNo, true) : nullptr;
 }

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "pdf/content/vn_bmp_writer.h"
+
 // What SaveAsImage writes for each page.
 enum TvnImageType { itBitmap, itJPEG, itEMF, itSinglePageTIFF, itMultiPageTIFF };
-// Bits per pixel of a written bitmap; the device format is 24 bits.
-enum TvnPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TvnJPEGPixelFormat { jf24Bit, jf8Bit };
 // Scale and smoothing only change how a JPEG is drawn when it is read; a
 // written JPEG is always the full picture.

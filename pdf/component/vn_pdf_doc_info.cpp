@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "pdf/component/vn_cst_pdf_doc.h"
+#include "pdf/component/vn_xml_document.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_doc_info.h"
 #include "pdf/document/vn_pd_document.h"
@@ -81,7 +82,8 @@ void TvnPDFInfo::SetBytes(const char* AKey, const std::string& ABytes) {
 
 std::string TvnPDFInfo::GetXMLMetaData() const {
   TvnPDDocument* doc = Doc();
-  return doc ? doc->GetXMPMetadata() : std::string();
+  TvnPDDocInfo* info = doc ? doc->GetDocInfo() : nullptr;
+  return info ? info->GetXMLMetaData() : std::string();
 }
 
 TvnPDFInfo* TvnCustomPDFDocument::DocInfo() {
@@ -93,6 +95,12 @@ TvnPDFInfo* TvnCustomPDFDocument::DocInfo() {
 std::string TvnCustomPDFDocument::GetXMLMetaData() {
   TvnPDFInfo* info = DocInfo();
   return info ? info->GetXMLMetaData() : std::string();
+}
+
+std::unique_ptr<TvnXMLDocument> TvnCustomPDFDocument::GetMetaDataXMLDocument() {
+  auto doc = std::make_unique<TvnXMLDocument>();
+  if (!doc->LoadFromXML(GetXMLMetaData())) throw EQuillwork("Unable to Load XML Document.");
+  return doc;
 }
 
 uint32_t TvnCustomPDFDocument::GetDocumentHash() {

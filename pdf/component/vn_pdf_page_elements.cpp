@@ -3,7 +3,6 @@
 // square, both in points from the top-left corner of a 72-dpi page.
 #include "pdf/component/vn_pdf_page_elements.h"
 
-#include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -14,7 +13,6 @@
 
 #include "pdf/component/limits.h"
 #include "pdf/component/vn_ex_pro_pdf_doc.h"
-#include "pdf/component/vn_image_encoders.h"
 #include "pdf/content/vn_pd_image.h"
 #include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_state.h"
@@ -24,12 +22,7 @@
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
 #include "pdf/graphics/vn_pd_cmap_parser.h"
-#include "pdf/objects/vn_filter_stream.h"
-#include "pdf/objects/vn_pd_stream.h"
-
-bool IsJpegData(const std::string& AData) {
-  return AData.size() >= 4 && static_cast<uint8_t>(AData[0]) == 0xFF && static_cast<uint8_t>(AData[1]) == 0xD8;
-}
+#include "pdf/objects/vn_base_stream.h"
 
 namespace {
 
@@ -47,53 +40,6 @@ void AppendUnicode(std::u16string& AText, int64_t AValue) {
     if (high) AText += high;
   }
   AText += static_cast<char16_t>(AValue & 0xFFFF);
-}
-
-// The DCT data of an image XObject whose last filter is DCTDecode, as it
-// enters the decoder; empty otherwise.
-std::string DctData(TvnPDImage* AImage) {
-  if (AImage->IsInline()) return {};
-  TvnPDStream* stream = AImage->GetImageStream();
-  if (!stream || !stream->GetStream() || stream->GetStream()->GetType() != stDCT) return {};
-  auto* filter = dynamic_cast<TvnFilterStream*>(stream->GetStream());
-  TvnStream* source = filter ? filter->GetNextStream() : nullptr;
-  if (!source) return {};
-  source->Reset();
-  std::string data;
-  source->ReadAll(data);
-  stream->Reset();
-  return IsJpegData(data) ? data : std::string();
-}
-
-// The image as a 24-bit BMP over white; empty when it cannot be decoded.
-std::string BitmapData(TvnPDImage* AImage, int AWidth, int AHeight) {
-  cairo_surface_t* surface = AImage->DecodeToSurface(AWidth, AHeight);
-  if (!surface) return {};
-  std::string out;
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-    cairo_surface_flush(surface);
-    TvnRgbImage image;
-    image.Width = cairo_image_surface_get_width(surface);
-    image.Height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const uint8_t* data = cairo_image_surface_get_data(surface);
-    image.Pixels.resize(static_cast<size_t>(image.Width) * image.Height * 3);
-    for (int y = 0; y < image.Height && data; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-      uint8_t* o = image.Pixels.data() + static_cast<size_t>(y) * image.Width * 3;
-      for (int x = 0; x < image.Width; ++x) {
-        const uint32_t p = row[x];
-        const int a = static_cast<int>(p >> 24);
-        // Premultiplied colour over white.
-        o[3 * x] = static_cast<uint8_t>(std::min(255, static_cast<int>((p >> 16) & 0xFF) + 255 - a));
-        o[3 * x + 1] = static_cast<uint8_t>(std::min(255, static_cast<int>((p >> 8) & 0xFF) + 255 - a));
-        o[3 * x + 2] = static_cast<uint8_t>(std::min(255, static_cast<int>(p & 0xFF) + 255 - a));
-      }
-    }
-    EncodeBmp(image, pf24bit, false, [&](const char* d, size_t n) { out.append(d, n); });
-  }
-  cairo_surface_destroy(surface);
-  return out;
 }
 
 }  // namespace
@@ -300,12 +246,24 @@ void TvnEnumElementsDev::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
   element->Width = w;
   element->Height = h;
   if (w > 0 && h > 0 && int64_t(w) * h <= kMaxImageSurfacePixels) {
-    std::string data = DctData(AImage);
-    element->isJPEG = !data.empty();
-    if (data.empty()) data = BitmapData(AImage, w, h);
-    if (!data.empty()) element->GetImage()->Write(reinterpret_cast<const uint8_t*>(data.data()),
-                                                  static_cast<uint32_t>(data.size()));
-    element->GetImage()->SetPosition(0, soBeginning);
+    AImage->SetState(AState);
+    TvnMemoryStream* data = element->GetImage();
+    try {
+      // DCT data goes out as it is (when it is a colour or bilevel JPEG),
+      // everything else as a BMP of the decoded image.
+      if (AImage->GetImageType() == stDCT) {
+        TvnOutFormat format = ofBMP;
+        AImage->SaveToStream(data, true, format);
+        element->isJPEG = format == ofJPEG;
+      } else {
+        AImage->SaveToStream(data);
+      }
+    } catch (const ExImageError&) {
+      // An image that cannot be decoded is reported without data (the
+      // writers write nothing before the image has been decoded).
+      element->isJPEG = false;
+    }
+    data->SetPosition(0, soBeginning);
   }
   if (FCallBackEvent) FCallBackEvent(this, std::move(element), etImage, FPageNo);
 }

@@ -38,9 +38,10 @@ class TvnEnumElementsDev : public TvnPDExportDevice {
   void DrawChar(TvnPDState* AState, double AX, double AY, double ADx, double ADy, int ACode,
                 const std::string& ACharName) override;
   void EndString(TvnPDState* AState) override;
-  // Reported at once: place and size, and the data (DCT data unchanged,
-  // anything else as a 24-bit BMP; none for an image above
-  // kMaxImageSurfacePixels).
+  // Reported at once: place and size, and the data as TvnPDImage writes it
+  // (a DCT image through its JPEG form, which keeps the JPEG data of colour
+  // and bilevel images; anything else as its BMP); none for an image above
+  // kMaxImageSurfacePixels or one that cannot be decoded.
   void DrawImage(TvnPDState* AState, TvnPDImage* AImage) override;
 
   TvnPDFTextType TextType() const { return FTextType; }
@@ -69,7 +70,3 @@ class TvnEnumElementsDev : public TvnPDExportDevice {
   bool FIgnoreString = false;
   std::unordered_map<const class TvnPDFont*, std::unordered_map<uint32_t, char32_t>> FProgramUnicode;
 };
-
-// Whether the bytes are a whole JPEG stream as an image's DCT data would be
-// handed out (for tests and the probe's dump).
-bool IsJpegData(const std::string& AData);

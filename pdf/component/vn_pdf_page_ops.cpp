@@ -204,49 +204,12 @@ void TvnCustomPDFDocument::SetPageMediaBox(const std::string& APageRange, const 
   }
 }
 
-namespace {
-
-// The /Trans dictionary of an effect: style, dimension, motion, direction.
-struct TTransition {
-  const char* Style;
-  const char* Dimension;  // null: none
-  const char* Motion;
-  int32_t Direction;      // -1: none
-};
-
-constexpr TTransition kTransitions[] = {
-    {"R", nullptr, nullptr, -1},      {"Split", "H", "I", -1},        {"Split", "H", "O", -1},
-    {"Split", "V", "I", -1},          {"Split", "V", "O", -1},        {"Blinds", "H", nullptr, -1},
-    {"Blinds", "V", nullptr, -1},     {"Box", nullptr, "I", -1},      {"Box", nullptr, "O", -1},
-    {"Wipe", nullptr, nullptr, 0},    {"Wipe", nullptr, nullptr, 90}, {"Wipe", nullptr, nullptr, 180},
-    {"Wipe", nullptr, nullptr, 270},  {"Dissolve", nullptr, nullptr, -1}, {"Glitter", nullptr, nullptr, 0},
-    {"Glitter", nullptr, nullptr, 270}, {"Glitter", nullptr, nullptr, 315},
-};
-static_assert(sizeof kTransitions / sizeof kTransitions[0] == teGlitterTopLeftToBottomRight + 1);
-
-}  // namespace
-
 void TvnCustomPDFDocument::SetPageTransitionEffect(const std::string& APageRange, float ADuration,
                                                    TvnTransitionEffect AEffect) {
   if (!FPDDoc) return;
-  const int index = static_cast<int>(AEffect);
-  if (index < 0 || index > teGlitterTopLeftToBottomRight) return;
-  const TTransition& t = kTransitions[index];
-  TvnPDBaseDoc* base = FPDDoc->GetBaseDoc();
-  for (int32_t n : ParsePageRange(APageRange, GetPageCount())) {
-    TvnPDPage* page = FPDDoc->GetPage(n);
-    TvnPDDictionary* dict = page ? page->GetDict() : nullptr;
-    if (!dict) continue;
-    auto trans = std::make_unique<TvnPDDictionary>(base);
-    trans->Add("Type", std::make_unique<TvnPDName>("Trans"));
-    trans->Add("S", std::make_unique<TvnPDName>(t.Style));
-    // A duration that is no finite non-negative number keeps the default.
-    if (ADuration >= 0 && ADuration < 1e6f) trans->Add("D", std::make_unique<TvnPDReal>(ADuration));
-    if (t.Dimension) trans->Add("Dm", std::make_unique<TvnPDName>(t.Dimension));
-    if (t.Motion) trans->Add("M", std::make_unique<TvnPDName>(t.Motion));
-    if (t.Direction >= 0) trans->Add("Di", std::make_unique<TvnPDInteger>(t.Direction));
-    dict->SetKeyValue("Trans", std::move(trans));
-  }
+  for (int32_t n : ParsePageRange(APageRange, GetPageCount()))
+    if (TvnPDPage* page = FPDDoc->GetPage(n))
+      page->SetPageTransitionEffect(ADuration, static_cast<TvnPDTransitionEffect>(AEffect));
 }
 
 void TvnCustomPDFDocument::MaskRect(int32_t APageNo, const TvnIntRect& ARect, uint32_t AColor) {
@@ -274,28 +237,14 @@ void TvnCustomPDFDocument::AddThumbnail(int32_t APage, TvnBitmap& AImage) {
   const int64_t w = AImage.Width(), h = AImage.Height();
   if (w <= 0 || h <= 0 || w * h > kMaxThumbnailPixels) throw EUnsupportedImageError("thumbnail size");
   TvnPDPage* page = FPDDoc->GetPage(APage);
-  TvnPDDictionary* pageDict = page ? page->GetDict() : nullptr;
-  TvnPDBaseDoc* base = FPDDoc->GetBaseDoc();
-  if (!pageDict || !base) return;
+  if (!page) return;
   std::string samples;
   samples.reserve(size_t(w * h * 3));
   AImage.ReadRgbRows([&](int32_t, const uint8_t* ARgb) {
     samples.append(reinterpret_cast<const char*>(ARgb), size_t(w) * 3);
   });
   if (samples.size() != size_t(w * h * 3)) return;
-  auto dict = std::make_unique<TvnPDDictionary>(base);
-  dict->Add("Width", std::make_unique<TvnPDInteger>(static_cast<int32_t>(w)));
-  dict->Add("Height", std::make_unique<TvnPDInteger>(static_cast<int32_t>(h)));
-  dict->Add("ColorSpace", std::make_unique<TvnPDName>("DeviceRGB"));
-  dict->Add("BitsPerComponent", std::make_unique<TvnPDInteger>(8));
-  dict->Add("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(samples.size())));
-  dict->SetIsChanged(true);
-  const uint32_t number = base->NewObjectNumber();
-  auto stream = std::make_unique<TvnPDStream>(RefPtr<TvnStream>(TvnMemoryStream::Create(std::move(samples))),
-                                              std::move(dict), number, 0);
-  stream->SetIsChanged(true);
-  base->AddToCollection(std::move(stream));
-  pageDict->SetKeyValue("Thumb", std::make_unique<TvnPDIndirectRef>(number, 0));
+  page->AddThumbnail(std::move(samples), static_cast<int32_t>(w), static_cast<int32_t>(h));
 }
 
 void TvnCustomPDFDocument::AddThumbnail(const std::vector<TvnBitmap*>& AImages) {

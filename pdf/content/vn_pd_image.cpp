@@ -9,13 +9,16 @@
 
 #include <jpeglib.h>
 
+#include "pdf/content/vn_bmp_writer.h"
 #include "pdf/content/vn_canvas.h"
+#include "pdf/content/vn_pd_state.h"
 #include "pdf/filters/dct_stream.h"
 #include "pdf/filters/jpx_image_decoder.h"
 #include "pdf/graphics/graphics_internal.h"
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/graphics/vn_pd_image_color_map.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/objects/stream_decoding.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -349,9 +352,14 @@ TvnPDColorSpace* TvnPDImage::GetColorSpace() {
   if (!v) return nullptr;
   FColorSpace = TvnPDColorSpace::MakeColorSpace(v, "");
   if (FColorSpace) return FColorSpace.get();
-  if (v->IsName() && FLookup) {
+  if (v->IsName()) {
+    // A name of the resources: through the lookup the caller set, else the
+    // resources the image was found in.
     std::string name = static_cast<TvnPDName*>(v)->GetValue();
-    FLookedUpSpace = FLookup(name);
+    if (FLookup)
+      FLookedUpSpace = FLookup(name);
+    else if (auto* res = dynamic_cast<TvnPDResource*>(FParentElement))
+      FLookedUpSpace = res->LookUpColorSpace(name);
   }
   return FLookedUpSpace;
 }
@@ -375,6 +383,7 @@ TvnPDImage* TvnPDImage::GetMask() {
   if (!v) return nullptr;
   if (v->IsStream() && v != FBaseObject) {
     FMask = std::make_unique<TvnPDImage>(FParentDoc, FParentElement, v);
+    FMask->FState = FState;
     FMask->SetFillColor(FFillR, FFillG, FFillB);
   } else if (v->IsArray()) {
     auto* a = static_cast<TvnPDArray*>(v);
@@ -401,6 +410,9 @@ TvnPDImage* TvnPDImage::GetSoftMask() {
   TvnPDBaseObject* v = d->LookUp("SMask");
   if (!v || !v->IsStream() || v == FBaseObject) return nullptr;
   FSoftMask = std::make_unique<TvnPDImage>(FParentDoc, FParentElement, v);
+  // The soft mask reads its own data as alpha (AlphaComp).
+  FSoftMask->FSoftMaskStream = FSoftMask->DataStream();
+  if (FSoftMask->FSoftMaskStream) FSoftMask->FSoftMaskStream->Reset();
   TvnPDDictionary* md = static_cast<TvnPDStream*>(v)->GetDict();
   TvnPDBaseObject* matte = md ? md->LookUp("Matte") : nullptr;
   if (matte && matte->IsArray()) {
@@ -410,6 +422,23 @@ TvnPDImage* TvnPDImage::GetSoftMask() {
     FSMaskMatteColour = FSoftMask->FSMaskMatteColour;
   }
   return FSoftMask.get();
+}
+
+void TvnPDImage::SetState(TvnPDState* Value) {
+  FState = Value;
+  if (FMask) FMask->FState = Value;
+  if (!Value) return;
+  TvnRGB rgb;
+  Value->GetFillRGB(rgb);
+  SetFillColor(rgb.R / 65536.0, rgb.G / 65536.0, rgb.B / 65536.0);
+}
+
+int TvnPDImage::AlphaComp() { return FSoftMaskStream ? FSoftMaskStream->GetChar() : -1; }
+
+TvnMemoryStream* TvnPDImage::MaskImage() {
+  if (!FMaskStream) return nullptr;
+  FMaskStream->SetPosition(0, soBeginning);
+  return FMaskStream.get();
 }
 
 void TvnPDImage::SetFillColor(double AR, double AG, double AB) {
@@ -473,24 +502,30 @@ std::vector<uint8_t> TvnPDImage::DecodeAlphaPlane(int AW, int AH, bool AStencil)
   return plane;
 }
 
-cairo_surface_t* TvnPDImage::DecodeJpeg(int AOutW, int AOutH) {
+std::string TvnPDImage::JpegData() {
   auto* dct = dynamic_cast<TvnDCTStream*>(DataStream());
-  if (!dct || !dct->Stream()) return nullptr;
+  if (!dct || !dct->Stream()) return {};
   TvnStream* src = dct->Stream();
   src->Reset();
   const int64_t cap = EncodedDataCap(GetImageStream() ? GetImageStream() : FInlineStream.get());
-  std::vector<uint8_t> data;
+  std::string data;
   uint8_t buf[65536];
   size_t got;
   while ((got = src->Read(buf, sizeof buf)) > 0) {
-    if (int64_t(data.size() + got) > cap) return nullptr;
-    data.insert(data.end(), buf, buf + got);
+    if (int64_t(data.size() + got) > cap) return {};
+    data.append(reinterpret_cast<const char*>(buf), got);
   }
   // Line ends before the JPEG marker are dropped.
   size_t start = 0;
   while (start < data.size() && (data[start] == '\r' || data[start] == '\n')) ++start;
-  if (start) data.erase(data.begin(), data.begin() + std::ptrdiff_t(start));
-  if (data.size() < 4) return nullptr;
+  data.erase(0, start);
+  return data;
+}
+
+cairo_surface_t* TvnPDImage::DecodeJpeg(int AOutW, int AOutH) {
+  const std::string jpeg = JpegData();
+  if (jpeg.size() < 4) return nullptr;
+  const std::vector<uint8_t> data(jpeg.begin(), jpeg.end());
   cairo_surface_t* s = NewSurface(AOutW, AOutH);
   if (!RunJpeg(data, s, AOutW, AOutH)) {
     cairo_surface_destroy(s);
@@ -553,15 +588,15 @@ TvnPDImage::TJpxSamples& TvnPDImage::DecodeJpxSamples(int AOutW, int AOutH) {
   return *FJpx;
 }
 
-cairo_surface_t* TvnPDImage::DecodeToSurface(int AMaxWidth, int AMaxHeight) {
+cairo_surface_t* TvnPDImage::DecodeToSurface(int AMaxWidth, int AMaxHeight, bool AWithMasks) {
   int w = GetWidth(), h = GetHeight();
   if (w <= 0 || h <= 0) throw ExImageError("Image has no size");
   if (w > kMaxImageSide || h > kMaxImageSide) throw ExImageError("Image is too large");
   if (!DataStream()) throw ExImageError("Image has no data");
   bool stencil = GetImageMask();
-  TvnPDImage* mask = stencil ? nullptr : GetMask();
-  TvnPDImage* smask = stencil ? nullptr : GetSoftMask();
-  bool colorKey = !stencil && FHasColorKeyMask;
+  TvnPDImage* mask = stencil || !AWithMasks ? nullptr : GetMask();
+  TvnPDImage* smask = stencil || !AWithMasks ? nullptr : GetSoftMask();
+  bool colorKey = !stencil && AWithMasks && HasColorKeyMask();
 
   // A mask finer than its image keeps its own resolution (within the cap
   // of the place on the page): the image's pixels are repeated under it
@@ -613,7 +648,7 @@ cairo_surface_t* TvnPDImage::DecodeToSurface(int AMaxWidth, int AMaxHeight) {
   std::vector<uint8_t> alpha;
   if (mask) alpha = mask->DecodeAlphaPlane(ow, oh, true);
   else if (smask) alpha = smask->DecodeAlphaPlane(ow, oh, false);
-  else if (jpx && !jpx->Image.Alpha.empty()) {
+  else if (jpx && AWithMasks && !jpx->Image.Alpha.empty()) {
     // The soft mask inside the data: sampled to the output grid.
     const int jw = jpx->Image.Width, jh = jpx->Image.Height;
     alpha.resize(size_t(ow) * oh);
@@ -696,4 +731,98 @@ cairo_surface_t* TvnPDImage::DecodeToSurface(int AMaxWidth, int AMaxHeight) {
   if (keyed) FHasImageMask = true;
   cairo_surface_mark_dirty(surface);
   return surface;
+}
+
+// ---------------------------------------------------------------------------
+// Export
+
+namespace {
+
+// The surface's pixels over white as 8-bit RGB rows (premultiplied colour
+// plus the white that shows through).
+TvnRgbImage OverWhite(cairo_surface_t* ASurface) {
+  TvnRgbImage image;
+  cairo_surface_flush(ASurface);
+  image.Width = cairo_image_surface_get_width(ASurface);
+  image.Height = cairo_image_surface_get_height(ASurface);
+  const int stride = cairo_image_surface_get_stride(ASurface);
+  const uint8_t* data = cairo_image_surface_get_data(ASurface);
+  image.Pixels.resize(size_t(image.Width) * size_t(image.Height) * 3);
+  for (int y = 0; y < image.Height && data; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+    uint8_t* o = image.Pixels.data() + size_t(y) * size_t(image.Width) * 3;
+    for (int x = 0; x < image.Width; ++x) {
+      const uint32_t p = row[x];
+      const int white = 255 - int(p >> 24);
+      o[3 * x] = uint8_t(std::min(255, int((p >> 16) & 0xFF) + white));
+      o[3 * x + 1] = uint8_t(std::min(255, int((p >> 8) & 0xFF) + white));
+      o[3 * x + 2] = uint8_t(std::min(255, int(p & 0xFF) + white));
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+void TvnPDImage::WriteBmp(TvnStream* AStream, bool AWithMasks) {
+  TvnCairoSurface surface(DecodeToSurface(GetWidth(), GetHeight(), AWithMasks));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw ExImageError("Image surface could not be made");
+  EncodeBmp(OverWhite(surface.get()), pf24bit, false, [&](const char* AData, size_t ASize) {
+    AStream->Write(reinterpret_cast<const uint8_t*>(AData), uint32_t(ASize));
+  });
+}
+
+void TvnPDImage::WritePbm(TvnStream* AStream) {
+  const int64_t w = GetWidth(), h = GetHeight();
+  if (w <= 0 || h <= 0 || w * h > kMaxPbmPixels) throw ExImageError("Image has no size a PBM file can hold");
+  TvnStream* data = DataStream();
+  if (!data) throw ExImageError("Image has no data");
+  // The raw PBM form (netpbm): 1 is black, the PDF's DeviceGray 0 is.
+  const std::string head = "P4\r" + std::to_string(w) + " " + std::to_string(h) + "\r";
+  AStream->Write(reinterpret_cast<const uint8_t*>(head.data()), uint32_t(head.size()));
+  data->Reset();
+  std::vector<uint8_t> row(size_t((w + 7) / 8));
+  for (int64_t y = 0; y < h; ++y) {
+    const size_t got = data->Read(row.data(), row.size());
+    // Past the end of the data a byte reads as 0xFF, which writes 0.
+    std::fill(row.begin() + std::ptrdiff_t(got), row.end(), uint8_t(0xFF));
+    for (uint8_t& b : row) b = uint8_t(b ^ 0xFF);
+    AStream->Write(row.data(), uint32_t(row.size()));
+  }
+  data->Reset();
+}
+
+void TvnPDImage::SaveToStream(TvnStream* AStream) {
+  if (!AStream || GetWidth() == -1) return;
+  AStream->SetPosition(0, soBeginning);
+  WriteBmp(AStream, true);
+}
+
+void TvnPDImage::SaveToStream(TvnStream* AStream, bool AJpegAsJpeg, TvnOutFormat& AOutFormat) {
+  if (!AStream) return;
+  TvnPDColorSpace* cs = GetColorSpace();
+  const int comps = cs ? cs->GetNoOfComps() : 1;
+  const int bpc = GetBitsPerComponent();
+  if (AJpegAsJpeg && GetImageType() == stDCT && (bpc == 1 || comps == 3)) {
+    const std::string jpeg = IsInline() ? std::string() : JpegData();
+    if (!IsInline() && jpeg.empty()) throw ExImageError("JPEG data cannot be read");
+    if (jpeg.empty()) {
+      // The format the caller set stays.
+      WriteBmp(AStream, false);
+    } else {
+      AStream->Write(reinterpret_cast<const uint8_t*>(jpeg.data()), uint32_t(jpeg.size()));
+      AOutFormat = ofJPEG;
+    }
+  } else if (bpc == 1 && comps == 1) {
+    WritePbm(AStream);
+    AOutFormat = ofPBM;
+  } else {
+    WriteBmp(AStream, false);
+    AOutFormat = ofBMP;
+  }
+  AStream->SetPosition(0, soBeginning);
+}
+
+void TvnPDImage::SaveToBitmap(TvnCairoSurface& AOutBitmap) {
+  AOutBitmap.reset(DecodeToSurface(GetWidth(), GetHeight()));
 }

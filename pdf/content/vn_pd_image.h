@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/content/vn_canvas.h"
+#include "pdf/content/vn_pd_content_writer.h"
 #include "pdf/filters/jpx_image_decoder.h"
 #include "pdf/graphics/vn_pd_color_space.h"
 #include "pdf/graphics/vn_pd_image_color_map.h"
@@ -22,7 +24,9 @@
 class TvnPDColorSpace;
 class TvnPDImageColorMap;
 class TvnPDDictionary;
+class TvnPDState;
 class TvnPDStream;
+class TvnMemoryStream;
 
 // An image could not be decoded (no size, an unsupported coding such as
 // JPEG 2000, a mask that cannot be read).
@@ -38,6 +42,13 @@ constexpr int64_t kMaxImageSurfacePixels = int64_t(1) << 24;
 constexpr int64_t kMaxImageSide = int64_t(1) << 24;
 // Encoded bytes of one JPEG image handed to the JPEG library.
 constexpr int64_t kMaxJpegBytes = int64_t(1) << 28;
+// Pixels of one bilevel image written out as PBM (32 MB of file): the
+// rows are padded when the data ends early, so the size the dictionary
+// claims must be bounded before anything is written.
+constexpr int64_t kMaxPbmPixels = int64_t(1) << 28;
+
+// The /Decode table of an image as a caller may fill it.
+using TvnImageDecodeArray = std::array<double, 513>;
 
 // Reads the packed sample rows of an image one row at a time, one byte per
 // value. Rows start on a byte boundary. Depths 1, 2, 4, 8 and 16 (the high
@@ -111,7 +122,8 @@ class TvnPDImage : public TvnPDXObject {
   // "ImageMask"/"IM" is true, or a colour-keyed decode has happened.
   bool GetImageMask();
   // "ColorSpace"/"CS", made from the entry, else looked up by name
-  // through the lookup the caller set (the resources); nil when none.
+  // through the lookup the caller set, else in the resources the image
+  // belongs to; nil when none.
   TvnPDColorSpace* GetColorSpace();
   TvnPDImageColorMap* GetColorMap();
   // The filter kind of the decoded data stream; stWeird without a stream.
@@ -126,8 +138,43 @@ class TvnPDImage : public TvnPDXObject {
   TvnIntentType Intent() const { return FIntentType; }
   void SetIntent(TvnIntentType AValue) { FIntentType = AValue; }
 
+  // The graphics state of the painting: its fill colour paints a stencil
+  // mask (and the mask of this image). Callers set it before every decode.
+  // Not owned.
+  void SetState(TvnPDState* Value);
+  TvnPDState* GetState() const { return FState; }
   // The colour a stencil mask paints with (0..1 each).
   void SetFillColor(double AR, double AG, double AB);
+  // On a soft-mask image (GetSoftMask of its image): the next byte of its
+  // decoded data, read as alpha; -1 at the end or on any other image.
+  int AlphaComp();
+  // The mask stream rewound, or none; nothing in the toolkit sets one.
+  TvnMemoryStream* MaskImage();
+
+  // Writes a BMP file of the decoded image (24 bits; masks, soft masks and
+  // colour keys applied over white) from position 0 of AStream, which is
+  // left after it; nothing when Width reads -1. Images of more than
+  // kMaxImageSurfacePixels are written at that many pixels. Raises
+  // ExImageError for what cannot be decoded.
+  void SaveToStream(TvnStream* AStream);
+  // Writes the image at AStream's position and answers its format in
+  // AOutFormat; AStream is rewound to 0 afterwards. With AJpegAsJpeg, a DCT
+  // image of one bit per component or of three components is its JPEG data
+  // as the file holds it (ofJPEG; an inline one a BMP, AOutFormat left as
+  // it was); a one-bit image of one component is a raw PBM ("P4", CR, width
+  // and height, CR, then the rows of its decoded data each byte inverted,
+  // /Decode not applied; ofPBM); anything else a 24-bit BMP of its samples,
+  // masks left out (ofBMP). Raises ExImageError for what cannot be decoded
+  // and for a PBM of more than kMaxPbmPixels.
+  void SaveToStream(TvnStream* AStream, bool AJpegAsJpeg, TvnOutFormat& AOutFormat);
+  // Replaces AOutBitmap with a new surface of the decoded image (ARGB32
+  // premultiplied, the image's size within kMaxImageSurfacePixels, masks
+  // applied as alpha). Raises ExImageError as DecodeToSurface does.
+  void SaveToBitmap(TvnCairoSurface& AOutBitmap);
+
+  // The /Decode table a caller may fill; nothing here reads or writes it.
+  TvnImageDecodeArray Decode;
+
   void SetColorSpaceLookup(TvnColorSpaceLookup ALookup) { FLookup = std::move(ALookup); }
 
   // Decodes the image into a new ARGB32 surface (premultiplied; the caller
@@ -135,8 +182,9 @@ class TvnPDImage : public TvnPDXObject {
   // kMaxImageSurfacePixels: larger images are sampled down while they are
   // read, so memory stays bounded whatever size the dictionary claims.
   // The surface covers the whole image: its first row is the image's first
-  // (top) row.
-  cairo_surface_t* DecodeToSurface(int AMaxWidth, int AMaxHeight);
+  // (top) row. With AWithMasks false the samples alone are decoded: no
+  // /Mask, /SMask or colour key (a stencil mask is its own samples).
+  cairo_surface_t* DecodeToSurface(int AMaxWidth, int AMaxHeight, bool AWithMasks = true);
 
   // The output size DecodeToSurface chooses for an image of AW x AH.
   static void OutputSize(int64_t AW, int64_t AH, int AMaxWidth, int AMaxHeight, int& AOutW, int& AOutH);
@@ -154,6 +202,13 @@ class TvnPDImage : public TvnPDXObject {
   // One byte per output pixel: the mask or soft mask's alpha at AW x AH.
   std::vector<uint8_t> DecodeAlphaPlane(int AW, int AH, bool AStencil);
   cairo_surface_t* DecodeJpeg(int AOutW, int AOutH);
+  // The JPEG data as the file holds it (line ends before it dropped); empty
+  // when the image is no DCT image or the data passes kMaxJpegBytes.
+  std::string JpegData();
+  // A 24-bit BMP of the image decoded at its size (within the surface cap)
+  // and put over white.
+  void WriteBmp(TvnStream* AStream, bool AWithMasks);
+  void WritePbm(TvnStream* AStream);
 
   // JPEG 2000 data decoded once, for an output of at least AOutW x AOutH:
   // its 8-bit samples as a stream of rows, read through the image
@@ -193,6 +248,9 @@ class TvnPDImage : public TvnPDXObject {
   std::array<double, 4> FSMaskMatteColour{};
   bool FIsSMaskMatteColor = false;
   double FFillR = 0, FFillG = 0, FFillB = 0;
+  TvnPDState* FState = nullptr;                // not owned
+  TvnStream* FSoftMaskStream = nullptr;        // set on a soft-mask image; not owned
+  RefPtr<TvnMemoryStream> FMaskStream;         // never set here
   TvnColorSpaceLookup FLookup;
   std::unique_ptr<TvnPDStream> FInlineStream;
   bool FInlineStreamMade = false;

@@ -738,9 +738,7 @@ void TvnPDImageDevice::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
   double dw = std::hypot(m.xx, m.yx), dh = std::hypot(m.xy, m.yy);
   int maxW = int(std::clamp(std::ceil(dw) + 2, 1.0, 32768.0));
   int maxH = int(std::clamp(std::ceil(dh) + 2, 1.0, 32768.0));
-  TvnRGB rgb;
-  AState->GetFillRGB(rgb);
-  AImage->SetFillColor(Unit16(rgb.R), Unit16(rgb.G), Unit16(rgb.B));
+  AImage->SetState(AState);
   cairo_surface_t* s = nullptr;
   try {
     s = AImage->DecodeToSurface(maxW, maxH);

@@ -6,6 +6,7 @@
 TvnPDImage::TvnPDImage(TvnObject* AParentDoc, TvnPDElement* AResourceElement, TvnPDBaseObject* ABaseObject)
     : TvnPDXObject(AParentDoc, AResourceElement, ABaseObject) {
   FSubType = "Image";
+  Decode.fill(-1.0);
 }
 
 TvnPDImage::TvnPDImage(TvnObject* AParentDoc, TvnPDElement* AResourceElement,
@@ -15,6 +16,7 @@ TvnPDImage::TvnPDImage(TvnObject* AParentDoc, TvnPDElement* AResourceElement,
       FInlineData(std::move(AInlineData)) {
   FSubType = "Image";
   FBaseObject = FInlineDict.get();
+  Decode.fill(-1.0);
 }
 
 TvnPDImage::~TvnPDImage() = default;

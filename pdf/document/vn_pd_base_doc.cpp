@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "pdf/document/vn_pd_writer.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_crypt_primitives.h"
 #include "pdf/objects/vn_encrypt.h"
 #include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_lexer.h"
+#include "pdf/objects/vn_pd_parser.h"
 #include "pdf/objects/vn_pd_reader.h"
 #include "pdf/objects/vn_pd_string.h"
 #include "pdf/objects/vn_pd_xref.h"
@@ -17,7 +21,9 @@
 TvnPDBaseDoc::TvnPDBaseDoc() = default;
 
 TvnPDBaseDoc::~TvnPDBaseDoc() {
+  FWriter.reset();
   FSaveEncrypt.reset();
+  FLinearizedObject.reset();
   // Cached objects go before the reader whose file they read.
   FCollection.Clear();
   FCatalog.reset();
@@ -72,6 +78,11 @@ TvnPDBaseObject* TvnPDBaseDoc::GetObject(uint32_t ObjectNumber) {
     FCatalog = std::move(fetched);
     FCatalogNum = ObjectNumber;
     return FCatalog.get();
+  }
+  if (fetched->IsDict("Encrypt") && !FEncrypt) {
+    FEncrypt = std::move(fetched);
+    FEncryptNum = ObjectNumber;
+    return FEncrypt.get();
   }
   // Everything else is kept in the collection, also before the catalog is
   // known, so that what the document hands out is always owned.
@@ -165,6 +176,67 @@ void TvnPDBaseDoc::GetDocID(std::string& InstanceID, std::string& PermanentID) c
   PermanentID = bytes(1);
 }
 
+void TvnPDBaseDoc::SetDocID(const std::string& InstanceID, const std::string& PermanentID) {
+  if (!FTrailer) return;
+  // The bytes as they stand, written as hexadecimal digits.
+  auto hex = [](const std::string& ABytes) { return std::make_unique<TvnPDString>(vnMethods::TextToHex(ABytes), true); };
+  TvnPDBaseObject* id = FTrailer->LookUp("ID");
+  if (!id) {
+    auto a = std::make_unique<TvnPDArray>(this);
+    a->Add(hex(InstanceID));
+    a->Add(hex(PermanentID));
+    FTrailer->SetKeyValue("ID", std::move(a));
+    return;
+  }
+  if (!id->IsArray()) return;
+  // An array shorter than two gets the missing strings appended.
+  auto* a = static_cast<TvnPDArray*>(id);
+  const std::string* bytes[] = {&InstanceID, &PermanentID};
+  for (size_t i = 0; i < 2; ++i) {
+    if (i < a->GetLength())
+      a->SetValue(hex(*bytes[i]), i);
+    else
+      a->Add(hex(*bytes[i]));
+  }
+}
+
+bool TvnPDBaseDoc::GetNeedAppearance() {
+  TvnPDDictionary* root = nullptr;
+  try {
+    root = GetDocRoot();
+  } catch (const EQuillwork&) {
+    return false;  // no usable catalog: no AcroForm either
+  }
+  TvnPDBaseObject* form = root->LookUp("AcroForm");
+  TvnPDBaseObject* need = form && form->IsDict() ? static_cast<TvnPDDictionary*>(form)->LookUp("NeedAppearances")
+                                                 : nullptr;
+  return need && need->IsBoolean() && static_cast<TvnPDBoolean*>(need)->GetValue();
+}
+
+TvnPDBaseObject* TvnPDBaseDoc::GetLinearized() {
+  if (FLinearizedObject) return FLinearizedObject.get();
+  TvnBaseStream* file = FReader ? FReader->GetStream() : nullptr;
+  if (!file) return nullptr;
+  // A window of its own over the file, read from the start. The first
+  // indirect object decides (ISO 32000-1, F.2: a linearized file begins
+  // with its linearization dictionary), so the scan never reads further
+  // than the first "obj"; what it reads is not kept unless it is the one.
+  TvnPDParser parser(nullptr, std::make_unique<TvnPDLexer>(RefPtr<TvnStream>(file->MakeSubStream(0, 0, false)), true),
+                     true);
+  TvnPDObjectPtr prev2, prev1;
+  for (;;) {
+    TvnPDObjectPtr o = parser.GetObject();
+    if (!o || o->IsEOF()) return nullptr;
+    if (o->IsCommand("obj") && prev1 && prev1->IsInteger() && prev2 && prev2->IsInteger()) break;
+    prev2 = std::move(prev1);
+    prev1 = std::move(o);
+  }
+  TvnPDObjectPtr value = parser.GetObject();
+  if (!value || !value->IsDict() || !static_cast<TvnPDDictionary*>(value.get())->LookupRefObj("Linearized"))
+    return nullptr;
+  FLinearizedObject = std::move(value);
+  return FLinearizedObject.get();
+}
 
 uint32_t TvnPDBaseDoc::NewObjectNumber() {
   // After the table's last number and its declared size (a damaged file may

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 class TvnPDReader;
 class TvnPDDictionary;
+class TvnPDWriter;
 class TvnStream;
 class TvnStore;
 class TvnBaseStream;
@@ -48,8 +50,12 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   // Raises ExFileNotFound / ExFileOpenError, then loads.
   void LoadDocument(const std::filesystem::path& FileName, const std::string& APassword);
 
-  // The object of that number (lent) or none.
+  // The object of that number (lent) or none. A fetched dictionary of Type
+  // Catalog becomes the catalog and, while the document has none, one of
+  // Type Encrypt its Encrypt dictionary.
   TvnPDBaseObject* GetObject(uint32_t ObjectNumber) override;
+  // Objects are not found by path: always none.
+  TvnPDBaseObject* GetObject(const std::string& ObjectPath) { return nullptr; }
   bool IsObjectWritten(uint32_t ObjectNumber) const override;
   void AddToCollection(TvnPDObjectPtr Value) override;
   // The catalog; raises ExBadRootObj / ExNoPageTreeObj.
@@ -62,6 +68,8 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   // The trailer; "Prev" is removed first when the save options say Full.
   TvnPDDictionary* GetTrailer() override;
   TvnPDReader* GetReader() const override { return FReader.get(); }
+  // The writer of the save under way; none outside SaveDocument.
+  TvnPDWriter* GetWriter() const { return FWriter.get(); }
   TvnPDCollection& GetCollection() { return FCollection; }
   bool GetIsEncrypted() const override { return FIsEncrypted; }
   const std::string& GetPassword() const { return FPassword; }
@@ -76,7 +84,38 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   // the loaded file itself) as it was. Raises ExInvalidFileName for an empty
   // name, ExFileCreateError when the file cannot be written.
   void SaveDocument(const std::filesystem::path& AFileName);
+  // Writes the blocks ANextBlock gives (until it answers false) into a
+  // temporary file beside AFileName that replaces AFileName once complete;
+  // a failure (or an exception of ANextBlock) leaves AFileName as it was.
+  // Raises ExFileCreateError "File create error: " + the system's reason.
+  static void WriteFileReplacing(const std::filesystem::path& AFileName,
+                                 const std::function<bool(std::string_view&)>& ANextBlock);
   bool GetIsSaved() const { return FSaved; }
+  // Kept for callers of the interface: these save nothing.
+  void SaveDocument() {}
+  void SaveDocument(const TvnPDSaveOptions& ASaveOptions) {}
+  void SaveDocument(RefPtr<TvnBaseStream> AStream, const TvnPDSaveOptions& ASaveOptions) {}
+  void SaveDocument(const std::filesystem::path& AFileName, const TvnPDSaveOptions& ASaveOptions) {}
+  // Kept for callers of the interface: they do nothing or answer the
+  // constant given (the document is always read whole, never linearized
+  // or compressed on save).
+  void CloseDocument() {}
+  void ForceIntermediateSave() {}
+  void EnumerateObjects(const std::function<bool(TvnPDBaseObject*)>& EnumObjects) {}
+  void SetMaxDocStorage(uint32_t Value) {}
+  TvnPDBaseObject* GetHintTable() { return nullptr; }
+  int32_t GetMajorVersion() const { return 0; }
+  int32_t GetMinorVersion() const { return 0; }
+  bool IsFullCompressed() const { return false; }
+  bool IsLinearized() const { return false; }
+  bool IsPartialCompressed() const { return false; }
+  // The linearization dictionary: the first indirect dictionary of the
+  // file, when it has the key "Linearized" (kept once found, owned by the
+  // document); else none, and the next call reads the file again.
+  TvnPDBaseObject* GetLinearized();
+  // The Boolean "NeedAppearances" of the catalog's AcroForm; false when
+  // either is missing.
+  bool GetNeedAppearance();
   // The document is to be signed by the next save; it is signed already.
   bool GetSignDoc() const override { return FSignDoc; }
   void SetSignDoc(bool V) { FSignDoc = V; }
@@ -119,6 +158,14 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
 
   // The bytes of the trailer's ID strings; unchanged without "ID".
   void GetDocID(std::string& InstanceID, std::string& PermanentID) const;
+  // A trailer without "ID" gets an array of the two strings (hexadecimal
+  // form); an "ID" array has its first two strings replaced in place;
+  // any other "ID" is left alone.
+  void SetDocID(const std::string& InstanceID, const std::string& PermanentID);
+  // The folder of predefined CMap files the document's fonts read (the
+  // model document sets it); empty: the default folder.
+  std::string_view GetCMapFolder() const override { return FCMapFolder; }
+  void SetCMapFolder(std::string AFolder) { FCMapFolder = std::move(AFolder); }
 
   // Decryption below the filters and of strings, keyed by object, with the
   // file key found when the document was loaded. ADict is the stream's
@@ -154,6 +201,7 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   TvnPDSaveOptions FSaveOptions;
   std::string FPassword;
   std::unique_ptr<TvnPDDictionary> FTrailer;
+  TvnPDObjectPtr FLinearizedObject;
   TvnPDObjectPtr FCatalog;
   TvnPDObjectPtr FEncrypt;
   TvnPDBaseObject* FDocInfo = nullptr;  // lent from the collection
@@ -175,6 +223,9 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   bool FSaveSettingsFromFile = false;
   int FWriteDepth = 0;
   std::unique_ptr<TvnSignature> FSignature;
+  std::string FCMapFolder;
+  // Exists only while SaveDocument runs.
+  std::unique_ptr<TvnPDWriter> FWriter;
   // The cipher of the save under way, made on first use (every instance
   // made from the same settings derives the same keys).
   std::unique_ptr<TvnEncrypt> FSaveEncrypt;

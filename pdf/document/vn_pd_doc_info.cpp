@@ -81,3 +81,5 @@ void TvnPDDocInfo::SetDocInfo(const std::string& InfoKey, const std::string& Val
   else if (InfoKey == "ModDate") SetModeDate(Value);
   else if (InfoKey == "CreationDate") SetCreateDate(Value);
 }
+
+std::string TvnPDDocInfo::GetXMLMetaData() { return FParentDoc ? FParentDoc->GetXMPMetadata() : std::string(); }

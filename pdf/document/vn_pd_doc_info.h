@@ -8,6 +8,9 @@ class TvnPDCatalog;
 class TvnPDDictionary;
 class TvnPDDocument;
 
+// The XMP schema a custom document property belongs to.
+enum class TvnPDCustomInfoSchema { scAdobePDF, scBasic, scDublinCore, scJobTicket, scRightsManagement, scPagedText };
+
 // The document information (the trailer's Info dictionary): eight standard
 // entries read on first request and cached. Reading never changes the file:
 // a file without Info answers empty texts, and the dictionary is made by
@@ -47,10 +50,18 @@ class TvnPDDocInfo : public TvnObject {
   // when the file has none); the save path calls it, a load never does.
   void StampProducer();
 
+  // The document's XMP packet (TvnPDDocument::GetXMPMetadata); empty
+  // without one.
+  std::string GetXMLMetaData();
+  // XMP properties are not edited here (the component's custom property
+  // writes the packet): these answer 0 or empty and change nothing.
   int CountXMPMetadataArrayItems(const std::string& Namespace, const std::string& Path) { return 0; }
   std::string GetXMPMetadataArrayItem(const std::string& NameSpaceName, const std::string& Path, int Index) {
     return {};
   }
+  void SetXMPMetadataArrayItem(const std::string& NameSpace, const std::string& NamespacePrefix,
+                               const std::string& Path, int Index, const std::string& NewValue) {}
+  void AddCustomPDMetadata(const std::string& Name, const std::string& Value, TvnPDCustomInfoSchema Schema) {}
 
   static constexpr const char* kProducerText = "Tessarin Inkwell 4.0";
 

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "pdf/document/vn_pd_bookmark.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_doc_exceptions.h"
 #include "pdf/document/vn_pd_doc_info.h"
@@ -24,11 +25,15 @@ TvnPDDocument::~TvnPDDocument() { ReleaseLoad(); }
 
 void TvnPDDocument::ReleaseLoad() {
   // What reads the base document goes before it.
-  FSignatures.reset();
-  FSignatureFields.reset();
+  DropSignatureLists();
   FDocInfo.reset();
   FCatalog.reset();
   FBaseDoc.reset();
+}
+
+void TvnPDDocument::DropSignatureLists() {
+  FSignatures.reset();
+  FSignatureFields.reset();
 }
 
 void TvnPDDocument::LoadDocument(const std::filesystem::path& FileName, bool DoRepair) {
@@ -37,14 +42,17 @@ void TvnPDDocument::LoadDocument(const std::filesystem::path& FileName, bool DoR
   FFileName = FileName;
   RefPtr<TvnFileStore> store = TvnFileStore::Open(FileName, TvnFileStore::omRead);
   if (!store) throw PDBaseExceptions::ExFileOpenError("File Open error");
-  LoadFromStore(RefPtr<TvnStore>(std::move(store)));
+  LoadFromStore(RefPtr<TvnStore>(store));
+  FStream = RefPtr<TvnStore>(std::move(store));
 }
 
 void TvnPDDocument::LoadDocument(RefPtr<TvnStore> Stream, bool DoRepair) { LoadFromStore(std::move(Stream)); }
 
 void TvnPDDocument::LoadFromStore(RefPtr<TvnStore> Stream) {
   ReleaseLoad();
+  FStream = nullptr;
   FBaseDoc = std::make_unique<TvnPDBaseDoc>();
+  FBaseDoc->SetCMapFolder(FCMapPath);
   try {
     FBaseDoc->LoadDocument(std::move(Stream), FPassword);
   } catch (const PDBaseExceptions::ExInvalidPassword&) {
@@ -105,10 +113,25 @@ void TvnPDDocument::ReadVersion() {
 }
 
 void TvnPDDocument::CloseDocument() {
-  FCatalog.reset();
-  FBaseDoc.reset();
-  // The information reads the base document: it cannot outlive it.
-  FDocInfo.reset();
+  // The information and the signature lists read the catalog and the base
+  // document: they cannot outlive them.
+  ReleaseLoad();
+  FStream = nullptr;
+}
+
+void TvnPDDocument::SetCMapPath(const std::string& AValue) {
+  FCMapPath = AValue;
+  if (FBaseDoc) FBaseDoc->SetCMapFolder(FCMapPath);
+}
+
+TvnPDBookmark* TvnPDDocument::CreateBookmarkRoot(const std::string& Title, TvnPDDestination* ADestination,
+                                                 TvnPDOutlineFlag& AOutlineFlag) {
+  return FCatalog ? FCatalog->CreateNewBookmark(Title, ADestination, AOutlineFlag) : nullptr;
+}
+
+TvnPDBookmark* TvnPDDocument::CreateBookmarkRoot(const std::string& Title, TvnPDAction* Action,
+                                                 TvnPDOutlineFlag& AOutlineFlag) {
+  return FCatalog ? FCatalog->CreateNewBookmark(Title, Action, AOutlineFlag) : nullptr;
 }
 
 TvnPDPermissions TvnPDDocument::Authorize(TvnPDPermissions& PermsWanted, std::string& APassword) {

@@ -18,6 +18,9 @@
 
 class TvnBaseStream;
 class TvnPDAction;
+class TvnPDBookmark;
+class TvnPDDestination;
+struct TvnPDOutlineFlag;
 class TvnPDStream;
 class TvnStream;
 class TvnPDCatalog;
@@ -47,7 +50,6 @@ class TvnPDOCConfig {};
 using TvnPDOCGArray = std::vector<TvnPDOCG*>;
 using TvnPDOCConfigEnumEvent = std::function<bool(TvnPDOCConfig*)>;
 using TvnPDOCGEnumEvent = std::function<bool(TvnPDOCG*)>;
-using TvnPDResourceEnumEvent = std::function<bool(TvnPDBaseObject*)>;
 using TvnPDAnnotImportFilterEvent = std::function<bool(TvnPDDictionary*)>;
 
 // One embedded file: its name (UTF-8, as the file reference or its
@@ -99,8 +101,19 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   // Loads the built-in one-page blank document and gives its page ARect
   // as MediaBox.
   void NewDocument(const TvnPDRect& ARect);
-  // Frees the base document and the catalog; keeps the permission record.
+  // Frees the base document and the catalog, with what reads them (the
+  // document information and the signature lists); keeps the permission
+  // record.
   void CloseDocument();
+  // Writes FileName: with SaveChanges a full save of the document; without,
+  // a byte-for-byte copy of the file the document was loaded from (its
+  // changes are not written). Written under a temporary name and moved over
+  // FileName when complete. Raises ExInvalidFileName for an empty name,
+  // PDDocExceptions::ExFileCreateError when the file cannot be written, and
+  // PDDocExceptions::ExNoSourceFile without SaveChanges when the document
+  // was not loaded from a file name. CancelEvent is not called.
+  void CopyToFile(const std::filesystem::path& FileName, bool SaveChanges,
+                  const std::function<void(bool&)>& CancelEvent = {});
 
   // Stores APassword for the next load; with PermsWanted.Enable, also the
   // protection of the next save. Checks nothing against the file.
@@ -273,6 +286,34 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   TvnPDNameTree* CreateNameTree() { return nullptr; }
   TvnPDNameTree* GetNameTree(const std::string& TreeName) { return nullptr; }
   void RemoveNameTree(const std::string& TreeName) {}
+  // The catalog's first outline item for a document without outlines,
+  // else its outline root (Title, destination or action and flags then not
+  // used); none without a catalog. Lent.
+  TvnPDBookmark* CreateBookmarkRoot(const std::string& Title, TvnPDDestination* ADestination,
+                                    TvnPDOutlineFlag& AOutlineFlag);
+  TvnPDBookmark* CreateBookmarkRoot(const std::string& Title, TvnPDAction* Action, TvnPDOutlineFlag& AOutlineFlag);
+
+  // Stored only: nothing here calls or reads them.
+  using TvnPDAuthorizeDocEvent = std::function<void(TvnPDDocument* Document)>;
+  using TvnRequestPagesEvent = std::function<void(TvnPDDocument* Document, TvnPDPage* Page, bool& Cancel)>;
+  const TvnPDAuthorizeDocEvent& GetAuthorizeEvent() const { return FAuthorizeEvent; }
+  void SetAuthorizeEvent(TvnPDAuthorizeDocEvent AValue) { FAuthorizeEvent = std::move(AValue); }
+  const TvnRequestPagesEvent& GetOnPageRequest() const { return FPageRequestEvent; }
+  void SetOnPageRequest(TvnRequestPagesEvent AValue) { FPageRequestEvent = std::move(AValue); }
+  const std::string& GetCMapDict() const { return FCMapDict; }
+  void SetCMapDict(const std::string& AValue) { FCMapDict = AValue; }
+  bool GetEmbedFonts() const { return FEmbedFonts; }
+  void SetEmbedFonts(bool AValue) { FEmbedFonts = AValue; }
+  // An owning list of objects; nothing in the model fills it.
+  std::vector<std::unique_ptr<TvnObject>>& GetInlineObjList() { return FInlineObjList; }
+
+  // The folder of predefined CMap files the fonts of every later load
+  // read, the text as given (".\CMAPS\" by default: "CMAPS" under the
+  // current directory; backslashes are read as slashes).
+  const std::string& GetCMapPath() const { return FCMapPath; }
+  void SetCMapPath(const std::string& AValue);
+  static constexpr const char* kDefaultCMapPath = ".\\CMAPS\\";
+
   // Kept for callers of the document's interface; they do nothing.
   void GetDocID(std::string& PermenantID, std::string& ChangingID) {}
   void GetInfo(const std::string& InfoKey, std::string& Value) {}
@@ -288,6 +329,10 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   void AddFormField(TvnPDFormField* AFormField, int32_t APageNo);
   void RemoveFormField(int32_t APageNo, int32_t Index);
   void RemoveFormField(int32_t APageNo, const std::string& AFieldName);
+  // Tab order is not modelled: always none.
+  TvnPDFormField* GetFormFieldByTabOrder(int32_t APageNo, int32_t ATabOrder) { return nullptr; }
+  // Writes the form data as an FDF file (TvnPDFDFDocument); true.
+  bool ExportToFDF(const std::filesystem::path& FDFDocumentPath);
   // The catalog's field of a field or widget dictionary.
   TvnPDFormField* GetFormFieldByRef(TvnPDBaseObject* AFormFieldRef);
   // Sets the value of every field of that name on every page, each with
@@ -319,6 +364,13 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   TvnPDSignatures* GetSignatures();
   // True when one of those fields has a signature with contents.
   bool GetIsSigned();
+  // The number of signature fields (SignatureFields), and the number of
+  // those that have a signature object (Signatures).
+  int32_t GetSignatureCount();
+  int32_t GetSignatureFieldCount();
+  // Drops the signature lists: they lend field objects that a removal or
+  // a close frees. Made again on the next request.
+  void DropSignatureLists();
 
   // ---- Fonts (vn_pd_document_fonts.cpp) ----
   // Called per font by EnumFonts with the font and its name; a handler
@@ -350,6 +402,9 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   void PrepareSave(TvnPDSaveFlags SaveFlags);
   void ReadVersion();
   void ReleaseLoad();
+  // Runs AWrite, turning the base document's ExFileCreateError into the
+  // model's ("Error occured when creating the File" + the reason).
+  static void WithModelCreateError(const std::function<void()>& AWrite);
   static TvnUserPermissions PermissionsToUserPermissions(const TvnPDPermissions& APermissions);
 
   // Declaration order: the catalog and the information read the base
@@ -363,6 +418,15 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   TvnPDPermissions FPermissions;
   std::unique_ptr<TvnEncryptionSettings> FUserEncryptionSettings;
   bool FIsEncrypted = false;
+  // The file of a load by name, kept for CopyToFile; none for a load from
+  // a store.
+  RefPtr<TvnStore> FStream;
+  TvnPDAuthorizeDocEvent FAuthorizeEvent;
+  TvnRequestPagesEvent FPageRequestEvent;
+  std::string FCMapDict;
+  std::string FCMapPath = kDefaultCMapPath;
+  bool FEmbedFonts = false;
+  std::vector<std::unique_ptr<TvnObject>> FInlineObjList;
   std::unique_ptr<TvnWideStringList> FFileSpecList;
   TvnPDEnumFontEvent FOnEnumFontEvent;
   std::vector<TvnPDFont*> FvnPDFontList;

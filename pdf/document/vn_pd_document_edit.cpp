@@ -1,4 +1,6 @@
-// The document's page operations and its save.
+// The document's page operations, its save and the copy of its file.
+#include <algorithm>
+
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_doc_exceptions.h"
 #include "pdf/document/vn_pd_doc_info.h"
@@ -8,8 +10,12 @@
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_store.h"
 
 namespace {
+
+// The size of the blocks CopyToFile reads and writes.
+constexpr size_t kCopyBlockBytes = size_t(1) << 20;
 
 TvnPDDictionary* DictOf(TvnPDBaseObject* AObject) {
   return AObject && AObject->IsDict() ? static_cast<TvnPDDictionary*>(AObject) : nullptr;
@@ -115,8 +121,12 @@ void TvnPDDocument::SaveDocument(const std::filesystem::path& FileName, TvnPDSav
   if (FileName.empty()) throw PDBaseExceptions::ExInvalidFileName("Invalid file name");
   if (!FBaseDoc) return;
   PrepareSave(SaveFlags);
+  WithModelCreateError([&] { FBaseDoc->SaveDocument(FileName); });
+}
+
+void TvnPDDocument::WithModelCreateError(const std::function<void()>& AWrite) {
   try {
-    FBaseDoc->SaveDocument(FileName);
+    AWrite();
   } catch (const PDBaseExceptions::ExFileCreateError& e) {
     // The reason follows the fixed text directly.
     std::string reason = e.what();
@@ -124,3 +134,29 @@ void TvnPDDocument::SaveDocument(const std::filesystem::path& FileName, TvnPDSav
     throw PDDocExceptions::ExFileCreateError("Error occured when creating the File" + reason);
   }
 }
+
+void TvnPDDocument::CopyToFile(const std::filesystem::path& FileName, bool SaveChanges,
+                               const std::function<void(bool&)>& CancelEvent) {
+  if (SaveChanges) {
+    SaveDocument(FileName, sfFull);
+    return;
+  }
+  if (FileName.empty()) throw PDBaseExceptions::ExInvalidFileName("Invalid file name");
+  if (!FStream) throw PDDocExceptions::ExNoSourceFile("The document was not loaded from a file");
+  // The file as it was loaded, block by block from its first byte; a file
+  // that ends early (changed on disk meanwhile) stops the copy with an error.
+  std::string block(kCopyBlockBytes, '\0');
+  int64_t pos = 0;
+  const int64_t size = FStream->Size();
+  auto next = [&](std::string_view& ABlock) {
+    if (pos >= size) return false;
+    const size_t want = size_t(std::min<int64_t>(size - pos, int64_t(block.size())));
+    const size_t got = FStream->ReadAt(pos, reinterpret_cast<uint8_t*>(block.data()), want);
+    if (got == 0) throw PDBaseExceptions::ExFileCreateError("File create error: the loaded file could not be read");
+    pos += int64_t(got);
+    ABlock = std::string_view(block.data(), got);
+    return true;
+  };
+  WithModelCreateError([&] { TvnPDBaseDoc::WriteFileReplacing(FileName, next); });
+}
+

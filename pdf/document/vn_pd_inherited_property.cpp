@@ -2,6 +2,7 @@
 
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page_box.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 
@@ -14,10 +15,12 @@ TvnPDInheritedProperty::TvnPDInheritedProperty(TvnPDDocument* AParentDoc,
   if (TvnPDRect* m = FParent->GetMediaBox()) FMediaBox = m->Clone();
   if (TvnPDRect* c = FParent->GetCropBox()) FCropBox = c->Clone();
   FRotate = FParent->GetRotate();
-  FResource = FParent->GetResourceDict();
 }
 
 TvnPDInheritedProperty::~TvnPDInheritedProperty() {
+  // The resources made here may be lent to the objects below, which hold
+  // this one alive: none is left when it goes.
+  FFreeResource.reset();
   if (FParent) --FParent->FRef;
 }
 
@@ -56,7 +59,21 @@ TvnPDDictionary* TvnPDInheritedProperty::GetResourceDict() {
   TvnPDDictionary* d = Dict();
   TvnPDBaseObject* r = d ? d->LookUp("Resources") : nullptr;
   if (r && r->IsDict()) return static_cast<TvnPDDictionary*>(r);
-  return FResource;
+  return FParent ? FParent->GetResourceDict() : nullptr;
+}
+
+TvnPDResource* TvnPDInheritedProperty::GetResource() {
+  TvnPDDictionary* d = Dict();
+  TvnPDBaseObject* r = d ? d->LookUp("Resources") : nullptr;
+  // Asked of the node above each time, which the chain keeps alive: an
+  // object made there later (resources given to that node) is found too.
+  if (!r || !r->IsDict()) return FParent ? FParent->GetResource() : nullptr;
+  // A Resources entry replaced since the object was made gets a new one.
+  if (!FFreeResource || FFreeResourceDict != r) {
+    FFreeResourceDict = static_cast<TvnPDDictionary*>(r);
+    FFreeResource = std::make_unique<TvnPDResource>(FParentDoc, this, FFreeResourceDict);
+  }
+  return FFreeResource.get();
 }
 
 TvnPDBaseObject* TvnPDInheritedProperty::GetFormFieldType() const {

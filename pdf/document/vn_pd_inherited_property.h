@@ -9,15 +9,18 @@
 class TvnPDBaseObject;
 class TvnPDDictionary;
 class TvnPDDocument;
+class TvnPDResource;
 
 // The page attributes a page-tree node or page inherits from the nodes above
 // it (ISO 32000-1, 7.7.3.4): MediaBox, CropBox, Rotate and Resources. The
 // page-tree walk makes one per node and one per page, each holding the one
 // of the node above by shared ownership, so a chain lives as long as a page
-// below it does. The inherited values are taken when the object is made;
-// the node's own entries are read on first request and win. A node's box
-// that is not an array of four numbers counts as absent. The dictionaries
-// answered belong to the document. One thread at a time.
+// below it does. The inherited boxes and rotation are taken when the object
+// is made, the resources asked of the node above; the node's own entries
+// are read on first request and win. A node's box that is not an array of
+// four numbers counts as absent. The dictionaries answered belong to the
+// document, the resources objects to the property object that made them.
+// One thread at a time.
 class TvnPDInheritedProperty : public TvnPDElement {
  public:
   TvnPDInheritedProperty(TvnPDDocument* AParentDoc, std::shared_ptr<TvnPDInheritedProperty> AParent,
@@ -29,7 +32,13 @@ class TvnPDInheritedProperty : public TvnPDElement {
   TvnPDRect* GetCropBox();
   // The rotation in force, normalised to 0 .. 359; 0 when none.
   int32_t GetRotate();
-  // The Resources dictionary in force, or none.
+  // The resources in force: an object over the node's own Resources (made
+  // once, owned here), else the one in force for the node above (shared:
+  // every page under a node without resources of its own reads the same
+  // object); none when no node carries Resources.
+  TvnPDResource* GetResource();
+  // The Resources dictionary in force (the node's own, else the one in
+  // force above), or none.
   TvnPDDictionary* GetResourceDict();
 
   // The node's own form-field entries (never inherited), or none.
@@ -54,7 +63,10 @@ class TvnPDInheritedProperty : public TvnPDElement {
   std::unique_ptr<TvnPDRect> FOwnCropBox;
   bool FLookedMediaBox = false, FLookedCropBox = false;
   int32_t FRotate = 0;
-  TvnPDDictionary* FResource = nullptr;  // not owned
+  // The resources made over the node's own Resources, freed with this
+  // object; FFreeResourceDict is the dictionary it stands on.
+  std::unique_ptr<TvnPDResource> FFreeResource;
+  TvnPDDictionary* FFreeResourceDict = nullptr;
   TvnPDBaseObject* FFormFieldValue = nullptr;  // not owned
   TvnPDBaseObject* FFormFieldDefaultValu = nullptr;
   TvnPDBaseObject* FFormFieldName = nullptr;

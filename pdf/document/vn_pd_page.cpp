@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "pdf/content/vn_pd_content_stream.h"
 #include "pdf/content/vn_pd_contents.h"
@@ -16,7 +17,9 @@
 #include "pdf/graphics/vn_pd_gstate.h"
 #include "pdf/graphics/vn_pd_xobject.h"
 #include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_stream.h"
 
 TvnPDPage::TvnPDPage(TvnPDDocument* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
     : TvnPDElement(AParentDoc, AParentElement, ABaseObject) {}
@@ -157,14 +160,84 @@ int32_t TvnPDPage::GetDuration() {
     TvnPDDictionary* d = GetDict();
     TvnPDBaseObject* v = d ? d->LookUp("Dur") : nullptr;
     if (!v) return 0;
-    if (!v->IsInteger()) throw PDDocExceptions::ExBadPage("Bad Page object");
-    FDuration = static_cast<TvnPDInteger*>(v);
+    // A real is a duration too (ISO 32000-1, table 30): the transition
+    // setter writes one.
+    if (!v->IsInteger() && !v->IsReal()) throw PDDocExceptions::ExBadPage("Bad Page object");
+    FDuration = v;
   }
-  return static_cast<int32_t>(FDuration->GetValue());
+  if (FDuration->IsInteger()) return static_cast<int32_t>(static_cast<TvnPDInteger*>(FDuration)->GetValue());
+  const double seconds = static_cast<TvnPDReal*>(FDuration)->GetValue();
+  return std::isfinite(seconds) ? static_cast<int32_t>(std::lround(std::clamp(seconds, -2.0e9, 2.0e9))) : 0;
 }
 
 void TvnPDPage::SetDuration(int32_t Value) {
-  if (FDuration) FDuration->SetValue(Value);
+  if (!FDuration) return;
+  if (FDuration->IsInteger())
+    static_cast<TvnPDInteger*>(FDuration)->SetValue(Value);
+  else
+    static_cast<TvnPDReal*>(FDuration)->SetValue(Value);
+}
+
+namespace {
+
+// The /Trans entries of an effect after /D: style, dimension, motion,
+// direction (ISO 32000-1, 12.4.4.1, table 162).
+struct TTransition {
+  const char* Style;
+  const char* Dimension;  // null: none
+  const char* Motion;     // null: none
+  int32_t Direction;      // -1: none
+};
+
+constexpr TTransition kTransitions[] = {
+    {"R", nullptr, nullptr, -1},       {"Split", "H", "I", -1},           {"Split", "H", "O", -1},
+    {"Split", "V", "I", -1},           {"Split", "V", "O", -1},           {"Blinds", "H", nullptr, -1},
+    {"Blinds", "V", nullptr, -1},      {"Box", nullptr, "I", -1},         {"Box", nullptr, "O", -1},
+    {"Wipe", nullptr, nullptr, 0},     {"Wipe", nullptr, nullptr, 90},    {"Wipe", nullptr, nullptr, 180},
+    {"Wipe", nullptr, nullptr, 270},   {"Dissolve", nullptr, nullptr, -1}, {"Glitter", nullptr, nullptr, 0},
+    {"Glitter", nullptr, nullptr, 270}, {"Glitter", nullptr, nullptr, 315},
+};
+static_assert(std::size(kTransitions) == size_t(TvnPDTransitionEffect::teGlitterTopLeftToBottomRight) + 1);
+
+}  // namespace
+
+void TvnPDPage::SetPageTransitionEffect(float ADuration, TvnPDTransitionEffect ATransitionEffect) {
+  TvnPDDictionary* d = GetDict();
+  if (!d) return;
+  const auto index = static_cast<size_t>(ATransitionEffect);
+  const TTransition& t = index < std::size(kTransitions) ? kTransitions[index] : kTransitions[0];
+  // Entries are replaced: a dictionary holds each key once (ISO 32000-1,
+  // 7.3.7), and a reader may take either of two.
+  const bool timed = std::isfinite(ADuration) && ADuration >= 0;
+  if (timed) {
+    d->SetKeyValue("Dur", std::make_unique<TvnPDReal>(ADuration));
+    FDuration = nullptr;
+  }
+  auto trans = std::make_unique<TvnPDDictionary>(d->GetParentDoc());
+  trans->Add("Type", std::make_unique<TvnPDName>("Trans"));
+  if (timed) trans->Add("D", std::make_unique<TvnPDReal>(ADuration));
+  trans->Add("S", std::make_unique<TvnPDName>(t.Style));
+  if (t.Dimension) trans->Add("Dm", std::make_unique<TvnPDName>(t.Dimension));
+  if (t.Motion) trans->Add("M", std::make_unique<TvnPDName>(t.Motion));
+  if (t.Direction >= 0) trans->Add("Di", std::make_unique<TvnPDInteger>(t.Direction));
+  d->SetKeyValue("Trans", std::move(trans));
+}
+
+void TvnPDPage::AddThumbnail(std::string AImage, int32_t AImageWidth, int32_t AImageHeight) {
+  TvnPDDictionary* page = GetDict();
+  TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
+  TvnPDStream* stream = page && doc ? NewStream(*doc, std::move(AImage)) : nullptr;
+  if (!stream) return;
+  TvnPDDictionary* dict = stream->GetDict();
+  dict->Add("Type", std::make_unique<TvnPDName>("XObject"));
+  dict->Add("Subtype", std::make_unique<TvnPDName>("Image"));
+  // Integers: an image's size is a whole number of samples (ISO 32000-1,
+  // table 89).
+  dict->Add("Width", std::make_unique<TvnPDInteger>(AImageWidth));
+  dict->Add("Height", std::make_unique<TvnPDInteger>(AImageHeight));
+  dict->Add("BitsPerComponent", std::make_unique<TvnPDInteger>(8));
+  dict->Add("ColorSpace", std::make_unique<TvnPDName>("DeviceRGB"));
+  page->SetKeyValue("Thumb", std::make_unique<TvnPDIndirectRef>(stream->GetObjNumber(), 0));
 }
 
 void TvnPDPage::GetVisibleBox(bool AUseMediaBox, TvnPDRect& ABox) {
@@ -214,13 +287,16 @@ TvnPDDictionary* TvnPDPage::GetResourceDict() {
 }
 
 TvnPDResource* TvnPDPage::GetResource() {
-  TvnPDDictionary* dict = GetResourceDict();
-  if (!dict) return nullptr;
+  TvnPDDictionary* d = GetDict();
+  TvnPDBaseObject* own = d ? d->LookUp("Resources") : nullptr;
+  // Without resources of its own the page reads those in force above it,
+  // the object its inherited properties share with the other pages there.
+  if (!own || !own->IsDict()) return FInheritedProp ? FInheritedProp->GetResource() : nullptr;
   // A Resources entry added or replaced since the object was made gets a
   // new one.
-  if (!FResource || FResourceDict != dict) {
-    FResource = std::make_unique<TvnPDResource>(FParentDoc, this, dict);
-    FResourceDict = dict;
+  if (!FResource || FResourceDict != own) {
+    FResourceDict = static_cast<TvnPDDictionary*>(own);
+    FResource = std::make_unique<TvnPDResource>(FParentDoc, this, FResourceDict);
   }
   return FResource.get();
 }
@@ -296,4 +372,5 @@ void TvnPDPage::FreeResources() {
   FTrimBox.reset();
   FResource.reset();
   FResourceDict = nullptr;
+  LMemStream = nullptr;
 }

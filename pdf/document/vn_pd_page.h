@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "pdf/graphics/pd_types.h"
 #include "pdf/graphics/vn_pd_element.h"
 #include "pdf/graphics/vn_pd_rect.h"
+#include "pdf/objects/ref_ptr.h"
 #include "pdf/objects/vn_pd_base_object.h"
 #include "pdf/objects/vn_types.h"
 
@@ -34,6 +36,13 @@ class TvnPDInheritedProperty;
 class TvnPDInteger;
 class TvnPDResource;
 class TvnPDStream;
+class TvnPDObjectHolder;
+class TvnMemoryStream;
+class TvnPDMatrix;
+
+// Called with each resource of a kind by the resource enumerations (which
+// the model does not implement).
+using TvnPDResourceEnumEvent = std::function<bool(TvnPDBaseObject*)>;
 
 // What one copy of pages from another document has copied so far: the
 // source's object numbers and the numbers of their copies, so that an object
@@ -85,8 +94,34 @@ class TvnPDPage : public TvnPDElement, public TvnPDWritablePage {
   int32_t GetRotate() override;
   // Stores Value mod 360 (sign kept) into the page's "Rotate".
   void SetRotate(int32_t Value);
+  // The page's own "Dur" (seconds; a real is rounded), 0 without one.
   int32_t GetDuration();
+  // Writes Value into the "Dur" the getter found; nothing without one.
   void SetDuration(int32_t Value);
+  // The page's display duration "Dur" = ADuration and its transition
+  // "Trans" << /Type /Trans /D ADuration /S ... >> (style, dimension,
+  // motion and direction of the effect; any other value /S /R), replacing
+  // entries of those keys. A duration that is not a finite number of at
+  // least 0 is left out of both.
+  void SetPageTransitionEffect(float ADuration, TvnPDTransitionEffect ATransitionEffect);
+  // The page's thumbnail: a new image stream of AImageWidth x AImageHeight
+  // 8-bit DeviceRGB samples, the bytes of AImage as they are (no filter),
+  // referred to from "Thumb" (replacing one there).
+  void AddThumbnail(std::string AImage, int32_t AImageWidth, int32_t AImageHeight);
+  // Kept for callers of the page's interface: they do nothing.
+  void GetDefaultCTM(TvnPDMatrix& ACTM) {}
+  void ReplaceContents() {}
+  void EnumColorSpaceResources(const TvnPDResourceEnumEvent& AEvent) {}
+  void EnumFontResources(const TvnPDResourceEnumEvent& AEvent) {}
+  void EnumProcSetResources(const TvnPDResourceEnumEvent& AEvent) {}
+  void EnumXObjectResources(const TvnPDResourceEnumEvent& AEvent) {}
+  // A new numbered stream of ADoc over AData (no filter; its dictionary
+  // holds "Length"), registered with ADoc, which owns it; none for data of
+  // 2 GiB or more.
+  static TvnPDStream* NewStream(TvnPDObjectHolder& ADoc, std::string AData);
+  // A memory stream the page owns; nothing in the model fills it, and
+  // FreeResources releases it.
+  RefPtr<TvnMemoryStream> LMemStream;
 
   // The part of the page shown, in page units, normalised (Left < Right,
   // Top < Bottom): the MediaBox, or 0 0 612 792 when it is missing, empty
@@ -103,8 +138,10 @@ class TvnPDPage : public TvnPDElement, public TvnPDWritablePage {
 
   // The Resources dictionary: own, else inherited; none without.
   TvnPDDictionary* GetResourceDict() override;
-  // The resources object over GetResourceDict (made once, owned by the
-  // page); none without resources.
+  // The page's resources: an object over its own Resources (made once,
+  // owned by the page), else the inherited one (shared with the other pages
+  // under the same node, owned by the inherited properties); none without
+  // resources.
   TvnPDResource* GetResource() override;
   // Registers ABaseObject (a numbered object) under AName in the
   // resources of its kind (ExtGState, ColorSpace, XObject, Font; other
@@ -376,7 +413,7 @@ class TvnPDPage : public TvnPDElement, public TvnPDWritablePage {
   std::unique_ptr<TvnPDRect> FCropBox;
   std::unique_ptr<TvnPDRect> FBleedBox;
   std::unique_ptr<TvnPDRect> FTrimBox;
-  TvnPDInteger* FDuration = nullptr;  // belongs to the dictionary
+  TvnPDBaseObject* FDuration = nullptr;  // an integer or a real; belongs to the dictionary
   TvnPDInteger* FRotate = nullptr;    // belongs to the dictionary
   int32_t FPageNum = 0;
   bool FIsInheritedCropBox = false;

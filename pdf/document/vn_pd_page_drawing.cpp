@@ -42,20 +42,23 @@ double GetAngle(double CX, double CY, double X, double Y) {
 
 }  // namespace
 
+TvnPDStream* TvnPDPage::NewStream(TvnPDObjectHolder& ADoc, std::string AData) {
+  if (AData.size() > size_t(INT32_MAX)) return nullptr;
+  auto dict = std::make_unique<TvnPDDictionary>(&ADoc);
+  dict->Add("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(AData.size())));
+  dict->SetIsChanged(true);
+  auto stream = std::make_unique<TvnPDStream>(RefPtr<TvnStream>(TvnMemoryStream::Create(std::move(AData))),
+                                              std::move(dict), ADoc.NewObjectNumber(), 0);
+  stream->SetIsChanged(true);
+  TvnPDStream* raw = stream.get();
+  ADoc.AddToCollection(std::move(stream));
+  return raw;
+}
+
 TvnPDStream* TvnPDPage::NewContentStream(const std::string& AText) {
   auto* doc = dynamic_cast<TvnPDDocument*>(FParentDoc);
   TvnPDBaseDoc* base = doc ? doc->GetBaseDoc() : nullptr;
-  if (!base) return nullptr;
-  const std::string data = AText + "\r\n";
-  auto dict = std::make_unique<TvnPDDictionary>(base);
-  dict->Add("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(data.size())));
-  dict->SetIsChanged(true);
-  auto stream = std::make_unique<TvnPDStream>(RefPtr<TvnStream>(TvnMemoryStream::Create(data)), std::move(dict),
-                                              base->NewObjectNumber(), 0);
-  stream->SetIsChanged(true);
-  TvnPDStream* raw = stream.get();
-  base->AddToCollection(std::move(stream));
-  return raw;
+  return base ? NewStream(*base, AText + "\r\n") : nullptr;
 }
 
 void TvnPDPage::SetRenderMode(TRenderMode ARenderMode) {

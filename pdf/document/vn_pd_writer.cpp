@@ -471,18 +471,30 @@ void TvnPDBaseDoc::EndSave() {
 void TvnPDBaseDoc::SaveDocument(RefPtr<TvnBaseStream> AStream) {
   struct TEnd {
     TvnPDBaseDoc* Doc;
-    ~TEnd() { Doc->EndSave(); }
+    ~TEnd() {
+      Doc->FWriter.reset();
+      Doc->EndSave();
+    }
   } end{this};
-  TvnPDWriter writer(this);
-  writer.SaveDocument(std::move(AStream));
+  FWriter = std::make_unique<TvnPDWriter>(this);
+  FWriter->SaveDocument(std::move(AStream));
 }
 
 void TvnPDBaseDoc::SaveDocument(const std::filesystem::path& AFileName) {
   if (AFileName.empty()) throw PDBaseExceptions::ExInvalidFileName("Invalid file name");
   RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
   SaveDocument(RefPtr<TvnBaseStream>(out));
-  const std::string& data = out->GetMemStore()->Data();
+  bool given = false;  // the whole file is one block
+  WriteFileReplacing(AFileName, [&](std::string_view& ABlock) {
+    if (given) return false;
+    given = true;
+    ABlock = out->GetMemStore()->Data();
+    return true;
+  });
+}
 
+void TvnPDBaseDoc::WriteFileReplacing(const std::filesystem::path& AFileName,
+                                      const std::function<bool(std::string_view&)>& ANextBlock) {
   // Written beside the target under a temporary name, then moved over it:
   // the target is never left truncated, and the loaded file stays readable
   // until the new one is complete.
@@ -494,15 +506,24 @@ void TvnPDBaseDoc::SaveDocument(const std::filesystem::path& AFileName) {
   const int fd = ::mkstemp(tmpl.data());
   if (fd < 0) fail(errno);
   int err = 0;
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : EIO;
-      break;
+  try {
+    std::string_view data;
+    while (err == 0 && ANextBlock(data)) {
+      size_t done = 0;
+      while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          err = n < 0 ? errno : EIO;
+          break;
+        }
+        done += static_cast<size_t>(n);
+      }
     }
-    done += static_cast<size_t>(n);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    throw;
   }
   // The new file takes the target's permissions, or the usual ones.
   struct stat st {};

@@ -7,6 +7,7 @@
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
 
@@ -18,6 +19,9 @@ std::string StringOf(TvnPDBaseObject* AObj) {
   auto* s = static_cast<TvnPDString*>(AObj);
   return s->IsHexString() ? s->GetHexToString() : s->GetString();
 }
+
+// The document's folder of predefined CMaps (empty: the default one).
+std::string_view CMapFolder(const TvnPDObjectHolder* ADoc) { return ADoc ? ADoc->GetCMapFolder() : std::string_view(); }
 
 // Width entries of one font; more than this many is damage.
 constexpr size_t kMaxWidthEntries = 1 << 20;
@@ -65,10 +69,10 @@ TvnPDCIDFont::TvnPDCIDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentE
     FEncodingName = "Custom";
     std::string data = ReadStreamData(static_cast<TvnPDStream*>(enc));
     RefPtr<TvnMemoryStream> mem = TvnMemoryStream::Create(std::move(data));
-    FCMap = TvnPDCMap::MakeCMapFromStream(mem.get(), collection, "Custom");
+    FCMap = TvnPDCMap::MakeCMapFromStream(mem.get(), collection, "Custom", CMapFolder(AParentDoc));
   } else if (enc && enc->IsName()) {
     FEncodingName = static_cast<TvnPDName*>(enc)->GetValue();
-    FCMap = TvnPDCMap::MakeCMap(collection, FEncodingName, "");
+    FCMap = TvnPDCMap::MakeCMap(collection, FEncodingName, CMapFolder(AParentDoc));
   }
   if (!FCMap) return;
 

@@ -60,6 +60,9 @@ class TvnPDObjectHolder {
   virtual bool EnciphersStringsOnSave() { return true; }
   virtual TvnPDSaveOptions GetSaveOptions() const = 0;
   virtual bool GetSignDoc() const = 0;
+  // The folder of predefined CMap files that the fonts of this document
+  // read (ending with a separator); empty for the default folder.
+  virtual std::string_view GetCMapFolder() const { return {}; }
   // The loaded file's reader (none for a new document) and trailer.
   virtual TvnPDReader* GetReader() const = 0;
   virtual TvnPDDictionary* GetTrailer() = 0;

@@ -9,6 +9,8 @@
 #include "pdf/component/vn_pdf_doc.h"
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/objects/test_support.h"
+#include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_wide_string_list.h"
 
 namespace {
 
@@ -130,6 +132,97 @@ TEST(ComponentTextSearch, RegionText) {
   TvnSearchList none;
   doc.GetText(1, {0, 0, 816, 40}, none);
   EXPECT_TRUE(none.empty());
+}
+
+// The text of every page of ADoc, saved and loaded again.
+std::u16string SavedText(TvnPDFDocument& ADoc) {
+  RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
+  ADoc.SaveToStream(RefPtr<TvnBaseStream>(out), false);
+  TvnPDFDocument back;
+  EXPECT_TRUE(back.LoadFromStream(out->GetMemStore()->Data(), ""));
+  std::u16string text;
+  std::unique_ptr<TvnWideStringList> lines = back.ExtractText("", false, false);
+  for (int32_t i = 0; lines && i < lines->GetCount(); ++i) text += lines->Get(i) + u"|";
+  return text;
+}
+
+TEST(ComponentTextSearch, ElementsOfAnEarlierSearchAreRefusedNotRead) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  TvnPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(Pdf({Line("find find"), Line("find")}), ""));
+  TvnSearchElement* first = doc.SearchFirst(u"find", 0, 1);
+  ASSERT_NE(first, nullptr);
+  TvnSearchElement* second = doc.SearchNext(first);
+  ASSERT_NE(second, nullptr);
+  // A new search replaces the list: the elements handed out before stay
+  // readable, and SearchNext refuses them.
+  ASSERT_NE(doc.SearchFirst(u"find", 0, 2), nullptr);
+  EXPECT_EQ(first->Line(), u"find find");
+  EXPECT_EQ(doc.SearchNext(first), nullptr);
+  EXPECT_EQ(doc.SearchNext(second), nullptr);
+  // A page change keeps them too.
+  TvnSearchElement* a = doc.SearchFirst(u"find", 0, 1);
+  TvnSearchElement* b = doc.SearchNext(doc.SearchNext(a));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->PageNum(), 2);
+  EXPECT_EQ(a->IndexToSearchStr(), 1);
+  EXPECT_EQ(doc.SearchNext(a), nullptr);
+  // After a reset and another load, the old elements are no search's.
+  TvnSearchElement* old = doc.SearchFirst(u"find", 0, 1);
+  doc.Reset();
+  ASSERT_TRUE(doc.LoadFromStream(Pdf({Line("find find")}), ""));
+  EXPECT_EQ(doc.SearchNext(old), nullptr);
+  int32_t stack = 0;
+  EXPECT_EQ(doc.SearchNext(reinterpret_cast<TvnSearchElement*>(&stack)), nullptr);
+}
+
+TEST(ComponentTextSearch, SearchAndReplaceTakesTheOldTextOut) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  struct TCase {
+    std::vector<std::string> Pages;
+    int32_t StartPage;
+    int32_t Count;
+    std::u16string Text;  // the lines of every page after the save
+  } cases[] = {
+      // Kerned arrays, repeated hits, a hit in the middle of a string.
+      {{Line("one cat two"), "BT /F1 12 Tf 72 700 Td [(c) 20 (at) -500 (dog)] TJ ET"}, 1, 2, u""},
+      // A start page without hits goes on to the next pages.
+      {{Line("none"), Line("a cat")}, 1, 1, u""},
+      // ' and " keep their line moves and spacing.
+      {{"BT /F1 12 Tf 14 TL 72 700 Td (x) Tj (the cat) ' 2 1 (cat nap) \" ET"}, 1, 2, u""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Pages[0]);
+    TvnPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromStream(Pdf(c.Pages), ""));
+    EXPECT_EQ(doc.SearchAndReplace(u"cat", u"<B>emu</B>", c.StartPage, 0), c.Count);
+    const std::u16string text = SavedText(doc);
+    EXPECT_EQ(text.find(u"cat"), std::u16string::npos) << std::string(text.begin(), text.end());
+    EXPECT_NE(text.find(u"emu"), std::u16string::npos) << std::string(text.begin(), text.end());
+  }
+  // The words around a hit stay where they were.
+  TvnPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(Pdf({Line("one cat two")}), ""));
+  TvnSearchList before;
+  doc.SearchInPage(1, u"two", 0, before);
+  doc.SearchAndReplace(u"cat", u"x", 1, 0);
+  TvnSearchList after;
+  doc.SearchInPage(1, u"two", 0, after);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(before[0].second->BoundingRect().Left, after[0].second->BoundingRect().Left);
+  EXPECT_EQ(doc.MeasurementUnit(), muPixels);
+}
+
+TEST(ComponentTextSearch, FormattedTextIsTheLayoutExtraction) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  TvnPDFDocument doc;
+  EXPECT_EQ(doc.ExtractTextFormatted(1), nullptr);
+  ASSERT_TRUE(doc.LoadFromStream(Pdf({Line("left") + "BT /F1 12 Tf 300 700 Td (right) Tj ET"}), ""));
+  std::unique_ptr<TvnWideStringList> a = doc.ExtractTextFormatted(1), b = doc.ExtractTextFromPage(1, true);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->GetCount(), b->GetCount());
+  for (int32_t i = 0; i < a->GetCount(); ++i) EXPECT_EQ(a->Get(i), b->Get(i));
 }
 
 }  // namespace

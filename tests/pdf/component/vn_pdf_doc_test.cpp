@@ -16,9 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/tree.h>
+
 #include "pdf/component/limits.h"
 #include "pdf/component/vn_bitmap.h"
+#include "pdf/component/vn_xml_document.h"
 #include "pdf/document/vn_pd_doc_exceptions.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/document/vn_pd_page.h"
+#include "pdf/fonts/vn_pd_cid_font.h"
+#include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/objects/test_support.h"
 
 namespace fs = std::filesystem;
@@ -367,6 +374,109 @@ TEST(PDFDocument, SecondLoadResetsTheFirst) {
   doc.SetFileName("");
   EXPECT_TRUE(doc.IsLoaded());
   fs::remove_all(dir);
+}
+
+namespace {
+
+// The component with its model in reach.
+class TModelDoc : public TvnPDFDocument {
+ public:
+  using TvnPDFDocument::PDDoc;
+};
+
+// A CMap of one-byte codes, A to Z as CIDs 100 to 125.
+const char* kTestCMap =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+    "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+    "/CMapName /SvTest-H def /CMapType 1 def\n"
+    "1 begincodespacerange <00> <FF> endcodespacerange\n"
+    "1 begincidrange <41> <5A> 100 endcidrange\n"
+    "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+
+// One page whose font F1 is a composite font over the CMap SvTest-H.
+std::string CMapPage() {
+  return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /Font << /F1 4 0 R >> >> >>",
+                   "<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /SvTest-H /DescendantFonts [5 0 R] >>",
+                   "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial "
+                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>"});
+}
+
+}  // namespace
+
+TEST(PDFDocument, CMapPathDefaultsAndReachesTheFonts) {
+  const fs::path dir = fs::temp_directory_path() / ("sv_component_cmaps_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "SvTest-H", std::ios::binary) << kTestCMap;
+  auto cmapOf = [](TModelDoc& ADoc) {
+    TvnPDResource* res = ADoc.PDDoc()->GetPage(1)->GetResource();
+    auto* font = dynamic_cast<TvnPDCIDFont*>(res ? res->LookUpFont("F1") : nullptr);
+    return font ? font->GetCMap() : nullptr;
+  };
+  TModelDoc doc;
+  EXPECT_EQ(doc.GetCMapPath(), ".\\CMAPS\\");
+  EXPECT_EQ(doc.PDDoc(), nullptr);
+  // Setting it makes the model; the next load reads the folder.
+  doc.SetCMapPath(dir.string() + "/");
+  ASSERT_NE(doc.PDDoc(), nullptr);
+  EXPECT_EQ(doc.GetCMapPath(), dir.string() + "/");
+  ASSERT_TRUE(doc.LoadFromStream(CMapPage(), ""));
+  EXPECT_NE(cmapOf(doc), nullptr);
+  // A second load resets the component, and the default comes back.
+  ASSERT_TRUE(doc.LoadFromStream(CMapPage(), ""));
+  EXPECT_EQ(doc.GetCMapPath(), ".\\CMAPS\\");
+  EXPECT_EQ(cmapOf(doc), nullptr);
+  fs::remove_all(dir);
+}
+
+TEST(PDFDocument, WorkFileNameAndTheLinkedControlMessages) {
+  const fs::path dir = fs::temp_directory_path() / ("sv_component_linked_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "a.pdf", std::ios::binary) << OnePage("");
+  std::vector<uint32_t> messages;
+  {
+    TvnPDFDocument doc;
+    doc.OnLinkedControlMessage = [&](TvnCustomPDFDocument*, uint32_t AMsg) { messages.push_back(AMsg); };
+    doc.SetWorkFileName("work.pdf");
+    EXPECT_EQ(doc.WorkFileName(), "work.pdf");
+    EXPECT_ANY_THROW(doc.LoadFromStream("no pdf", ""));
+    ASSERT_TRUE(doc.LoadFromFile(dir / "a.pdf", ""));
+    EXPECT_EQ(doc.WorkFileName(), dir / "a.pdf");
+    ASSERT_TRUE(doc.LoadFromStream(OnePage(""), ""));
+    // Only the loads that got through were told.
+    EXPECT_EQ(messages, (std::vector<uint32_t>{kMsgDocumentLoaded, kMsgDocumentLoaded}));
+  }
+  EXPECT_EQ(messages, (std::vector<uint32_t>{kMsgDocumentLoaded, kMsgDocumentLoaded, kMsgDocumentClosed}));
+  fs::remove_all(dir);
+}
+
+TEST(PDFDocument, MetadataAsAnXmlDocument) {
+  const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><a>1</a></x:xmpmeta>";
+  TvnPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(BuildPdf({"<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >>",
+                                           "<< /Type /Pages /Kids [] /Count 0 >>",
+                                           "<< /Type /Metadata /Subtype /XML /Length " +
+                                               std::to_string(xmp.size()) + " >>\nstream\n" + xmp + "\nendstream"}),
+                                 ""));
+  std::unique_ptr<TvnXMLDocument> xml = doc.GetMetaDataXMLDocument();
+  ASSERT_TRUE(xml && xml->DocumentElement());
+  EXPECT_STREQ(reinterpret_cast<const char*>(xml->DocumentElement()->name), "xmpmeta");
+  // No metadata, or metadata that is no XML: the component's error.
+  for (const std::string& bad : {std::string(), std::string("<a><b></a>")}) {
+    TvnPDFDocument other;
+    std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"};
+    if (!bad.empty()) {
+      objs[0] = "<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >>";
+      objs.push_back("<< /Length " + std::to_string(bad.size()) + " >>\nstream\n" + bad + "\nendstream");
+    }
+    ASSERT_TRUE(other.LoadFromStream(BuildPdf(objs), ""));
+    try {
+      other.GetMetaDataXMLDocument();
+      ADD_FAILURE() << "no exception for " << bad;
+    } catch (const EQuillwork& e) {
+      EXPECT_STREQ(e.what(), "Unable to Load XML Document.");
+    }
+  }
 }
 
 namespace {

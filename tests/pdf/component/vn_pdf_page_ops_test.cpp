@@ -343,21 +343,23 @@ TEST(ComponentPageOps, TransitionsAndThumbnailsGoIntoThePage) {
     std::string Expected;
   };
   const std::vector<Case> cases = {
-      {teNone, "/S /R /D 1.5"},
-      {teSplitVerticalOutward, "/S /Split /D 1.5 /Dm /V /M /O"},
-      {teSplitHorizontalInward, "/S /Split /D 1.5 /Dm /H /M /I"},
-      {teBlindsHorizontal, "/S /Blinds /D 1.5 /Dm /H"},
-      {teBoxInward, "/S /Box /D 1.5 /M /I"},
-      {teWipeBottomToTop, "/S /Wipe /D 1.5 /Di 90"},
-      {teWipeTopToBottom, "/S /Wipe /D 1.5 /Di 270"},
-      {teGlitterTopLeftToBottomRight, "/S /Glitter /D 1.5 /Di 315"},
-      {teDissolve, "/S /Dissolve /D 1.5"},
+      {teNone, "/D 1.5 /S /R"},
+      {teSplitVerticalOutward, "/D 1.5 /S /Split /Dm /V /M /O"},
+      {teSplitHorizontalInward, "/D 1.5 /S /Split /Dm /H /M /I"},
+      {teBlindsHorizontal, "/D 1.5 /S /Blinds /Dm /H"},
+      {teBoxInward, "/D 1.5 /S /Box /M /I"},
+      {teWipeBottomToTop, "/D 1.5 /S /Wipe /Di 90"},
+      {teWipeTopToBottom, "/D 1.5 /S /Wipe /Di 270"},
+      {teGlitterTopLeftToBottomRight, "/D 1.5 /S /Glitter /Di 315"},
+      {teDissolve, "/D 1.5 /S /Dissolve"},
   };
   for (const Case& c : cases) {
     doc.SetPageTransitionEffect("2", 1.5f, c.Effect);
     TvnPDBaseObject* trans = doc.PDDoc()->GetPage(2)->GetDict()->LookUp("Trans");
     ASSERT_TRUE(trans && trans->IsDict());
     EXPECT_EQ("<</Type /Trans " + c.Expected + " >>", pdftest::Written(*trans));
+    // The page's display duration goes with it.
+    EXPECT_EQ("1.5", pdftest::Written(*doc.PDDoc()->GetPage(2)->GetDict()->LookUp("Dur")));
   }
 
   TvnBitmap bmp;

@@ -137,9 +137,10 @@ TEST_F(ComponentSave, AFolderThatCannotBeWrittenKeepsItsFile) {
 
 TEST_F(ComponentSave, AfterASaveTheComponentIsNotLoaded) {
   const fs::path in = Write("in.pdf", Pages(3));
-  TvnCustomPDFDocument doc;
+  // Declared first: the component tells its handler when it goes.
   std::vector<std::string> status;
   std::vector<uint32_t> messages;
+  TvnCustomPDFDocument doc;
   doc.OnStatusMessage = [&](TvnCustomPDFDocument*, const std::string& AText) { status.push_back(AText); };
   doc.OnLinkedControlMessage = [&](TvnCustomPDFDocument*, uint32_t AMsg) { messages.push_back(AMsg); };
   ASSERT_TRUE(doc.LoadFromFile(in, ""));
@@ -163,8 +164,8 @@ TEST_F(ComponentSave, AfterASaveTheComponentIsNotLoaded) {
 
 TEST_F(ComponentSave, AutoReloadLoadsTheSavedFile) {
   const fs::path in = Write("in.pdf", Pages(3));
-  TvnCustomPDFDocument doc;
   std::vector<uint32_t> messages;
+  TvnCustomPDFDocument doc;
   doc.OnLinkedControlMessage = [&](TvnCustomPDFDocument*, uint32_t AMsg) { messages.push_back(AMsg); };
   ASSERT_TRUE(doc.LoadFromFile(in, ""));
   doc.DeletePages("2");
