@@ -200,7 +200,9 @@ TEST_F(FontPropertiesCorpus, CFFHandlerReadersAgreeWithFreeType) {
     EXPECT_EQ(all.at("XUID").empty(), h.XUID() == nullptr);
     EXPECT_EQ(all.at("BlueValues").empty(), h.BlueValues() == nullptr || h.BlueValues()->empty());
     for (auto* list : {h.OtherBlues(), h.FamilyBlues(), h.FamilyOtherBlues(), h.StemSnapH(), h.StemSnapV()})
-      if (list) EXPECT_FALSE(list->empty());
+      if (list) {
+        EXPECT_FALSE(list->empty());
+      }
   }
 }
 
