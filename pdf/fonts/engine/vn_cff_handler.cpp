@@ -61,29 +61,56 @@ bool TvnType1CFFHandler::Check(TvnStream* AStream) {
   return ok;
 }
 
-bool TvnType1CFFHandler::Check(std::shared_ptr<const Bytes> AData) {
-  size_t start = StartOfCFFData(*AData);
-  if (start > 0) AData = std::make_shared<const Bytes>(AData->begin() + static_cast<std::ptrdiff_t>(start), AData->end());
-  FInput = std::make_shared<TvnByteArrayReader>(AData);
+std::shared_ptr<TvnByteArrayReader> TvnType1CFFHandler::CFFDataReader(std::shared_ptr<TvnByteArrayReader> AReader) {
+  if (!AReader) return nullptr;
+  const Bytes& all = AReader->GetBytes();
+  const size_t start = StartOfCFFData(all);
+  if (start > 0)
+    AReader = std::make_shared<TvnByteArrayReader>(
+        std::make_shared<const Bytes>(all.begin() + static_cast<std::ptrdiff_t>(start), all.end()));
+  AReader->Seek(0);
+  const TvnCFFHeader header = TvnCFFHeaderAndIndexReader().ReadHeader(*AReader);
+  AReader->Seek(0);
+  if (header.FMajor != 1 || header.FHdrsize < 4 || header.FOffsize > 4) return nullptr;
+  return AReader;
+}
+
+bool TvnType1CFFHandler::Check(std::shared_ptr<TvnByteArrayReader> AReader) {
+  std::shared_ptr<TvnByteArrayReader> data = CFFDataReader(std::move(AReader));
+  if (!data) return false;
+  const TvnCFFDataLayoutList* fonts = ReadCFFData(data);
+  if (fonts && !fonts->empty()) return true;
+  FInput.reset();
+  return false;
+}
+
+const TvnType1CFFHandler::TvnCFFDataLayoutList* TvnType1CFFHandler::ReadCFFData(
+    std::shared_ptr<TvnByteArrayReader> AReader) {
+  FInput = std::move(AReader);
+  FListCFFDataLayout.clear();
+  FGlyphIdNameDict.clear();
   TvnByteArrayReader& r = *FInput;
+  r.Seek(0);
   FHeader = FCFFHeaderReader.ReadHeader(r);
-  if (FHeader.FMajor != 1 || FHeader.FHdrsize < 4 || FHeader.FOffsize > 4) return false;
   r.Seek(FHeader.FHdrsize);
   FNameIndex = FCFFHeaderReader.ReadIndexData(r);
   FTopDictIndex = FCFFHeaderReader.ReadIndexData(r);
   FStringIndex = FCFFHeaderReader.ReadIndexData(r);
   FGlobalsubrindex = FCFFHeaderReader.ReadIndexData(r);
-  FListCFFDataLayout.clear();
   for (int32_t i = 0; i < FNameIndex->Count(); ++i) {
     auto layout = ParseFont(i);
     if (!layout) {
       FListCFFDataLayout.clear();
-      return false;
+      return nullptr;
     }
     layout->FGlobalsubrindex = FGlobalsubrindex;
     FListCFFDataLayout.push_back(std::move(layout));
   }
-  if (FListCFFDataLayout.empty()) return false;
+  if (!FListCFFDataLayout.empty()) TakeFirstFontValues();
+  return &FListCFFDataLayout;
+}
+
+void TvnType1CFFHandler::TakeFirstFontValues() {
   const TvnCFFDataLayout& l = *FListCFFDataLayout[0];
   FNumGlyphs = NumGlyphs();
   FUnits_per_em = Units_per_em();
@@ -95,10 +122,8 @@ bool TvnType1CFFHandler::Check(std::shared_ptr<const Bytes> AData) {
   FDescender = Descender();
   FSupportedEncodings = GetSupportedEncodings();
   // Glyph id -> name for the names a plain font gives its glyphs.
-  FGlyphIdNameDict.clear();
   if (!l.FIsCID)
     for (const auto& [name, gid] : l.FCharStringDict) FGlyphIdNameDict[gid] = name;
-  return true;
 }
 
 std::string TvnType1CFFHandler::ReadString(int32_t ASID) const {
@@ -417,13 +442,14 @@ int32_t TvnType1CFFHandler::GlyphIdOfCID(uint32_t ACID) const {
   return gid < l->FCharStrings->Count() ? gid : -1;
 }
 
-TvnGlyphDrawingData* TvnType1CFFHandler::GetOutlineForGID(int32_t AGid, float ASize, int32_t ADpi) {
+int32_t TvnType1CFFHandler::GetTwoArrLists(TvnPathList& AOut, const std::string& AName) const {
+  const int32_t gid = GlyphIdOfName(AName);
+  return gid < 0 ? 0 : GetTwoArrLists(AOut, gid);
+}
+
+int32_t TvnType1CFFHandler::GetTwoArrLists(TvnPathList& AOut, int32_t AGid) const {
   const TvnCFFDataLayout* l = Layout();
-  if (!l || AGid < 0 || AGid >= l->FCharStrings->Count()) return nullptr;
-  float scaled = ASize * static_cast<float>(ADpi) / 72.0f;
-  auto key = std::make_pair(AGid, scaled);
-  auto it = FCache.find(key);
-  if (it != FCache.end()) return it->second.get();
+  if (!l || AGid < 0 || AGid >= l->FCharStrings->Count()) return 0;
   TvnCharStringContext ctx;
   ctx.Type2 = true;
   ctx.LenIV = 0;
@@ -436,10 +462,20 @@ TvnGlyphDrawingData* TvnType1CFFHandler::GetOutlineForGID(int32_t AGid, float AS
     *ALocal = l->LocalSubrsOfGlyph(gid);
     return true;
   };
-  TvnPathList list;
   TvnType1Glyphs glyphs(std::move(ctx));
+  return glyphs.GetTwoArrLists(AOut, l->FCharStrings->GetBytes(AGid));
+}
+
+TvnGlyphDrawingData* TvnType1CFFHandler::GetOutlineForGID(int32_t AGid, float ASize, int32_t ADpi) {
+  const TvnCFFDataLayout* l = Layout();
+  if (!l || AGid < 0 || AGid >= l->FCharStrings->Count()) return nullptr;
+  float scaled = ASize * static_cast<float>(ADpi) / 72.0f;
+  auto key = std::make_pair(AGid, scaled);
+  auto it = FCache.find(key);
+  if (it != FCache.end()) return it->second.get();
+  TvnPathList list;
   try {
-    glyphs.GetTwoArrLists(list, l->FCharStrings->GetBytes(AGid));
+    GetTwoArrLists(list, AGid);
   } catch (const EFontFormatError&) {
     // A damaged charstring loses its glyph, not the font: no outline, and
     // the answer is kept so that it is not interpreted again.
@@ -527,7 +563,18 @@ bool TvnCIDFontHandler::Check(TvnStream* AStream) {
   if (!AStream || AStream->GetSize() == 0) return false;
   auto bytes = ReadWholeStream(AStream);
   if (bytes->empty()) return false;
-  if (!FCIDLikeCFF.Check(bytes)) return false;
+  bool isCID = false;
+  return Check(std::make_shared<TvnByteArrayReader>(bytes), isCID);
+}
+
+bool TvnCIDFontHandler::Check(std::shared_ptr<TvnByteArrayReader> AReader, bool& AIsCID) {
+  std::shared_ptr<TvnByteArrayReader> data = TvnType1CFFHandler::CFFDataReader(std::move(AReader));
+  if (!data) return false;
+  const TvnType1CFFHandler::TvnCFFDataLayoutList* fonts = ReadCIDData(data);
+  // A set without fonts has nothing to draw: refused, as the CFF handler
+  // refuses it.
+  if (!fonts || fonts->empty()) return false;
+  AIsCID = true;
   FNumGlyphs = NumGlyphs();
   FUnits_per_em = Units_per_em();
   FSupportedEncodings = GetSupportedEncodings();

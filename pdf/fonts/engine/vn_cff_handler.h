@@ -12,6 +12,8 @@
 #include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/fonts/engine/vn_font_readers.h"
 
+struct TvnPathList;
+
 // Handler for CFF font programs (FontFile3 /Type1C, the CFF table of an
 // OpenType font). Check reads the whole font set; outlines come from the
 // first font, interpreted as Type 2 charstrings and cached per glyph and
@@ -48,9 +50,37 @@ class TvnType1CFFHandler : public TvnBaseFontHandler, public TvnCFFFontPropertie
   // numbers joined by ", ".
   TvnFontProperties GetAllProperties() override;
 
+  using TvnCFFDataLayoutList = std::vector<std::unique_ptr<TvnCFFDataLayout>>;
+
   // Reads a CFF program held in memory (also the CFF table of an OpenType
   // font). True when the set holds a font this instance accepts.
-  bool Check(std::shared_ptr<const Bytes> AData);
+  bool Check(std::shared_ptr<const Bytes> AData) { return Check(std::make_shared<TvnByteArrayReader>(std::move(AData))); }
+  // The same over a reader: the CFF data past a PostScript resource
+  // wrapper must start with a CFF header (CFFDataReader), then the font set
+  // is read (ReadCFFData). On acceptance the reader stays as the input.
+  bool Check(std::shared_ptr<TvnByteArrayReader> AReader);
+  // A reader over the CFF data of AReader's program (past a PostScript
+  // resource wrapper, "%!PS-Adobe-3.0 Resource-FontSet" ... "StartData"),
+  // at its first byte; nullptr when the data does not start with a CFF
+  // header (major version 1, header size at least 4, offset size at most 4).
+  static std::shared_ptr<TvnByteArrayReader> CFFDataReader(std::shared_ptr<TvnByteArrayReader> AReader);
+  // Reads the font set of the CFF data AReader holds (from its first byte):
+  // the header, the Name, Top DICT, String and Global Subr INDEXes and one
+  // layout per font, which this handler keeps. The layouts read, or nullptr
+  // when a font of the set is CID-keyed and this instance does not read CID
+  // data. Damaged structures raise EFontFormatError.
+  const TvnCFFDataLayoutList* ReadCFFData(std::shared_ptr<TvnByteArrayReader> AReader);
+  // Reads font AIndex of the set whose INDEXes ReadCFFData read; nullptr for
+  // a CID-keyed font when this instance does not read CID data.
+  std::unique_ptr<TvnCFFDataLayout> ParseFont(int32_t AIndex);
+  // Interprets the charstring of glyph AName of the first font and appends
+  // its commands and font-unit coordinates to AOut; returns the number of
+  // commands AOut then holds (0 for an empty or unknown name). A damaged
+  // charstring raises EFontFormatError.
+  int32_t GetTwoArrLists(TvnPathList& AOut, const std::string& AName) const;
+  // The same by glyph id (the glyphs of a CID-keyed font mostly have no
+  // names); 0 for an id without a charstring.
+  int32_t GetTwoArrLists(TvnPathList& AOut, int32_t AGid) const;
 
   // The first font of the set, or nullptr before a successful Check.
   const TvnCFFDataLayout* Layout() const { return FListCFFDataLayout.empty() ? nullptr : FListCFFDataLayout[0].get(); }
@@ -76,7 +106,8 @@ class TvnType1CFFHandler : public TvnBaseFontHandler, public TvnCFFFontPropertie
   const TvnCFFDataLayout* PropertyLayout() const override { return Layout(); }
 
  private:
-  std::unique_ptr<TvnCFFDataLayout> ParseFont(int32_t AIndex);
+  // The first font's values the base handler keeps, and its glyph names.
+  void TakeFirstFontValues();
   std::unique_ptr<TvnCFFCharset> ReadCharset(int64_t AOffset, int32_t ANumGlyphs, bool AIsCID);
   std::unique_ptr<TvnCFFEncoding> ReadEncoding(int64_t AOffset, const TvnCFFDataLayout& ALayout);
   std::vector<uint8_t> ReadFDSelect(int64_t AOffset, int32_t ANumGlyphs, int32_t AFDCount);
@@ -109,6 +140,19 @@ class TvnCIDFontHandler : public TvnBaseFontHandler, public TvnCFFFontProperties
   TvnFontType GetFontType() override { return ftCFF; }
   std::string GetFontName() override { return FCIDLikeCFF.GetFontName(); }
   bool Check(TvnStream* AStream) override;
+  // The reader-level check: a CFF header past any PostScript resource
+  // wrapper, then the font set (ReadCIDData); AIsCID is set when the set is
+  // accepted. A set without fonts is refused.
+  bool Check(std::shared_ptr<TvnByteArrayReader> AReader, bool& AIsCID);
+  // Reads the font set through the reader made for CID data; the layouts
+  // it keeps (CID-keyed and plain fonts alike).
+  const TvnType1CFFHandler::TvnCFFDataLayoutList* ReadCIDData(std::shared_ptr<TvnByteArrayReader> AReader) {
+    return FCIDLikeCFF.ReadCFFData(std::move(AReader));
+  }
+  // The commands of glyph AName of the first font, as the CFF handler's.
+  int32_t GetTwoArrLists(TvnPathList& AOut, const std::string& AName) const {
+    return FCIDLikeCFF.GetTwoArrLists(AOut, AName);
+  }
   TvnGlyphDrawingData* GetOutlineForGlyphName(const std::string& AName, float ASize, int32_t ADpi,
                                               TvnFontEncoding AEncoding) override;
   TvnGlyphDrawingData* GetOutlineForCharCode(uint32_t ACode, float ASize, int32_t ADpi,

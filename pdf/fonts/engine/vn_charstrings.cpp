@@ -31,13 +31,13 @@ Bytes TvnType1Glyphs::Decrypt(const uint8_t* AData, size_t ALength, uint16_t AKe
 int32_t TvnType1Glyphs::GetTwoArrLists(TvnPathList& AOut, const Bytes& ACharString) {
   FOut = &AOut;
   size_t skip = FContext.Type2 || FContext.LenIV < 0 ? 0 : static_cast<size_t>(FContext.LenIV);
-  if (ACharString.size() > skip) Interpret(ACharString.data() + skip, ACharString.size() - skip, 0);
+  if (ACharString.size() > skip) InterpretCharString(ACharString.data() + skip, ACharString.size() - skip, 0);
   if (!AOut.Commands.empty()) AOut.Commands.push_back(pcClosePath);
   FOut = nullptr;
   return static_cast<int32_t>(AOut.Commands.size());
 }
 
-void TvnType1Glyphs::Interpret(const uint8_t* AData, size_t ALength, int32_t ASeacDepth) {
+void TvnType1Glyphs::InterpretCharString(const uint8_t* AData, size_t ALength, int32_t ASeacDepth) {
   FStack.clear();
   FPSStack.clear();
   FHsbwSeen = FContext.Type2;
@@ -88,38 +88,45 @@ void TvnType1Glyphs::CurveTo(double AX1, double AY1, double AX2, double AY2, dou
   FY = AY3;
 }
 
+size_t TvnType1Glyphs::GetNumber(const uint8_t* AData, size_t ALength, size_t APos, double& AValue) const {
+  auto need = [&](size_t n) {
+    if (APos + n > ALength) Damaged("number runs past the end");
+  };
+  const int32_t b0 = AData[APos];
+  if (b0 == 28) {
+    need(3);
+    AValue = static_cast<int16_t>((AData[APos + 1] << 8) | AData[APos + 2]);
+    return APos + 3;
+  }
+  if (b0 <= 246) {
+    AValue = b0 - 139;
+    return APos + 1;
+  }
+  if (b0 <= 250) {
+    need(2);
+    AValue = (b0 - 247) * 256 + AData[APos + 1] + 108;
+    return APos + 2;
+  }
+  if (b0 <= 254) {
+    need(2);
+    AValue = -(b0 - 251) * 256 - AData[APos + 1] - 108;
+    return APos + 2;
+  }
+  need(5);
+  const int32_t raw = static_cast<int32_t>((uint32_t(AData[APos + 1]) << 24) | (uint32_t(AData[APos + 2]) << 16) |
+                                           (uint32_t(AData[APos + 3]) << 8) | uint32_t(AData[APos + 4]));
+  // 32-bit integer in Type 1, 16.16 fixed point in Type 2.
+  AValue = FContext.Type2 ? raw / 65536.0 : raw;
+  return APos + 5;
+}
+
 void TvnType1Glyphs::Run(const uint8_t* AData, size_t ALength, int32_t ADepth, int32_t ASeacDepth) {
   size_t pos = 0;
   while (pos < ALength && !FEnded) {
     int32_t b0 = AData[pos];
     if (b0 >= 32 || b0 == 28) {
-      // A number.
-      auto need = [&](size_t n) {
-        if (pos + n > ALength) Damaged("number runs past the end");
-      };
-      double v;
-      if (b0 == 28) {
-        need(3);
-        v = static_cast<int16_t>((AData[pos + 1] << 8) | AData[pos + 2]);
-        pos += 3;
-      } else if (b0 <= 246) {
-        v = b0 - 139;
-        pos += 1;
-      } else if (b0 <= 250) {
-        need(2);
-        v = (b0 - 247) * 256 + AData[pos + 1] + 108;
-        pos += 2;
-      } else if (b0 <= 254) {
-        need(2);
-        v = -(b0 - 251) * 256 - AData[pos + 1] - 108;
-        pos += 2;
-      } else {
-        need(5);
-        int32_t raw = static_cast<int32_t>((uint32_t(AData[pos + 1]) << 24) | (uint32_t(AData[pos + 2]) << 16) |
-                                           (uint32_t(AData[pos + 3]) << 8) | uint32_t(AData[pos + 4]));
-        v = FContext.Type2 ? raw / 65536.0 : raw;
-        pos += 5;
-      }
+      double v = 0;
+      pos = GetNumber(AData, ALength, pos, v);
       Push(v);
       continue;
     }
@@ -182,7 +189,7 @@ void TvnType1Glyphs::Accent(double ABaseX, double ABaseY, double AAccentX, doubl
     FOriginX = FX = AX;
     FOriginY = FY = AY;
     if (FContext.Type2) FContext.LocalSubrs = ALocal;
-    if (ABytes->size() > skip) Interpret(ABytes->data() + skip, ABytes->size() - skip, ASeacDepth + 1);
+    if (ABytes->size() > skip) InterpretCharString(ABytes->data() + skip, ABytes->size() - skip, ASeacDepth + 1);
   };
   component(base, baseLocal, ABaseX, ABaseY);
   component(accent, accentLocal, AAccentX, AAccentY);

@@ -55,12 +55,20 @@ class TvnType1Glyphs {
   // Decrypts Type 1 data with key AKey (55665 eexec, 4330 charstrings).
   static Bytes Decrypt(const uint8_t* AData, size_t ALength, uint16_t AKey);
 
+  // Decodes the charstring number that starts at APos (its first byte 28 or
+  // 32..255) into AValue; returns the position after it. Byte 255 starts a
+  // 32-bit integer in Type 1 and a 16.16 fixed-point number in Type 2.
+  size_t GetNumber(const uint8_t* AData, size_t ALength, size_t APos, double& AValue) const;
+
  private:
   struct Frame {
     const uint8_t* Data;
     size_t Length;
   };
-  void Interpret(const uint8_t* AData, size_t ALength, int32_t ASeacDepth);
+  // Interprets one charstring (lenIV bytes already dropped) from a fresh
+  // stack and hint state; the components of an accented character run
+  // through it again with ASeacDepth + 1.
+  void InterpretCharString(const uint8_t* AData, size_t ALength, int32_t ASeacDepth);
   void Run(const uint8_t* AData, size_t ALength, int32_t ADepth, int32_t ASeacDepth);
   void Push(double AValue);
   void Emit(TvnPathCommand ACommand, std::initializer_list<double> ACoords);

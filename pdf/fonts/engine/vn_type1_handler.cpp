@@ -200,9 +200,7 @@ bool TvnType1PFBHandler::Parse(const Bytes& AProgram) {
     FAscender = vnGraphicsMath::RoundHalfEven32(FFontBBox[3]);
     FDescender = vnGraphicsMath::RoundHalfEven32(FFontBBox[1]);
   }
-  if (FHasEncodingArray) FSupportedEncodings = {};
-  else if (FNamedEncoding.empty()) FSupportedEncodings = {fe_Standard};
-  else FSupportedEncodings = {fe_None};
+  FSupportedEncodings = GetSupportedEncodings();
   return true;
 }
 
@@ -385,6 +383,23 @@ double TvnType1PFBHandler::Units_per_em() const {
   return upem >= 1 && upem <= 65536 ? upem : 1000;
 }
 
+int32_t TvnType1PFBHandler::GetTwoArrLists(TvnPathList& AOut, const std::string& AName) const {
+  auto cs = FCharStringsDict.find(AName);
+  if (AName.empty() || cs == FCharStringsDict.end()) return 0;
+  TvnCharStringContext ctx;
+  ctx.Type2 = false;
+  ctx.LenIV = FLenIV;
+  ctx.Subrs = &Fsubr;
+  ctx.FindStandardGlyph = [this](int32_t ACode, Bytes& AOut, const TvnCFFIndex**) {
+    auto c = FCharStringsDict.find(font_tables::kStandardEncoding[ACode & 0xFF]);
+    if (c == FCharStringsDict.end()) return false;
+    AOut = c->second;
+    return true;
+  };
+  TvnType1Glyphs glyphs(std::move(ctx));
+  return glyphs.GetTwoArrLists(AOut, cs->second);
+}
+
 TvnGlyphDrawingData* TvnType1PFBHandler::GetOutlineForGlyphName(const std::string& AName, float ASize, int32_t ADpi,
                                                                 TvnFontEncoding) {
   if (AName.empty()) return nullptr;
@@ -393,26 +408,12 @@ TvnGlyphDrawingData* TvnType1PFBHandler::GetOutlineForGlyphName(const std::strin
   auto it = FCache.find(key);
   if (it != FCache.end()) return it->second.get();
   TvnPathList list;
-  auto cs = FCharStringsDict.find(AName);
-  if (cs != FCharStringsDict.end()) {
-    TvnCharStringContext ctx;
-    ctx.Type2 = false;
-    ctx.LenIV = FLenIV;
-    ctx.Subrs = &Fsubr;
-    ctx.FindStandardGlyph = [this](int32_t ACode, Bytes& AOut, const TvnCFFIndex**) {
-      auto c = FCharStringsDict.find(font_tables::kStandardEncoding[ACode & 0xFF]);
-      if (c == FCharStringsDict.end()) return false;
-      AOut = c->second;
-      return true;
-    };
-    TvnType1Glyphs glyphs(std::move(ctx));
-    try {
-      glyphs.GetTwoArrLists(list, cs->second);
-    } catch (const EFontFormatError&) {
-      // A damaged charstring loses its glyph, not the font.
-      FCache[key] = nullptr;
-      return nullptr;
-    }
+  try {
+    GetTwoArrLists(list, AName);
+  } catch (const EFontFormatError&) {
+    // A damaged charstring loses its glyph, not the font.
+    FCache[key] = nullptr;
+    return nullptr;
   }
   const double upem = Units_per_em();
   if (FFontMatrix.size() >= 6 && list.Coords.size() % 2 == 0) {

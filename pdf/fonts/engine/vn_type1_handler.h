@@ -10,6 +10,8 @@
 #include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/fonts/engine/vn_font_readers.h"
 
+struct TvnPathList;
+
 // Handler for Type 1 font programs in PFB (segmented) or PFA (text) form,
 // the content of a FontFile stream: the clear-text font dictionary, the
 // eexec-encrypted part (binary or hexadecimal) with lenIV, Subrs and
@@ -43,6 +45,23 @@ class TvnType1PFBHandler : public TvnBaseFontHandler {
   bool Parse(const Bytes& AProgram);
   // Glyph name of a character code ("" when none).
   std::string GetGlyphName(uint32_t ACode) const;
+  // The character code of glyph AName as decimal text. With the font's own
+  // encoding array: the lowest code naming it, "" when none. With a named
+  // encoding: its StandardEncoding code, or for the Latin names that
+  // StandardEncoding leaves out their key -1 (Aacute) to -80 (zcaron);
+  // otherwise "-1" when the font has no charstring of that name and ""
+  // when it has one. "" for a font with neither.
+  std::string GetGlyphID(const std::string& AName) const;
+  // The encodings the font answers character codes in: [fe_None] when it
+  // names a predefined encoding (other than one called "Standard", which
+  // gives none), [fe_Standard] when it names none.
+  std::vector<TvnFontEncoding> GetSupportedEncodings() const;
+  // Interprets the charstring of glyph AName (with the font's Subrs and
+  // lenIV) and appends its commands and font-unit coordinates to AOut;
+  // returns the number of commands AOut then holds (0 for an empty name or
+  // a name without a charstring). A damaged charstring raises
+  // EFontFormatError.
+  int32_t GetTwoArrLists(TvnPathList& AOut, const std::string& AName) const;
   double Units_per_em() const;
   const std::map<std::string, Bytes>& GetCharStringsDict() const { return FCharStringsDict; }
   const std::vector<Bytes>& GetSubrs() const { return Fsubr; }

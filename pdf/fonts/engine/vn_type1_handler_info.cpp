@@ -1,12 +1,28 @@
 // The Type 1 handler's font values as texts, and its small helpers.
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "pdf/fonts/engine/vn_type1_handler.h"
+#include "pdf/fonts/font_tables.h"
 
 namespace {
 
 constexpr const char* kAbsent = "Key not Found";
+
+// The Latin names StandardEncoding does not encode, keyed -1, -2, ... in
+// this order by GetGlyphID.
+constexpr const char* kUnencodedLatinNames[] = {
+    "Aacute", "Acircumflex", "Adieresis", "Agrave", "Aring", "Atilde", "Ccedilla", "Eacute", "Ecircumflex",
+    "Edieresis", "Egrave", "Eth", "Euro", "Iacute", "Icircumflex", "Idieresis", "Igrave", "Ntilde", "Oacute",
+    "Ocircumflex", "Odieresis", "Ograve", "Otilde", "Scaron", "Thorn", "Uacute", "Ucircumflex", "Udieresis", "Ugrave",
+    "Yacute", "Ydieresis", "Zcaron", "aacute", "acircumflex", "adieresis", "agrave", "aring", "atilde", "brokenbar",
+    "ccedilla", "copyright", "degree", "divide", "eacute", "ecircumflex", "edieresis", "egrave", "eth", "iacute",
+    "icircumflex", "idieresis", "igrave", "logicalnot", "minus", "mu", "multiply", "ntilde", "oacute", "ocircumflex",
+    "odieresis", "ograve", "onehalf", "onequarter", "onesuperior", "otilde", "plusminus", "registered", "scaron",
+    "thorn", "threequarters", "threesuperior", "trademark", "twosuperior", "uacute", "ucircumflex", "udieresis",
+    "ugrave", "yacute", "ydieresis", "zcaron"};
+static_assert(std::size(kUnencodedLatinNames) == 80);
 
 std::string NumberText(double AValue) {
   char buf[64];
@@ -49,6 +65,28 @@ std::string TvnType1PFBHandler::Fontascender() const {
 
 std::string TvnType1PFBHandler::Fontdescender() const {
   return FFontBBox.size() >= 2 ? NumberText(FFontBBox[1]) : std::string(" ");
+}
+
+std::string TvnType1PFBHandler::GetGlyphID(const std::string& AName) const {
+  if (FHasEncodingArray) {
+    for (const auto& [code, name] : FEncodings)
+      if (name == AName) return std::to_string(code);
+    return {};
+  }
+  if (FNamedEncoding.empty()) return {};
+  if (!AName.empty()) {
+    for (int32_t code = 0; code < 256; ++code)
+      if (AName == font_tables::kStandardEncoding[code]) return std::to_string(code);
+    for (size_t i = 0; i < std::size(kUnencodedLatinNames); ++i)
+      if (AName == kUnencodedLatinNames[i]) return std::to_string(-1 - static_cast<int64_t>(i));
+  }
+  return FCharStringsDict.count(AName) ? std::string() : std::string("-1");
+}
+
+std::vector<TvnFontEncoding> TvnType1PFBHandler::GetSupportedEncodings() const {
+  if (FNamedEncoding.empty()) return {fe_Standard};
+  if (FNamedEncoding == "Standard") return {};
+  return {fe_None};
 }
 
 bool TvnType1PFBHandler::IsDigit(const std::string& AText) {

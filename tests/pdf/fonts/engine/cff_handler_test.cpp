@@ -286,6 +286,19 @@ TEST(CFFHandler, HeaderTestsAndFontMatrix) {
   TvnType1CFFHandler shifted;
   auto s = TvnMemoryStream::Create("x" + data);
   EXPECT_FALSE(shifted.Check(s.get()));
+  auto bytes = std::make_shared<const Bytes>(data.begin(), data.end());
+  TvnType1CFFHandler reader;
+  const auto* fonts = reader.ReadCFFData(std::make_shared<TvnByteArrayReader>(bytes));
+  ASSERT_NE(fonts, nullptr);
+  ASSERT_EQ(fonts->size(), 1u);
+  EXPECT_EQ(reader.NumGlyphs(), 3);
+  // One glyph's run: as many commands as its outline has records; none for
+  // an empty name.
+  TvnPathList list;
+  const int32_t count = reader.GetTwoArrLists(list, "alpha");
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(static_cast<size_t>(count), reader.GetOutlineForGlyphName("alpha", 1000, 72, fe_None)->Count());
+  EXPECT_EQ(reader.GetTwoArrLists(list, ""), count);
 
   Font f = ThreeGlyphs();
   const std::string scale("\x1e\x0a\x00\x04\x88\x28\x12\x5f", 8);  // 0.00048828125
@@ -311,6 +324,22 @@ TEST(CFFHandler, CIDKeyedFontUsesFDSelectAndEachFontDictsSubrs) {
   auto s1 = TvnMemoryStream::Create(data);
   EXPECT_FALSE(plain.Check(s1.get()));
   EXPECT_TRUE(plain.ContainsCIDFont());
+  // The font set itself: none for a plain reader, one font for the
+  // CID-keyed handler, whose reader-level check accepts it.
+  auto bytes = std::make_shared<const Bytes>(data.begin(), data.end());
+  EXPECT_EQ(TvnType1CFFHandler().ReadCFFData(std::make_shared<TvnByteArrayReader>(bytes)), nullptr);
+  TvnCIDFontHandler direct;
+  const auto* fonts = direct.ReadCIDData(std::make_shared<TvnByteArrayReader>(bytes));
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_EQ(fonts->size(), 1u);
+  bool isCID = false;
+  ASSERT_TRUE(direct.Check(std::make_shared<TvnByteArrayReader>(bytes), isCID));
+  EXPECT_TRUE(isCID);
+  TvnPathList none;
+  EXPECT_EQ(direct.GetTwoArrLists(none, ""), 0);
+  bool refused = false;
+  EXPECT_FALSE(direct.Check(std::make_shared<TvnByteArrayReader>(Bytes{2, 0, 4, 4}), refused));
+  EXPECT_FALSE(refused);
 
   TvnFontEngine engine;
   auto stream = TvnMemoryStream::Create(data);

@@ -1,6 +1,7 @@
 // The property readers of the CFF, CID-keyed CFF and Type 1 handlers on
 // font programs embedded in the shared corpus, against what FreeType reads
-// from the same bytes and against the handlers' own GetAllProperties.
+// from the same bytes and against the handlers' own GetAllProperties; their
+// font sets, charstring runs and glyph ids against their outlines and codes.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/fonts/engine/vn_cff_handler.h"
+#include "pdf/fonts/engine/vn_charstrings.h"
 #include "pdf/fonts/engine/vn_type1_handler.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_stream.h"
@@ -103,6 +105,41 @@ void ExpectTopDictAgrees(const TvnCFFFontProperties& AFont, const TFreeType& AFt
   EXPECT_EQ(AFont.GetSupportedEncodings(), std::vector<TvnFontEncoding>{fe_None});
 }
 
+// Up to AMax glyph names of a charstrings dictionary, .notdef last.
+template <typename TDict>
+std::vector<std::string> SomeGlyphNames(const TDict& ADict, size_t AMax) {
+  std::vector<std::string> names;
+  for (const auto& entry : ADict)
+    if (entry.first != ".notdef" && names.size() < AMax) names.push_back(entry.first);
+  names.push_back(".notdef");
+  return names;
+}
+
+// GetTwoArrLists answers as many commands as the outline of the same glyph
+// holds (one record per command), and nothing for an empty name.
+template <typename THandler>
+void ExpectTwoArrListsMatchOutlines(THandler& AHandler, const std::vector<std::string>& ANames) {
+  int32_t drawn = 0;
+  for (const std::string& name : ANames) {
+    SCOPED_TRACE(name);
+    TvnPathList list;
+    const int32_t count = AHandler.GetTwoArrLists(list, name);
+    EXPECT_EQ(count, static_cast<int32_t>(list.Commands.size()));
+    TvnGlyphDrawingData* outline = AHandler.GetOutlineForGlyphName(name, 50, 72, fe_None);
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(static_cast<size_t>(count), outline->Count());
+    // A second run appends to the same lists.
+    EXPECT_EQ(AHandler.GetTwoArrLists(list, name), 2 * count);
+    drawn += count > 0;
+  }
+  EXPECT_GT(drawn, 0);
+  TvnPathList empty;
+  EXPECT_EQ(AHandler.GetTwoArrLists(empty, ""), 0);
+  EXPECT_EQ(AHandler.GetTwoArrLists(empty, "no-such-glyph"), 0);
+  EXPECT_TRUE(empty.Commands.empty());
+  EXPECT_TRUE(empty.Coords.empty());
+}
+
 class FontPropertiesCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,6 +168,14 @@ TEST_F(FontPropertiesCorpus, CFFHandlerReadersAgreeWithFreeType) {
     EXPECT_EQ(h.NumGlyphs(), ft.Face->num_glyphs);
     ASSERT_NE(h.GetCharStringsDict(), nullptr);
     EXPECT_EQ(h.GetCharStringsDict()->at(".notdef"), 0);
+    ExpectTwoArrListsMatchOutlines(h, SomeGlyphNames(*h.GetCharStringsDict(), 4));
+    // The font set of a plain CFF program: one font.
+    TvnType1CFFHandler reader;
+    const auto* fonts = reader.ReadCFFData(std::make_shared<TvnByteArrayReader>(Bytes(data.begin(), data.end())));
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_EQ(fonts->size(), 1u);
+    EXPECT_EQ(fonts->front().get(), reader.Layout());
+    EXPECT_EQ(reader.NumGlyphs(), h.NumGlyphs());
     // GetAllProperties answers the readers' values.
     const auto all = AsMap(h.GetAllProperties());
     EXPECT_EQ(all.at("Version"), h.Version());
@@ -155,7 +200,9 @@ TEST_F(FontPropertiesCorpus, CFFHandlerReadersAgreeWithFreeType) {
     EXPECT_EQ(all.at("XUID").empty(), h.XUID() == nullptr);
     EXPECT_EQ(all.at("BlueValues").empty(), h.BlueValues() == nullptr || h.BlueValues()->empty());
     for (auto* list : {h.OtherBlues(), h.FamilyBlues(), h.FamilyOtherBlues(), h.StemSnapH(), h.StemSnapV()})
-      if (list) EXPECT_FALSE(list->empty());
+      if (list) {
+        EXPECT_FALSE(list->empty());
+      }
   }
 }
 
@@ -166,8 +213,24 @@ TEST_F(FontPropertiesCorpus, CIDFontHandlerReadersAgreeWithFreeType) {
   auto stream = TvnMemoryStream::Create(data);
   TvnType1CFFHandler plain;
   EXPECT_FALSE(plain.Check(stream.get()));
+  // No font set for a plain reader, one font for the reader made for CID
+  // data.
+  auto bytes = std::make_shared<const Bytes>(data.begin(), data.end());
+  EXPECT_EQ(plain.ReadCFFData(std::make_shared<TvnByteArrayReader>(bytes)), nullptr);
+  TvnCIDFontHandler cid;
+  const auto* fonts = cid.ReadCIDData(std::make_shared<TvnByteArrayReader>(bytes));
+  ASSERT_NE(fonts, nullptr);
+  ASSERT_EQ(fonts->size(), 1u);
+  EXPECT_TRUE(fonts->front()->FIsCID);
   TvnCIDFontHandler h;
   ASSERT_TRUE(h.Check(stream.get()));
+  ExpectTwoArrListsMatchOutlines(h, SomeGlyphNames(*h.GetCharStringsDict(), 4));
+  // Glyphs by CID run through the same interpreter.
+  TvnPathList list;
+  const int32_t gid = h.Reader().GlyphIdOfCID(1);
+  ASSERT_GT(gid, 0);
+  EXPECT_EQ(static_cast<size_t>(h.Reader().GetTwoArrLists(list, gid)),
+            h.GetOutlineForGlyphID(1, 50, 72, fe_None)->Count());
   TFreeType ft(data);
   ASSERT_NE(ft.Face, nullptr);
   ASSERT_TRUE(ft.HasInfo);
@@ -246,6 +309,17 @@ TEST_F(FontPropertiesCorpus, Type1HandlerReadersAgreeWithFreeType) {
     EXPECT_EQ(h.GetCharStringDict().size(), static_cast<size_t>(ft.Face->num_glyphs));
     EXPECT_EQ(&h.GetCharStringDict(), &h.GetCharStringsDict());
     EXPECT_EQ(h.GetNumGlyph(), static_cast<int32_t>(h.GetGlyphIdNameDict().size()));
+    ExpectTwoArrListsMatchOutlines(h, SomeGlyphNames(h.GetCharStringsDict(), 4));
+    // Every code the font draws leads back to a code of the same name (the
+    // lowest, when the encoding gives a name two codes).
+    EXPECT_FALSE(h.GetGlyphIdNameDict().empty());
+    for (const auto& [code, name] : h.GetGlyphIdNameDict()) {
+      const std::string id = h.GetGlyphID(name);
+      ASSERT_FALSE(id.empty()) << name;
+      EXPECT_LE(std::stoi(id), code) << name;
+      EXPECT_EQ(h.GetGlyphName(static_cast<uint32_t>(std::stoi(id))), name);
+    }
+    EXPECT_EQ(h.GetSupportedEncodings(), h.GetSupportedEncodingsField());
     // Each reader is the FontInfo value GetAllProperties lists.
     const auto all = AsMap(h.GetAllProperties());
     const std::pair<const char*, std::string> readers[] = {

@@ -211,6 +211,85 @@ TEST(Type1Handler, EncodingArrayAndNamedEncoding) {
   EXPECT_EQ(n.GetGlyphIdNameDict().size(), 2u);
 }
 
+TEST(Type1Handler, GlyphIdsAndSupportedEncodingsByKindOfEncoding) {
+  const std::string array = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 32/space put\n"
+                            "dup 65 /A put\ndup 66 /acute put\ndup 67 /A put\nreadonly def\n";
+  struct Case {
+    const char* What;
+    std::string Encoding;
+    std::vector<TvnFontEncoding> Supported;
+    std::vector<std::pair<const char*, const char*>> Ids;  // glyph name -> GetGlyphID
+  } cases[] = {
+      {"named StandardEncoding", "/Encoding StandardEncoding def\n", {fe_None},
+       // B is encoded without a charstring; Aacute and zcaron are the
+       // unencoded Latin names; flexy has a charstring but no code.
+       {{"A", "65"}, {"acute", "194"}, {"B", "66"}, {"Aacute", "-1"}, {"zcaron", "-80"}, {"flexy", ""},
+        {"missing", "-1"}, {"", "-1"}}},
+      {"named Standard", "/Encoding Standard def\n", {}, {{"A", "65"}, {"missing", "-1"}}},
+      {"encoding array", array, {fe_Standard},
+       {{"A", "65"}, {"acute", "66"}, {"space", "32"}, {"B", ""}, {"flexy", ""}, {"", ""}}},
+      {"no encoding", "", {fe_Standard}, {{"A", ""}, {"missing", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Program p;
+    p.Encoding = c.Encoding;
+    TvnType1PFBHandler h;
+    auto s = TvnMemoryStream::Create(p.Pfa());
+    ASSERT_TRUE(h.Check(s.get()));
+    EXPECT_EQ(h.GetSupportedEncodings(), c.Supported);
+    EXPECT_EQ(h.GetSupportedEncodingsField(), c.Supported);
+    for (const auto& [name, id] : c.Ids) EXPECT_EQ(h.GetGlyphID(name), id) << name;
+  }
+}
+
+TEST(Type1Handler, TwoArrListsAreTheOutlinesCommands) {
+  Program p;
+  TvnType1PFBHandler h;
+  auto s = TvnMemoryStream::Create(p.Pfa());
+  ASSERT_TRUE(h.Check(s.get()));
+  TvnPathList a;
+  // hsbw's moveto, the figure's moveto and three lines, the end.
+  ASSERT_EQ(h.GetTwoArrLists(a, "A"), 6);
+  EXPECT_EQ(a.Commands, (std::vector<TvnPathCommand>{pcMoveTo, pcMoveTo, pcLineTo, pcLineTo, pcLineTo, pcClosePath}));
+  EXPECT_EQ(a.Coords, (std::vector<double>{15, 0, 15, 0, 115, 0, 115, 100, 15, 0}));
+  EXPECT_EQ(h.GetOutlineForGlyphName("A", 1000, 72, fe_None)->Count(), 6u);
+  TvnPathList none;
+  EXPECT_EQ(h.GetTwoArrLists(none, ""), 0);
+  EXPECT_EQ(h.GetTwoArrLists(none, "missing"), 0);
+  EXPECT_TRUE(none.Commands.empty());
+}
+
+TEST(Type1CharStrings, NumbersOfEachEncoding) {
+  struct Case {
+    std::vector<uint8_t> Bytes;
+    bool Type2;
+    double Value;
+  } cases[] = {
+      {{139}, false, 0},
+      {{32}, false, -107},
+      {{246}, false, 107},
+      {{247, 0}, false, 108},
+      {{250, 255}, false, 1131},
+      {{251, 0}, false, -108},
+      {{254, 255}, false, -1131},
+      {{28, 0x80, 0x00}, true, -32768},
+      {{255, 0x00, 0x01, 0x00, 0x00}, false, 65536},
+      {{255, 0xFF, 0xFE, 0x80, 0x00}, true, -1.5},
+  };
+  for (const Case& c : cases) {
+    TvnCharStringContext ctx;
+    ctx.Type2 = c.Type2;
+    double v = 0;
+    EXPECT_EQ(TvnType1Glyphs(ctx).GetNumber(c.Bytes.data(), c.Bytes.size(), 0, v), c.Bytes.size());
+    EXPECT_EQ(v, c.Value) << int(c.Bytes[0]);
+  }
+  // A number cut off by the end of the charstring.
+  const uint8_t cut[] = {255, 0, 0};
+  double v = 0;
+  EXPECT_THROW(TvnType1Glyphs(TvnCharStringContext()).GetNumber(cut, sizeof(cut), 0, v), EFontFormatError);
+}
+
 TEST(Type1Handler, RefusesOtherProgramsAndFailsCleanlyOnDamage) {
   for (const std::string& other : {std::string(), std::string("\0\1\0\0\0\0", 6), std::string("%!PS-Adobe-3.0\n")}) {
     TvnType1PFBHandler h;
