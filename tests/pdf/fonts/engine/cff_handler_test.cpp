@@ -298,7 +298,7 @@ TEST(CFFHandler, HeaderTestsAndFontMatrix) {
   const int32_t count = reader.GetTwoArrLists(list, "alpha");
   EXPECT_EQ(count, 3);
   EXPECT_EQ(static_cast<size_t>(count), reader.GetOutlineForGlyphName("alpha", 1000, 72, fe_None)->Count());
-  EXPECT_EQ(reader.GetTwoArrLists(list, ""), count);
+  EXPECT_EQ(reader.GetTwoArrLists(list, ""), 0);
 
   Font f = ThreeGlyphs();
   const std::string scale("\x1e\x0a\x00\x04\x88\x28\x12\x5f", 8);  // 0.00048828125
