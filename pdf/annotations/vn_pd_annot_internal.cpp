@@ -1,5 +1,6 @@
 #include "pdf/annotations/vn_pd_annot_internal.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "pdf/objects/vn_methods.h"
@@ -49,7 +50,14 @@ bool ArrayNumber(TvnPDArray* AArray, size_t AIndex, double& AValue) {
 std::string StringText(const TvnPDBaseObject* AString) {
   if (!AString || !AString->IsString()) return {};
   const auto* s = static_cast<const TvnPDString*>(AString);
-  return s->IsHexString() ? vnMethods::HexToText(s->GetString()) : s->GetString();
+  const std::string bytes = s->IsHexString() ? s->GetHexToString() : s->GetString();
+  const bool marked = bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF;
+  // UTF-16BE behind its mark: a literal string keeps its bytes for the
+  // component to widen, a hex one comes in the 8-bit code page. Other bytes
+  // are PDFDocEncoding, as every reader takes them, turned into the model's
+  // code page.
+  if (marked) return s->IsHexString() ? vnMethods::TextStringToAnsi(bytes) : bytes;
+  return vnMethods::TextStringToAnsi(bytes);
 }
 
 void WriteText(TvnPDDictionary* ADict, std::string_view AKey, std::string_view AText, bool ALiteral) {
@@ -61,10 +69,10 @@ void WriteText(TvnPDDictionary* ADict, std::string_view AKey, std::string_view A
     if (s->IsHexString())
       s->SetString(vnMethods::WideToHexUTF16(vnMethods::AnsiToWide(AText)));
     else
-      s->SetString(std::string(AText));
+      s->SetString(vnMethods::AnsiToTextString(AText));
     s->SetIsChanged(true);
   } else if (ALiteral) {
-    ReplaceEntry(ADict, AKey, std::make_unique<TvnPDString>(std::string(AText), false));
+    ReplaceEntry(ADict, AKey, std::make_unique<TvnPDString>(vnMethods::AnsiToTextString(AText), false));
   } else {
     ReplaceEntry(ADict, AKey, std::make_unique<TvnPDString>(AText));
   }

@@ -27,19 +27,23 @@ bool NumberOf(const TvnPDBaseObject* AObject, double& AValue);
 // Element AIndex of a number array, when present and a number.
 bool ArrayNumber(TvnPDArray* AArray, size_t AIndex, double& AValue);
 
-// The text of a string entry: the bytes of a literal string, a hex-form
-// string decoded first (a UTF-16 text with its byte-order mark turned into
-// the single-byte code page).
+// The text of a string entry (a hex-form string decoded first): bytes
+// without a byte-order mark are PDFDocEncoding, turned into the model's
+// 8-bit code page; UTF-16 behind its mark stays as it is in a literal
+// string (the component widens it) and is turned into the code page from a
+// hex-form one.
 std::string StringText(const TvnPDBaseObject* AString);
 // Replaces the value of AKey where it stands (the last entry spelt exactly
 // so, as look-ups find it), else adds it: the dictionary keeps its order
 // and never holds a key twice.
 void ReplaceEntry(TvnPDDictionary* ADict, std::string_view AKey, std::unique_ptr<TvnPDBaseObject> AValue);
 
-// Writes AText into the string entry AKey: an existing string keeps its
-// form (a hex-form string gets the "FEFF" UTF-16 hex of the text, a literal
-// one the bytes); an entry of another kind or no entry becomes a new string
-// in hex UTF-16 form, or a literal one when ALiteral.
+// Writes AText (the model's 8-bit code page) into the string entry AKey: an
+// existing string keeps its form (a hex-form string gets the "FEFF" UTF-16
+// hex of the text, a literal one the text string's bytes: PDFDocEncoding
+// when every character has a code there, else FE FF and UTF-16BE); an entry
+// of another kind or no entry becomes a new string in hex UTF-16 form, or a
+// literal one when ALiteral.
 void WriteText(TvnPDDictionary* ADict, std::string_view AKey, std::string_view AText, bool ALiteral = false);
 // Writes the name AName under AKey: an existing name is renamed, anything
 // else is replaced by a new name.

@@ -566,9 +566,9 @@ void TvnPDPage::WriteAnnotCommonKeys(TvnPDAnnot* Annot, TvnPDDictionary* D) {
   D->Add("F", std::make_unique<TvnPDInteger>(Annot->GetFlags().Bits() & 0x3FF));
   D->Add("CA", Real(Annot->GetOpacity()));
   D->Add("Type", Name("Annot"));
-  D->Add("T", Literal(Annot->GetTitle()));
-  D->Add("NM", Literal(Annot->GetName()));
-  D->Add("Contents", Literal(Annot->GetContents()));
+  D->Add("T", Literal(vnMethods::AnsiToTextString(Annot->GetTitle())));
+  D->Add("NM", Literal(vnMethods::AnsiToTextString(Annot->GetName())));
+  D->Add("Contents", Literal(vnMethods::AnsiToTextString(Annot->GetContents())));
   auto bs = std::make_unique<TvnPDDictionary>(doc);
   const TvnAnnotBorderStyle style = Annot->GetBorderStyle();
   if (style == TvnAnnotBorderStyle::absDashed) {

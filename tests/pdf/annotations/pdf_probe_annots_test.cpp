@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/objects/test_support.h"
+#include "tests/tools/render_harness.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +81,28 @@ TEST_F(ProbeAnnots, SetsAndSaves) {
   ASSERT_EQ(Probe("annots " + FOut.string(), out), 0);
   EXPECT_NE(out.find("Contents=Hi\t"), std::string::npos) << out;
   EXPECT_NE(out.find("L=10 692 30 40\tLE0=Circle\tLE1=Slash"), std::string::npos) << out;
+}
+
+// Contents written through the model are a text string other readers take
+// back: PDFDocEncoding for these characters, read by mutool.
+TEST_F(ProbeAnnots, ContentsOtherReadersRead) {
+  if (!render_harness::HaveTool("mutool")) GTEST_SKIP() << "mutool is not installed";
+  const std::string text = "Price \u2013 5\u20AC \u201Cok\u201D";
+  std::string out;
+  ASSERT_EQ(Probe("annot-set " + FIn.string() + " 1 1 'Contents=" + text + "' " + FOut.string(), out), 0) << out;
+  ASSERT_EQ(Probe("annots " + FOut.string(), out), 0);
+  EXPECT_NE(out.find("\t" + text + "\t1\t"), std::string::npos) << out;
+  const fs::path script = fs::temp_directory_path() / ("sv_probe_annots_" + std::to_string(::getpid()) + ".js");
+  std::ofstream(script) << "var d = new PDFDocument(\"" << FOut.string()
+                        << "\");\nprint(d.loadPage(0).getAnnotations()[0].getContents());\n";
+  FILE* p = popen(("mutool run " + script.string() + " 2>/dev/null").c_str(), "r");
+  char buf[4096];
+  size_t n;
+  std::string said;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) said.append(buf, n);
+  pclose(p);
+  fs::remove(script);
+  EXPECT_EQ(text + "\n", said);
 }
 
 TEST_F(ProbeAnnots, UsageErrorsLeaveNoOutput) {

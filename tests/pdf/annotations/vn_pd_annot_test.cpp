@@ -12,6 +12,8 @@
 #include "pdf/annotations/vn_pd_text_annot.h"
 #include "pdf/graphics/pd_model_exception.h"
 #include "pdf/graphics/vn_pd_date.h"
+#include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pd_string.h"
 #include "tests/pdf/annotations/annot_test_util.h"
 #include "tests/pdf/content/recording_device.h"
 
@@ -251,6 +253,29 @@ TEST(Annot, TextEntries) {
   EXPECT_EQ(m.Entry("Title"), "(New)");
   EXPECT_EQ(m.Entry("NM"), "(n2)");
   EXPECT_EQ(a->GetContents(), "Yo");
+}
+
+// Text strings without a byte-order mark are PDFDocEncoding, as every
+// reader takes them: read into the model's code page (Windows-1252), and
+// written from it as PDFDocEncoding (UTF-16BE behind FE FF when a
+// character has no code there).
+TEST(Annot, TextStringsArePDFDocEncoding) {
+  // PDFDocEncoding 0x84 is the em dash, 0xA0 the euro sign.
+  auto m = Make("<< /Subtype /Text /Contents (\\204 5\\240) /NM (n1) >>");
+  TvnPDAnnot* a = m.Get();
+  EXPECT_EQ(a->GetContents(), "\x97 5\x80");
+  // "Price – 5€ “ok”" in Windows-1252.
+  const std::string price = "Price \x96 5\x80 \x93ok\x94";
+  a->SetName(price);
+  const auto* nm = static_cast<const TvnPDString*>(m.Dict()->LookUp("NM"));
+  ASSERT_NE(nm, nullptr);
+  EXPECT_EQ(nm->GetString(), "Price \x85 5\xA0 \x8Dok\x8E");
+  EXPECT_EQ(vnMethods::TextStringToWide(nm->GetString()), u"Price \u2013 5\u20AC \u201Cok\u201D");
+  EXPECT_EQ(a->GetName(), price);
+  // A literal holding UTF-16BE behind its mark is left for the component to
+  // widen.
+  auto wide = Make("<< /Subtype /Text /Contents (\\376\\377N-\\000A) >>");
+  EXPECT_EQ(wide.Get()->GetContents(), std::string("\xFE\xFFN-\0A", 6));
 }
 
 TEST(Annot, NewTextEntriesAndWrongKinds) {

@@ -97,9 +97,10 @@ TEST(PDFFileAttachment, UnicodeTextStringsReadAsText) {
   TvnPDFFileAttachment fa(m.Get());
   EXPECT_EQ(u"\u4E2DA", fa.GetContents());
   EXPECT_EQ(u"\u00E9.t", fa.GetFileName());
-  // Bytes without the mark are Windows-1252.
-  auto plain = Make("<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 1 1] /Contents <80FE> >>");
-  EXPECT_EQ(u"\u20AC\u00FE", TvnPDFFileAttachment(plain.Get()).GetContents());
+  // Bytes without the mark are PDFDocEncoding (0x80 the bullet, 0xA0 the
+  // euro sign).
+  auto plain = Make("<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 1 1] /Contents <80A0FE> >>");
+  EXPECT_EQ(u"\u2022\u20AC\u00FE", TvnPDFFileAttachment(plain.Get()).GetContents());
 }
 
 TEST(PDFFileAttachment, WithoutAModelAttachmentNothingHappens) {

@@ -242,7 +242,8 @@ std::string StoredRect(TvnPDDictionary& AAnnot) {
 std::string StoredContents(TvnPDDictionary& AAnnot) {
   TvnPDBaseObject* c = AAnnot.LookUp("Contents");
   if (!c || !c->IsString()) return {};
-  return TextOf(static_cast<TvnPDString*>(c)->GetHexToString());
+  // A text string: UTF-16BE or UTF-8 behind their marks, else PDFDocEncoding.
+  return Utf8(vnMethods::TextStringToWide(static_cast<TvnPDString*>(c)->GetHexToString()));
 }
 
 // The component's description of a model annotation, by its kind; kinds
