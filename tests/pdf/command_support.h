@@ -13,6 +13,10 @@ struct CommandOutput {
   std::string Out;  // all it wrote to standard output
 };
 
+// Our pdf_probe in the build tree, and the shared PDF corpus.
+inline std::filesystem::path Probe() { return std::filesystem::path(SV_BINARY_DIR) / "bin" / "pdf_probe"; }
+inline std::filesystem::path Corpus() { return std::filesystem::path(SV_FIXTURES_DIR) / "pdf" / "corpus"; }
+
 // Runs ACommand through the shell and collects its standard output.
 CommandOutput RunShell(const std::string& ACommand);
 

@@ -23,7 +23,7 @@ namespace {
 using pdftest::RunShell;
 using pdftest::ShellQuoted;
 
-fs::path Probe() { return fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe"; }
+using pdftest::Probe;
 fs::path Fixtures() { return fs::path(SV_FIXTURES_DIR); }
 
 class ProbeElementsCorpus : public ::testing::Test {

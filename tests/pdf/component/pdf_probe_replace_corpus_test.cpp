@@ -16,7 +16,7 @@ namespace {
 using pdftest::RunShell;
 using pdftest::ShellQuoted;
 
-fs::path Probe() { return fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe"; }
+using pdftest::Probe;
 
 }  // namespace
 

@@ -20,7 +20,7 @@ namespace {
 using pdftest::RunShell;
 using pdftest::ShellQuoted;
 
-fs::path Probe() { return fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe"; }
+using pdftest::Probe;
 fs::path Sample() { return fs::path(SV_FIXTURES_DIR) / "pdf" / "corpus" / "page_with_number.pdf"; }
 
 class SaveAsImageCorpus : public ::testing::Test {

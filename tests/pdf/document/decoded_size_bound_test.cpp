@@ -18,6 +18,7 @@
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_store.h"
 #include "pdf/objects/vn_wide_string_list.h"
+#include "tests/pdf/document/document_test_util.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ std::string Page(const std::string& AFourth, const std::string& ACatalogExtra = 
                             AFourth, AFifth});
 }
 
-std::unique_ptr<TvnPDDocument> Load(const std::string& ABytes) {
-  auto doc = std::make_unique<TvnPDDocument>();
-  doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(ABytes)));
-  return doc;
-}
+using documenttest::Load;
 
 TvnPDStream& StreamObject(TvnPDDocument& ADoc, uint32_t ANumber) {
   TvnPDBaseObject* o = ADoc.GetBaseDoc()->GetObject(ANumber);

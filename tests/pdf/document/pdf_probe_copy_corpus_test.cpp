@@ -22,8 +22,8 @@ namespace {
 using pdftest::RunShell;
 using pdftest::ShellQuoted;
 
-fs::path Probe() { return fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe"; }
-fs::path Corpus() { return fs::path(SV_FIXTURES_DIR) / "pdf" / "corpus"; }
+using pdftest::Probe;
+using pdftest::Corpus;
 
 std::string ReadFile(const fs::path& AFile) {
   std::ifstream in(AFile, std::ios::binary);

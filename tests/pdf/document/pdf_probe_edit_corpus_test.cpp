@@ -24,8 +24,8 @@ namespace {
 using pdftest::RunShell;
 using pdftest::ShellQuoted;
 
-fs::path Probe() { return fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe"; }
-fs::path Corpus() { return fs::path(SV_FIXTURES_DIR) / "pdf" / "corpus"; }
+using pdftest::Probe;
+using pdftest::Corpus;
 
 bool HaveTools() {
   return RunShell("pdftotext -v 2>/dev/null; qpdf --version >/dev/null 2>&1").Status == 0 &&

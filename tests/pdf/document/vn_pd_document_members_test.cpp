@@ -31,23 +31,15 @@
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
 #include "pdf/objects/vn_store.h"
+#include "tests/pdf/document/document_test_util.h"
 
 namespace fs = std::filesystem;
 using pdftest::BuildPdf;
 
 namespace {
 
-std::unique_ptr<TvnPDDocument> Load(const std::string& ABytes) {
-  auto doc = std::make_unique<TvnPDDocument>();
-  doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(ABytes)));
-  return doc;
-}
-
-std::string Saved(TvnPDDocument& ADoc) {
-  RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
-  ADoc.SaveDocument(RefPtr<TvnBaseStream>(out), sfFull);
-  return out->GetMemStore()->Data();
-}
+using documenttest::Load;
+using documenttest::Saved;
 
 std::string ReadFile(const fs::path& AFile) {
   std::ifstream in(AFile, std::ios::binary);

@@ -20,8 +20,8 @@ namespace {
 using pdftest::RunShell;
 using pdftest::ShellQuoted;
 
-fs::path Corpus() { return fs::path(SV_FIXTURES_DIR) / "pdf" / "corpus"; }
-fs::path Probe() { return fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe"; }
+using pdftest::Corpus;
+using pdftest::Probe;
 
 class PageAnnotsCorpus : public ::testing::Test {
  protected:

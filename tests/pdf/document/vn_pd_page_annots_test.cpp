@@ -47,6 +47,7 @@
 #include "pdf/objects/vn_store.h"
 #include "tests/tools/render_metric.h"
 #include "tests/tools/render_page.h"
+#include "tests/pdf/document/document_test_util.h"
 
 namespace fs = std::filesystem;
 using pdftest::BuildPdf;
@@ -65,17 +66,8 @@ std::string ThreePages(const std::string& APage1Extra = "", const std::vector<st
   return BuildPdf(objs);
 }
 
-std::unique_ptr<TvnPDDocument> Load(const std::string& ABytes) {
-  auto doc = std::make_unique<TvnPDDocument>();
-  doc->LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(ABytes)));
-  return doc;
-}
-
-std::string Saved(TvnPDDocument& ADoc) {
-  RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
-  ADoc.SaveDocument(RefPtr<TvnBaseStream>(out), sfFull);
-  return out->GetMemStore()->Data();
-}
+using documenttest::Load;
+using documenttest::Saved;
 
 TvnPDArray* AnnotsOf(TvnPDPage& APage) { return dynamic_cast<TvnPDArray*>(APage.GetDict()->LookUp("Annots")); }
 
