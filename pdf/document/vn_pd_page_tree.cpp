@@ -270,17 +270,37 @@ TvnPDDictionary* TvnPDPageTree::WritableRoot(TvnPDBaseDoc* ABase) {
     return root;
   }
   // A page that stood for the whole tree (a damaged catalog): a new node
-  // above it, named by the catalog, holds the pages. A direct one stays:
-  // the catalog owns it.
+  // above it, named by the catalog, holds the pages.
   TvnPDBaseObject* catalog = FParentElement ? FParentElement->BaseObject() : nullptr;
-  if (root->IsDirect() || !catalog || !catalog->IsDict()) return nullptr;
+  if (!catalog || !catalog->IsDict()) return nullptr;
+  auto* cat = static_cast<TvnPDDictionary*>(catalog);
+  size_t held = cat->GetLength();  // the catalog's entry holding a direct root
+  if (root->IsDirect()) {
+    for (size_t i = 0; i < cat->GetLength() && held == cat->GetLength(); ++i)
+      if (cat->GetValueRefObj(i) == root) held = i;
+    if (held == cat->GetLength()) return nullptr;
+  }
   const uint32_t number = ABase->NewObjectNumber();
   auto node = std::make_unique<TvnPDDictionary>(number, 0, ABase);
   node->Add("Type", std::make_unique<TvnPDName>("Pages"));
   node->SetIsChanged(true);
   TvnPDDictionary* raw = node.get();
   ABase->AddToCollection(std::move(node));
-  static_cast<TvnPDDictionary*>(catalog)->SetKeyValue("Pages", std::make_unique<TvnPDIndirectRef>(number, 0));
+  if (root->IsDirect()) {
+    // A page written inside the catalog leaves it whole and becomes an
+    // object of its own: the page object and what inherits from it keep
+    // reading the same dictionary.
+    TvnPDObjectPtr page = cat->SetValue(held, std::make_unique<TvnPDIndirectRef>(number, 0));
+    const uint32_t pageNumber = ABase->NewObjectNumber();
+    page->SetObjNumber(pageNumber);
+    page->SetGenNumber(0);
+    page->SetIsChanged(true);
+    ABase->AddToCollection(std::move(page));
+    for (size_t k = 0; k < FPageList.size(); ++k)
+      if (FPageList[k]->GetDict() == root) FPageRefs[k] = std::make_unique<TvnPDIndirectRef>(pageNumber, 0);
+  } else {
+    cat->SetKeyValue("Pages", std::make_unique<TvnPDIndirectRef>(number, 0));
+  }
   catalog->SetIsChanged(true);
   FBaseObject = raw;
   return raw;

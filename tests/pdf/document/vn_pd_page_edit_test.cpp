@@ -337,4 +337,12 @@ TEST(PageEdit, EditsOfARootWithoutTypeAreKept) {
   EXPECT_EQ("AB", Names(*read));
   TvnPDBaseObject* parent = read->GetPage(1)->GetDict()->LookUp("Parent");
   EXPECT_TRUE(parent && parent->IsDict("Pages"));
+
+  // The one page written inside the catalog itself.
+  auto direct = Load(BuildPdf({"<< /Type /Catalog /Pages << /Type /Page /MediaBox [0 0 200 300] /Name /A >> >>"}));
+  ASSERT_EQ("A", Names(*direct));
+  direct->InsertPages(1, source.get(), 2, 1, InsertAll);
+  auto reread = Load(Saved(*direct));
+  EXPECT_EQ("AB", Names(*reread));
+  EXPECT_TRUE(reread->GetCatalog()->GetPageTree()->BaseObject()->IsDict("Pages"));
 }
