@@ -251,10 +251,9 @@ bool MakePrivateDir(const QString& Path, QString* Reason) {
 }
 
 // The user's trash folder with its "files" and "info" folders, each made
-// when missing (freedesktop.org Trash specification 1.0: "If this directory
-// is needed for a trashing operation but does not exist, the implementation
-// SHOULD automatically create it"), along with the data folder above it
-// (XDG Base Directory specification: folders it makes get mode 0700).
+// when missing, as the freedesktop.org trash rules (version 1.0) ask of a
+// program that needs them, along with the data folder above it (made with
+// mode 0700, as the XDG base-directory rules ask).
 bool MakeHomeTrash(QString* Reason) {
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (data.isEmpty() || !QDir::isAbsolutePath(data)) {

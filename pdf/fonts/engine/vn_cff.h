@@ -51,7 +51,7 @@ class TvnCFFIndex {
 
 // One DICT operator (its key and name), and at the same time the table of
 // all of them: the table constructor registers the Top and Private DICT
-// operators of the CFF specification under their keys (b0, or 120 + b1 /
+// operators of the CFF format under their keys (b0, or 120 + b1 /
 // 1200 + b1 for the escaped "12 b1" forms) and names, CharStrings (17) as
 // "Charstrings". Escaped operators 12 15 and 12 16 are not registered.
 class TvnCFFCommands {

@@ -10,7 +10,7 @@
 
 // The property readers of the CFF handlers: the values the first font of a
 // font set records from its Top and Private DICTs (its layout), with the
-// defaults of the CFF specification where the DICT has no entry. Text
+// defaults the CFF format gives where the DICT has no entry. Text
 // readers answer "" when nothing is recorded (and before a font was read),
 // number readers 0, flag readers false, list readers nullptr. GetAllProperties
 // of both handlers is made from these readers.

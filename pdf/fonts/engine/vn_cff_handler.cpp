@@ -153,7 +153,7 @@ std::unique_ptr<TvnCFFDataLayout> TvnType1CFFHandler::ParseFont(int32_t AIndex) 
   if (isCID && !FisCID1) return nullptr;
   layout->FIsCID = isCID;
 
-  // Top DICT values, in the order of the CFF specification's table.
+  // Top DICT values, in the order the CFF format lists them.
   for (const char* key : {"version", "Notice", "Copyright", "FullName", "FamilyName", "Weight"}) {
     const TvnCFFDictEntry* e = top->GetEntry(key);
     const double sid = e && !e->FOperands.empty() ? vnGraphicsMath::Clamp(e->FOperands[0], -1, 2147483647.0) : -1;

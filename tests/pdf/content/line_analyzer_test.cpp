@@ -190,7 +190,7 @@ TEST(LineAnalyzer, WordAndElementGapsGoByTheAdvances) {
   };
   for (const TCase& c : cases) {
     TvnFormatingTextElements elements;
-    for (const TAdvanced& spec : c.Elements) elements.push_back(spec.Make());
+    for (const TAdvanced& element : c.Elements) elements.push_back(element.Make());
     EXPECT_EQ(Analyse(elements, false).Lines, c.Lines) << c.Name;
   }
 }

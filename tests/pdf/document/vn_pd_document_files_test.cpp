@@ -115,15 +115,15 @@ TEST_F(DocumentFiles, NamesLongerThanTheFolderTakesAreCutAndEveryFileIsSaved) {
   std::string utf16 = "\xFE\xFF";
   for (int i = 0; i < 148; ++i) utf16 += std::string("\0\xE9", 2);
   utf16 += std::string("\0.\0p\0d\0f", 8);
-  auto spec = [](const std::string& AName, int AData) {
+  auto fileSpec = [](const std::string& AName, int AData) {
     return "<< /UF <" + vnMethods::TextToHex(AName) + "> /EF << /F " + std::to_string(AData) + " 0 R >> >>";
   };
   auto doc = Load(BuildPdf({
       "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles 4 0 R >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /Annots [<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 1 1] /FS " +
-          spec(ascii, 8) + " >>] >>",
-      "<< /Names [(k1) " + spec(ascii, 5) + " (k2) " + spec(utf16, 6) + " (k3) " + spec("after.txt", 7) + "] >>",
+          fileSpec(ascii, 8) + " >>] >>",
+      "<< /Names [(k1) " + fileSpec(ascii, 5) + " (k2) " + fileSpec(utf16, 6) + " (k3) " + fileSpec("after.txt", 7) + "] >>",
       Stream("long"),
       Stream("accents"),
       Stream("after"),
