@@ -52,6 +52,8 @@ void EncodeBmp(const TvnRgbImage& AImage, TvnPixelFormat AFormat, bool AMonochro
   const uint32_t headerBytes = 14 + 40 + (bitFields ? 12 : 0) + paletteEntries * 4;
   if (imageBytes + headerBytes > std::numeric_limits<uint32_t>::max())
     throw vnPDFUtils::EPDFException("The image is too large for a BMP file");
+  if (AImage.Pixels.size() / 3 / std::max<size_t>(width, 1) < height)
+    throw vnPDFUtils::EPDFException("The image has fewer pixels than its size");
 
   std::string head;
   head.reserve(headerBytes);

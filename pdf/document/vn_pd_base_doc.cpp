@@ -11,6 +11,7 @@
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_lexer.h"
+#include "pdf/objects/limits.h"
 #include "pdf/objects/vn_pd_parser.h"
 #include "pdf/objects/vn_pd_reader.h"
 #include "pdf/objects/vn_pd_string.h"
@@ -220,9 +221,13 @@ TvnPDBaseObject* TvnPDBaseDoc::GetLinearized() {
   // A window of its own over the file, read from the start. The first
   // indirect object decides (ISO 32000-1, F.2: a linearized file begins
   // with its linearization dictionary), so the scan never reads further
-  // than the first "obj"; what it reads is not kept unless it is the one.
-  TvnPDParser parser(nullptr, std::make_unique<TvnPDLexer>(RefPtr<TvnStream>(file->MakeSubStream(0, 0, false)), true),
-                     true);
+  // than the first "obj", and never past the file's head (a file without
+  // objects there is not linearized); what it reads is not kept unless it
+  // is the one.
+  TvnPDParser parser(
+      nullptr,
+      std::make_unique<TvnPDLexer>(RefPtr<TvnStream>(file->MakeSubStream(0, kLinearizedHeadBytes, true)), true),
+      true);
   TvnPDObjectPtr prev2, prev1;
   for (;;) {
     TvnPDObjectPtr o = parser.GetObject();

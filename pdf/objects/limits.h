@@ -27,6 +27,10 @@ constexpr size_t kMaxNameBytes = 65535;
 // for "startxref" (a file followed by padding or junk).
 constexpr int64_t kStartXRefTail = 1024;
 constexpr int64_t kStartXRefWideTail = 1024 * 994;
+// Bytes of the file's head searched for the linearization dictionary: a
+// linearized file holds it within its first 1024 bytes; the rest is room
+// for junk before the header.
+constexpr int64_t kLinearizedHeadBytes = 64 * 1024;
 // Decoded bytes of one stream read whole into memory (page contents,
 // metadata, XFA packets, font programs, embedded files read into memory):
 // a few kilobytes of Flate data inflate to gigabytes, so a stream that

@@ -275,6 +275,10 @@ TEST(ImageEncoders, DecodeRefusesWhatItCannotHold) {
   rle[28] = 8;
   rle[30] = 1;
   EXPECT_FALSE(DecodeBmp(rle, back));
+  // A picture whose pixels do not fill its size is refused, not read past.
+  TvnRgbImage truncated = image;
+  truncated.Pixels.resize(11);
+  EXPECT_THROW(EncodeBmp(truncated, pf24bit, false, [](const char*, size_t) {}), vnPDFUtils::EPDFException);
   TvnTiffProcessor tiff;
   auto store = MakeRef<TvnMemStore>();
   EXPECT_THROW(tiff.CreateSinglePageTiff("not a bitmap", *store, 96, 96), vnPDFUtils::EPDFException);

@@ -5,6 +5,7 @@
 // transition and thumbnail of a page, and the resources shared by the pages
 // under one node.
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/graphics/vn_pd_matrix.h"
 #include "pdf/graphics/vn_pd_resource.h"
+#include "pdf/objects/limits.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_base_stream.h"
@@ -174,6 +176,25 @@ TEST(BaseDocMembers, LinearizationDictionaryIsTheFirstObjectOnly) {
     EXPECT_TRUE(static_cast<TvnPDDictionary*>(l)->LookUp("Linearized"));
     EXPECT_EQ(doc->GetBaseDoc()->GetLinearized(), l);
   }
+  // The scan stays in the file's head (a hostile file cannot make it read
+  // the whole file): a dictionary behind more junk than that is not looked
+  // for.
+  std::string far = BuildPdf({lin, "<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
+  far.replace(far.find("/Root 1 0 R"), 11, "/Root 2 0 R");
+  const size_t header = far.find('\n') + 1;
+  const std::string junk = "%" + std::string(kLinearizedHeadBytes, 'x') + "\n";
+  far.insert(header, junk);
+  // The table's offsets and startxref move with the junk.
+  for (size_t at = far.find(" 00000 n"); at != std::string::npos; at = far.find(" 00000 n", at + 1)) {
+    char moved[11];
+    std::snprintf(moved, sizeof moved, "%010zu", size_t(std::stoull(far.substr(at - 10, 10))) + junk.size());
+    far.replace(at - 10, 10, moved);
+  }
+  const size_t sx = far.rfind("startxref\n") + 10;
+  const size_t sxEnd = far.find('\n', sx);
+  far.replace(sx, sxEnd - sx, std::to_string(std::stoull(far.substr(sx, sxEnd - sx)) + junk.size()));
+  auto shifted = Load(far);
+  EXPECT_EQ(nullptr, shifted->GetBaseDoc()->GetLinearized());
 }
 
 TEST_F(TempDir, CopyToFileCopiesTheLoadedFileByteForByte) {
