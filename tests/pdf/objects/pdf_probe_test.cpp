@@ -41,6 +41,9 @@ TEST(PdfProbe, Commands) {
   EXPECT_EQ(std::make_pair(0, std::string("1 0 dict\n2 0 dict\n3 0 array\n4 0 stream\n5 0 null\n")),
             Probe("objects " + file));
   EXPECT_EQ(std::make_pair(0, std::string("[ 1 2.5 (x) /N true null ]\n")), Probe("object " + file + " 3"));
+  // An object that refers to others is printed alone, its references as
+  // they stand, as qpdf --show-object prints it.
+  EXPECT_EQ(std::make_pair(0, std::string("<</Pages 2 0 R /Type /Catalog >>\n")), Probe("object " + file + " 1"));
   EXPECT_EQ(std::make_pair(0, std::string("hello")), Probe("stream " + file + " 4"));
   // Object numbers far above the file's size (a page at 700000 in a file
   // of a few hundred bytes): every object is listed and read.

@@ -55,6 +55,23 @@ void ForEachInUse(TvnPDXRef& xref, F&& f) {
 }
 
 // The object in PDF syntax, as a direct object.
+// Detaches a copied object from its document, so that writing it puts down
+// its references as they are instead of the objects they name ahead of it.
+void Detach(TvnPDBaseObject& AObject, int ADepth = 0) {
+  if (ADepth > 64) return;
+  if (AObject.IsDict()) {
+    auto& d = static_cast<TvnPDDictionary&>(AObject);
+    d.SetParentDoc(nullptr);
+    for (size_t i = 0; i < d.GetLength(); ++i)
+      if (TvnPDBaseObject* v = d.GetValueRefObj(i)) Detach(*v, ADepth + 1);
+  } else if (AObject.IsArray()) {
+    auto& a = static_cast<TvnPDArray&>(AObject);
+    a.SetParentDoc(nullptr);
+    for (size_t i = 0; i < a.GetLength(); ++i)
+      if (TvnPDBaseObject* v = a.GetRefObj(i)) Detach(*v, ADepth + 1);
+  }
+}
+
 std::string Syntax(TvnPDBaseObject& o) {
   TvnPDObjectPtr c;
   TvnPDBaseObject* target = &o;
@@ -62,6 +79,7 @@ std::string Syntax(TvnPDBaseObject& o) {
   if (!target) return "null";
   c = target->Clone();
   c->SetObjNumber(TvnPDBaseObject::kDirect);
+  Detach(*c);
   auto out = TvnMemoryStream::Create();
   c->SaveToStream(out.get(), false, nullptr);
   return out->GetMemStore()->Data();
