@@ -121,13 +121,31 @@ TvnCertStorePtr TvnPKCS7::OpenCertificateStorage(const std::string& AStoreName) 
   return store;
 }
 
+namespace {
+
+// The UTF-8 text of one subject attribute; empty when it cannot be converted.
+std::string EntryText(const X509_NAME_ENTRY* AEntry) {
+  unsigned char* text = nullptr;
+  const int n = ASN1_STRING_to_UTF8(&text, X509_NAME_ENTRY_get_data(AEntry));
+  std::string out = n > 0 ? std::string(reinterpret_cast<char*>(text), static_cast<size_t>(n)) : std::string();
+  OPENSSL_free(text);
+  return out;
+}
+
+}  // namespace
+
 std::string TvnPKCS7::GetCertificateName(const TvnCertificate& CertContext) {
   if (!CertContext.Cert) return {};
-  X509_NAME* name = X509_get_subject_name(CertContext.Cert);
-  char buf[256] = {};
-  if (X509_NAME_get_text_by_NID(name, NID_commonName, buf, sizeof buf) > 0) return buf;
-  X509_NAME_oneline(name, buf, sizeof buf);
-  return buf;
+  // The simple display name, as the signature wrapper gives it: the common
+  // name, else the organisational unit, organisation or e-mail attribute
+  // (the first of each kind), else the subject's first attribute.
+  const X509_NAME* name = X509_get_subject_name(CertContext.Cert);
+  for (int nid : {NID_commonName, NID_organizationalUnitName, NID_organizationName, NID_pkcs9_emailAddress}) {
+    const int i = X509_NAME_get_index_by_NID(name, nid, -1);
+    std::string text = i < 0 ? std::string() : EntryText(X509_NAME_get_entry(name, i));
+    if (!text.empty()) return text;
+  }
+  return X509_NAME_entry_count(name) > 0 ? EntryText(X509_NAME_get_entry(name, 0)) : std::string();
 }
 
 std::string TvnPKCS7::ComputeHash(std::string_view pMessage) {

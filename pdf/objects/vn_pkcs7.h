@@ -63,7 +63,9 @@ class TvnPKCS7 : public TvnObject {
   // PDBaseExceptions::ExInvalidPassword "Invalid password!" when
   // GetPFXCertStore gives no store.
   TvnCertificatePtr GetPFXCertWithPvtKey(const std::string& pfxFileName, const std::string& Password);
-  // The certificate's common name (its subject text when it has none).
+  // The certificate's simple display name (UTF-8): the subject's common
+  // name, else its organisational unit, organisation or e-mail attribute,
+  // else its first attribute.
   std::string GetCertificateName(const TvnCertificate& CertContext);
   // The store of the folder AStoreName (a path, UTF-8): the certificates of
   // its PEM files; none when it is no readable folder. Files that hold no

@@ -2,6 +2,9 @@
 // password, a folder of PEM certificates as a system store.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include <openssl/x509.h>
 
 #include "pdf/objects/pd_base_exceptions.h"
@@ -98,6 +101,39 @@ TEST_F(PfxStore, SystemStoreIsAFolderOfPemCertificates) {
   EXPECT_FALSE(pkcs7.OpenCertificateStorage((FSigner->Dir / "missing").string()));
   EXPECT_FALSE(pkcs7.OpenCertificateStorage(FSigner->Pfx().string()));
   EXPECT_FALSE(pkcs7.OpenCertificateStorage(""));
+}
+
+// A certificate's name is its simple display name: the common name, else the
+// organisational unit, organisation or e-mail attribute, else the subject's
+// first attribute (not the one-line subject text).
+TEST(CertificateName, DisplayNameRule) {
+  struct TCase {
+    const char* What;
+    std::vector<std::pair<const char*, const char*>> Subject;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"common name", {{"C", "DE"}, {"O", "Org"}, {"CN", "Signer"}}, "Signer"},
+      {"unit before organisation", {{"C", "DE"}, {"O", "Org"}, {"OU", "Unit"}}, "Unit"},
+      {"organisation", {{"C", "DE"}, {"O", "Org"}, {"emailAddress", "a@b.example"}}, "Org"},
+      {"e-mail", {{"C", "DE"}, {"emailAddress", "a@b.example"}}, "a@b.example"},
+      {"first attribute", {{"C", "DE"}, {"L", "Town"}}, "DE"},
+      {"UTF-8", {{"CN", "J\xc3\xbcrgen"}}, "J\xc3\xbcrgen"},
+      {"no subject", {}, ""},
+  };
+  TvnPKCS7 pkcs7;
+  for (const TCase& c : cases) {
+    TvnCertificate cert;
+    cert.Cert = X509_new();
+    ASSERT_TRUE(cert.Cert);
+    X509_NAME* name = X509_get_subject_name(cert.Cert);
+    for (const auto& [key, value] : c.Subject) {
+      ASSERT_EQ(1, X509_NAME_add_entry_by_txt(name, key, MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(value),
+                                              -1, -1, 0))
+          << c.What;
+    }
+    EXPECT_EQ(c.Expected, pkcs7.GetCertificateName(cert)) << c.What;
+  }
 }
 
 }  // namespace
