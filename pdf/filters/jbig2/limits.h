@@ -31,6 +31,8 @@ constexpr uint64_t kMaxGridCells = uint64_t{1} << 26;
 constexpr uint32_t kMaxSegments = 1u << 20;
 // Longest Huffman prefix and range length (ITU-T T.88, B.2 allows 32).
 constexpr int kMaxHuffmanLength = 32;
+// A JBIG2 file loaded by name: the bound of a PDF stream read whole (64 MiB).
+constexpr uint64_t kMaxFileBytes = uint64_t{64} << 20;
 
 // Work of decoding (vn_jbig2_work.h), in units of about one decision of
 // the arithmetic decoder (5 to 10 ns here): one image, and all images of

@@ -69,6 +69,21 @@ int64_t TvnIOStream::ReadInt32() {
   return int64_t(V);
 }
 
+int64_t TvnIOStream::ReadInt64() {
+  if (FStreamPos >= Flength) return -1;
+  uint64_t V = 0;
+  for (int i = 0; i < 8; ++i) V = (V << 8) | (uint64_t(ReadBits(8)) & 0xFF);
+  return int64_t(V);
+}
+
+int64_t TvnIOStream::Read(uint8_t* ABuffer, int64_t AOffset, int64_t ACount) {
+  if (FStreamPos >= Flength) return -1;
+  const int64_t N = std::clamp<int64_t>(ACount, 0, Flength - FStreamPos);
+  if (N > 0) std::copy_n(WindowData() + FStreamPos, N, ABuffer + AOffset);
+  FStreamPos += N;
+  return N;
+}
+
 int64_t TvnIOStream::Seek(int64_t AOffset, int AOrigin) {
   int64_t P = AOffset;
   if (AOrigin == 1) P = FStreamPos + AOffset;

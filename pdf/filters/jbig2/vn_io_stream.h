@@ -28,6 +28,8 @@ private:
 
 class TvnIOStream {
 public:
+  // A reader attached to AData that covers none of it (length 0).
+  explicit TvnIOStream(std::shared_ptr<TvnJBIG2Data> AData) : TvnIOStream(std::move(AData), 0, 0) {}
   // A reader over ALength bytes of AData from AOffset (clamped to the data).
   TvnIOStream(std::shared_ptr<TvnJBIG2Data> AData, int64_t AOffset, int64_t ALength);
   // A reader over part of another reader's data: AStart counts from the start of
@@ -39,8 +41,14 @@ public:
   int64_t ReadBits(int n);
   int ReadBit() { return int(ReadBits(1)); }
   int ReadByte() { return int(ReadBits(8)); }
+  int Read() { return ReadByte(); }
   int64_t ReadInt16();
   int64_t ReadInt32();  // unsigned 32-bit value, -1 at the end
+  int64_t ReadInt64();  // 8 bytes, big-endian; -1 at the end
+  // Copies at most ACount whole bytes from the byte position to
+  // ABuffer[AOffset..] and moves past them (the bit offset stays); answers
+  // the bytes copied, -1 when the position is at the end.
+  int64_t Read(uint8_t* ABuffer, int64_t AOffset, int64_t ACount);
   // Signed helpers for fields the standard defines as signed.
   int32_t ReadSigned32() { return int32_t(uint32_t(ReadInt32())); }
   int8_t ReadSigned8() { return int8_t(uint8_t(ReadByte())); }
@@ -50,6 +58,7 @@ public:
   void SkipBytes(int64_t n) { Seek(FStreamPos + n, 0); }
 
   int64_t GetStreamPos() const { return FStreamPos; }
+  int64_t GetStreamPosition() const { return FStreamPos; }
   void SetStreamPos(int64_t APos) { Seek(APos, 0); FBitOffset = 0; }
   int64_t GetLength() const { return Flength; }
   int64_t Remaining() const { return Flength - FStreamPos; }

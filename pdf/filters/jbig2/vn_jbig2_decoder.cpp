@@ -1,5 +1,8 @@
 #include "pdf/filters/jbig2/vn_jbig2_decoder.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "pdf/filters/jbig2/vn_jbig2_document.h"
 #include "pdf/filters/jbig2/limits.h"
 #include "pdf/filters/jbig2/vn_jbig2_exception.h"
@@ -25,12 +28,44 @@ void TvnJBIG2::Load(std::vector<uint8_t> ABytes) {
   FDocument.reset();
 }
 
-const TvnImageBitmap& TvnJBIG2::GetDecodedBitmap() {
-  if (!FDocument) FDocument = std::make_unique<TvnJBIG2Document>(FInput, FGlobals);
-  TvnJBIG2Page* Page = FDocument->GetPage(FImageindex);
-  if (!Page) Fail("JBIG2: the stream has no page " + std::to_string(FImageindex));
-  return Page->GetBitmap();
+void TvnJBIG2::Load(const std::string& AFileName) {
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(AFileName, Ec)) Fail("JBIG2: no file " + AFileName);
+  const uintmax_t Size = std::filesystem::file_size(AFileName, Ec);
+  if (!Ec && Size > kMaxFileBytes) Fail("JBIG2: file larger than the data bound");
+  std::ifstream In(AFileName, std::ios::binary);
+  if (!In) Fail("JBIG2: cannot open " + AFileName);
+  std::vector<uint8_t> Bytes;
+  char Block[16384];
+  while (In.read(Block, sizeof Block) || In.gcount() > 0) {
+    if (Bytes.size() + size_t(In.gcount()) > kMaxFileBytes) Fail("JBIG2: file larger than the data bound");
+    Bytes.insert(Bytes.end(), Block, Block + In.gcount());
+  }
+  if (In.bad()) Fail("JBIG2: cannot read " + AFileName);
+  Load(std::move(Bytes));
 }
+
+void TvnJBIG2::Close() {
+  FDocument.reset();
+  FGlobals.reset();
+  std::vector<uint8_t>().swap(FInput);
+}
+
+TvnJBIG2Document& TvnJBIG2::Document() {
+  if (!FDocument) FDocument = std::make_unique<TvnJBIG2Document>(FInput, FGlobals);
+  return *FDocument;
+}
+
+TvnJBIG2Page& TvnJBIG2::Page() {
+  TvnJBIG2Page* P = Document().GetPage(FImageindex);
+  if (!P) Fail("JBIG2: the stream has no page " + std::to_string(FImageindex));
+  return *P;
+}
+
+const TvnImageBitmap& TvnJBIG2::GetDecodedBitmap() { return Page().GetBitmap(); }
+int TvnJBIG2::GetWidth() { return Page().GetWidth(); }
+int64_t TvnJBIG2::GetHeight() { return Page().GetHeight(); }
+int TvnJBIG2::GetPageCount() { return Document().GetAmountOfPages(); }
 
 TvnJBIG2Decoder::TvnJBIG2Decoder(std::vector<uint8_t> AJBIG2Stream,
                                  std::optional<std::vector<uint8_t>> AGlobalCTX, bool AIsBlackHigh)

@@ -16,6 +16,7 @@ namespace jbig2 {
 
 class TvnJBIG2Document;
 class TvnJBIG2Globals;
+class TvnJBIG2Page;
 
 // The front end: the parsed document of the page data with its globals.
 class TvnJBIG2 {
@@ -26,14 +27,29 @@ public:
   static std::shared_ptr<TvnJBIG2Globals> ProcessGlobals(std::vector<uint8_t> ABytes);
   void SetGlobals(std::shared_ptr<TvnJBIG2Globals> AGlobals);
   void Load(std::vector<uint8_t> ABytes);
+  // Loads the bytes of the file AFileName (at most kMaxFileBytes); throws
+  // TvnJBIG2Exception when it cannot be read or is larger.
+  void Load(const std::string& AFileName);
+  // Drops the input and the globals (and the document made from them).
+  void Close();
   // Decodes page ImageIndex (1) and returns its bitmap (1 = black); owned by
   // the front end. Throws TvnJBIG2Exception on any decoding error.
   const TvnImageBitmap& GetDecodedBitmap();
+  // Size of page ImageIndex from its page information (a striped page of
+  // unknown height is composed to learn its height). Throw like
+  // GetDecodedBitmap.
+  int GetWidth();
+  int64_t GetHeight();
+  // Pages of the input; throws TvnJBIG2Exception on a bad header.
+  int GetPageCount();
   bool IsWhiteHigh() const { return FWhiteHigh; }
   void SetIsWHiteHigh(bool AValue) { FWhiteHigh = AValue; }
   int ImageIndex() const { return FImageindex; }
 
 private:
+  TvnJBIG2Document& Document();
+  TvnJBIG2Page& Page();
+
   bool FWhiteHigh = false;  // stored for the caller; decoding does not use it
   int FImageindex = 1;
   std::vector<uint8_t> FInput;

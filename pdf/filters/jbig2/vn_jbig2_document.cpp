@@ -47,6 +47,11 @@ int64_t TvnJBIG2Document::SkipFileHeader(bool& ARandomAccess) const {
   return (Flags & 2) ? 9 : 13;
 }
 
+bool TvnJBIG2Document::IsAmountOfPagesUnknown() const {
+  bool RandomAccess = false;
+  return SkipFileHeader(RandomAccess) != 13;
+}
+
 void TvnJBIG2Document::StreamParse() {
   TvnIOStream Reader(FData, 0, INT64_MAX);
   bool RandomAccess = false;
@@ -116,6 +121,18 @@ TvnSegmentHeader* TvnJBIG2Page::GetPageInformationSegment() const {
   for (TvnSegmentHeader* H : FOrdered)
     if (H->GetSegmentType() == 48) return H;
   return nullptr;
+}
+
+int TvnJBIG2Page::GetWidth() const {
+  TvnSegmentHeader* H = GetPageInformationSegment();
+  return H ? static_cast<TvnPageInformation&>(H->GetSegmentData()).GetWidth() : 0;
+}
+
+int64_t TvnJBIG2Page::GetHeight() {
+  TvnSegmentHeader* H = GetPageInformationSegment();
+  if (!H) return 0;
+  const int64_t Height = static_cast<TvnPageInformation&>(H->GetSegmentData()).GetHeight();
+  return Height >= 0 ? Height : GetBitmap().GetHeight();
 }
 
 const TvnImageBitmap& TvnJBIG2Page::GetBitmap() {

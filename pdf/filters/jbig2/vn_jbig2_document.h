@@ -42,6 +42,11 @@ public:
   // (a refinement region without reference) read it. nullptr before page information.
   TvnImageBitmap* CurrentBitmap() { return FPageBitmap.get(); }
   TvnSegmentHeader* GetPageInformationSegment() const;
+  // Size from the page information (0 without one). A height that the page
+  // information leaves unknown (striped pages) is the composed page's.
+  // Throw TvnJBIG2Exception on a bad segment.
+  int GetWidth() const;
+  int64_t GetHeight();
 
 private:
   void Compose();
@@ -68,6 +73,12 @@ public:
   // nullptr when the stream has no such page.
   TvnJBIG2Page* GetPage(int ANumber) const;
   int GetAmountOfPages() const { return int(FPages.size()); }
+  // True unless the data starts with a standalone file header that states
+  // the page count (embedded data never states it).
+  bool IsAmountOfPagesUnknown() const;
+  // This stream's segments with page association 0, by number (the
+  // globals stream's own are looked up through GetGlobalSegment).
+  const std::map<int, TvnSegmentHeader*>& GetGlobalSegments() const { return FglobalSegments; }
   // A segment with page association 0, from this stream or the globals.
   TvnSegmentHeader* GetGlobalSegment(int ANumber) const;
   // A referred-to segment as seen from page APage.

@@ -119,6 +119,10 @@ const TvnTables& Tables() {
 
 }  // namespace
 
+std::string TvnCodei::ToString() const {
+  return std::to_string(FbitLength) + "/" + std::to_string(FcodeWord) + "/" + std::to_string(FrunLength);
+}
+
 TvnMMRDecompressor::TvnMMRDecompressor(int Awidth, int Aheight, const uint8_t* AData,
                                        int64_t ALength)
     : Fwidth(Awidth), Fheight(Aheight), FData(AData), FLength(std::max<int64_t>(ALength, 0)) {

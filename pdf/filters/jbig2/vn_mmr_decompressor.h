@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pdf/filters/jbig2/vn_image_bitmap.h"
+#include "pdf/filters/jbig2/vn_io_stream.h"
 
 namespace jbig2 {
 
@@ -15,12 +17,21 @@ struct TvnCodei {
   int FbitLength = 0;
   int FcodeWord = 0;
   int FrunLength = 0;
+  // "bit length/code word/run length".
+  std::string ToString() const;
+  bool Equals(const TvnCodei& AOther) const {
+    return FbitLength == AOther.FbitLength && FcodeWord == AOther.FcodeWord && FrunLength == AOther.FrunLength;
+  }
 };
 
 class TvnMMRDecompressor {
 public:
   // Decodes from AData[0..ALength). The data must outlive the decompressor.
   TvnMMRDecompressor(int Awidth, int Aheight, const uint8_t* AData, int64_t ALength);
+  // Decodes the whole window of Astream (from its position 0), which must
+  // outlive the decompressor.
+  TvnMMRDecompressor(int Awidth, int Aheight, const TvnIOStream& Astream)
+      : TvnMMRDecompressor(Awidth, Aheight, Astream.WindowData(), Astream.GetLength()) {}
 
   // Decodes Aheight lines into a new bitmap. Stops early (rest white) at an
   // end-of-facsimile block or when the data runs out; damaged codes are

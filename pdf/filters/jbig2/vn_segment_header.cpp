@@ -118,12 +118,16 @@ void TvnRegionSegmentInformation::ParseHeader() {
   const int64_t W = R.ReadInt32(), H = R.ReadInt32();
   FxLocation = R.ReadSigned32();
   FyLocation = R.ReadSigned32();
-  FCombOPerator = OperatorFromCode(R.ReadByte() & 7);
+  ReadCombinationOperator();
   FHeightUnknown = H == 0xFFFFFFFF;
   if (W > int64_t(kMaxBitmapPixels) || (H > int64_t(kMaxBitmapPixels) && !FHeightUnknown))
     Fail("JBIG2: region too large");
   FbitmapWidth = int(W);
   FbitmapHeight = FHeightUnknown ? 0 : int(H);
+}
+
+void TvnRegionSegmentInformation::ReadCombinationOperator() {
+  FCombOPerator = OperatorFromCode(FsubInputStream->ReadByte() & 7);
 }
 
 void TvnPageInformation::Init(TvnSegmentHeader&, std::unique_ptr<TvnIOStream> AReader) {

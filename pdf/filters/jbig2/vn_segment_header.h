@@ -47,6 +47,9 @@ public:
   explicit TvnRegionSegmentInformation(TvnIOStream* AReader = nullptr) : FsubInputStream(AReader) {}
   // Reads the 17-byte field; throws when it is cut short.
   void ParseHeader();
+  // Reads the field's flags byte: the low 3 bits are the external
+  // combination operator.
+  void ReadCombinationOperator();
   FCombinationOPerator GetCombinationOperator() const { return FCombOPerator; }
   int GetXLocation() const { return FxLocation; }
   int GetYLocation() const { return FyLocation; }

@@ -13,6 +13,7 @@
 #include "pdf/filters/jbig2/vn_io_stream.h"
 #include "pdf/filters/jbig2/vn_jbig2_exception.h"
 #include "pdf/filters/jbig2/vn_mmr_decompressor.h"
+#include "pdf/filters/jbig2/vn_segment_header.h"
 
 using namespace jbig2;
 
@@ -70,6 +71,66 @@ TEST(JBIG2IOStream, BitReadsAndEnds) {
   EXPECT_EQ(0, r.Seek(-5, 0));
   TvnIOStream r2 = Reader({0xFF, 0xFF, 0xFF, 0xFF});
   EXPECT_EQ(4294967295, r2.ReadBits(32));
+}
+
+TEST(JBIG2IOStream, ByteReads) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    int skipBits;     // bits read first
+    int64_t int64;    // ReadInt64 from there
+    int64_t rest;     // what Read(buffer, 1, 4) answers afterwards
+  };
+  const Case cases[] = {
+      {"whole value", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 0, 0x0102030405060708, 1},
+      // Missing bytes of a started value read as 0xFF.
+      {"cut short", {0x7F, 0x01}, 0, 0x7F01FFFFFFFFFFFF, -1},
+      {"at the end", {}, 0, -1, -1},
+      // A value read from a bit offset continues from it.
+      {"bit offset", {0x0F, 0xF0, 0, 0, 0, 0, 0, 0, 0x10, 0xAA}, 4, int64_t(0xFF00000000000001), 2},
+  };
+  for (const Case& c : cases) {
+    TvnIOStream r = Reader(c.data);
+    r.ReadBits(c.skipBits);
+    EXPECT_EQ(c.int64, r.ReadInt64()) << c.name;
+    uint8_t buffer[5] = {};
+    EXPECT_EQ(c.rest, r.Read(buffer, 1, 4)) << c.name;
+    EXPECT_EQ(r.GetStreamPos(), r.GetStreamPosition()) << c.name;
+  }
+  // A block read copies at most what is left, from the byte position, and
+  // moves past it.
+  TvnIOStream r = Reader({0xA1, 0xB2, 0xC3});
+  EXPECT_EQ(0xA1, r.Read());
+  uint8_t buffer[6] = {};
+  EXPECT_EQ(2, r.Read(buffer, 3, 10));
+  EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0xB2, 0xC3, 0}), std::vector<uint8_t>(buffer, buffer + 6));
+  EXPECT_EQ(3, r.GetStreamPosition());
+  EXPECT_EQ(-1, r.Read(buffer, 0, 1));
+  EXPECT_EQ(-1, r.Read());
+  // A reader only attached to the data covers none of it.
+  TvnIOStream attached(std::make_shared<TvnJBIG2Data>(std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(0, attached.GetLength());
+  EXPECT_EQ(-1, attached.Read());
+}
+
+TEST(JBIG2IOStream, RegionInformationOperator) {
+  // The flags byte's low 3 bits; 5, 6 and 7 combine with REPLACE.
+  const std::pair<uint8_t, FCombinationOPerator> cases[] = {
+      {0xF8, FCombinationOPerator::OROP},   {0x01, FCombinationOPerator::ANDOP},
+      {0xFA, FCombinationOPerator::XOROP},  {0x03, FCombinationOPerator::XNOROP},
+      {0x04, FCombinationOPerator::REPLACEOP}, {0x07, FCombinationOPerator::REPLACEOP},
+  };
+  for (const auto& [flags, op] : cases) {
+    TvnIOStream r = Reader({flags});
+    TvnRegionSegmentInformation info(&r);
+    info.ReadCombinationOperator();
+    EXPECT_EQ(op, info.GetCombinationOperator()) << int(flags);
+    TvnIOStream whole = Reader({0, 0, 0, 8, 0, 0, 0, 2, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE, flags});
+    TvnRegionSegmentInformation parsed(&whole);
+    parsed.ParseHeader();
+    EXPECT_EQ(op, parsed.GetCombinationOperator()) << int(flags);
+    EXPECT_EQ(-2, parsed.GetYLocation());
+  }
 }
 
 TEST(JBIG2Arithmetic, EndOfDataFeedsOnesAndIaidOfZeroBits) {
@@ -144,6 +205,10 @@ TEST(JBIG2Mmr, DecodesHorizontalAndVerticalModes) {
   auto b = m.Uncompress();
   EXPECT_EQ(0x38, b->GetByte(0));
   EXPECT_EQ(0x38, b->GetByte(1));
+  // The same data through a reader's window.
+  TvnIOStream r = Reader({0x2F, 0x78});
+  auto viaReader = TvnMMRDecompressor(8, 2, r).Uncompress();
+  EXPECT_EQ(b->GetByteArray(), viaReader->GetByteArray());
   // Width 13: padding bits stay 0 (V0 lines against an all-white line).
   const uint8_t white[] = {0xC0};
   TvnMMRDecompressor m2(13, 2, white, sizeof white);
@@ -180,6 +245,15 @@ TEST(JBIG2Mmr, DamagedDataKeepsDecoding) {
     ASSERT_EQ(2, b->GetHeight()) << c.name;
     EXPECT_EQ(c.rows, (std::vector<uint8_t>{b->GetByte(0), b->GetByte(1)})) << c.name;
   }
+}
+
+TEST(JBIG2Mmr, CodeEntriesPrintAndCompare) {
+  const TvnCodei vr2{6, 3, 4};
+  EXPECT_EQ("6/3/4", vr2.ToString());
+  EXPECT_EQ("12/1/-1", (TvnCodei{12, 1, -1}).ToString());
+  EXPECT_TRUE(vr2.Equals(TvnCodei{6, 3, 4}));
+  EXPECT_FALSE(vr2.Equals(TvnCodei{6, 3, 5}));
+  EXPECT_FALSE(vr2.Equals(TvnCodei{7, 3, 4}));
 }
 
 TEST(JBIG2Mmr, ZerosAndNoDataEndQuickly) {

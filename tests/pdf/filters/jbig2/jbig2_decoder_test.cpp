@@ -1,13 +1,18 @@
 // Tests of the JBIG2 decoder front end, page composition, the filter stream
 // and hostile segments.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "pdf/filters/filter_test_util.h"
 #include "jbig2_test_util.h"
+#include "pdf/filters/jbig2/limits.h"
 #include "pdf/filters/jbig2/vn_jbig2_decoder.h"
+#include "pdf/filters/jbig2/vn_jbig2_document.h"
 #include "pdf/filters/jbig2/vn_jbig2_exception.h"
 #include "pdf/filters/jbig2/vn_jbig2_stream.h"
 #include "pdf/filters/vn_pd_filter_manager.h"
@@ -102,6 +107,73 @@ TEST(JBIG2Decoder, ErrorIsReportedOnceAndNothingMoreIsDelivered) {
   TvnJBIG2Decoder globals(Cat({Segment(0, 48, PageInfo(8, 2))}), Bytes(12, 0xFF), false);
   EXPECT_THROW(globals.GetChar(), TvnJBIG2Exception);
   EXPECT_EQ(-1, globals.GetChar());
+}
+
+TEST(JBIG2Decoder, FrontEndSizesAndCountsThePagesOfItsInput) {
+  struct Case {
+    const char* name;
+    Bytes stream;
+    int width;
+    int64_t height;
+    int pages;
+    bool countUnknown;
+  };
+  const Bytes id = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+  const Bytes onePage = Cat({Segment(0, 48, PageInfo(8, 2)), Segment(1, 38, MmrRegion8x2())});
+  const Case cases[] = {
+      {"embedded", onePage, 8, 2, 1, true},
+      // Two pages; ImageIndex is page 1.
+      {"two pages", Cat({onePage, Segment(2, 48, PageInfo(16, 4), {}, 2)}), 8, 2, 2, true},
+      // The height of a striped page of unknown height is the composed one.
+      {"stripes", Cat({Segment(0, 48, PageInfo(8, 0xFFFFFFFF, 0, 0x8002)), Segment(1, 38, MmrRegion8x2()),
+                       Segment(2, 50, Bytes{0, 0, 0, 4})}),
+       8, 5, 1, true},
+      {"file header with a page count", Cat({id, Bytes{0x01, 0, 0, 0, 1}, onePage}), 8, 2, 1, false},
+      {"file header without a page count", Cat({id, Bytes{0x03}, onePage}), 8, 2, 1, true},
+  };
+  for (const Case& c : cases) {
+    jbig2::TvnJBIG2 front;
+    front.Load(c.stream);
+    EXPECT_EQ(c.width, front.GetWidth()) << c.name;
+    EXPECT_EQ(c.height, front.GetHeight()) << c.name;
+    EXPECT_EQ(c.pages, front.GetPageCount()) << c.name;
+    EXPECT_EQ(c.countUnknown, jbig2::TvnJBIG2Document(c.stream, nullptr).IsAmountOfPagesUnknown()) << c.name;
+  }
+  // Page 1 missing, and a closed front end: no page to size.
+  jbig2::TvnJBIG2 other;
+  other.Load(Segment(0, 48, PageInfo(8, 2), {}, 2));
+  EXPECT_EQ(1, other.GetPageCount());
+  EXPECT_THROW(other.GetWidth(), TvnJBIG2Exception);
+  jbig2::TvnJBIG2 closed;
+  closed.Load(onePage);
+  EXPECT_EQ(8, closed.GetWidth());
+  closed.Close();
+  EXPECT_EQ(0, closed.GetPageCount());
+  EXPECT_THROW(closed.GetDecodedBitmap(), TvnJBIG2Exception);
+}
+
+TEST(JBIG2Decoder, LoadsAFileByName) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("jbig2_load_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const Bytes stream = Cat({Segment(0, 48, PageInfo(8, 2)), Segment(1, 38, MmrRegion8x2())});
+  {
+    std::ofstream out(dir / "page.jb2", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+  }
+  jbig2::TvnJBIG2 front;
+  front.Load((dir / "page.jb2").string());
+  const jbig2::TvnImageBitmap& page = front.GetDecodedBitmap();
+  EXPECT_EQ(8, page.GetWidth());
+  EXPECT_EQ(0x38, page.GetByte(0));
+  // A missing file, a folder and a file past the data bound (sparse) fail.
+  { std::ofstream big(dir / "big.jb2", std::ios::binary); }
+  fs::resize_file(dir / "big.jb2", jbig2::kMaxFileBytes + 1);
+  for (const fs::path& bad : {dir / "missing.jb2", dir, dir / "big.jb2"}) {
+    jbig2::TvnJBIG2 f;
+    EXPECT_THROW(f.Load(bad.string()), TvnJBIG2Exception) << bad;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(JBIG2Decoder, HostileSegmentsFailQuickly) {
