@@ -90,11 +90,19 @@ class TvnPDCIDFont : public TvnPDFont {
   void Update() override;
   // Replaces /W and the ToUnicode map by what is recorded.
   void UpdateCIDFontDict();
-  // Forgets the glyphs recorded.
+  // Forgets the glyphs recorded (the destructor's first step).
   void FreeUnicribeList() { FRecorded.clear(); }
   // Width of text in points at the description's size.
   double GetWidth(const std::u16string& AText, const vnFont::TvnFont& AFont);
+  // Height of text in points: the font processor's advance height of its
+  // first character; without a usable processor the screen measure.
   double GetHeight(const std::u16string& AText, const vnFont::TvnFont& AFont);
+  // Underline position and thickness of the face, as the font processor
+  // gave them (writer side).
+  double GetUnderscorePosition() const { return FUnderscorePosition; }
+  void SetUnderscorePosition(double AValue) { FUnderscorePosition = AValue; }
+  double GetUnderscoreSize() const { return FUnderscoreSize; }
+  void SetUnderscoreSize(double AValue) { FUnderscoreSize = AValue; }
   // The width recorded for a glyph (glyph units); 0 when none.
   int32_t GetRecordedWidth(uint16_t AGlyph) const;
   bool IsEmbedded() const { return FProgramNumber != 0; }

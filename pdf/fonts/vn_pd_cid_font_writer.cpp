@@ -169,7 +169,7 @@ TvnPDCIDFont::TvnPDCIDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentE
   }
 }
 
-TvnPDCIDFont::~TvnPDCIDFont() = default;
+TvnPDCIDFont::~TvnPDCIDFont() { FreeUnicribeList(); }
 
 void TvnPDCIDFont::CreateFontDict() {
   if (FBaseObject || !FDoc || FName.empty()) return;
@@ -342,5 +342,7 @@ double TvnPDCIDFont::GetWidth(const std::u16string& AText, const vnFont::TvnFont
 double TvnPDCIDFont::GetHeight(const std::u16string& AText, const vnFont::TvnFont& AFont) {
   std::string bytes;
   for (char16_t c : AText) bytes += c < 256 ? static_cast<char>(c) : '?';
+  if (FFontProcObj && FFontProcObj->LastError() == TvnFontProcessor::kNoError)
+    return FFontProcObj->GetTextHeight(bytes);
   return MeasureText(bytes, AFont).Height * 0.75;
 }

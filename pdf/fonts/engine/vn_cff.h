@@ -159,6 +159,8 @@ struct TvnCFFSupplement {
 
 class TvnCFFEmbeddedEncoding : public TvnCFFEncoding {
  public:
+  const std::vector<TvnCFFSupplement>& GetSupplements() const { return FSupplement; }
+
   int32_t FFormat = 0;
   std::vector<TvnCFFSupplement> FSupplement;
 };

@@ -121,9 +121,10 @@ void TvnType1CFFHandler::TakeFirstFontValues() {
   FAscender = Ascender();
   FDescender = Descender();
   FSupportedEncodings = GetSupportedEncodings();
-  // Glyph id -> name for the names a plain font gives its glyphs.
-  if (!l.FIsCID)
-    for (const auto& [name, gid] : l.FCharStringDict) FGlyphIdNameDict[gid] = name;
+  // The names a plain font gives its glyphs, by glyph id; a CID-keyed
+  // font's by the CID the charset keys them with (-1: .notdef).
+  for (const auto& [name, gid] : l.FCharStringDict)
+    FGlyphIdNameDict[l.FIsCID ? l.FCFFCharset->GetSID(name) : gid] = name;
 }
 
 std::string TvnType1CFFHandler::ReadString(int32_t ASID) const {
@@ -201,15 +202,12 @@ std::unique_ptr<TvnCFFDataLayout> TvnType1CFFHandler::ParseFont(int32_t AIndex) 
   for (int32_t g = 1; g < numGlyphs && static_cast<size_t>(g - 1) < pairs.size(); ++g)
     if (!pairs[size_t(g - 1)].second.empty()) layout->FCharStringDict.emplace(pairs[size_t(g - 1)].second, g);
 
-  // Encoding.
-  if (!isCID) {
-    int64_t enc = OffsetOperand(*top, "Encoding", 0);
-    if (enc == 0) layout->FCFFEncoding = std::make_unique<TvnCFFStandardEncoding>();
-    else if (enc == 1) layout->FCFFEncoding = std::make_unique<TvnCFFExpertEncoding>();
-    else layout->FCFFEncoding = ReadEncoding(enc, *layout);
-  } else {
-    layout->FCFFEncoding = std::make_unique<TvnCFFEncoding>();
-  }
+  // Encoding (a CID-keyed font's too: the Standard Encoding unless its
+  // Top DICT names another).
+  int64_t enc = OffsetOperand(*top, "Encoding", 0);
+  if (enc == 0) layout->FCFFEncoding = std::make_unique<TvnCFFStandardEncoding>();
+  else if (enc == 1) layout->FCFFEncoding = std::make_unique<TvnCFFExpertEncoding>();
+  else layout->FCFFEncoding = ReadEncoding(enc, *layout);
 
   if (isCID) {
     // Font DICTs: the first one's FontMatrix (applied before the top
@@ -427,7 +425,7 @@ int32_t TvnType1CFFHandler::GlyphIdOfName(const std::string& AName) const {
 
 int32_t TvnType1CFFHandler::GlyphIdOfCode(uint32_t ACode) const {
   const TvnCFFDataLayout* l = Layout();
-  if (!l || !l->FCFFEncoding || l->FIsCID || ACode > 255) return -1;
+  if (!l || !l->FCFFEncoding || ACode > 255) return -1;
   int32_t key = l->FCFFEncoding->GetSID(static_cast<int32_t>(ACode));
   if (key <= 0) return -1;
   if (dynamic_cast<const TvnCFFEmbeddedEncoding*>(l->FCFFEncoding.get())) return key;

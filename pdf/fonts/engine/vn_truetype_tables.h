@@ -154,6 +154,18 @@ struct TvnTrueTypeKernSubTableFormat0 {
 };
 struct TvnTrueTypeKernSubTableFormat2 {};
 struct TvnTrueTypeKernSubTable {
+  uint16_t GetCoverage() const { return FCoverage; }
+  // The coverage word also sets the flags (bits 0 to 3) and the format
+  // (high byte).
+  void SetCoverage(uint16_t AValue) {
+    FCoverage = AValue;
+    isHorizontal = AValue & 1;
+    isMinimum = AValue & 2;
+    isCrossStream = AValue & 4;
+    isOverride = AValue & 8;
+    Format = static_cast<uint8_t>(AValue >> 8);
+  }
+
   uint16_t FCoverage = 0;
   std::unique_ptr<TvnTrueTypeKernSubTableFormat0> SubTableFormat0;
   std::unique_ptr<TvnTrueTypeKernSubTableFormat2> SubTableFormat2;

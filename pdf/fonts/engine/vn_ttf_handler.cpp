@@ -516,12 +516,7 @@ void TvnTTFHandler::ReadMisc(const std::string& t, uint32_t AOffset, uint32_t AL
       TvnTrueTypeKernSubTable s;
       s.Version = r.ReadBEUInt16();
       s.Length = r.ReadBEUInt16();
-      s.FCoverage = r.ReadBEUInt16();
-      s.isHorizontal = s.FCoverage & 1;
-      s.isMinimum = s.FCoverage & 2;
-      s.isCrossStream = s.FCoverage & 4;
-      s.isOverride = s.FCoverage & 8;
-      s.Format = static_cast<uint8_t>(s.FCoverage >> 8);
+      s.SetCoverage(r.ReadBEUInt16());
       if (s.Format == 0 && r.GetPosition() + 8 <= end) {
         s.SubTableFormat0 = std::make_unique<TvnTrueTypeKernSubTableFormat0>();
         s.SubTableFormat0->FNumOfKerningPairs = r.ReadBEUInt16();

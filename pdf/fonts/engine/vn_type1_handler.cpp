@@ -186,12 +186,6 @@ bool TvnType1PFBHandler::Parse(const Bytes& AProgram) {
     Bytes plain = TvnType1Glyphs::Decrypt(encrypted.data(), encrypted.size(), kEexecKey);
     if (plain.size() > 4) ParsePrivate(Bytes(plain.begin() + 4, plain.end()));
   }
-  // Codes the font can draw.
-  FGlyphIdNameDict.clear();
-  for (int32_t code = 0; code < 256; ++code) {
-    std::string n = GetGlyphName(static_cast<uint32_t>(code));
-    if (!n.empty()) FGlyphIdNameDict[code] = n;
-  }
   FNumGlyphs = static_cast<int32_t>(FCharStringsDict.size());
   FUnits_per_em = static_cast<int32_t>(Units_per_em());
   if (FFontBBox.size() >= 4) {
@@ -370,8 +364,9 @@ std::string TvnType1PFBHandler::GetGlyphName(uint32_t ACode) const {
     auto it = FEncodings.find(static_cast<int32_t>(ACode));
     return it == FEncodings.end() ? std::string() : it->second;
   }
-  if (FNamedEncoding.empty() || ACode > 255) return {};
-  std::string n = font_tables::kStandardEncoding[ACode];
+  if (FNamedEncoding.empty()) return {};
+  const int32_t code = static_cast<int32_t>(ACode);
+  std::string n = code < 0 ? UnencodedLatinName(code) : code < 256 ? font_tables::kStandardEncoding[code] : "";
   return FCharStringsDict.count(n) ? n : std::string();
 }
 

@@ -35,15 +35,24 @@ class TvnType1PFBHandler : public TvnBaseFontHandler {
   TvnGlyphDrawingData* GetOutlineForGlyphID(uint32_t AGlyphId, float ASize, int32_t ADpi,
                                             TvnFontEncoding AEncoding) override;
   bool IsCharCodeAvailable(uint32_t ACode, TvnFontEncoding) override { return !GetGlyphName(ACode).empty(); }
-  // Character code -> glyph name of the codes the font can draw.
-  const TvnGlyphIdNameDict& GetGlyphIdNameDict() override { return FGlyphIdNameDict; }
+  // Character code -> glyph name, made anew at every call: with the font's
+  // own encoding array every code it names; with a named StandardEncoding
+  // the code (GetGlyphID) of every StandardEncoding name and of every
+  // unencoded Latin name (-1 to -80) the font has a charstring for; empty
+  // for any other named encoding, for a font with neither and after Close.
+  const TvnGlyphIdNameDict& GetGlyphIdNameDict() override;
   void Close() override;
   // The FontInfo values found in the clear text.
   TvnFontProperties GetAllProperties() override;
 
   // Parses a whole program held in memory; false when it is not Type 1.
   bool Parse(const Bytes& AProgram);
-  // Glyph name of a character code ("" when none).
+  // The Latin name StandardEncoding leaves out that GetGlyphID keys AKey
+  // (-1 Aacute to -80 zcaron); "" for any other key.
+  static const char* UnencodedLatinName(int32_t AKey);
+  // Glyph name of a character code ("" when none). With a named encoding a
+  // code taken as negative (-1 to -80) is the unencoded Latin name
+  // GetGlyphID gives that key.
   std::string GetGlyphName(uint32_t ACode) const;
   // The character code of glyph AName as decimal text. With the font's own
   // encoding array: the lowest code naming it, "" when none. With a named
@@ -97,8 +106,8 @@ class TvnType1PFBHandler : public TvnBaseFontHandler {
   // The fourth and second FontBBox numbers; " " without a FontBBox.
   std::string Fontascender() const;
   std::string Fontdescender() const;
-  // The codes the font can draw (the entries of GetGlyphIdNameDict).
-  int32_t GetNumGlyph() const { return static_cast<int32_t>(FGlyphIdNameDict.size()); }
+  // The entries of GetGlyphIdNameDict.
+  int32_t GetNumGlyph() { return static_cast<int32_t>(GetGlyphIdNameDict().size()); }
   const std::map<std::string, Bytes>& GetCharStringDict() const { return FCharStringsDict; }
   // Whether AText is a decimal integer.
   static bool IsDigit(const std::string& AText);

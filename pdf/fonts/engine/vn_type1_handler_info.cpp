@@ -83,6 +83,28 @@ std::string TvnType1PFBHandler::GetGlyphID(const std::string& AName) const {
   return FCharStringsDict.count(AName) ? std::string() : std::string("-1");
 }
 
+const char* TvnType1PFBHandler::UnencodedLatinName(int32_t AKey) {
+  const int64_t i = -1 - static_cast<int64_t>(AKey);
+  return i >= 0 && i < static_cast<int64_t>(std::size(kUnencodedLatinNames)) ? kUnencodedLatinNames[i] : "";
+}
+
+const TvnGlyphIdNameDict& TvnType1PFBHandler::GetGlyphIdNameDict() {
+  FGlyphIdNameDict.clear();
+  if (FHasEncodingArray) {
+    for (const auto& [code, name] : FEncodings)
+      if (!name.empty()) FGlyphIdNameDict[code] = name;
+  } else if (FNamedEncoding == "StandardEncoding") {
+    for (int32_t code = 0; code < 256; ++code) {
+      const char* name = font_tables::kStandardEncoding[code];
+      if (*name && FCharStringsDict.count(name)) FGlyphIdNameDict[code] = name;
+    }
+    for (size_t i = 0; i < std::size(kUnencodedLatinNames); ++i)
+      if (FCharStringsDict.count(kUnencodedLatinNames[i]))
+        FGlyphIdNameDict[-1 - static_cast<int32_t>(i)] = kUnencodedLatinNames[i];
+  }
+  return FGlyphIdNameDict;
+}
+
 std::vector<TvnFontEncoding> TvnType1PFBHandler::GetSupportedEncodings() const {
   if (FNamedEncoding.empty()) return {fe_Standard};
   if (FNamedEncoding == "Standard") return {};

@@ -207,6 +207,11 @@ TEST(WriterCompositeFont, DictionariesWidthsAndToUnicode) {
   // Replaced, not appended, at the next update.
   font.UpdateCIDFontDict();
   EXPECT_EQ(static_cast<TvnPDArray*>(desc->LookUp("W"))->GetLength(), 4u);
+  // Forgotten glyphs leave what was written as it is.
+  font.FreeUnicribeList();
+  EXPECT_EQ(font.GetRecordedWidth(5), 0);
+  font.UpdateCIDFontDict();
+  EXPECT_EQ(static_cast<TvnPDArray*>(desc->LookUp("W"))->GetLength(), 4u);
 }
 
 TEST(TextShaping, RunsInDisplayOrderWithFallbackFaces) {
@@ -441,6 +446,8 @@ TEST(WriterCompositeFont, WidthsMatchTheFaceAdvances) {
   uint8_t error = 0;
   TvnFontProcessor face(file.Path, 12, 96, 96, error, file.FaceIndex);
   ASSERT_EQ(error, 0);
+  // Heights are the face's, not the screen's.
+  EXPECT_EQ(font.GetHeight(u"Hello", arial), face.GetTextHeight("Hello"));
   TvnGlyphInfo::StringAnalyze(text, vnFont::TvnFont("Arial", 1000, 0, 0),
                               [&](const std::u16string& t, int32_t, int32_t, bool, std::unique_ptr<TvnGlyphInfoList> g) {
                                 for (const auto& glyph : *g) {

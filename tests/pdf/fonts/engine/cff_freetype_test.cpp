@@ -93,6 +93,22 @@ void CompareType1(const char* APath) {
 }
 
 TEST(Type1FreeType, NimbusSansPfaMatchesFreeType) { CompareType1(kNimbusT1); }
+
+// A font that names StandardEncoding lists the 149 names it encodes by
+// their codes and the 80 Latin names it leaves out by -1 to -80.
+TEST(Type1FreeType, NimbusSansListsEveryStandardName) {
+  if (!std::filesystem::exists(kNimbusT1)) GTEST_SKIP() << kNimbusT1 << " is not installed";
+  auto stream = TvnMemoryStream::Create(ReadFile(kNimbusT1));
+  TvnType1PFBHandler h;
+  ASSERT_TRUE(h.Check(stream.get()));
+  EXPECT_EQ(h.GetNumGlyph(), 229);
+  const TvnGlyphIdNameDict& names = h.GetGlyphIdNameDict();
+  EXPECT_EQ(names.at(32), "space");
+  EXPECT_EQ(names.at(251), "germandbls");
+  EXPECT_EQ(names.at(-1), "Aacute");
+  EXPECT_EQ(names.at(-80), "zcaron");
+  EXPECT_EQ(names.begin()->first, -80);
+}
 TEST(Type1FreeType, NimbusSansPfbMatchesFreeType) { CompareType1(kNimbusPfb); }
 TEST(Type1FreeType, NimbusRomanPfaMatchesFreeType) { CompareType1(kNimbusRomanT1); }
 

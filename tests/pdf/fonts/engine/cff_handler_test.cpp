@@ -353,6 +353,13 @@ TEST(CFFHandler, CIDKeyedFontUsesFDSelectAndEachFontDictsSubrs) {
   EXPECT_DOUBLE_EQ(g7->Get(1).Arguments[2], 11);
   EXPECT_EQ(h->GetOutlineForGlyphID(8, 1000, 72, fe_None), nullptr);  // no such CID
   EXPECT_EQ(h->GetUnits_per_em(), 1000);
+  // Every charstring name by the CID the charset keys it with: CID 7 is
+  // the standard string "ampersand", CID 500 has no string of its own.
+  EXPECT_EQ(h->GetGlyphIdNameDict(), (TvnGlyphIdNameDict{{-1, ".notdef"}, {7, "ampersand"}, {500, "glyph500"}}));
+  // Codes go through the Standard Encoding, as in a plain font: "&" is the
+  // glyph the charset names "ampersand".
+  EXPECT_NE(dynamic_cast<const TvnCFFStandardEncoding*>(h->Reader().Layout()->GetEncoding()), nullptr);
+  EXPECT_EQ(h->GetOutlineForCharCode('&', 1000, 72, fe_None), g7);
 
   // A Font DICT matrix applies before the Top DICT's: [1 0 0 1 0 0] under
   // the usual [0.001 0 0 0.001 0 0] keeps 1000 units per em (the glyphs

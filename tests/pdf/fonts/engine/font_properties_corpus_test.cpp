@@ -242,6 +242,13 @@ TEST_F(FontPropertiesCorpus, CIDFontHandlerReadersAgreeWithFreeType) {
   for (const auto& [cid, name] : cids) highest = std::max(highest, cid);
   EXPECT_EQ(highest + 1, ft.Face->num_glyphs);
   EXPECT_EQ(h.NumGlyphs(), static_cast<int32_t>(cids.size()) + 1);
+  // Every charstring name, by the CID the charset gives it (.notdef: -1).
+  const TvnGlyphIdNameDict& names = h.GetGlyphIdNameDict();
+  EXPECT_EQ(names.size(), 13u);
+  EXPECT_EQ(names.size(), h.GetCharStringsDict()->size());
+  for (const auto& [cid, name] : names)
+    EXPECT_EQ(cid, h.Reader().Layout()->GetCharset()->GetSID(name)) << name;
+  EXPECT_EQ(names.at(-1), ".notdef");
   // The first Font DICT's Private DICT, as written in the font (FreeType
   // gives no Private values of CFF fonts).
   EXPECT_EQ(h.BlueScale(), 0.046875);

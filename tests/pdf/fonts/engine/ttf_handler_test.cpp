@@ -250,6 +250,29 @@ TEST(TTFHandler, RefusesWhatIsNotAnSfntProgram) {
   EXPECT_EQ(engine.CreateFontFromStream(s3.get()), nullptr);
 }
 
+TEST(TTFTables, KernCoverageSetsFlagsAndFormat) {
+  struct Case {
+    uint16_t Coverage;
+    bool Horizontal, Minimum, CrossStream, Override;
+    uint8_t Format;
+  } cases[] = {
+      {0x0001, true, false, false, false, 0},
+      {0x0206, false, true, true, false, 2},
+      {0x000F, true, true, true, true, 0},
+      {0xFF00, false, false, false, false, 0xFF},
+  };
+  for (const Case& c : cases) {
+    TvnTrueTypeKernSubTable t;
+    t.SetCoverage(c.Coverage);
+    EXPECT_EQ(t.GetCoverage(), c.Coverage);
+    EXPECT_EQ(t.isHorizontal, c.Horizontal) << c.Coverage;
+    EXPECT_EQ(t.isMinimum, c.Minimum) << c.Coverage;
+    EXPECT_EQ(t.isCrossStream, c.CrossStream) << c.Coverage;
+    EXPECT_EQ(t.isOverride, c.Override) << c.Coverage;
+    EXPECT_EQ(t.Format, c.Format) << c.Coverage;
+  }
+}
+
 // --- Against FreeType ---------------------------------------------------
 
 void CompareWithFreeType(const std::string& APath, uint32_t AStep) {

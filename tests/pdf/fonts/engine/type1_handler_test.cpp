@@ -208,7 +208,8 @@ TEST(Type1Handler, EncodingArrayAndNamedEncoding) {
   EXPECT_EQ(n.GetGlyphName(65), "A");
   EXPECT_EQ(n.GetGlyphName(194), "acute");
   EXPECT_EQ(n.GetGlyphName(66), "");  // no charstring for B
-  EXPECT_EQ(n.GetGlyphIdNameDict().size(), 2u);
+  // A, acute and the unencoded Aacute.
+  EXPECT_EQ(n.GetGlyphIdNameDict().size(), 3u);
 }
 
 TEST(Type1Handler, GlyphIdsAndSupportedEncodingsByKindOfEncoding) {
@@ -219,16 +220,20 @@ TEST(Type1Handler, GlyphIdsAndSupportedEncodingsByKindOfEncoding) {
     std::string Encoding;
     std::vector<TvnFontEncoding> Supported;
     std::vector<std::pair<const char*, const char*>> Ids;  // glyph name -> GetGlyphID
+    TvnGlyphIdNameDict Names;                                // GetGlyphIdNameDict
   } cases[] = {
       {"named StandardEncoding", "/Encoding StandardEncoding def\n", {fe_None},
        // B is encoded without a charstring; Aacute and zcaron are the
        // unencoded Latin names; flexy has a charstring but no code.
        {{"A", "65"}, {"acute", "194"}, {"B", "66"}, {"Aacute", "-1"}, {"zcaron", "-80"}, {"flexy", ""},
-        {"missing", "-1"}, {"", "-1"}}},
-      {"named Standard", "/Encoding Standard def\n", {}, {{"A", "65"}, {"missing", "-1"}}},
+        {"missing", "-1"}, {"", "-1"}},
+       {{-1, "Aacute"}, {65, "A"}, {194, "acute"}}},
+      // Any other named encoding lists no code.
+      {"named Standard", "/Encoding Standard def\n", {}, {{"A", "65"}, {"missing", "-1"}}, {}},
       {"encoding array", array, {fe_Standard},
-       {{"A", "65"}, {"acute", "66"}, {"space", "32"}, {"B", ""}, {"flexy", ""}, {"", ""}}},
-      {"no encoding", "", {fe_Standard}, {{"A", ""}, {"missing", ""}}},
+       {{"A", "65"}, {"acute", "66"}, {"space", "32"}, {"B", ""}, {"flexy", ""}, {"", ""}},
+       {{32, "space"}, {65, "A"}, {66, "acute"}, {67, "A"}}},
+      {"no encoding", "", {fe_Standard}, {{"A", ""}, {"missing", ""}}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -240,6 +245,14 @@ TEST(Type1Handler, GlyphIdsAndSupportedEncodingsByKindOfEncoding) {
     EXPECT_EQ(h.GetSupportedEncodings(), c.Supported);
     EXPECT_EQ(h.GetSupportedEncodingsField(), c.Supported);
     for (const auto& [name, id] : c.Ids) EXPECT_EQ(h.GetGlyphID(name), id) << name;
+    EXPECT_EQ(h.GetGlyphIdNameDict(), c.Names);
+    EXPECT_EQ(h.GetNumGlyph(), static_cast<int32_t>(c.Names.size()));
+    // Every code listed names its glyph again, the unencoded ones too.
+    for (const auto& [code, name] : c.Names) EXPECT_EQ(h.GetGlyphName(static_cast<uint32_t>(code)), name) << code;
+    // Close forgets the names: no code is listed any more.
+    h.Close();
+    EXPECT_TRUE(h.GetGlyphIdNameDict().empty());
+    EXPECT_EQ(h.GetNumGlyph(), 0);
   }
 }
 
