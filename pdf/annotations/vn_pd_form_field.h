@@ -123,6 +123,9 @@ class TvnPDFormField : public TvnPDAnnot {
   bool GetIsReadOnly() const { return FIsReadOnly; }
   void SetIsReadOnly(bool AValue);
   TvnAcroFieldPreferences GetPreferences();
+  // Replaces the cached set only: "Ff" is not written (reads add the
+  // dictionary's flags again).
+  void SetPreferences(const TvnAcroFieldPreferences& AValue) { FPreferences = AValue; }
   TvnFieldJustification GetJustification();
   void SetJustification(TvnFieldJustification AValue);
   TvnPDFormFieldOrientation GetOrientation();
@@ -140,6 +143,7 @@ class TvnPDFormField : public TvnPDAnnot {
   vnFont::TvnFont& Font() { return *FFont; }
   // Replaces the field font (the catalog gives the font parsed from "DA").
   void SetFont(std::unique_ptr<vnFont::TvnFont> AFont);
+  int32_t GetZoomlevel() const { return FZoomLevel; }
   void SetZoomlevel(int32_t AValue) { FZoomLevel = AValue; }
   TvnPDFormField* GetGroupParent() const { return FGroupParent; }
   void SetGroupParent(TvnPDFormField* AValue) { FGroupParent = AValue; }

@@ -118,8 +118,12 @@ TvnPDXFADocument::~TvnPDXFADocument() {
   if (FFormDoc) xmlFreeDoc(FFormDoc);
 }
 
-TvnXMLNode* TvnPDXFADocument::TempRootNode() const { return xmlDocGetRootElement(FTemplateDoc); }
-TvnXMLNode* TvnPDXFADocument::DataRootNode() const { return xmlDocGetRootElement(FDataSetDoc); }
+TvnXMLNode* TvnPDXFADocument::TempRootNode() const {
+  return FTempRootNode ? FTempRootNode : xmlDocGetRootElement(FTemplateDoc);
+}
+TvnXMLNode* TvnPDXFADocument::DataRootNode() const {
+  return FDataRootNode ? FDataRootNode : xmlDocGetRootElement(FDataSetDoc);
+}
 
 void TvnPDXFADocument::Touch(TvnXMLNode* ANode) {
   if (ANode && ANode->doc == FTemplateDoc) FTemplateChanged = true;

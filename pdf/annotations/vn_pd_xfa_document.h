@@ -25,8 +25,13 @@ class TvnPDXFADocument : public TvnPDElement {
   TvnPDXFADocument(const TvnPDXFADocument&) = delete;
   TvnPDXFADocument& operator=(const TvnPDXFADocument&) = delete;
 
+  // The nodes DeleteField starts from: each packet's root element unless a
+  // node was set (which must belong to that packet and outlive its use;
+  // null goes back to the root element).
   TvnXMLNode* TempRootNode() const;
   TvnXMLNode* DataRootNode() const;
+  void SetTempRootNode(TvnXMLNode* ANode) { FTempRootNode = ANode; }
+  void SetDataRootNode(TvnXMLNode* ANode) { FDataRootNode = ANode; }
 
   // The text of the first element of that name below ARootNode (a child
   // before its own children, its children before its next sibling); empty
@@ -71,4 +76,6 @@ class TvnPDXFADocument : public TvnPDElement {
   bool FDataSetChanged = false;
   bool FFormRead = false;
   bool FFormChanged = false;
+  TvnXMLNode* FTempRootNode = nullptr;
+  TvnXMLNode* FDataRootNode = nullptr;
 };

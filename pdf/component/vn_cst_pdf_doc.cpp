@@ -20,7 +20,10 @@
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_store.h"
 
-TvnCustomPDFDocument::TvnCustomPDFDocument() = default;
+TvnCustomPDFDocument::TvnCustomPDFDocument() {
+  FAbout = "pdfkit, the Stripvault PDF toolkit";
+  FVersion = "1.0";
+}
 
 TvnCustomPDFDocument::~TvnCustomPDFDocument() {
   // The controls showing the document are told it is gone. A destructor has

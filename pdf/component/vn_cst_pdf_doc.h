@@ -128,13 +128,24 @@ using TvnPDFEncryptionSettings = vnCrypt::TvnPDFEncryptionSettings;
 // needs a password) and answers page geometry in the unit the caller
 // chose. Raises EFileNotFound, EInvalidPageError and whatever the model
 // raises while reading. One thread at a time; takes no lock.
-class TvnCustomPDFDocument : public TvnObject {
+class TvnCustomPDFDocument : public TvnObject, public TvnPDFBaseComponent {
  public:
   // (sender, in/out password, in/out go-on flag, rounds asked before)
   using TvnPasswordEvent = std::function<void(TvnCustomPDFDocument*, std::string&, bool&, int32_t)>;
   using TNotifyEvent = std::function<void(TvnCustomPDFDocument*)>;
   // (sender, in/out file name, in/out go-on flag, in/out skip flag)
   using TvnOnSavingEvent = std::function<void(TvnCustomPDFDocument*, std::string&, bool&, bool&)>;
+  using TvnStatusMessageEvent = std::function<void(TvnCustomPDFDocument* Sender, const std::string& StatMsg)>;
+  using TvnOperationProgressEvent = std::function<void(TvnCustomPDFDocument* Sender, TvnOperation CurrentOperation,
+                                                       int32_t CurrentCount, int32_t TotalCount)>;
+  using TvnOnBookmarkMergeEvent =
+      std::function<void(TvnCustomPDFDocument* Sender, std::string& FileName, std::u16string& BookmarkTitle,
+                         TvnPDFAction*& PDFAction, TvnBookmarkAttribute*& BookMarkAttribute)>;
+  using TvnProgressEvent = std::function<void(TvnCustomPDFDocument* Sender, int32_t Percentage)>;
+  using TvnWarningEvent = std::function<void(TvnCustomPDFDocument* Sender, const std::string& Warning)>;
+  using TvnOnRenameFieldEvent =
+      std::function<void(TvnCustomPDFDocument* Sender, const std::string& OldFieldName, std::string& NewFieldName,
+                         int32_t PageNumber, bool& Rename)>;
 
   TvnCustomPDFDocument();
   ~TvnCustomPDFDocument() override;
@@ -307,13 +318,15 @@ class TvnCustomPDFDocument : public TvnObject {
   void RemoveFormField(int32_t AFieldNo);
   void RemoveFormField(const std::string& AFieldName);
 
-  // (sender, text)
-  std::function<void(TvnCustomPDFDocument*, const std::string&)> OnStatusMessage;
-  // (sender, operation, current, total)
-  std::function<void(TvnCustomPDFDocument*, TvnOperation, int32_t, int32_t)> OnOperationProgress;
-  // (sender, in/out file name, in/out title, in/out action, in/out attribute)
-  std::function<void(TvnCustomPDFDocument*, std::string&, std::u16string&, TvnPDFAction*&, TvnBookmarkAttribute*&)>
-      OnBookmarkMerge;
+  TvnStatusMessageEvent OnStatusMessage;
+  TvnOperationProgressEvent OnOperationProgress;
+  TvnOnBookmarkMergeEvent OnBookmarkMerge;
+  // Kept for handlers written against the component: no operation raises
+  // them (there is no byte-level progress, no warning, and renaming a field
+  // asks nobody).
+  TvnProgressEvent OnIOProgress;
+  TvnWarningEvent OnWarning;
+  TvnOnRenameFieldEvent OnRenameField;
   // The settings dialog: the application shows it and answers its modal
   // result (2 = Cancel abandons the save). Unset: no dialog.
   std::function<int(TvnCustomPDFDocument*)> OnSetupDialog;

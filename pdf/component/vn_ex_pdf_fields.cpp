@@ -14,7 +14,6 @@
 #include "pdf/annotations/vn_pd_signature_field.h"
 #include "pdf/component/vn_ex_pdf_doc.h"
 #include "pdf/document/vn_pd_document.h"
-#include "pdf/document/vn_pd_fdf_document.h"
 #include "pdf/graphics/vn_pd_action.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_methods.h"
@@ -411,6 +410,5 @@ void TvnExPDFDocument::AddFormField(TvnPDFFormField* AFormField, int32_t APageNu
 
 void TvnExPDFDocument::ExportFDFDataTo(const std::filesystem::path& AFileName) {
   if (!PDDoc()) return;
-  TvnPDFDFDocument fdf(PDDoc(), AFileName);
-  fdf.ExportToFDFDocument();
+  PDDoc()->ExportToFDF(AFileName);
 }

@@ -13,8 +13,6 @@
 
 namespace vnExPDFDoc {
 
-// The field kinds as the component names them; ftChoice is never reported.
-enum TvnPDFFormFieldType : uint8_t { ftText, ftCheckBox, ftRadio, ftButton, ftSignature, ftChoice, ftListBox, ftComboBox };
 using TvnPDFFieldJustification = TvnFieldJustification;
 
 }  // namespace vnExPDFDoc

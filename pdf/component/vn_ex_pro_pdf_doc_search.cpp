@@ -208,7 +208,7 @@ void TvnExProPDFDocument::SearchAll(const std::u16string& ASearchText, TvnSearch
     SearchInPage(page, ASearchText, AOptions, list);
     if (!ASearchEvent) continue;
     bool go = true;
-    ASearchEvent(list, page, go);
+    ASearchEvent(this, list, page, go);
     if (!go) break;
   }
 }

@@ -156,6 +156,18 @@ TvnAcroFieldPreferences TvnPDFFormField::GetPreferences() const {
   return FFormField ? FFormField->GetPreferences() : TvnAcroFieldPreferences{};
 }
 
+void TvnPDFFormField::SetPreferences(const TvnAcroFieldPreferences& AValue) {
+  if (FFormField) FFormField->SetPreferences(AValue);
+}
+
+TvnPDFFormField::TvnValueChangeEvent TvnPDFFormField::GetOnValueChange() const {
+  return FFormField ? FFormField->OnValueChange() : TvnValueChangeEvent{};
+}
+
+void TvnPDFFormField::SetOnValueChange(TvnValueChangeEvent AValue) {
+  if (FFormField) FFormField->OnValueChange() = std::move(AValue);
+}
+
 namespace {
 
 struct TFlagPair {

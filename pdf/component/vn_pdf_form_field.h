@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class TvnPDRadioItem;
 
 namespace vnExPDFDoc {
 
+// The field kinds as the component names them; ftChoice is never reported.
+enum TvnPDFFormFieldType : uint8_t { ftText, ftCheckBox, ftRadio, ftButton, ftSignature, ftChoice, ftListBox, ftComboBox };
 enum TvnPDFFormCheckboxSymbol : uint8_t { pfcsCheck, pfcsCircle, pfcsCross, pfcsDiamond, pfcsSquare, pfcsStar };
 enum TvnPushButtonAction : uint8_t { pbaNone, pbaSubmit, pbaReset, pbaJavaScript };
 enum TvnPushButtonCaptionPosition : uint8_t {
@@ -113,7 +116,9 @@ class TvnPDFFormField : public TvnObject {
   // of its own); the description keeps referring to it.
   std::unique_ptr<TvnPDFormField> ReleaseFormField();
 
-  virtual TvnFormFieldType GetFieldType() const { return TvnFormFieldType::ftText; }
+  // The component's kind (not the model's numbering: ftChoice sits before
+  // the list and combo boxes).
+  virtual vnExPDFDoc::TvnPDFFormFieldType GetFieldType() const { return vnExPDFDoc::ftText; }
   TvnMeasurementUnit GetMeasurementUnit() const { return FMeasurementUnit; }
   // Converts Rect from AUnit (each side read in pixels, converted from
   // AUnit to points, written back through Rect) and then the border
@@ -137,6 +142,13 @@ class TvnPDFFormField : public TvnObject {
   // Keeps a copy and gives the model's font its name, style, size, colour.
   void SetFont(const vnFont::TvnFont& AValue);
   TvnAcroFieldPreferences GetPreferences() const;
+  // Writes the model's cached set; nothing without a model field.
+  void SetPreferences(const TvnAcroFieldPreferences& AValue);
+  // The model field's value-change handler; none without a model field,
+  // and a write without one is dropped.
+  using TvnValueChangeEvent = std::function<void(TvnPDFormField* Sender)>;
+  TvnValueChangeEvent GetOnValueChange() const;
+  void SetOnValueChange(TvnValueChangeEvent AValue);
   // From and to the model's annotation flags: afpNoPrint reads when there
   // is no print flag and is never written; afpLocked writes the locked and
   // locked-contents flags and reads from either. A write replaces the set.
@@ -205,7 +217,7 @@ class TvnPDFFormTextField : public TvnPDFFormField {
  public:
   TvnPDFFormTextField();
   explicit TvnPDFFormTextField(TvnPDFormField* AField) : TvnPDFFormField(AField) {}
-  TvnFormFieldType GetFieldType() const override { return TvnFormFieldType::ftText; }
+  vnExPDFDoc::TvnPDFFormFieldType GetFieldType() const override { return vnExPDFDoc::ftText; }
   bool GetIsMultiline() const;
   void SetIsMultiline(bool AValue);
   bool GetIsPassword() const;
@@ -227,7 +239,7 @@ class TvnPDFFormCheckBox : public TvnPDFFormField {
  public:
   TvnPDFFormCheckBox();
   explicit TvnPDFFormCheckBox(TvnPDFormField* AField) : TvnPDFFormField(AField) {}
-  TvnFormFieldType GetFieldType() const override { return TvnFormFieldType::ftCheckBox; }
+  vnExPDFDoc::TvnPDFFormFieldType GetFieldType() const override { return vnExPDFDoc::ftCheckBox; }
   bool GetChecked() const;
   void SetChecked(bool AValue);
   vnExPDFDoc::TvnPDFFormCheckboxSymbol GetSymbol() const;
@@ -246,7 +258,7 @@ class TvnPDFFormRadioButton : public TvnPDFFormField {
  public:
   TvnPDFFormRadioButton();
   explicit TvnPDFFormRadioButton(TvnPDFormField* AField) : TvnPDFFormField(AField) {}
-  TvnFormFieldType GetFieldType() const override { return TvnFormFieldType::ftRadio; }
+  vnExPDFDoc::TvnPDFFormFieldType GetFieldType() const override { return vnExPDFDoc::ftRadio; }
   int32_t GetItemCount() const;
   int32_t GetOptionCount() const;
   std::string GetOptions(int32_t AIndex) const;
@@ -266,7 +278,7 @@ class TvnPDFFormComboBox : public TvnPDFFormField {
  public:
   TvnPDFFormComboBox();
   explicit TvnPDFFormComboBox(TvnPDFormField* AField) : TvnPDFFormField(AField) {}
-  TvnFormFieldType GetFieldType() const override { return TvnFormFieldType::ftComboBox; }
+  vnExPDFDoc::TvnPDFFormFieldType GetFieldType() const override { return vnExPDFDoc::ftComboBox; }
   int32_t GetOptionCount() const;
   std::string GetOptions(int32_t AIndex) const;
   std::string GetExportOptions(int32_t AIndex) const;
@@ -284,7 +296,7 @@ class TvnPDFFormListBox : public TvnPDFFormField {
   // A new list box has a white background.
   TvnPDFFormListBox();
   explicit TvnPDFFormListBox(TvnPDFormField* AField) : TvnPDFFormField(AField) {}
-  TvnFormFieldType GetFieldType() const override { return TvnFormFieldType::ftListBox; }
+  vnExPDFDoc::TvnPDFFormFieldType GetFieldType() const override { return vnExPDFDoc::ftListBox; }
   int32_t GetOptionCount() const;
   // Empty for a negative index.
   std::string GetOptions(int32_t AIndex) const;
@@ -306,7 +318,7 @@ class TvnPDFFormPushButton : public TvnPDFFormField {
   // A new push button's background is the button face.
   TvnPDFFormPushButton();
   explicit TvnPDFFormPushButton(TvnPDFormField* AField) : TvnPDFFormField(AField) {}
-  TvnFormFieldType GetFieldType() const override { return TvnFormFieldType::ftButton; }
+  vnExPDFDoc::TvnPDFFormFieldType GetFieldType() const override { return vnExPDFDoc::ftButton; }
   std::u16string GetNormalCaption() const;
   void SetNormalCaption(const std::u16string& AValue);
   std::u16string GetRolloverCaption() const;
@@ -344,7 +356,7 @@ class TvnPDFFormSignature : public TvnPDFFormField {
   TvnPDFFormSignature();
   explicit TvnPDFFormSignature(TvnPDFormField* AField);
   ~TvnPDFFormSignature() override;
-  TvnFormFieldType GetFieldType() const override { return TvnFormFieldType::ftSignature; }
+  vnExPDFDoc::TvnPDFFormFieldType GetFieldType() const override { return vnExPDFDoc::ftSignature; }
   // Made by the first read that finds a signature in the model field and
   // kept (its values are not refreshed); null while there is none. Owned.
   TvnPDFSignature* GetSignature();

@@ -54,5 +54,8 @@ class TvnSearchElement {
 // holds it.
 using TvnSearchList = std::vector<std::pair<std::u16string, std::shared_ptr<TvnSearchElement>>>;
 
-// Handed the hits of one page; setting AContinue false ends the search.
-using TvnSearchEvent = std::function<void(TvnSearchList& AList, int32_t APageNum, bool& AContinue)>;
+class TvnCustomPDFDocument;
+// Handed the searching component and the hits of one page; setting
+// Continue false ends the search.
+using TvnSearchEvent =
+    std::function<void(TvnCustomPDFDocument* Sender, TvnSearchList& List, int32_t PageNum, bool& Continue)>;

@@ -261,7 +261,7 @@ class TvnPDPostScript : public TvnPDXObject {
  public:
   TvnPDPostScript(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
       : TvnPDXObject(AParentDoc, AParentElement, ABaseObject) {
-    FSubType = "PS";
+    FSubType = xtPostScript;
   }
   bool IsPostScript() const override { return true; }
 };

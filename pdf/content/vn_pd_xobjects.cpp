@@ -5,7 +5,7 @@
 
 TvnPDImage::TvnPDImage(TvnObject* AParentDoc, TvnPDElement* AResourceElement, TvnPDBaseObject* ABaseObject)
     : TvnPDXObject(AParentDoc, AResourceElement, ABaseObject) {
-  FSubType = "Image";
+  FSubType = xtImage;
   Decode.fill(-1.0);
 }
 
@@ -14,7 +14,7 @@ TvnPDImage::TvnPDImage(TvnObject* AParentDoc, TvnPDElement* AResourceElement,
     : TvnPDXObject(AParentDoc, AResourceElement, nullptr),
       FInlineDict(std::move(AInlineDict)),
       FInlineData(std::move(AInlineData)) {
-  FSubType = "Image";
+  FSubType = xtImage;
   FBaseObject = FInlineDict.get();
   Decode.fill(-1.0);
 }

@@ -19,6 +19,10 @@ class TvnPDWriter;
 class TvnStream;
 class TvnStore;
 class TvnBaseStream;
+class TvnPDBaseObject;
+
+// Called per object by an object enumeration; false stops it.
+using TvnEnumObjectsEvent = std::function<bool(TvnPDBaseObject* AObject)>;
 
 // The signature settings of a save that signs the document. The PFX
 // password is wiped when the record goes.
@@ -101,7 +105,7 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   // or compressed on save).
   void CloseDocument() {}
   void ForceIntermediateSave() {}
-  void EnumerateObjects(const std::function<bool(TvnPDBaseObject*)>& EnumObjects) {}
+  void EnumerateObjects(const TvnEnumObjectsEvent& EnumObjects) {}
   void SetMaxDocStorage(uint32_t Value) {}
   TvnPDBaseObject* GetHintTable() { return nullptr; }
   int32_t GetMajorVersion() const { return 0; }

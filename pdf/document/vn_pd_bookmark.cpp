@@ -178,7 +178,7 @@ bool TvnPDBookmark::Seen(const TvnPDBaseObject* ADict) const {
 
 TvnPDBookmark* TvnPDBookmark::LoadChild(TvnPDBaseObject* ADict, int32_t AAt) {
   if (!ADict || !ADict->IsDict() || FLevel + 1 >= kMaxOutlineDepth) return nullptr;
-  if (!FBookmarkList) FBookmarkList = std::make_unique<std::vector<std::unique_ptr<TvnPDBookmark>>>();
+  if (!FBookmarkList) FBookmarkList = std::make_unique<TvnBookmarkList>();
   if (FBookmarkList->size() >= kMaxOutlineItems || Seen(ADict)) return nullptr;
   auto item = std::make_unique<TvnPDBookmark>(static_cast<TvnPDDocument*>(FParentDoc), this, ADict);
   TvnPDBookmark* raw = item.get();
@@ -196,7 +196,7 @@ void TvnPDBookmark::Renumber() {
 
 TvnPDBookmark* TvnPDBookmark::GetFirstChild() {
   if (FBookmarkList && !FBookmarkList->empty()) return (*FBookmarkList)[0].get();
-  if (!FBookmarkList) FBookmarkList = std::make_unique<std::vector<std::unique_ptr<TvnPDBookmark>>>();
+  if (!FBookmarkList) FBookmarkList = std::make_unique<TvnBookmarkList>();
   TvnPDDictionary* d = GetDict();
   return d ? LoadChild(d->LookUp("First"), -1) : nullptr;
 }

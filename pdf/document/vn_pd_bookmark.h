@@ -20,6 +20,11 @@ struct TvnPDOutlineFlag {
 enum TvnOutlineTaversalType { ottDepthFirst, ottBreadthFirst };
 enum TvnOutlineTraversalDepth { otdSiblingsOnly, otdChildrenOnly, otdFullSubtree };
 
+class TvnPDBookmark;
+// The children of an item loaded so far, in outline order; the list owns
+// them.
+using TvnBookmarkList = std::vector<std::unique_ptr<TvnPDBookmark>>;
+
 // One item of the document outline (ISO 32000-1, 12.3.3), or the outline
 // root. Items are loaded as they are reached and kept in their parent's
 // list; each knows its position there (Index) and its depth (Level). Edits
@@ -130,7 +135,7 @@ class TvnPDBookmark : public TvnPDElement {
   std::unique_ptr<TvnPDDestination> FDestination;
   int32_t FLevel = 0;
   int32_t FIndex = 0;
-  std::unique_ptr<std::vector<std::unique_ptr<TvnPDBookmark>>> FBookmarkList;
+  std::unique_ptr<TvnBookmarkList> FBookmarkList;
   // The dictionaries of the children loaded, by object number (direct
   // ones by address): a child met again ends a walk.
   std::unordered_set<uint64_t> FLoaded;

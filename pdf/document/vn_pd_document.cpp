@@ -203,6 +203,8 @@ TvnPDDocInfo* TvnPDDocument::GetDocInfo() {
 
 TvnPDViewerPref* TvnPDDocument::GetViewerPref() { return FCatalog ? FCatalog->GetViewerPref() : nullptr; }
 
+TvnPDBookmark* TvnPDDocument::GetBookmarkRoot() { return FCatalog ? FCatalog->GetBookmarkRoot() : nullptr; }
+
 TvnPDLayoutMode TvnPDDocument::GetLayoutMode() {
   return FCatalog ? FCatalog->GetPageLayout() : TvnPDLayoutMode::lmNone;
 }

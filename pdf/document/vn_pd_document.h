@@ -72,9 +72,22 @@ enum TvnPDSaveFlag : uint32_t {
   sfUniDirectional = 16,
   sfUnCompressed = 32,
   sfCompressed = 64,
-  sfKeepModDate = 128
+  sfKeepModDate = 128,
+  // Accepted and carried, not read by the writer: a save compresses by
+  // sfCompressed and sfUnCompressed alone.
+  sfCompressStructureOnly = 256,
+  sfRemoveASCIIFilters = 512,
+  sfAddFlate = 1024,
+  sfReplaceLZW = 2048,
+  sfOptimizeXObjects = 4096,
+  sfOptimizeContentStreams = 8192,
+  sfOptimizeFonts = 16384,
+  sfOptimizeMarkedJBIG2Dictionaries = 32768
 };
 using TvnPDSaveFlags = uint32_t;
+
+// Asked whether a long operation should stop (set Cancel).
+using TvnPDCancelEvent = std::function<void(bool& Cancel)>;
 
 // The document model of one loaded PDF file: loads it into a base document,
 // checks the password, builds the catalog and hands out pages by number.
@@ -113,7 +126,7 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   // PDDocExceptions::ExNoSourceFile without SaveChanges when the document
   // was not loaded from a file name. CancelEvent is not called.
   void CopyToFile(const std::filesystem::path& FileName, bool SaveChanges,
-                  const std::function<void(bool&)>& CancelEvent = {});
+                  const TvnPDCancelEvent& CancelEvent = {});
 
   // Stores APassword for the next load; with PermsWanted.Enable, also the
   // protection of the next save. Checks nothing against the file.
@@ -266,6 +279,9 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   // Made on first request; none without a loaded document.
   TvnPDDocInfo* GetDocInfo();
   TvnPDViewerPref* GetViewerPref();
+  // The catalog's outline root (made on first request); none without a
+  // catalog. Lent.
+  TvnPDBookmark* GetBookmarkRoot();
   // The catalog's PageLayout and PageMode.
   TvnPDLayoutMode GetLayoutMode();
   void SetLayoutMode(TvnPDLayoutMode Mode);
@@ -279,6 +295,8 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   const std::filesystem::path& GetFileName() const { return FFileName; }
   // Made on first use (vn_pd_document_fonts.cpp).
   TvnWideStringList* GetFileSpecList();
+  // Takes AValue over (the previous list is freed).
+  void SetFileSpecList(std::unique_ptr<TvnWideStringList> AValue);
   // The user encryption wanted for the next save (Authorize), or none.
   TvnEncryptionSettings* GetUserEncryptionSettings() const { return FUserEncryptionSettings.get(); }
 
@@ -306,6 +324,11 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   void SetEmbedFonts(bool AValue) { FEmbedFonts = AValue; }
   // An owning list of objects; nothing in the model fills it.
   std::vector<std::unique_ptr<TvnObject>>& GetInlineObjList() { return FInlineObjList; }
+  void SetInlineObjList(std::vector<std::unique_ptr<TvnObject>> AValue) { FInlineObjList = std::move(AValue); }
+  // The EMF+ dual-record switch of a Windows metafile device; true by
+  // default. No device here records metafiles, so nothing reads it.
+  bool GetUseDualEMFPlus() const { return FUseDualEMFPlus; }
+  void SetUseDualEMFPlus(bool AValue) { FUseDualEMFPlus = AValue; }
 
   // The folder of predefined CMap files the fonts of every later load
   // read, the text as given (".\CMAPS\" by default: "CMAPS" under the
@@ -376,6 +399,7 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   // Called per font by EnumFonts with the font and its name; a handler
   // that clears AContinue stops the enumeration.
   using TvnPDEnumFontEvent = std::function<void(TvnPDFont* AFont, std::string& AName, bool& AContinue)>;
+  const TvnPDEnumFontEvent& GetOnEnumFontEvent() const { return FOnEnumFontEvent; }
   void SetOnEnumFontEvent(TvnPDEnumFontEvent AValue) { FOnEnumFontEvent = std::move(AValue); }
   // Calls the document's OnEnumFontEvent once per font of the resources of
   // pages FirstPage .. LastPage, in page and resource order (FontEnumEvent
@@ -426,6 +450,7 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   std::string FCMapDict;
   std::string FCMapPath = kDefaultCMapPath;
   bool FEmbedFonts = false;
+  bool FUseDualEMFPlus = true;
   std::vector<std::unique_ptr<TvnObject>> FInlineObjList;
   std::unique_ptr<TvnWideStringList> FFileSpecList;
   TvnPDEnumFontEvent FOnEnumFontEvent;

@@ -136,7 +136,7 @@ void TvnPDDocument::WithModelCreateError(const std::function<void()>& AWrite) {
 }
 
 void TvnPDDocument::CopyToFile(const std::filesystem::path& FileName, bool SaveChanges,
-                               const std::function<void(bool&)>& CancelEvent) {
+                               const TvnPDCancelEvent& CancelEvent) {
   if (SaveChanges) {
     SaveDocument(FileName, sfFull);
     return;

@@ -64,6 +64,8 @@ TvnWideStringList* TvnPDDocument::GetFileSpecList() {
   return FFileSpecList.get();
 }
 
+void TvnPDDocument::SetFileSpecList(std::unique_ptr<TvnWideStringList> AValue) { FFileSpecList = std::move(AValue); }
+
 std::vector<std::unique_ptr<TvnPDFont>>* TvnPDDocument::GetFontList(int32_t APageNum) {
   TvnPDPage* page = GetPage(APageNum);
   TvnPDResource* res = page ? page->GetResource() : nullptr;

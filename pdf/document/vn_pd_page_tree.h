@@ -43,6 +43,9 @@ class TvnPDPageTree : public TvnPDElement {
   TvnPDBaseObject* GetPageBaseObject(int32_t PageNumber);
   // The page whose dictionary has APageRef's object number, or none.
   TvnPDPage* GetPageByIndRef(const TvnPDBaseObject* APageRef);
+  // The tree's own inherited-property object: the walk gives each node and
+  // page its own, so the tree never holds one; always none.
+  TvnPDInheritedProperty* GetInheritedProperty() const { return nullptr; }
   // Builds the page list for the pages asked for.
   void RequestPages(int32_t StartPages, int32_t NumOfPages);
 

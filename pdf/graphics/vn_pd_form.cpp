@@ -33,7 +33,7 @@ TGrouptype TvnPDGroup::GetGroupSubtype() {
 
 TvnPDForm::TvnPDForm(TvnObject* AParentDoc, TvnPDElement* AResourceElement, TvnPDBaseObject* ABaseObject)
     : TvnPDXObject(AParentDoc, AResourceElement, ABaseObject) {
-  FSubType = "Form";
+  FSubType = xtForm;
 }
 
 TvnPDForm::~TvnPDForm() = default;

@@ -6,6 +6,9 @@
 
 #include "pdf/graphics/vn_pd_element.h"
 
+// The kinds of XObject, by their /Subtype: "Image", "Form", "PS".
+enum TvnXObjectType { xtImage, xtForm, xtPostScript };
+
 // Base of the XObjects of a page (forms here; images and PostScript
 // XObjects with the rendering code): the kind and the resource name it
 // was found under. The kind tests answer false unless a subclass says
@@ -24,7 +27,8 @@ class TvnPDXObject : public TvnPDElement {
   virtual bool IsForm() const { return false; }
   virtual bool IsPostScript() const { return false; }
 
-  const std::string& SubType() const { return FSubType; }
+  TvnXObjectType GetSubType() const { return FSubType; }
+  void SetSubType(TvnXObjectType AValue) { FSubType = AValue; }
   const std::string& TagName() const { return FTagName; }
   void SetTagName(const std::string& ATagName) { FTagName = ATagName; }
 
@@ -32,6 +36,6 @@ class TvnPDXObject : public TvnPDElement {
   TvnPDXObject(TvnObject* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject)
       : TvnPDElement(AParentDoc, AParentElement, ABaseObject) {}
 
-  std::string FSubType;  // the XObject's /Subtype
+  TvnXObjectType FSubType = xtImage;  // set by each kind
   std::string FTagName;  // the resource name
 };

@@ -8,6 +8,11 @@
 #include "pdf/objects/vn_object.h"
 
 class TvnStore;
+class TvnWideStringList;
+
+// Negative, zero or positive as item Index1 of List sorts before, with or
+// after item Index2 (CustomSort).
+using TvnWideStringListSortCompare = int (*)(TvnWideStringList& List, int Index1, int Index2);
 
 // An ordered list of UTF-16 strings, each with an optional attached object.
 // When the list owns its objects (the default) it frees them as items are
@@ -16,9 +21,7 @@ class TvnStore;
 // ignored as each operation says. Not thread-safe.
 class TvnWideStringList : public TvnObject {
  public:
-  // Negative, zero or positive as item AIndex1 sorts before, with or after
-  // item AIndex2.
-  using TCompare = int (*)(TvnWideStringList& AList, int AIndex1, int AIndex2);
+  using TCompare = TvnWideStringListSortCompare;
 
   TvnWideStringList() = default;
   explicit TvnWideStringList(bool AOwnsObjects) : FOwnsObject(AOwnsObjects) {}

@@ -199,7 +199,7 @@ TEST(DescriptionOwnership, DescriptionsOverDocumentObjects) {
     d->GetValue();
     d->GetBorderAttribute();
     d->SetMeasurementUnit(muPoints);
-    if (d->GetFieldType() == TvnFormFieldType::ftButton) {
+    if (d->GetFieldType() == vnExPDFDoc::ftButton) {
       EXPECT_NE(nullptr, d->GetAction());
       EXPECT_EQ(d->GetAction(), d->GetAction());
     }

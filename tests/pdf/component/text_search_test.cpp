@@ -107,7 +107,8 @@ TEST(ComponentTextSearch, FirstAndNextWalkThePages) {
   doc.SearchAll(u"find", 0, all, 1);
   EXPECT_EQ(all.size(), 3u);
   std::vector<int> pages;
-  doc.SearchAll(u"find", 0, [&](TvnSearchList& AList, int32_t APage, bool& AContinue) {
+  doc.SearchAll(u"find", 0, [&](TvnCustomPDFDocument* Sender, TvnSearchList& AList, int32_t APage, bool& AContinue) {
+    EXPECT_EQ(Sender, &doc);
     pages.push_back(APage);
     AContinue = APage < 3;
   }, 2);

@@ -58,6 +58,17 @@ TEST(PDFDocument, NewComponentAnswersNeutralValues) {
   EXPECT_THROW(doc.GetBitmap(1, 150, 150, 0), EInvalidPageError);
 }
 
+TEST(PDFDocument, AboutAndVersionIgnoreWrites) {
+  TvnPDFDocument doc;
+  const std::string about = doc.GetAbout(), version = doc.GetVersion();
+  EXPECT_FALSE(about.empty());
+  EXPECT_FALSE(version.empty());
+  doc.SetAbout("other");
+  doc.SetVersion("9.9");
+  EXPECT_EQ(doc.GetAbout(), about);
+  EXPECT_EQ(doc.GetVersion(), version);
+}
+
 TEST(PDFDocument, MissingFileRaisesFileNotFound) {
   TvnPDFDocument doc;
   try {

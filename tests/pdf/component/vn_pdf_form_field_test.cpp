@@ -31,25 +31,29 @@ vnPDFUtils::TvnRect R(double l, double t, double r, double b) {
 }  // namespace
 
 TEST(PDFFormField, KindsMakeTheirModelFields) {
+  // The component's numbering: ftChoice (5) stands before the list box (6)
+  // and the combo box (7), unlike the model's.
   struct TCase {
     std::unique_ptr<TvnPDFFormField> Field;
-    TvnFormFieldType Type;
+    TvnPDFFormFieldType Type;
+    int Ordinal;
   };
   TCase cases[] = {
-      {std::make_unique<TvnPDFFormTextField>(), TvnFormFieldType::ftText},
-      {std::make_unique<TvnPDFFormCheckBox>(), TvnFormFieldType::ftCheckBox},
-      {std::make_unique<TvnPDFFormRadioButton>(), TvnFormFieldType::ftRadio},
+      {std::make_unique<TvnPDFFormTextField>(), ftText, 0},
+      {std::make_unique<TvnPDFFormCheckBox>(), ftCheckBox, 1},
+      {std::make_unique<TvnPDFFormRadioButton>(), ftRadio, 2},
       // A radio item reports the base kind.
-      {std::make_unique<TvnPDFFormRadioItem>(), TvnFormFieldType::ftText},
-      {std::make_unique<TvnPDFFormPushButton>(), TvnFormFieldType::ftButton},
-      {std::make_unique<TvnPDFFormComboBox>(), TvnFormFieldType::ftComboBox},
-      {std::make_unique<TvnPDFFormListBox>(), TvnFormFieldType::ftListBox},
-      {std::make_unique<TvnPDFFormSignature>(), TvnFormFieldType::ftSignature},
+      {std::make_unique<TvnPDFFormRadioItem>(), ftText, 0},
+      {std::make_unique<TvnPDFFormPushButton>(), ftButton, 3},
+      {std::make_unique<TvnPDFFormSignature>(), ftSignature, 4},
+      {std::make_unique<TvnPDFFormListBox>(), ftListBox, 6},
+      {std::make_unique<TvnPDFFormComboBox>(), ftComboBox, 7},
   };
   for (auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.Type));
+    SCOPED_TRACE(c.Ordinal);
     ASSERT_NE(nullptr, c.Field->FormField());
     EXPECT_EQ(c.Type, c.Field->GetFieldType());
+    EXPECT_EQ(c.Ordinal, static_cast<int>(c.Field->GetFieldType()));
     c.Field->SetFieldName(u"name");
     EXPECT_EQ(u"name", c.Field->GetFieldName());
     c.Field->SetAltFieldName(u"caf\u00E9");

@@ -52,15 +52,18 @@ TEST(PDResource, ListsByKind) {
   TvnPDXObject* im = res.LookUpXObject("Im");
   ASSERT_NE(im, nullptr);
   EXPECT_TRUE(im->IsImage());
+  EXPECT_EQ(im->GetSubType(), xtImage);
   EXPECT_EQ(im->TagName(), "Im");
   EXPECT_FALSE(static_cast<TvnPDImage*>(im)->IsInline());
   TvnPDXObject* fm = res.LookUpXObject("Fm");
   ASSERT_NE(fm, nullptr);
   ASSERT_TRUE(fm->IsForm());
+  EXPECT_EQ(fm->GetSubType(), xtForm);
   // A form without resources uses the ones it was found in.
   EXPECT_EQ(static_cast<TvnPDForm*>(fm)->GetResources(), &res);
   ASSERT_NE(res.LookUpXObject("Ps"), nullptr);
   EXPECT_TRUE(res.LookUpXObject("Ps")->IsPostScript());
+  EXPECT_EQ(res.LookUpXObject("Ps")->GetSubType(), xtPostScript);
   EXPECT_EQ(res.LookUpXObject("Odd"), nullptr);
   EXPECT_EQ(res.LookUpXObject("im"), nullptr);
   EXPECT_EQ(res.XObjectCount(), 5);  // unusable entries hold their places
