@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../content/writer_test_util.h"
+#include "../filters/filter_test_util.h"
 #include "pdf/command_support.h"
 #include "pdf/fonts/engine/vn_font_engine.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
@@ -477,7 +478,9 @@ TEST(WriterCompositeFont, NewTextIsEmbeddedAndPopplerDrawsItQuietly) {
       {"Times-Roman", u"Quick brown fox", "Quick brown fox"},
       {"Noto Sans CJK JP", u"\u65E5\u672C\u8A9E", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
   };
-  const std::string dir = ::testing::TempDir();
+  // A folder of its own: test runs of other checkouts may write beside it.
+  const filters_test::TempDir tmp;
+  const std::string dir = tmp.Path().string();
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Font);
     TWriterTestDoc doc({TWriterPage{}});
