@@ -480,16 +480,24 @@ double TvnSearchDevice::SpaceEm(TvnPDFont* AFont, const vnFont::TvnFont& AElemen
 double TvnSearchDevice::SpaceWidth(TvnPDState* AState) {
   TvnPDFont* font = AState->Font();
   if (!font) return 0;
+  // Kept by font dictionary (the document's, the same all page long); a
+  // font without one is asked each time.
   const void* key = font->BaseObject();
-  auto it = FSpaceEms.find(key);
-  if (it == FSpaceEms.end()) {
-    if (FSpaceEms.size() >= kMaxKeptSpaceWidths) FSpaceEms.clear();
-    it = FSpaceEms.emplace(key, SpaceEm(font, FontFromState(AState))).first;
+  double em = 0;
+  if (!key) {
+    em = SpaceEm(font, FontFromState(AState));
+  } else {
+    auto it = FSpaceEms.find(key);
+    if (it == FSpaceEms.end()) {
+      if (FSpaceEms.size() >= kMaxKeptSpaceWidths) FSpaceEms.clear();
+      it = FSpaceEms.emplace(key, SpaceEm(font, FontFromState(AState))).first;
+    }
+    em = it->second;
   }
-  if (!(it->second > 0)) return 0;
+  if (!(em > 0)) return 0;
   // Along the line: the text-space vector of one space through the text
   // matrix and the CTM.
-  const double tx = it->second * AState->FontSize() * AState->HorizScaling();
+  const double tx = em * AState->FontSize() * AState->HorizScaling();
   const TvnPDMatrix& tm = AState->TextMatrix();
   const TvnPDMatrix& ctm = AState->CTM();
   const double ux = tm.M11() * tx, uy = tm.M12() * tx;
