@@ -152,6 +152,7 @@ int32_t TvnLineAnalyzer::SpaceWidth(const TvnFormatingTextElement& AElement) {
 }
 
 double TvnLineAnalyzer::SpacePoints(const TvnFormatingTextElement& AElement) {
+  if (AElement.SpaceWidth > 0 && std::isfinite(AElement.SpaceWidth)) return AElement.SpaceWidth;
   return SpaceWidth(AElement) * kPointsPerPixel;
 }
 
@@ -247,18 +248,17 @@ class TAnalysis {
   }
 
   // A blank after each character whose next glyph's advance starts more
-  // than 0.8 spaces after its own advance ends (never after the first
-  // character, never after a blank). The blank's box fills the gap between
-  // the two glyph boxes, so every character of the text keeps a box. A
-  // text with more characters than boxes keeps the extra ones.
+  // than kWordGap spaces after its own advance ends (never after a blank).
+  // The blank's box fills the gap between the two glyph boxes, so every
+  // character of the text keeps a box. A text with more characters than
+  // boxes keeps the extra ones.
   void SeparateWords(TElement& AElement) {
     const std::u16string& text = AElement.Text;
     std::vector<TvnFormatingRect>& boxes = AElement.CharBoundingRect;
     const size_t count = std::min(text.size(), boxes.size());
     if (count == 0) return;
     const bool advances = AElement.HasAdvances();
-    const int32_t pixels = FOwner.SpaceWidth(AElement);
-    const double w = pixels == 1 ? 3.6 : 0.8 * pixels * TvnLineAnalyzer::kPointsPerPixel;
+    const double w = TvnLineAnalyzer::kWordGap * Space(AElement);
     std::u16string result;
     std::vector<TvnFormatingRect> resultBoxes, resultAdvances;
     result.reserve(text.size() + count);
@@ -272,7 +272,7 @@ class TAnalysis {
       const bool wide = AElement.AdvanceOf(i + 1).Left() - AElement.AdvanceOf(i).Right() > w;
       result.push_back(c);
       keep(i);
-      if (wide && c != u' ' && result.size() > 1) {
+      if (wide && c != u' ') {
         result.push_back(u' ');
         resultBoxes.push_back(GapBox(boxes[i], boxes[i + 1]));
         if (advances) resultAdvances.push_back(GapBox(AElement.AdvanceRects[i], AElement.AdvanceRects[i + 1]));
@@ -450,7 +450,8 @@ void TvnLineAnalyzer::Analyze() {
     std::u16string text;
     const TElement* previous = nullptr;
     for (const TElement* e : lineElement.DocItems) {
-      if (previous && e->AdvanceLeft - previous->AdvanceRight > std::min(SpacePoints(*e), SpacePoints(*previous))) {
+      if (previous &&
+          e->AdvanceLeft - previous->AdvanceRight > kWordGap * std::min(SpacePoints(*e), SpacePoints(*previous))) {
         // The blank between two elements has the gap between their inks
         // as its box, at the height of the element's first glyph.
         text.push_back(u' ');

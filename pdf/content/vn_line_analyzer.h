@@ -42,7 +42,8 @@ class TvnFormatingRect {
 
 // A run of glyphs drawn between two changes of the text position: its
 // characters, its font, one box per glyph and a bounding box whose Y is the
-// run's base (the bottom of its first glyph box).
+// run's base (the base line its first glyph stands on: the bottom of that
+// glyph's advance box, else of its glyph box).
 //
 // Glyph boxes are ink bounds. Beside them the collector keeps each glyph's
 // advance box (from its pen position to the pen plus its advance, without
@@ -62,6 +63,10 @@ class TvnFormatingTextElement {
   // bounding box's left and right without advances; set by the analyser
   // before it adds to the element.
   double AdvanceLeft = 0, AdvanceRight = 0;
+  // The width of a space in the run's PDF font, in page units along its
+  // line, as the font itself gives it; 0 when it gives none (the analyser
+  // then measures a space of Font).
+  double SpaceWidth = 0;
 
   // Width from the first glyph box's left to the last one's right, height
   // the tallest glyph box; X and Y are left as they are.
@@ -114,11 +119,13 @@ class TvnLine : public TvnObject {
 // lies within an element's height join a line, and gaps become runs of
 // spaces or a tab so that table columns stay apart.
 //
-// Space widths come from the measurer in whole 96-dpi pixels (at least 1;
-// a font of size 0 measures as 8) and are compared with gaps in page
-// points after conversion (72 / 96 points a pixel). Word gaps inside an
-// element, the gap that starts a new line element and the gap that writes
-// a blank between elements are measured between glyph advances; the
+// An element's space width is the one its PDF font gives (SpaceWidth),
+// else the measurer's in whole 96-dpi pixels (at least 1; a font of size 0
+// measures as 8) converted to page points (72 / 96 points a pixel). A gap
+// over kWordGap spaces is a word break, inside an element and between two
+// elements alike. Word gaps inside an element, the gap that starts a new
+// line element and the gap that writes a blank between elements are
+// measured between glyph advances; the
 // formatting mode's gap characters and the merging of lines go by ink
 // bounds. Every sort is stable, so equal keys keep the order the elements
 // were drawn in; the whole analysis is O(n log n) for real pages. The
@@ -140,12 +147,15 @@ class TvnLineAnalyzer {
 
   void Analyze();
 
-  // The space width of an element's font in whole 96-dpi pixels.
+  // The measured space width of an element's font in whole 96-dpi pixels.
   int32_t SpaceWidth(const TvnFormatingTextElement& AElement);
-  // The same width in page points, as the gaps are compared with it.
+  // The element's space width in page points, as the gaps are compared
+  // with it: its own SpaceWidth, else the measured one converted.
   double SpacePoints(const TvnFormatingTextElement& AElement);
   // Points a 96-dpi pixel is.
   static constexpr double kPointsPerPixel = 72.0 / 96.0;
+  // The share of a space that makes a gap between two glyphs a word break.
+  static constexpr double kWordGap = 0.6;
 
  private:
   TvnFormatingTextElements& FTextItemList;

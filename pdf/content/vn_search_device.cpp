@@ -14,9 +14,12 @@
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
+#include "pdf/fonts/vn_pd_simple_font.h"
+#include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/fonts/engine/vn_type1_handler.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_base_object.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
@@ -33,6 +36,16 @@ bool EraseFirst(std::string& AText, const std::string& AWord) {
 }
 
 bool Finite(double AV) { return std::isfinite(AV) && std::fabs(AV) < 1e9; }
+
+// Fonts whose space width a page keeps; a page names a handful.
+constexpr size_t kMaxKeptSpaceWidths = 1024;
+
+// Whether two advance boxes stand at one place: their corners less than a
+// quarter of their width and height apart.
+bool SamePlace(const TvnFormatingRect& A, const TvnFormatingRect& B) {
+  const double w = std::max(A.Width(), B.Width()), h = std::max(A.Height(), B.Height());
+  return w > 0 && h > 0 && std::fabs(A.X() - B.X()) < 0.25 * w && std::fabs(A.Y() - B.Y()) < 0.25 * h;
+}
 
 // Measures an element font in the installed font the font list names for
 // it; other names go to the measurer as they are.
@@ -138,6 +151,9 @@ void TvnSearchDevice::StartPage(int AnPage, TvnPDState* AState) {
   FStringPos = 0;
   FOuterStrings.clear();
   FType3Boxes.clear();
+  FLastText.clear();
+  FLastAdvance = {};
+  FSpaceEms.clear();
 }
 
 void TvnSearchDevice::EndPage() {
@@ -170,6 +186,8 @@ void TvnSearchDevice::EndPage() {
   FString.clear();
   FStringPos = 0;
   FType3Boxes.clear();
+  FLastText.clear();
+  FSpaceEms.clear();
   if (FOwnResolver) FGlyphResolver->Clear();
 }
 
@@ -412,12 +430,89 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
   if (text.empty()) return;
   if (FTrimSpaces && stringCode == 32 && mapped.empty()) return;
   const TvnFormatingRect advance = AdvanceBox(AState, AX, AY);
-  Collect(AState, text, GlyphBox(AState, AX, AY, glyphCode, ACharName, advance), advance);
+  const TvnFormatingRect box = GlyphBox(AState, AX, AY, glyphCode, ACharName, advance);
+  // Text wholly outside the crop box (the page's 0 .. width, 0 .. height)
+  // is not on the page.
+  const TvnFormatingRect& place = box.Width() != 0 && box.Height() != 0 ? box : advance;
+  if (place.Right() < 0 || place.Left() > FWidth || place.Bottom() < 0 || place.Top() > FHeight) return;
+  // A glyph drawn again over itself (a bold look made of two prints a
+  // fraction of a point apart) is one character.
+  if (text == FLastText && SamePlace(advance, FLastAdvance)) return;
+  FLastText = text;
+  FLastAdvance = advance;
+  Collect(AState, text, box, advance);
+}
+
+double TvnSearchDevice::SpaceEm(TvnPDFont* AFont, const vnFont::TvnFont& AElementFont) {
+  if (!AFont) return 0;
+  auto* simple = dynamic_cast<TvnPD8bitFont*>(AFont);
+  auto* dict = dynamic_cast<TvnPDDictionary*>(AFont->BaseObject());
+  TvnPDBaseObject* widths = simple && dict ? dict->LookUp("Widths") : nullptr;
+  if (widths && widths->IsArray()) {
+    auto intOf = [&](const char* AKey) -> int64_t {
+      TvnPDBaseObject* o = dict->LookUp(AKey);
+      return o && o->IsInteger() ? static_cast<TvnPDInteger*>(o)->GetValue() : -1;
+    };
+    const int64_t first = intOf("FirstChar"), last = intOf("LastChar");
+    const auto count = static_cast<int64_t>(static_cast<TvnPDArray*>(widths)->GetLength());
+    if (first >= 0 && first <= 32 && 32 <= last && 32 - first < count) {
+      double w = simple->GetWidth(32);
+      if (AFont->GetFontType() == Type3) {
+        const TvnPDMatrix* fm = AFont->GetFontMatrix();
+        w *= fm ? std::fabs(fm->M11()) : 0.001;
+      }
+      if (Finite(w) && w > 0 && w < 10) return w;
+    }
+  } else if (TvnPDBaseObject* base = simple && dict ? dict->LookUp("BaseFont") : nullptr;
+             base && base->IsName() && !AFont->HasEmbeddedProgram() && AFont->GetFontType() != Type3 &&
+             TvnBuiltInFont::MakeBuiltInFont(static_cast<TvnPDName*>(base)->GetValue())) {
+    // A standard 14 font without /Widths advances by the standard metrics.
+    const double w = simple->GetWidth(32);
+    if (Finite(w) && w > 0 && w < 10) return w;
+  }
+  const bool own = AFont->GetFontType() == Type3 ||
+                   (AFont->HasEmbeddedProgram() &&
+                    !IsKnownSystemFont(AElementFont.GetName(), AElementFont.GetStyle() & vnFont::fsBold,
+                                       AElementFont.GetStyle() & vnFont::fsItalic));
+  return own ? kOwnFontSpaceEm : 0;
+}
+
+double TvnSearchDevice::SpaceWidth(TvnPDState* AState) {
+  TvnPDFont* font = AState->Font();
+  if (!font) return 0;
+  // Kept by font dictionary (the document's, the same all page long); a
+  // font without one is asked each time.
+  const void* key = font->BaseObject();
+  double em = 0;
+  if (!key) {
+    em = SpaceEm(font, FontFromState(AState));
+  } else {
+    auto it = FSpaceEms.find(key);
+    if (it == FSpaceEms.end()) {
+      if (FSpaceEms.size() >= kMaxKeptSpaceWidths) FSpaceEms.clear();
+      it = FSpaceEms.emplace(key, SpaceEm(font, FontFromState(AState))).first;
+    }
+    em = it->second;
+  }
+  if (!(em > 0)) return 0;
+  // Along the line: the text-space vector of one space through the text
+  // matrix and the CTM.
+  const double tx = em * AState->FontSize() * AState->HorizScaling();
+  const TvnPDMatrix& tm = AState->TextMatrix();
+  const TvnPDMatrix& ctm = AState->CTM();
+  const double ux = tm.M11() * tx, uy = tm.M12() * tx;
+  const double px = ctm.M11() * ux + ctm.M21() * uy, py = ctm.M12() * ux + ctm.M22() * uy;
+  const double w = std::hypot(px, py);
+  return Finite(w) ? w : 0;
 }
 
 void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, const TvnFormatingRect& ABox,
                               const TvnFormatingRect& AAdvance) {
   const bool hasBox = ABox.Width() != 0 && ABox.Height() != 0;
+  // Each glyph of a vertical font stands on its own base.
+  TvnPDFont* font = AState->Font();
+  if (font && font->WritingMode() == wmVertical) FNewTJ = true;
+  const double space = SpaceWidth(AState);
   if (FNewTJ || FTextItems.empty()) {
     ++FTJCount;
     FNewTJ = false;
@@ -426,15 +521,21 @@ void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, c
     e->Text = AText;
     e->Font = FontFromState(AState);
     // A glyph without ink (a blank) starts its element with its advance
-    // box, on its own base line.
+    // box. The element's base is the base line of its first glyph (the
+    // bottom of the advance box), not the bottom of the ink: glyphs
+    // placed one by one whose inks end at different heights ("e" below
+    // "M") share the line they stand on.
     const TvnFormatingRect& box = hasBox ? ABox : AAdvance;
-    e->BoundingRect = TvnFormatingRect(box.X(), box.Y() + box.Height(), 0, 0);
+    const bool advance = AAdvance.Width() != 0 || AAdvance.Height() != 0;
+    e->BoundingRect = TvnFormatingRect(box.X(), advance ? AAdvance.Bottom() : box.Bottom(), 0, 0);
+    e->SpaceWidth = space;
     e->AddBox(box, AAdvance);
     FTextItems.push_back(std::move(e));
   } else {
     TvnFormatingTextElement& e = *FTextItems.back();
     e.Text += AText;
     e.Font = FontFromState(AState);
+    e.SpaceWidth = space;
     if (hasBox) {
       e.AddBox(ABox, AAdvance);
     } else {

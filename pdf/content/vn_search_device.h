@@ -21,9 +21,16 @@ class TvnWideStringList;
 // the glyph resolver, the same look-up the image device draws with), its
 // box taken in page coordinates (top-left origin, y downwards, page units),
 // and the characters gathered with their boxes into text elements: a new
-// element starts at every change of the text matrix or position. At the end
-// of the page the line analyser turns the elements into lines, appended to
-// the caller's list (the line's text, with its TvnLine attached).
+// element starts at every change of the text matrix or position, and at
+// every glyph of a vertical font (each stands on a base of its own, so a
+// column reads as one line per glyph). At the end of the page the line
+// analyser turns the elements into lines, appended to the caller's list
+// (the line's text, with its TvnLine attached).
+//
+// Left out: a character whose box lies wholly outside the page's crop
+// box, and a character that repeats the one collected just before it at
+// an overlapping place (a bold look made by drawing each glyph twice a
+// fraction of a point apart).
 //
 // Nothing is drawn: paths, images and colours do not matter to the text.
 // Invisible text (render mode 3) is placed and boxed like painted text, so
@@ -95,6 +102,20 @@ class TvnSearchDevice : public TvnPDExportDevice {
   // Adds a character with its ink and advance boxes to the page's elements.
   void Collect(TvnPDState* AState, const std::u16string& AText, const TvnFormatingRect& ABox,
                const TvnFormatingRect& AAdvance);
+  // The width of a space in the state's font and size, in page units along
+  // the line; 0 when the font gives none (see SpaceEm).
+  double SpaceWidth(TvnPDState* AState);
+  // A space of AFont in text space units per unit of font size: its
+  // /Widths entry for code 32 (a standard 14 font without /Widths: the
+  // standard metrics); for a font whose program the installed
+  // fonts cannot stand for (embedded under a name fontconfig does not
+  // know, or Type 3) without one, kOwnFontSpaceEm; else 0.
+  // AElementFont: the element font of the state (its name is the one
+  // fontconfig is asked for).
+  static double SpaceEm(TvnPDFont* AFont, const vnFont::TvnFont& AElementFont);
+  // The space of a font drawn from its own program without a width for
+  // code 32, as a share of the font size.
+  static constexpr double kOwnFontSpaceEm = 0.25;
 
   TvnWideStringList* FLines;
   TvnFormatingTextElements FTextItems;
@@ -114,6 +135,11 @@ class TvnSearchDevice : public TvnPDExportDevice {
   size_t FStringPos = 0;
   // The strings (and positions) of the forms' callers, innermost last.
   std::vector<std::pair<std::string, size_t>> FOuterStrings;
+  // The text and advance box of the character collected last this page.
+  std::u16string FLastText;
+  TvnFormatingRect FLastAdvance;
+  // SpaceEm by font dictionary, kept for the page.
+  std::map<const void*, double> FSpaceEms;
   // Type 3 glyph boxes read this page, by font dictionary and glyph name:
   // whether the procedure declares one, and the box.
   std::map<std::pair<const void*, std::string>, std::pair<bool, std::array<double, 4>>> FType3Boxes;

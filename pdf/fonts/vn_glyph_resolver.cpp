@@ -337,8 +337,15 @@ TvnResolvedGlyph TvnGlyphResolver::Lookup(TvnPDFont* AFont, TFont& AEntry, TvnBa
     // A font without program whose codes are Unicode values: the
     // installed face's character map; else the code is a glyph index.
     auto* cid = dynamic_cast<TvnPDCIDFont*>(AFont);
-    if (!embedded && cid && cid->HasUnicodeCodes() && get(kCharCode, code, none, fe_Microsoft_Unicode_BMPonly))
-      return r;
+    if (!embedded && cid && cid->HasUnicodeCodes()) {
+      // A character past U+FFFF is found through the face's full Unicode
+      // map or not at all: cut to 16 bits it would name another glyph.
+      if (uint32_t(ACode) > 0xFFFF) {
+        get(kCharCode, uint32_t(ACode), none, fe_Microsoft_Unicode_Full);
+        return r;
+      }
+      if (get(kCharCode, code, none, fe_Microsoft_Unicode_BMPonly)) return r;
+    }
     if (get(kGlyphId, code, none, fe_None)) return r;
     if (!embedded) get(kCharCode, code, none, fe_Microsoft_Unicode_BMPonly);
     return r;

@@ -242,17 +242,36 @@ int TvnPDCIDFont::GetNextChar(std::string_view AStr, size_t AIndex, int& AProces
   return 1;
 }
 
+namespace {
+
+// The character a map gives a code, 0 when none: a destination that is a
+// surrogate pair (<D842DFB7>) is the one character past U+FFFF it
+// encodes; of another destination of several units (a ligature) one
+// unit stands for the whole, as before.
+int32_t CharacterOfCode(const TvnPDCMapParser& AMap, int64_t ACode) {
+  const std::u16string units = AMap.GetText(ACode);
+  if (units.size() >= 2 && units[0] >= 0xD800 && units[0] < 0xDC00 && units[1] >= 0xDC00 && units[1] < 0xE000)
+    return int32_t(0x10000 + ((uint32_t(units[0]) - 0xD800) << 10) + (uint32_t(units[1]) - 0xDC00));
+  // A range's destination keeps its units packed, the first highest.
+  const int64_t u = AMap.GetCode(ACode);
+  if (u <= 0) return 0;
+  const uint32_t high = uint32_t((uint64_t(u) >> 16) & 0xFFFF), low = uint32_t(u & 0xFFFF);
+  if (high >= 0xD800 && high < 0xDC00 && low >= 0xDC00 && low < 0xE000)
+    return int32_t(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
+  return static_cast<int32_t>(low);
+}
+
+}  // namespace
+
 int32_t TvnPDCIDFont::UnicodeOf(std::string_view AStr, size_t AIndex, int AProcessed, uint16_t ACID) {
   if (FToUnicode) {
     int64_t code = 0;
     for (int i = 0; i < AProcessed && AIndex + size_t(i) < AStr.size(); ++i)
       code = code * 256 + static_cast<uint8_t>(AStr[AIndex + size_t(i)]);
-    int64_t u = FToUnicode->GetCode(code);
-    if (u > 0) return static_cast<int32_t>(u & 0xFFFF);
+    if (const int32_t u = CharacterOfCode(*FToUnicode, code); u > 0) return u;
   }
   if (const TvnPDCMapParser* ucs = CollectionUnicodeMap()) {
-    int64_t u = ucs->GetCode(ACID);
-    if (u > 0) return static_cast<int32_t>(u & 0xFFFF);
+    if (const int32_t u = CharacterOfCode(*ucs, ACID); u > 0) return u;
   }
   return 0;
 }

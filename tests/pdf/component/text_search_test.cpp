@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "pdf/component/vn_pdf_doc.h"
 #include "pdf/fonts/vn_system_fonts.h"
+#include "pdf/graphics/cmap_search_path.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_wide_string_list.h"
@@ -34,8 +36,10 @@ std::string Pdf(const std::vector<std::string>& APages) {
   return pdftest::BuildPdf(objs);
 }
 
+// A text object of its own (the newline keeps "ET" apart from the next
+// line's "BT" when lines are joined).
 std::string Line(const std::string& AText, int AY = 700) {
-  return "BT /F1 12 Tf 72 " + std::to_string(AY) + " Td (" + AText + ") Tj ET";
+  return "BT /F1 12 Tf 72 " + std::to_string(AY) + " Td (" + AText + ") Tj ET\n";
 }
 
 bool HaveHelvetica() { return !FindSystemFont("Helvetica").Path.empty(); }
@@ -76,6 +80,43 @@ TEST(ComponentTextSearch, PositionsWholeWordsAndCase) {
   EXPECT_LT(ab.Left, b.Left);
   EXPECT_EQ(ab.Right, b.Right);
   EXPECT_GT(ab.Left, 72 * 4 / 3 - 2);
+}
+
+// A character past U+FFFF is found as any other, with its glyph's
+// rectangle: from a ToUnicode range whose destination is a surrogate pair
+// (/F1) and from the Adobe-Japan1 collection's Unicode map (/F2: CID 13706
+// is U+20BB7).
+TEST(ComponentTextSearch, CharactersPastTheBasicPlaneAreFound) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  if (!std::filesystem::exists(std::string(vnCMapSearchPath::kSystemCMapRoot) + "Adobe-Japan1/Adobe-Japan1-UCS2"))
+    GTEST_SKIP() << "no Adobe-Japan1 Unicode map installed";
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF>"
+      " endcodespacerange 1 beginbfrange <41> <42> <D842DFB7> endbfrange endcmap end end";
+  const std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+      " /Resources << /Font << /F1 5 0 R /F2 7 0 R >> >> >>",
+      Stream("BT /F1 12 Tf 72 700 Td (xAyB) Tj ET\nBT /F2 12 Tf 72 650 Td <0022358A> Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>",
+      Stream(map),
+      "<< /Type /Font /Subtype /Type0 /BaseFont /MSMincho /Encoding /Identity-H /DescendantFonts [8 0 R] >>",
+      "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MSMincho /CIDSystemInfo << /Registry (Adobe)"
+      " /Ordering (Japan1) /Supplement 6 >> /DW 1000 >>",
+  };
+  TvnPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(pdftest::BuildPdf(objs), ""));
+  // Line 1: "x", the pair of "A", "y", the pair of "B"; line 2: "A" and
+  // the pair of CID 13706.
+  EXPECT_EQ(Positions(doc, u"\U00020BB7", 0), (std::vector<int>{2, 2}));
+  EXPECT_EQ(Positions(doc, u"y\U00020BB8", 0), (std::vector<int>{4}));
+  TvnSearchList hits;
+  doc.SearchInPage(1, u"A\U00020BB7", SearchTypes({stCaseSensitive}), hits);
+  ASSERT_EQ(hits.size(), 1u);
+  const TvnIntRectangle& r = hits[0].second->BoundingRect();
+  EXPECT_GT(r.Right, r.Left);
+  EXPECT_NEAR(r.Bottom, (792 - 650) * 4 / 3.0, 4);
 }
 
 TEST(ComponentTextSearch, FirstAndNextWalkThePages) {

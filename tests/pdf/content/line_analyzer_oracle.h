@@ -52,9 +52,9 @@ inline bool Advances(const TElement* e) {
   return !e->AdvanceRects.empty() && e->AdvanceRects.size() == e->CharBoundingRect.size();
 }
 
-// ASpace: an element's space width in 96-dpi pixels; gaps are in points.
-inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFormatting, const TSpace& ASpacePixels) {
-  const TSpace ASpace = [&](const TElement& e) { return ASpacePixels(e) * 72 / 96; };
+// ASpace: an element's space width in points, as the gaps are.
+inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFormatting, const TSpace& ASpace) {
+  const double word = TvnLineAnalyzer::kWordGap;
   // The advance span of every element before anything is added to it; the
   // ink bounds without advances.
   std::unordered_map<const TElement*, std::pair<double, double>> span;
@@ -105,15 +105,14 @@ inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFor
   for (TLine& L : lines) Bounds(L);
   for (TLine& L : lines)
     for (TElement* e : L.Items) {
-      const double sw = ASpacePixels(*e);
-      const double w = sw == 1 ? 3.6 : 0.8 * sw * 72 / 96;
+      const double w = word * ASpace(*e);
       std::u16string t;
       std::vector<TvnFormatingRect> tb;
       const auto& b = e->CharBoundingRect;
       const auto& a = Advances(e) ? e->AdvanceRects : e->CharBoundingRect;
       for (size_t i = 0; i + 1 < b.size(); ++i) {
         const char16_t c = e->Text[i];
-        if (a[i + 1].Left() - a[i].Right() > w && c != u' ' && !t.empty()) {
+        if (a[i + 1].Left() - a[i].Right() > w && c != u' ') {
           t.push_back(c);
           t.push_back(u' ');
           tb.push_back(b[i]);
@@ -206,7 +205,7 @@ inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFor
     TOutLine o;
     const TElement* prev = nullptr;
     for (const TElement* e : L.Items) {
-      if (prev && span[e].first - span[prev].second > std::min(ASpace(*e), ASpace(*prev))) {
+      if (prev && span[e].first - span[prev].second > word * std::min(ASpace(*e), ASpace(*prev))) {
         o.Text.push_back(u' ');
         const TvnFormatingRect& f = e->CharBoundingRect.front();
         const double left = prev->BoundingRect.X() + prev->BoundingRect.Width();

@@ -71,13 +71,15 @@ TEST(LineAnalyzer, PlainModeSplitsWideGapsAndMarksWordGaps) {
   // Size 8: a space is 4 pixels, 3 points. Gap 7 (over two spaces) splits
   // in the bucket, but the two parts are close enough to be joined again;
   // the text gets a blank whose rectangle is the gap. Gap 10 (over three
-  // spaces) stays apart.
+  // spaces) stays apart. Between elements as inside one, a gap over 0.6 of
+  // a space (1.8 points) is a blank: 2 is one, 1.5 none.
   struct TCase {
     double Gap;
     std::vector<std::u16string> Lines;
     std::vector<int> Rects;
   };
-  for (const TCase& c : {TCase{7, {u"ab cd"}, {5}}, TCase{10, {u"ab", u"cd"}, {2, 2}}, TCase{2, {u"abcd"}, {4}}}) {
+  for (const TCase& c : {TCase{7, {u"ab cd"}, {5}}, TCase{10, {u"ab", u"cd"}, {2, 2}}, TCase{2, {u"ab cd"}, {5}},
+                         TCase{1.5, {u"abcd"}, {4}}}) {
     SCOPED_TRACE(c.Gap);
     TvnFormatingTextElements elements;
     elements.push_back(Element(u"ab", 100, 200));
@@ -97,7 +99,10 @@ TEST(LineAnalyzer, FormattingModeWritesGapsAsSpacesOrATab) {
     std::u16string Text;
     int Rects;
   };
-  for (const TCase& c : {TCase{9, u"ab\t cd", 6}, TCase{5, u"ab   cd", 7}, TCase{1, u"abcd", 4}}) {
+  // A gap of one space writes no gap character, but it is a word gap: the
+  // blank between the elements; half a space is none.
+  for (const TCase& c :
+       {TCase{9, u"ab\t cd", 6}, TCase{5, u"ab   cd", 7}, TCase{1, u"ab cd", 5}, TCase{0.5, u"abcd", 4}}) {
     SCOPED_TRACE(c.Gap);
     TvnFormatingTextElements elements;
     elements.push_back(Element(u"ab", 100, 200));
@@ -125,7 +130,7 @@ TEST(LineAnalyzer, SmallRaisedTextBecomesASuperscriptOfItsLine) {
 TEST(LineAnalyzer, WordsInsideAnElementAreSeparated) {
   TvnFormatingTextElements elements;
   auto e = Element(u"abcd", 100, 200);
-  // A gap of 4 after "b" (over 0.8 spaces of 3 points) is a word break.
+  // A gap of 4 after "b" (over 0.6 spaces of 3 points) is a word break.
   e->CharBoundingRect[2].SetX(e->CharBoundingRect[2].X() + 4);
   e->CharBoundingRect[3].SetX(e->CharBoundingRect[3].X() + 4);
   e->CompleteBoundingRect();
@@ -177,10 +182,10 @@ TEST(LineAnalyzer, WordAndElementGapsGoByTheAdvances) {
   };
   const TCase cases[] = {
       // Tabular digits: ink 2 wide in advances of 6, ink gaps of 4 (over
-      // 0.8 spaces), no gap between the advances.
+      // 0.6 spaces), no gap between the advances.
       {"tabular digits", {{u"1155", 100, 6, 2, 4}}, {u"1155"}},
       // An overhanging ink (ink gap 1.5) over an advance gap of 2.5 (over
-      // 0.8 spaces): a word break.
+      // 0.6 spaces): a word break.
       {"overhang over a word gap", {{u"abcd", 100, 5, 0, 6, 2, 2.5}}, {u"ab cd"}},
       // Two elements whose inks are 10 apart (over three spaces: no join)
       // and whose advances touch: one line element, no blank.
@@ -191,6 +196,41 @@ TEST(LineAnalyzer, WordAndElementGapsGoByTheAdvances) {
   for (const TCase& c : cases) {
     TvnFormatingTextElements elements;
     for (const TAdvanced& element : c.Elements) elements.push_back(element.Make());
+    EXPECT_EQ(Analyse(elements, false).Lines, c.Lines) << c.Name;
+  }
+}
+
+// One rule for every word gap: over 0.6 of a space between two glyphs'
+// advances, inside an element (after its first character too) and
+// between two elements; the space is the element's own width when the
+// collector gave one, else the measured one (3 points here).
+TEST(LineAnalyzer, OneWordGapRuleInTheElementsOwnSpace) {
+  struct TCase {
+    const char* Name;
+    std::vector<TAdvanced> Elements;
+    double Space;  // the elements' own space width, 0: none
+    std::vector<std::u16string> Lines;
+  };
+  const TCase cases[] = {
+      // "[(1)-686(Introduction)]TJ": the gap follows the first character.
+      {"after the first character", {{u"1Intro", 100, 5, 0, 5, 1, 2}}, 0, {u"1 Intro"}},
+      {"inside an element", {{u"abcd", 100, 5, 0, 5, 2, 2}}, 0, {u"ab cd"}},
+      {"between two elements", {{u"ab", 100, 5, 0, 5}, {u"cd", 112, 5, 0, 5}}, 0, {u"ab cd"}},
+      {"under the share of a space", {{u"ab", 100, 5, 0, 5}, {u"cd", 111.5, 5, 0, 5}}, 0, {u"abcd"}},
+      // The same 2-point gap against an own space of 4 points (2.4) and of
+      // 3 points (1.8).
+      {"own space wider than the measured one", {{u"abcd", 100, 5, 0, 5, 2, 2}}, 4, {u"abcd"}},
+      {"own space as wide", {{u"abcd", 100, 5, 0, 5, 2, 2}}, 3, {u"ab cd"}},
+      // A condensed face: its own space of 2 points makes a 1.5-point gap
+      // a word gap that the measured 3 points would miss.
+      {"own space narrower", {{u"ab", 100, 5, 0, 5}, {u"cd", 111.5, 5, 0, 5}}, 2, {u"ab cd"}},
+  };
+  for (const TCase& c : cases) {
+    TvnFormatingTextElements elements;
+    for (const TAdvanced& element : c.Elements) {
+      elements.push_back(element.Make());
+      elements.back()->SpaceWidth = c.Space;
+    }
     EXPECT_EQ(Analyse(elements, false).Lines, c.Lines) << c.Name;
   }
 }
@@ -314,7 +354,7 @@ TEST(LineAnalyzer, EqualsTheLiteralAnalysisOnRandomPages) {
     TvnWideStringList scratch;
     TvnLineAnalyzer spaces(b, scratch, &measurer);
     const auto expected = line_oracle::Analyze(
-        raw, formatting, [&](const TvnFormatingTextElement& e) { return double(spaces.SpaceWidth(e)); });
+        raw, formatting, [&](const TvnFormatingTextElement& e) { return spaces.SpacePoints(e); });
 
     ASSERT_EQ(list.GetCount(), static_cast<int>(expected.size())) << "page " << page;
     for (int i = 0; i < list.GetCount(); ++i) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +21,7 @@
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/fonts/cff_builder.h"
+#include "pdf/graphics/cmap_search_path.h"
 #include "pdf/objects/vn_store.h"
 
 namespace {
@@ -391,7 +394,9 @@ TEST(SearchDevice, FontListNamesTheFontSpacesAreMeasuredIn) {
     // they are.
     EXPECT_EQ(measurer.Names.count("Times New Roman"), withList ? 1u : 0u);
     EXPECT_EQ(measurer.Names.count("NoSuchFaceAnywhere"), withList ? 0u : 1u);
-    EXPECT_EQ(measurer.Names.count("Arial"), 1u);  // Helvetica's element name
+    // Helvetica, a standard 14 font, spaces by its standard width: it is
+    // not measured.
+    EXPECT_EQ(measurer.Names.count("Arial"), 0u);
   }
 }
 
@@ -408,14 +413,14 @@ TEST(SearchDevice, UnknownFontNamesMeasureTheirSpacesInArial) {
   EXPECT_EQ(measurer.TextWidthOf(u" ", vnFont::TvnFont("NoSuchFaceAnywhere", 9, 0, 0)), arial);
   EXPECT_EQ(measurer.TextWidthOf(u" ", vnFont::TvnFont("NoSuchFaceAnywhere", 9, vnFont::fsBold, 0)),
             measurer.TextWidthOf(u" ", vnFont::TvnFont("Arial", 9, vnFont::fsBold, 0)));
-  // Advances of the unknown font 2.25 points apart (250 thousandths of
-  // TJ): a word gap against 0.8 of Arial's 3-pixel space (1.8 points),
-  // none against a 4-pixel one (2.4).
+  // The Type 3 font under that name draws with its own procedures: its
+  // space is its own (a quarter of its 9 points without a width for code
+  // 32), not a face's. Advances 2.25 points apart (250 thousandths of TJ)
+  // are a word gap against 0.6 of it (1.35 points); 0.9 points are not.
   ASSERT_EQ(arial, 3);
   TRun r = ReadPage("BT /F5 9 Tf 72 700 Td [(aa) -250 (a)] TJ ET");
   EXPECT_EQ(r.Lines, (std::vector<std::u16string>{u"aa a"}));
-  // Closer than the threshold (1.35 points), the letters stay one word.
-  TRun close = ReadPage("BT /F5 9 Tf 72 700 Td [(aa) -150 (a)] TJ ET");
+  TRun close = ReadPage("BT /F5 9 Tf 72 700 Td [(aa) -100 (a)] TJ ET");
   EXPECT_EQ(close.Lines, (std::vector<std::u16string>{u"aaa"}));
 }
 
@@ -474,9 +479,9 @@ std::vector<std::string> Type3Objects(const std::string& AContent, const std::st
 }
 
 // Words of a justified line set apart by 0.7 of the font's own space (233
-// of 333 thousandths, 2.56 points at 11 points): over 0.8 of a 3-point
-// space between the advances, a word gap; digits and dot leaders, narrow
-// ink in wide advances, stay joined.
+// of 333 thousandths, 2.56 points at 11 points): over 0.6 of that space
+// between the advances, a word gap; digits and dot leaders, narrow ink in
+// wide advances, stay joined.
 TEST(SearchDevice, JustifiedWordGapsAndTabularFigures) {
   EXPECT_EQ(LinesOf(Type3Objects("BT /T 11 Tf 72 700 Td [(aa) -233 (aa) -233 (a)] TJ ET", "[0 0 500 700]")),
             (std::vector<std::u16string>{u"aa aa a"}));
@@ -541,6 +546,168 @@ TEST(SearchDevice, ThreeAndFourByteCodes) {
   objs.push_back("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo << /Registry (Adobe)"
                  " /Ordering (Identity) /Supplement 0 >> /DW 600 >>");
   EXPECT_EQ(LinesOf(objs), (std::vector<std::u16string>{u"A\u20AC\U0001F600\u00E9"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The Helvetica, Times and embedded fonts of the word-gap cases: /H and
+// /T standard 14 fonts; /C and /N a CFF program under a name no installed
+// font has ("a" at code 97), /C with no width for code 32, /N with a
+// condensed space of 150 thousandths.
+std::vector<std::string> WordGapObjects(const std::string& AContent) {
+  std::vector<std::string> objs =
+      PageObjects(AContent, "<< /Font << /H 6 0 R /T 7 0 R /C 8 0 R /N 11 0 R >> >>");
+  objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+  objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /CondensedDisplayNowhere /FirstChar 97 /LastChar 97"
+                 " /Widths [500] /FontDescriptor 9 0 R >>");
+  objs.push_back("<< /Type /FontDescriptor /FontName /CondensedDisplayNowhere /Flags 4 /FontBBox [0 0 400 600]"
+                 " /ItalicAngle 0 /Ascent 600 /Descent 0 /CapHeight 600 /StemV 80 /FontFile3 10 0 R >>");
+  cff_builder::Font cff;
+  cff.Glyphs = {cff_builder::Op(14), cff_builder::N(0) + cff_builder::N(0) + cff_builder::Op(21) +
+                                         cff_builder::N(400) + cff_builder::Op(6) + cff_builder::N(600) +
+                                         cff_builder::Op(7) + cff_builder::Op(14)};
+  cff.Names = {"a"};
+  cff.Encoding = std::string("\x00\x01\x61", 3);  // format 0: glyph 1 at code 97
+  objs.push_back(Stream("/Subtype /Type1C", cff.Build()));
+  std::string widths = "150";
+  for (int code = 33; code < 97; ++code) widths += " 0";
+  objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /CondensedDisplayNowhere /FirstChar 32 /LastChar 97"
+                 " /Widths [" + widths + " 500] /FontDescriptor 9 0 R >>");
+  return objs;
+}
+
+// Word gaps are measured against 0.6 of the font's own space, unrounded:
+// its /Widths entry (the standard metrics for a standard 14 font), else,
+// for an embedded program no installed font stands for, a quarter of the
+// size. The measurer's 3-point space (4 pixels) decides none of these.
+TEST(SearchDevice, WordGapsInTheFontsOwnSpace) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  struct TCase {
+    const char* Name;
+    const char* Content;
+    std::vector<std::u16string> Lines;
+  } cases[] = {
+      // Gaps of 0.7 of Helvetica's 3.34-point space at 12 points.
+      {"justified Helvetica", "BT /H 12 Tf 72 700 Td [(Justified) -195 (line)] TJ ET", {u"Justified line"}},
+      // A kern of 0.36 of a space stays inside the word.
+      {"a kern", "BT /H 12 Tf 72 700 Td [(Ju) -120 (stified)] TJ ET", {u"Justified"}},
+      // Times at 10.5 points: the next element 0.9 of a space (2.36 points)
+      // after the advance of "word" (21.58 points) ends.
+      {"Times elements", "BT /T 10.5 Tf 72 700 Td (word) Tj 23.94 0 Td (next) Tj ET", {u"word next"}},
+      {"after the first character", "BT /H 12 Tf 72 700 Td [(1) -686 (Introduction)] TJ ET", {u"1 Introduction"}},
+      // 2 points against a quarter of 10 points.
+      {"embedded, no space width", "BT /C 10 Tf 72 700 Td [(aa) -200 (a)] TJ ET", {u"aa a"}},
+      // 1.2 points against the condensed 1.5-point space.
+      {"embedded, condensed space", "BT /N 10 Tf 72 700 Td [(aa) -120 (a)] TJ ET", {u"aa a"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(LinesOf(WordGapObjects(c.Content)), c.Lines) << c.Name;
+}
+
+// A Type 0 font of two-byte codes (AEncoding Identity-H or Identity-V)
+// drawn with the installed Arial, each code mapped to the character of its
+// value; AWidths its /W entry (every glyph 1000 wide without).
+std::vector<std::string> CidObjects(const std::string& AContent, const std::string& AEncoding,
+                                    const std::string& AWidths = "") {
+  std::vector<std::string> objs = PageObjects(AContent, "<< /Font << /F1 6 0 R >> >>");
+  objs.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /" + AEncoding +
+                 " /DescendantFonts [7 0 R] /ToUnicode 8 0 R >>");
+  objs.push_back("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe)"
+                 " /Ordering (Identity) /Supplement 0 >> /DW 1000 " + AWidths + " >>");
+  objs.push_back(Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange"
+                            " <0000> <FFFF> endcodespacerange 1 beginbfrange <0020> <007E> <0020> endbfrange"
+                            " endcmap end end"));
+  return objs;
+}
+
+// Each glyph of "AText" at 40 points placed by its own Tm and Tj, at the
+// advances of Helvetica's widths.
+std::string GlyphByGlyph(const std::string& AText) {
+  const std::map<char, int> widths = {{'M', 833}, {'e', 556}, {'n', 556}, {'s', 500}, {'c', 500}, {'h', 556},
+                                      {' ', 278}, {'i', 222}, {'t', 278}, {'d', 556}, {'a', 556}};
+  std::string content = "BT /F1 40 Tf ";
+  double x = 72;
+  for (char c : AText) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "1 0 0 1 %.3f 700 Tm <%04X> Tj ", x, unsigned(c));
+    content += buf;
+    x += widths.at(c) * 40 / 1000.0;
+  }
+  return content + "ET";
+}
+
+// What a page shows is what is read: a vertical column is one line per
+// glyph, as it is read across; text outside the crop box is left out; a
+// glyph printed twice over itself is one character; glyphs placed one by
+// one join the line whose base line they share, whatever their ink.
+TEST(SearchDevice, ColumnsCropBoxDoubledGlyphsAndBaseLines) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  auto simple = [&](const std::string& AContent, const std::string& APage = "") {
+    std::vector<std::string> objs =
+        PageObjects(AContent, "<< /Font << /F1 6 0 R >> /XObject << /X 7 0 R >> >>");
+    if (!APage.empty()) objs[2] = APage;
+    objs.push_back(helvetica);
+    // A form drawn 700 points to the right: beyond the page.
+    objs.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Matrix [1 0 0 1 700 0]"
+                          " /Resources << /Font << /F1 6 0 R >> >>",
+                          "BT /F1 12 Tf 72 600 Td (Outside) Tj ET"));
+    return objs;
+  };
+  std::string widths = "/W [";
+  for (const char* w : {"77 [833]", "99 [500]", "100 [556]", "101 [556]", "104 [556]", "105 [222]", "110 [556]",
+                        "115 [500]", "116 [278]", "97 [556]", "32 [278]"})
+    widths += std::string(" ") + w;
+  widths += "]";
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Objects;
+    std::vector<std::u16string> Lines;
+  } cases[] = {
+      {"a vertical column", CidObjects("BT /F1 12 Tf 300 700 Td <00410042004300440045> Tj ET", "Identity-V"),
+       {u"A", u"B", u"C", u"D", u"E"}},
+      {"a form beyond the page", simple("BT /F1 12 Tf 72 700 Td (Inside) Tj ET /X Do"), {u"Inside"}},
+      {"beside the crop box",
+       simple("BT /F1 12 Tf 72 700 Td (Inside) Tj 400 0 Td (Cropped) Tj ET",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [0 0 300 792] /Contents 4 0 R"
+              " /Resources 5 0 R >>"),
+       {u"Inside"}},
+      // Each glyph twice, the second 0.3 points to the right; doubled
+      // letters of a word stay.
+      {"a glyph printed twice",
+       simple("BT /F1 12 Tf 72 700 Td [(g) 531 (g) 25 (u) 531 (u) 25 (e) 531 (e) 25 (s) 475 (s) 25 (t) 253 (t)] TJ"
+              " 0 -20 Td (jeep all) Tj ET"),
+       {u"guest", u"jeep all"}},
+      {"glyphs placed one by one", CidObjects(GlyphByGlyph("Mensch ist da"), "Identity-H", widths),
+       {u"Mensch ist da"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(LinesOf(c.Objects), c.Lines) << c.Name;
+}
+
+}  // namespace
+
+namespace {
+
+// Characters past U+FFFF: a ToUnicode range whose destination is a
+// surrogate pair, and a CID whose collection map gives one (Adobe-Japan1
+// CID 13706 is U+20BB7), read as the character, not as U+FFFD.
+TEST(SearchDevice, CharactersPastTheBasicPlane) {
+  std::vector<std::string> simple = PageObjects("BT /F1 12 Tf 72 700 Td (AB) Tj ET", "<< /Font << /F1 6 0 R >> >>");
+  simple.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 7 0 R >>");
+  simple.push_back(Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange"
+                              " <00> <FF> endcodespacerange 1 beginbfrange <41> <42> <D842DFB7> endbfrange"
+                              " endcmap end end"));
+  EXPECT_EQ(LinesOf(simple), (std::vector<std::u16string>{u"\U00020BB7\U00020BB8"}));
+  if (!std::filesystem::exists(std::string(vnCMapSearchPath::kSystemCMapRoot) + "Adobe-Japan1/Adobe-Japan1-UCS2"))
+    GTEST_SKIP() << "no Adobe-Japan1 Unicode map installed";
+  std::vector<std::string> japan = PageObjects("BT /F1 12 Tf 72 700 Td <0022358A0022> Tj ET",
+                                               "<< /Font << /F1 6 0 R >> >>");
+  japan.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /MSMincho /Encoding /Identity-H /DescendantFonts [7 0 R] >>");
+  japan.push_back("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MSMincho /CIDSystemInfo << /Registry (Adobe)"
+                  " /Ordering (Japan1) /Supplement 6 >> /DW 1000 >>");
+  EXPECT_EQ(LinesOf(japan), (std::vector<std::u16string>{u"A\U00020BB7A"}));
 }
 
 }  // namespace
