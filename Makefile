@@ -1,4 +1,5 @@
-# Entry points: `make run` starts Stripvault, `make test` runs every test.
+# Entry points: `make run` starts Stripvault, `make test` runs the tests
+# (all but those labelled `slow`).
 # Both install what is missing and configure first; `make run` builds the two
 # programs and what they need, `make test` everything (tests, benchmarks).
 BUILD ?= build

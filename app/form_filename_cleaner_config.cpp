@@ -1,6 +1,7 @@
 #include "app/form_filename_cleaner_config.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,13 @@
 namespace {
 // The components a language file of this dialog retitles, in this order.
 const char* const kCaptioned[] = {"cbRmDots", "cbRmDashes", "cbRmUnderscores", "cbRmParenthesis", "lblKeywords"};
+
+// Both files live in the settings folder, which a fresh account does not
+// have until something is first written there.
+void SaveMakingFolder(const IXMLDoc& Doc, const QString& FileName) {
+  QDir().mkpath(QFileInfo(FileName).absolutePath());
+  Doc->SaveToFile(FileName);
+}
 }  // namespace
 
 TFormFilenameCleanerConfig::TFormFilenameCleanerConfig(QWidget* Owner, const QString& RulesFile,
@@ -162,7 +170,7 @@ void TFormFilenameCleanerConfig::btnOkClick() {
   IXMLElement keywords = config->AddChildNode(QStringLiteral("Keywords"));
   for (int i = 0; i < lbKeywords->count(); ++i)
     keywords->AddChildNode(QStringLiteral("Keyword"))->SetText(lbKeywords->item(i)->text());
-  doc->SaveToFile(FRulesFile);
+  SaveMakingFolder(doc, FRulesFile);
 }
 
 void TFormFilenameCleanerConfig::btnSaveStringsClick() {
@@ -174,5 +182,5 @@ void TFormFilenameCleanerConfig::btnSaveStringsClick() {
     IXMLElement node = root->GetNode(QLatin1String(name), true);
     SetCaption(QLatin1String(name), node->GetAttribute(QStringLiteral("Value")));
   }
-  doc->SaveToFile(FLngFile);
+  SaveMakingFolder(doc, FLngFile);
 }

@@ -121,7 +121,8 @@ TCbzWorkerThread::TPageTally TCbzWorkerThread::CollectPages(TThreadExtract& Read
     }
     if (!rec.Stream && !rec.Error.isEmpty()) {
       // Not the page's fault: the temporary files could not be written
-      // or read. A book is never written with pages missing for that.
+      // or read, or the page renderer is missing. A book is never written
+      // with pages missing for that.
       Fail(FBook.Filename + QStringLiteral(" was not converted: ") + rec.Error);
     }
     if (!rec.Stream) {

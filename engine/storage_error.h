@@ -17,7 +17,10 @@ class EStorageError : public std::runtime_error {
 // How one re-encoding went, beyond its result: what the caller needs to
 // fail the book or to tell the user about the encoder.
 struct TConvertReport {
-  QString StorageError;    // not empty: the temporary files could not be written or read
+  // Not empty: the book fails for a reason that is not the page's (the
+  // temporary files could not be written or read, the page renderer is
+  // missing).
+  QString StorageError;
   QString EncoderMessage;  // not empty: cwebp failed (its own words) and the fallback encoder was tried
   bool DrawnWithErrors = false;  // the renderer drew the PDF page with errors (what it drew is kept)
 };

@@ -150,6 +150,11 @@ void TThreadConvert::Work(TThreadDataItem& Queue, TDataRec& Rec, std::stop_token
   } catch (const EStorageError& e) {
     Rec.Stream.reset();
     report.StorageError = QString::fromUtf8(e.what());
+  } catch (const EBookError& e) {
+    // Not the page's fault either (the page renderer is missing): the book
+    // fails with this reason instead of losing the page.
+    Rec.Stream.reset();
+    report.StorageError = QString::fromUtf8(e.what());
   } catch (const std::exception& e) {
     Rec.Stream.reset();
     if (FLog) FLog->Log(QStringLiteral("ThreadConvert image error : ") + QString::fromUtf8(e.what()));

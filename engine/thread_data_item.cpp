@@ -65,8 +65,8 @@ void TThreadDataItem::ClearLists() {
     FOutList.clear();
     FTaken.clear();
     FBytes.Clear();
-    FNextIndex = 0;
-    FWorking = 0;
+    FCount.Next = 0;
+    FCount.Working = 0;
     ++FGeneration;
     FAbandoned->store(true);
     FAbandoned = std::make_shared<std::atomic<bool>>(false);
@@ -80,8 +80,8 @@ void TThreadDataItem::AddItem(std::optional<QByteArray> Value, const std::vector
                               const QString& Filename) {
   std::lock_guard lock(FLock);
   if (!FEnabled) return;
-  AddItem(std::move(Value), FNextIndex, Indexes, Operations, DataType, ImgType, Filename);
-  ++FNextIndex;
+  AddItem(std::move(Value), FCount.Next, Indexes, Operations, DataType, ImgType, Filename);
+  ++FCount.Next;
 }
 
 void TThreadDataItem::AddItem(std::optional<QByteArray> Value, int32_t Index, const std::vector<int32_t>& Indexes,
@@ -126,8 +126,8 @@ TDataRec TThreadDataItem::GetIn(int32_t& Index) {
     const int64_t bytes = SizeOf(rec.Stream);
     FBytes.Take(bytes);
     FTaken.emplace(rec.Index, bytes);
-    ++FWorking;
-    ++FHeld;
+    ++FCount.Working;
+    ++FCount.Held;
   }
   FChanged.notify_all();
   return rec;
@@ -137,7 +137,7 @@ void TThreadDataItem::Put(TDataRec Rec) {
   {
     std::lock_guard lock(FLock);
     // The taker is done with the item, whatever becomes of its result.
-    if (FHeld > 0) --FHeld;
+    if (FCount.Held > 0) --FCount.Held;
     // A disabled queue, or a result of a book abandoned since, drops it.
     if (!FEnabled || Rec.Generation != FGeneration) {
       FChanged.notify_all();
@@ -167,7 +167,7 @@ bool TThreadDataItem::GetOut(int32_t Index, TDataRec& Value) {
   }
   Value = std::move(it->second);
   FOutList.erase(it);
-  if (FWorking > 0) --FWorking;
+  if (FCount.Working > 0) --FCount.Working;
   FBytes.Collect(SizeOf(Value.Stream));
   FChanged.notify_all();  // a reader may wait for room
   return true;
@@ -179,9 +179,14 @@ void TThreadDataItem::Stats(int& nbIn, int& nbOut) const {
   nbOut = int(FOutList.size());
 }
 
+int TThreadDataItem::InCount() const {
+  std::lock_guard lock(FLock);
+  return int(FInList.size());
+}
+
 bool TThreadDataItem::Empty() const {
   std::lock_guard lock(FLock);
-  return FWorking == 0 && FInList.empty() && FOutList.empty();
+  return FCount.Working == 0 && FInList.empty() && FOutList.empty();
 }
 
 void TThreadDataItem::Disable() {
@@ -195,12 +200,17 @@ void TThreadDataItem::Disable() {
 
 int TThreadDataItem::Working() const {
   std::lock_guard lock(FLock);
-  return FWorking;
+  return FCount.Working;
 }
 
 bool TThreadDataItem::Enabled() const {
   std::lock_guard lock(FLock);
   return FEnabled;
+}
+
+TPutDataEvent TThreadDataItem::OnPutData() const {
+  std::lock_guard lock(FLock);
+  return FOnPutData;
 }
 
 void TThreadDataItem::SetOnPutData(TPutDataEvent Value) {
@@ -240,13 +250,13 @@ bool TThreadDataItem::WaitForResult(int32_t Index, std::chrono::milliseconds Tim
 
 bool TThreadDataItem::WaitForHeldItems(std::chrono::milliseconds Timeout, const std::function<bool()>& Pred) {
   std::unique_lock lock(FLock);
-  FChanged.wait_for(lock, Timeout, [&] { return FHeld == 0 || (Pred && Pred()); });
-  return FHeld == 0;
+  FChanged.wait_for(lock, Timeout, [&] { return FCount.Held == 0 || (Pred && Pred()); });
+  return FCount.Held == 0;
 }
 
 int TThreadDataItem::Held() const {
   std::lock_guard lock(FLock);
-  return FHeld;
+  return FCount.Held;
 }
 
 void TThreadDataItem::WaitInCountBelow(int Count, std::chrono::milliseconds Timeout, std::stop_token Stop) {

@@ -107,11 +107,14 @@ class TThreadDataItem {
   void Put(TDataRec Rec);
   bool GetOut(int32_t Index, TDataRec& Value);
   void Stats(int& nbIn, int& nbOut) const;
+  // The number of pending items.
+  int InCount() const;
   bool Empty() const;
   void Disable();
 
   int Working() const;
   bool Enabled() const;
+  TPutDataEvent OnPutData() const;
   void SetOnPutData(TPutDataEvent Value);
   // Whether item Index of the current book is pending, held by a conversion
   // thread or waiting as a result.
@@ -158,9 +161,11 @@ class TThreadDataItem {
   std::map<int32_t, TDataRec> FInList;     // pending items; keys == FIndexList's values
   std::map<int32_t, TDataRec> FOutList;    // converted results
   std::map<int32_t, int64_t> FTaken;       // taken by conversion threads, not yet put: their bytes
-  int32_t FNextIndex = 0;
-  int32_t FWorking = 0;                    // taken and not yet collected
-  int32_t FHeld = 0;                       // taken and not yet put, of any generation
+  struct TCounts {
+    int32_t Next = 0;     // the index the numbering form of AddItem gives next
+    int32_t Working = 0;  // taken and not yet collected
+    int32_t Held = 0;     // taken and not yet put, of any generation
+  } FCount;
   TQueueBytes FBytes;
   uint64_t FGeneration = 0;
   std::shared_ptr<std::atomic<bool>> FAbandoned;  // the current book's flag

@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/folder_watch.h"
@@ -25,9 +27,11 @@
 #include "engine/clean_filename.h"
 #include "engine/conversion_service.h"
 #include "engine/thread_data_pool.h"
+#include "foundation/app_folders.h"
 #include "foundation/ui_strings.h"
 #include "foundation/zip_file.h"
 #include "gui_test_support.h"
+#include "tests/foundation/scoped_env.h"
 
 namespace {
 
@@ -106,6 +110,42 @@ TEST_F(OptionsGuiTest, CleanerRulesDialogShowsTheShippedRulesAndOkKeepsThem) {
   EXPECT_EQ(ticked, 4);
   EXPECT_TRUE(QFile::exists(TCleanFilename::UserRulesFile()));
   EXPECT_EQ(TCleanFilename().CleanName(name), cleaned);
+}
+
+// A fresh account: no settings folder yet. The rules and the dialog's
+// strings are written at once (the folder is made for them), and the
+// settings at close beside them.
+TEST_F(OptionsGuiTest, CleanerRulesAreSavedFromAnEmptyHome) {
+  QTemporaryDir home;
+  ScopedEnv homeVar("HOME", QFile::encodeName(home.path()));
+  ScopedEnv configVar("XDG_CONFIG_HOME", QByteArray());
+  ScopedEnv overrideVar("STRIPVAULT_CONFIG_DIR", QByteArray());
+  const QString folder = home.path() + QStringLiteral("/.config/stripvault");
+  ASSERT_EQ(ConfigFolder(), folder);
+  ASSERT_FALSE(QFileInfo::exists(folder));
+
+  prompts.FolderAnswer = sandbox.Library();  // the first start's question
+  form = std::make_unique<TMainForm>(&prompts);
+  form->show();
+  PumpFor(20);
+  QString error;
+  prompts.OnDialog = [&](QDialog* d) {
+    auto* dialog = dynamic_cast<TFormFilenameCleanerConfig*>(d);
+    if (!dialog) return int(QDialog::Rejected);
+    try {
+      dialog->btnSaveStrings->click();
+      dialog->btnOk->click();
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    }
+    return dialog->result();
+  };
+  Part<QAction>(form, "ActionCleanFilenameConfig")->trigger();
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/FilenameCleaningConfig.xml")).isFile());
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/TFormFilenameCleanerConfig.ENU.xml")).isFile());
+  form.reset();
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Stripvault.ini")).isFile());
 }
 
 TEST_F(OptionsGuiTest, MenuItemsMirrorAndChangeTheSettings) {

@@ -544,14 +544,17 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
     // Nine pages: names of one digit, so the book passes as converted.
     EXPECT_TRUE(HasLine(p.Results(), "(1 page(s) not converted)"));
     EXPECT_TRUE(p.log->Contains("TCbzWorkerThread ConvertImage 4 failed."));
-    // Without the renderer every page fails and the book is refused.
+    // Without the renderer the book fails, and its line says why (not as
+    // a book whose pages could not be decoded).
     p.ChangeEngine([&](TEngineSettings& e) { e.LeafpressPath = scratch.Path("missing-leafpress"); });
     scratch.Write("books/norenderer.pdf", QByteArray::fromStdString(pdftest::BuildPdf(
                                               {"<< /Type /Catalog /Pages 2 0 R >>",
                                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page >>"})));
     p.Add(Book("norenderer.pdf"), arcPdf);
     ASSERT_TRUE(p.WaitIdle());
-    EXPECT_TRUE(HasLine(p.Results(), "No page of " + Book("norenderer.pdf") + " could be decoded"));
+    EXPECT_TRUE(HasLine(p.Results(), Book("norenderer.pdf") +
+                                         " was not converted: The page renderer leafpress was not found"));
+    EXPECT_FALSE(HasLine(p.Results(), "could be decoded"));
     EXPECT_TRUE(QFileInfo::exists(Book("norenderer.pdf")));
   }
   EXPECT_EQ(ReadAll(Book("none.pdf")), none);

@@ -11,9 +11,11 @@ namespace {
 
 std::optional<QByteArray> Bytes(const char* s) { return QByteArray(s); }
 
+// The pending items, as both counts tell them.
 int Pending(const TThreadDataItem& q) {
   int in = 0, out = 0;
   q.Stats(in, out);
+  EXPECT_EQ(q.InCount(), in);
   return in;
 }
 
@@ -36,6 +38,7 @@ TEST(ThreadDataItem, LowestIndexFirstAndResultsByIndex) {
   q.ClearLists();
   for (int i : {2, 0, 1}) q.AddItem(Bytes("p"), i, {}, {opConvert}, dtMeta, -1, QString());
   EXPECT_THROW(q.AddItem(Bytes("p"), 1, {}, {opConvert}, dtMeta, -1, QString()), std::invalid_argument);
+  EXPECT_EQ(Pending(q), 3);
   std::vector<TDataRec> taken;
   for (int expected : {0, 1, 2}) {
     int32_t index = -1;
@@ -54,7 +57,12 @@ TEST(ThreadDataItem, LowestIndexFirstAndResultsByIndex) {
   EXPECT_TRUE(q.HasItem(1));
 
   int puts = 0;
+  EXPECT_FALSE(q.OnPutData());
   q.SetOnPutData([&](int32_t, const std::optional<QByteArray>&) { ++puts; });
+  ASSERT_TRUE(q.OnPutData());
+  q.OnPutData()(0, std::nullopt);  // the handler read back is the one set
+  EXPECT_EQ(puts, 1);
+  puts = 0;
   TDataRec out;
   EXPECT_FALSE(q.GetOut(0, out));
   q.Put(std::move(taken[2]));
