@@ -284,7 +284,8 @@ class TFieldWriter {
     if (ABox.GetTransparent()) {
       mk->Add("BG", std::make_unique<TvnPDArray>(&FBase));
       FAcroForm.SetKeyValue("NeedAppearances", std::make_unique<TvnPDBoolean>(true));
-    } else {
+    } else if (ABox.GetBackGroundColor().ColorSpace != TvnPDColorSpaceType::Transparent) {
+      // A field given no background gets none, rather than black.
       mk->Add("BG", ColorArray(&FBase, ABox.GetBackGroundColor()));
     }
     mk->Add("BC", ColorArray(&FBase, ABox.GetBorderColor()));
@@ -365,6 +366,11 @@ class TFieldWriter {
     vnFont::TvnFont& font = AField.Font();
     TvnPDFormField& box = AItem ? *AItem : AField;
     const std::string BG = Components(box.GetBackGroundColor()), BC = Components(box.GetBorderColor());
+    // Combo and list boxes and push buttons given no background draw none:
+    // the black of an unset colour would hide their black text.
+    const std::string boxFill = box.GetBackGroundColor().ColorSpace == TvnPDColorSpaceType::Transparent
+                                    ? std::string()
+                                    : BG + " rg 0 0 " + FormatNumber(W) + " " + FormatNumber(H) + " re f ";
     const std::string TC = TextColor(font);
     const std::string w = FormatNumber(W), h = FormatNumber(H);
     const std::string w1 = FormatNumber(W - 1), h1 = FormatNumber(H - 1);
@@ -399,12 +405,11 @@ class TFieldWriter {
         const double cx = b ? GetFontTextExtent(b->GetNormalCaption(), screen).Width : 0;
         const double size = font.GetSize();
         const double x = (W - cx) / 2, y = H - (std::floor(std::fabs(H - size) / 2) + size * 0.75);
-        return BG + " rg 0 0 " + w + " " + h + " re f " + BC + " RG 0 w 1 1 " + w2 + " " + h2 + " re s 1 g 2 2 m 2 " +
-               h2 + " l " + w2 + " " + h2 + " l " + w4 + " " + h4 + " l 4 " + h4 + " l 4 4 l f 0.502 g " + w2 + " " +
-               h2 + " m " + w2 + " 2 l 2 2 l 4 4 l " + w4 + " 4 l " + w4 + " " + h4 + " l f q 4 4 " +
-               FormatNumber(W - 8) + " " + FormatNumber(H - 8) + " re W n BT /" + ATag + " " + sz75 + " Tf " + TC +
-               " rg  1 0 0 1 " + FormatNumber(x) + " " + FormatNumber(y) + " Tm " +
-               TvnPDString::EscapeLiteral(caption) + " Tj ET Q";
+        return boxFill + BC + " RG 0 w 1 1 " + w2 + " " + h2 + " re s 1 g 2 2 m 2 " + h2 + " l " + w2 + " " + h2 +
+               " l " + w4 + " " + h4 + " l 4 " + h4 + " l 4 4 l f 0.502 g " + w2 + " " + h2 + " m " + w2 +
+               " 2 l 2 2 l 4 4 l " + w4 + " 4 l " + w4 + " " + h4 + " l f q 4 4 " + FormatNumber(W - 8) + " " +
+               FormatNumber(H - 8) + " re W n BT /" + ATag + " " + sz75 + " Tf " + TC + " rg  1 0 0 1 " +
+               FormatNumber(x) + " " + FormatNumber(y) + " Tm " + TvnPDString::EscapeLiteral(caption) + " Tj ET Q";
       }
       case TvnFormFieldType::ftText: {
         const double size = font.GetSize();
@@ -416,11 +421,10 @@ class TFieldWriter {
       }
       case TvnFormFieldType::ftComboBox:
       case TvnFormFieldType::ftListBox:
-        return BG + " rg 0 0 " + w + " " + h + " re f " + BC + " RG 1 w 0.5 0.5 " + w1 + " " + h1 +
-               " re s 0.502 g 1 1 m 1 " + h1 + " l " + w1 + " " + h1 + " l " + w2 + " " + h2 + " l 2 " + h2 +
-               " l 2 2 l f 0.7529 g " + w1 + " " + h1 + " m " + w1 + " 1 l 1 1 l 2 2 l " + w2 + " 2 l " + w2 + " " +
-               h2 + " l f /Tx BMC q 2 2 " + w4 + " " + h4 + " re W n BT /" + ATag + " " + sz75 + " Tf " + TC +
-               " rg  1 0 0 1 4 4.59 Tm " + value + " Tj ET Q EMC";
+        return boxFill + BC + " RG 1 w 0.5 0.5 " + w1 + " " + h1 + " re s 0.502 g 1 1 m 1 " + h1 + " l " + w1 + " " +
+               h1 + " l " + w2 + " " + h2 + " l 2 " + h2 + " l 2 2 l f 0.7529 g " + w1 + " " + h1 + " m " + w1 +
+               " 1 l 1 1 l 2 2 l " + w2 + " 2 l " + w2 + " " + h2 + " l f /Tx BMC q 2 2 " + w4 + " " + h4 +
+               " re W n BT /" + ATag + " " + sz75 + " Tf " + TC + " rg  1 0 0 1 4 4.59 Tm " + value + " Tj ET Q EMC";
       case TvnFormFieldType::ftSignature:
         return SignatureContent(AField, ATag, W, H);
     }

@@ -82,6 +82,43 @@ TEST(PageFormFields, TextFieldWithItsAcroForm) {
   EXPECT_EQ(page->GetFormField(std::string("name"))->GetValue(), u"Hi)");
 }
 
+TEST(PageFormFields, BoxesGivenNoBackgroundDrawNone) {
+  // A combo box and a push button whose background was never set: /MK
+  // names none and the appearance fills nothing (black would hide the
+  // black text); one given a colour is filled with it.
+  struct Case {
+    const char* Name;
+    bool Button;
+    bool Coloured;
+    std::string Head;  // the appearance up to its border colour
+  };
+  const std::vector<Case> cases = {
+      {"combo box", false, false, "0 0 0 RG"},
+      {"push button", true, false, "0 0 0 RG"},
+      {"combo box, yellow", false, true, "1 1 0 rg 0 0 80 20 re f 0 0 0 RG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = Blank();
+    TvnPDFormComboBox combo;
+    TvnPDFormPushButton button;
+    TvnPDFormField& f = c.Button ? static_cast<TvnPDFormField&>(button) : combo;
+    f.SetFieldName("f");
+    f.SetRect(TvnPDRect(100, 100, 180, 120));
+    f.Font().SetSize(12);
+    if (c.Button) button.SetNormalCaption("Go");
+    else combo.SetValue(u"v");
+    if (c.Coloured) f.SetBackGroundColor({TvnPDColorSpaceType::DeviceRGB, {1, 1, 0, 0}});
+    doc->AddFormField(&f, 1);
+    TvnPDDictionary* d = LastField(*doc);
+    auto* mk = static_cast<TvnPDDictionary*>(d->LookUp("MK"));
+    ASSERT_NE(mk, nullptr);
+    EXPECT_EQ(W(mk->LookUp("BG")), c.Coloured ? "[ 1 1 0 ]" : "");
+    const std::string n = Data(static_cast<TvnPDDictionary*>(d->LookUp("AP"))->LookUp("N"));
+    EXPECT_EQ(n.substr(0, c.Head.size()), c.Head) << n;
+  }
+}
+
 TEST(PageFormFields, RadioGroupCheckBoxAndTurnedPage) {
   auto doc = Blank(90);
   TvnPDFormRadioButton r;
