@@ -104,8 +104,10 @@ TEST_F(PdfProbeWatermark, TextOutsideTheCodePageReadsBack) {
     std::string Args;
     std::string Text;  // pdftotext's reading of OUT
   } cases[] = {
-      {"textout " + In() + " " + Out() + " 1 20 40 " + ShellQuoted("<b>" + japanese + "</b> now"), japanese},
-      {"watermark " + In() + " " + Out() + " --text " + ShellQuoted("x " + japanese) + " --font Helvetica --x 20 --y 40",
+      {"textout " + In() + " " + Out() + " 1 20 40 " + ShellQuoted("<b>" + japanese + "</b> now"),
+       japanese + " now"},  // the second run after the first one's shaped width
+      {"watermark " + In() + " " + Out() + " --text " + ShellQuoted("x " + japanese) +
+           " --font Helvetica --x 20 --y 40",
        "x " + japanese},
       {"watermark " + In() + " " + Out() + " --text " + ShellQuoted(japanese + "\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC") +
            " --font Times-Roman --x 20 --y 80",
