@@ -366,11 +366,11 @@ class TFieldWriter {
     vnFont::TvnFont& font = AField.Font();
     TvnPDFormField& box = AItem ? *AItem : AField;
     const std::string BG = Components(box.GetBackGroundColor()), BC = Components(box.GetBorderColor());
-    // Combo and list boxes and push buttons given no background draw none:
-    // the black of an unset colour would hide their black text.
-    const std::string boxFill = box.GetBackGroundColor().ColorSpace == TvnPDColorSpaceType::Transparent
-                                    ? std::string()
-                                    : BG + " rg 0 0 " + FormatNumber(W) + " " + FormatNumber(H) + " re f ";
+    // A field given no background draws none: the black of an unset
+    // colour would hide its black text or mark.
+    const bool noBG = box.GetBackGroundColor().ColorSpace == TvnPDColorSpaceType::Transparent;
+    const std::string boxFill =
+        noBG ? std::string() : BG + " rg 0 0 " + FormatNumber(W) + " " + FormatNumber(H) + " re f ";
     const std::string TC = TextColor(font);
     const std::string w = FormatNumber(W), h = FormatNumber(H);
     const std::string w1 = FormatNumber(W - 1), h1 = FormatNumber(H - 1);
@@ -386,9 +386,10 @@ class TFieldWriter {
         if (auto* g = dynamic_cast<TvnPDFormRadioButton*>(&AField)) sym = std::string(1, SymbolChar(g->GetSymbol(), 'l'));
         const std::string text = "BT /" + ATag + " " + vnMethods::IntToText(font.GetSize()) + " Tf " + TC + " rg " +
                                  " 1 0 0 1 0.77 1.405 Tm (" + sym + ") Tj ET Q";
-        const std::string frame = BG + " rg 0 w 0.6 0.6 " + w2 + " " + h2 + " re f " + BC;
+        const std::string frame = (noBG ? std::string() : BG + " rg 0 w 0.6 0.6 " + w2 + " " + h2 + " re f ") + BC;
         if (radio && ADown) {
-          const std::string down = frame + " RG 0 0 " + w + " " + h + " re f 0 G 1 w 0.5 0.5 " + w1 + " " + h1;
+          const std::string down = frame + " RG " + (noBG ? std::string() : "0 0 " + w + " " + h + " re f ") +
+                                   "0 G 1 w 0.5 0.5 " + w1 + " " + h1;
           return AState == 0 ? down + " re s q 1 1 " + w2 + " " + h2 + " re W n " + text : down + " re s";
         }
         if (!radio && AState == 2) return "";
@@ -415,9 +416,8 @@ class TFieldWriter {
         const double size = font.GetSize();
         const std::string position = AState == 0 ? " 2 " + FormatNumber(H - size - 2)
                                                  : "2 " + FormatNumber((H - std::fabs(size)) / 2 + size * 3 / 20);
-        return BG + " rg 0 0 " + w + " " + h + " re f " + BC + " RG 0.5 0.5 " + w1 + " " + h1 +
-               " re S /Tx BMC q 1 1 " + w2 + " " + h2 + " re W n BT /" + ATag + " " + sz75 + " Tf " + TC + " rg " +
-               position + " Td " + value + " Tj ET Q EMC";
+        return boxFill + BC + " RG 0.5 0.5 " + w1 + " " + h1 + " re S /Tx BMC q 1 1 " + w2 + " " + h2 + " re W n BT /" +
+               ATag + " " + sz75 + " Tf " + TC + " rg " + position + " Td " + value + " Tj ET Q EMC";
       }
       case TvnFormFieldType::ftComboBox:
       case TvnFormFieldType::ftListBox:
