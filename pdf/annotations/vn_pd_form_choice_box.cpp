@@ -222,11 +222,16 @@ void TvnPDFormComboBox::WriteValue(const std::u16string& AValue) {
   for (int32_t i = 0, n = OptionCount(); i < n; ++i)
     if (GetOptions(i) == v || GetExportOptions(i) == v) index = i;
   // Only an editable combo box may hold text that is no option (ISO
-  // 32000-1, 12.7.4.4): its value is written without an index. A value
-  // that no option of a closed combo box has is not written.
+  // 32000-1, 12.7.4.4): its value is written without an index, and an
+  // index kept from an earlier choice goes, or it would select another
+  // option than the value. A value that no option of a closed combo box
+  // has is not written.
   if (index < 0 && !GetIsEditable()) return;
   ReplaceEntry(d, "V", std::make_unique<TvnPDString>(v, false));
-  if (index >= 0) ReplaceEntry(d, "I", std::make_unique<TvnPDInteger>(index));
+  if (index >= 0)
+    ReplaceEntry(d, "I", std::make_unique<TvnPDInteger>(index));
+  else
+    d->Remove("I");
 }
 
 // ---- List box ----

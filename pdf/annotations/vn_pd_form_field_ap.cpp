@@ -61,6 +61,14 @@ std::string Components(const TvnPDColorValue& AColor) {
   return FormatNumber(AColor.Value[0]) + " " + FormatNumber(AColor.Value[1]) + " " + FormatNumber(AColor.Value[2]);
 }
 
+// The fill of the whole box in the background colour; nothing when /MK
+// gives no background, as other readers draw none then (black, the colour
+// of an unset value, would hide the text, which is black as well).
+std::string BackgroundFill(const TvnPDColorValue& AColor, double AW, double AH) {
+  if (AColor.ColorSpace == TvnPDColorSpaceType::Transparent) return {};
+  return Components(AColor) + " rg 0 0 " + FormatNumber(AW) + " " + FormatNumber(AH) + " re f ";
+}
+
 // A literal string of the text in the single-byte code page: "(", ")", "\"
 // and line ends escaped, so that no value can add operators.
 std::string Literal(const std::string& AAnsi) { return TvnPDString::EscapeLiteral(AAnsi); }
@@ -217,14 +225,13 @@ std::string TvnPDFormField::MakePushButtonStream(double AX, double AY, double AW
     caption = AState == 1 ? button->GetRollOverCaption() : AState == 2 ? button->GetDownCaption()
                                                                        : button->GetNormalCaption();
   }
-  const std::string w = FormatNumber(AW), h = FormatNumber(AH);
   const std::string w2 = FormatNumber(AW - 2), h2 = FormatNumber(AH - 2);
   const std::string w4 = FormatNumber(AW - 4), h4 = FormatNumber(AH - 4);
-  return Components(GetBackGroundColor()) + " rg 0 0 " + w + " " + h + " re f " + Components(GetBorderColor()) +
-         " RG 0 w 1 1 " + w2 + " " + h2 + " re s 1 g 2 2 m 2 " + h2 + " l " + w2 + " " + h2 + " l " + w4 + " " + h4 +
-         " l 4 " + h4 + " l 4 4 l f 0.502 g " + w2 + " " + h2 + " m " + w2 + " 2 l 2 2 l 4 4 l " + w4 + " 4 l " + w4 +
-         " " + h4 + " l f q 4 4 " + FormatNumber(AW - 8) + " " + FormatNumber(AH - 8) + " re W n BT /" + AFontTag +
-         " " + Int(FFont->GetSize() * 0.75) + " Tf " + TextColor(*FFont) + " rg  1 0 0 1 " + FormatNumber(AX) + " " +
+  return BackgroundFill(GetBackGroundColor(), AW, AH) + Components(GetBorderColor()) + " RG 0 w 1 1 " + w2 + " " + h2 +
+         " re s 1 g 2 2 m 2 " + h2 + " l " + w2 + " " + h2 + " l " + w4 + " " + h4 + " l 4 " + h4 +
+         " l 4 4 l f 0.502 g " + w2 + " " + h2 + " m " + w2 + " 2 l 2 2 l 4 4 l " + w4 + " 4 l " + w4 + " " + h4 +
+         " l f q 4 4 " + FormatNumber(AW - 8) + " " + FormatNumber(AH - 8) + " re W n BT /" + AFontTag + " " +
+         Int(FFont->GetSize() * 0.75) + " Tf " + TextColor(*FFont) + " rg  1 0 0 1 " + FormatNumber(AX) + " " +
          FormatNumber(AY) + " Tm " + Literal(caption) + " Tj ET Q";
 }
 
@@ -313,8 +320,7 @@ std::string TvnPDFormField::MakeTextStream(double AW, double AH, const std::stri
 
 std::string TvnPDFormField::MakeComboBoxStream(double AW, double AH, const std::string& AFontTag) {
   const std::string value = vnMethods::WideToAnsi(GetValue());
-  return Components(GetBackGroundColor()) + " rg 0 0 " + FormatNumber(AW) + " " + FormatNumber(AH) +
-         " re f /Tx BMC q 2 2 " + FormatNumber(AW - 4) + " " + FormatNumber(AH - 4) + " re W n BT /" + AFontTag + " " +
-         Int(FFont->GetSize() * 0.75) + " Tf " + TextColor(*FFont) + " rg  1 0 0 1 4 4.59 Tm " + Literal(value) +
-         " Tj ET Q EMC";
+  return BackgroundFill(GetBackGroundColor(), AW, AH) + "/Tx BMC q 2 2 " + FormatNumber(AW - 4) + " " +
+         FormatNumber(AH - 4) + " re W n BT /" + AFontTag + " " + Int(FFont->GetSize() * 0.75) + " Tf " +
+         TextColor(*FFont) + " rg  1 0 0 1 4 4.59 Tm " + Literal(value) + " Tj ET Q EMC";
 }

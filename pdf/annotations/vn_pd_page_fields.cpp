@@ -284,7 +284,8 @@ class TFieldWriter {
     if (ABox.GetTransparent()) {
       mk->Add("BG", std::make_unique<TvnPDArray>(&FBase));
       FAcroForm.SetKeyValue("NeedAppearances", std::make_unique<TvnPDBoolean>(true));
-    } else {
+    } else if (ABox.GetBackGroundColor().ColorSpace != TvnPDColorSpaceType::Transparent) {
+      // A field given no background gets none, rather than black.
       mk->Add("BG", ColorArray(&FBase, ABox.GetBackGroundColor()));
     }
     mk->Add("BC", ColorArray(&FBase, ABox.GetBorderColor()));
@@ -365,6 +366,11 @@ class TFieldWriter {
     vnFont::TvnFont& font = AField.Font();
     TvnPDFormField& box = AItem ? *AItem : AField;
     const std::string BG = Components(box.GetBackGroundColor()), BC = Components(box.GetBorderColor());
+    // A field given no background draws none: the black of an unset
+    // colour would hide its black text or mark.
+    const bool noBG = box.GetBackGroundColor().ColorSpace == TvnPDColorSpaceType::Transparent;
+    const std::string boxFill =
+        noBG ? std::string() : BG + " rg 0 0 " + FormatNumber(W) + " " + FormatNumber(H) + " re f ";
     const std::string TC = TextColor(font);
     const std::string w = FormatNumber(W), h = FormatNumber(H);
     const std::string w1 = FormatNumber(W - 1), h1 = FormatNumber(H - 1);
@@ -380,9 +386,10 @@ class TFieldWriter {
         if (auto* g = dynamic_cast<TvnPDFormRadioButton*>(&AField)) sym = std::string(1, SymbolChar(g->GetSymbol(), 'l'));
         const std::string text = "BT /" + ATag + " " + vnMethods::IntToText(font.GetSize()) + " Tf " + TC + " rg " +
                                  " 1 0 0 1 0.77 1.405 Tm (" + sym + ") Tj ET Q";
-        const std::string frame = BG + " rg 0 w 0.6 0.6 " + w2 + " " + h2 + " re f " + BC;
+        const std::string frame = (noBG ? std::string() : BG + " rg 0 w 0.6 0.6 " + w2 + " " + h2 + " re f ") + BC;
         if (radio && ADown) {
-          const std::string down = frame + " RG 0 0 " + w + " " + h + " re f 0 G 1 w 0.5 0.5 " + w1 + " " + h1;
+          const std::string down = frame + " RG " + (noBG ? std::string() : "0 0 " + w + " " + h + " re f ") +
+                                   "0 G 1 w 0.5 0.5 " + w1 + " " + h1;
           return AState == 0 ? down + " re s q 1 1 " + w2 + " " + h2 + " re W n " + text : down + " re s";
         }
         if (!radio && AState == 2) return "";
@@ -399,28 +406,25 @@ class TFieldWriter {
         const double cx = b ? GetFontTextExtent(b->GetNormalCaption(), screen).Width : 0;
         const double size = font.GetSize();
         const double x = (W - cx) / 2, y = H - (std::floor(std::fabs(H - size) / 2) + size * 0.75);
-        return BG + " rg 0 0 " + w + " " + h + " re f " + BC + " RG 0 w 1 1 " + w2 + " " + h2 + " re s 1 g 2 2 m 2 " +
-               h2 + " l " + w2 + " " + h2 + " l " + w4 + " " + h4 + " l 4 " + h4 + " l 4 4 l f 0.502 g " + w2 + " " +
-               h2 + " m " + w2 + " 2 l 2 2 l 4 4 l " + w4 + " 4 l " + w4 + " " + h4 + " l f q 4 4 " +
-               FormatNumber(W - 8) + " " + FormatNumber(H - 8) + " re W n BT /" + ATag + " " + sz75 + " Tf " + TC +
-               " rg  1 0 0 1 " + FormatNumber(x) + " " + FormatNumber(y) + " Tm " +
-               TvnPDString::EscapeLiteral(caption) + " Tj ET Q";
+        return boxFill + BC + " RG 0 w 1 1 " + w2 + " " + h2 + " re s 1 g 2 2 m 2 " + h2 + " l " + w2 + " " + h2 +
+               " l " + w4 + " " + h4 + " l 4 " + h4 + " l 4 4 l f 0.502 g " + w2 + " " + h2 + " m " + w2 +
+               " 2 l 2 2 l 4 4 l " + w4 + " 4 l " + w4 + " " + h4 + " l f q 4 4 " + FormatNumber(W - 8) + " " +
+               FormatNumber(H - 8) + " re W n BT /" + ATag + " " + sz75 + " Tf " + TC + " rg  1 0 0 1 " +
+               FormatNumber(x) + " " + FormatNumber(y) + " Tm " + TvnPDString::EscapeLiteral(caption) + " Tj ET Q";
       }
       case TvnFormFieldType::ftText: {
         const double size = font.GetSize();
         const std::string position = AState == 0 ? " 2 " + FormatNumber(H - size - 2)
                                                  : "2 " + FormatNumber((H - std::fabs(size)) / 2 + size * 3 / 20);
-        return BG + " rg 0 0 " + w + " " + h + " re f " + BC + " RG 0.5 0.5 " + w1 + " " + h1 +
-               " re S /Tx BMC q 1 1 " + w2 + " " + h2 + " re W n BT /" + ATag + " " + sz75 + " Tf " + TC + " rg " +
-               position + " Td " + value + " Tj ET Q EMC";
+        return boxFill + BC + " RG 0.5 0.5 " + w1 + " " + h1 + " re S /Tx BMC q 1 1 " + w2 + " " + h2 + " re W n BT /" +
+               ATag + " " + sz75 + " Tf " + TC + " rg " + position + " Td " + value + " Tj ET Q EMC";
       }
       case TvnFormFieldType::ftComboBox:
       case TvnFormFieldType::ftListBox:
-        return BG + " rg 0 0 " + w + " " + h + " re f " + BC + " RG 1 w 0.5 0.5 " + w1 + " " + h1 +
-               " re s 0.502 g 1 1 m 1 " + h1 + " l " + w1 + " " + h1 + " l " + w2 + " " + h2 + " l 2 " + h2 +
-               " l 2 2 l f 0.7529 g " + w1 + " " + h1 + " m " + w1 + " 1 l 1 1 l 2 2 l " + w2 + " 2 l " + w2 + " " +
-               h2 + " l f /Tx BMC q 2 2 " + w4 + " " + h4 + " re W n BT /" + ATag + " " + sz75 + " Tf " + TC +
-               " rg  1 0 0 1 4 4.59 Tm " + value + " Tj ET Q EMC";
+        return boxFill + BC + " RG 1 w 0.5 0.5 " + w1 + " " + h1 + " re s 0.502 g 1 1 m 1 " + h1 + " l " + w1 + " " +
+               h1 + " l " + w2 + " " + h2 + " l 2 " + h2 + " l 2 2 l f 0.7529 g " + w1 + " " + h1 + " m " + w1 +
+               " 1 l 1 1 l 2 2 l " + w2 + " 2 l " + w2 + " " + h2 + " l f /Tx BMC q 2 2 " + w4 + " " + h4 +
+               " re W n BT /" + ATag + " " + sz75 + " Tf " + TC + " rg  1 0 0 1 4 4.59 Tm " + value + " Tj ET Q EMC";
       case TvnFormFieldType::ftSignature:
         return SignatureContent(AField, ATag, W, H);
     }

@@ -239,7 +239,7 @@ void TvnExPDFDocument::TextOut(const std::u16string& HTMLStr, const std::string&
     pen.HorizPos = hpCustom;
     pen.VertPos = vpCustom;
     // Each run starts where the one placed before it ends, in whole pixels.
-    if (!pen.Text.empty()) pen.X += GetFontTextExtent(vnMethods::WideToAnsi(pen.Text), pen.Font()).Width;
+    if (!pen.Text.empty()) pen.X += WatermarkTextWidth(pen.Text, pen.Font());
     pen.Y = y;
     pen.SetFont(AFont.Font);
     pen.Text = ARun;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <numbers>
@@ -17,12 +18,15 @@
 #include "pdf/content/vn_bmp_reader.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
+#include "pdf/document/vn_pd_page_drawing.h"
 #include "pdf/filters/dct_image_decoder.h"
 #include "pdf/fonts/limits.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_system_fonts.h"
+#include "pdf/fonts/vn_text_shaping.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_methods.h"
+#include "pdf/objects/vn_pdf_utils.h"
 
 // ---- Graphics ----
 
@@ -232,6 +236,60 @@ std::vector<std::string> SplitTextLines(const std::string& AText, bool& AHadBrea
   }
   lines.push_back(std::move(line));
   return lines;
+}
+
+namespace {
+
+// The lines of a text: breaks at CR LF, LF and CR.
+std::vector<std::u16string> SplitUnicodeLines(const std::u16string& AText) {
+  std::vector<std::u16string> lines(1);
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const char16_t c = AText[i];
+    if (c == u'\r' && i + 1 < AText.size() && AText[i + 1] == u'\n') continue;
+    if (c == u'\n' || c == u'\r') {
+      lines.emplace_back();
+      continue;
+    }
+    lines.back() += c;
+  }
+  return lines;
+}
+
+// The advance of a shaped line in points. A character that no installed
+// face has a glyph for is refused with its code: written, it would show
+// as an empty box and read back as nothing.
+double ShapedWidth(const std::u16string& ALine, const vnFont::TvnFont& AFont) {
+  vnFont::TvnFont shaping = AFont;
+  shaping.SetSize(1000);
+  double pixels = 0;
+  uint32_t missing = 0;
+  TvnGlyphInfo::StringAnalyze(ALine, shaping,
+                              [&](const std::u16string&, int32_t, int32_t, bool,
+                                  std::unique_ptr<TvnGlyphInfoList> AGlyphs) {
+                                if (!AGlyphs) return;
+                                for (const auto& g : *AGlyphs) {
+                                  pixels += g->AdvWidth();
+                                  const std::u16string& t = g->Text();
+                                  if (g->ID() != 0 || t.empty() || t[0] < 0x20 || missing != 0) continue;
+                                  missing = t[0];
+                                  if (t[0] >= 0xD800 && t[0] < 0xDC00 && t.size() > 1)
+                                    missing = 0x10000 + ((t[0] - 0xD800u) << 10) + (t[1] - 0xDC00u);
+                                }
+                              });
+  if (missing != 0) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(missing));
+    throw vnPDFUtils::EPDFException(std::string("No installed font has a glyph for ") + hex);
+  }
+  return pixels * 0.75 * AFont.GetSize() / 1000.0;
+}
+
+}  // namespace
+
+double WatermarkTextWidth(const std::u16string& AText, const vnFont::TvnFont& AFont) {
+  const std::string ansi = vnMethods::WideToAnsi(AText);
+  if (vnMethods::AnsiToWide(ansi) == AText) return GetFontTextExtent(ansi, AFont).Width;
+  return ShapedWidth(AText, AFont) * 96 / 72;
 }
 
 TvnWatermarkDateTexts WatermarkDateTexts(const std::tm& ATime) {
@@ -475,6 +533,7 @@ class TvnWatermarkPainter {
     TvnPD8bitFont measure(FModel.GetBaseDoc(), APage->GetResource(), font);
     const std::u16string text = FDoc.ReplaceVariables(T.Text, APageNo);
     const std::string ansi = vnMethods::WideToAnsi(text);
+    if (vnMethods::AnsiToWide(ansi) != text) return DrawUnicodeText(T, font, APage, text, measure, W, H);
     bool hadBreak = false;
     const std::vector<std::string> lines = SplitTextLines(ansi, hadBreak);
     double width = 0;
@@ -491,6 +550,30 @@ class TvnWatermarkPainter {
       y = T.Y + 18;
     }
     APage->TextOut(text, font, x, y, T.WritingMode, T.Angle);
+  }
+
+  // Text the simple font's code page cannot hold: each line written in
+  // composite fonts of the faces that cover its characters (the font's
+  // own face, else fontconfig's fallbacks), so that it reads back.
+  void DrawUnicodeText(const TvnTextWatermarkTemplate& T, const vnFont::TvnFont& AFont, TvnPDPage* APage,
+                       const std::u16string& AText, TvnPD8bitFont& AMeasure, double W, double H) {
+    const std::vector<std::u16string> lines = SplitUnicodeLines(AText);
+    double width = 0;
+    for (const std::u16string& line : lines) width = std::max(width, ShapedWidth(line, AFont));
+    const double lineHeight = AMeasure.GetHeight("A", AFont);
+    double x = T.X, y = T.Y;
+    T.CalcPosition(W, H, x, y, width, static_cast<double>(lines.size()) * lineHeight, FUnit, T.Angle);
+    if (FDoc.FFlag) {
+      x = T.X + 20;
+      y = T.Y + 18;
+    }
+    // Later lines go down the page, turned with the text.
+    const double a = vnMethods::NormalizeAngle(T.Angle) * std::numbers::pi / 180;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const double step = static_cast<double>(i) * AFont.GetSize();
+      if (!lines[i].empty())
+        APage->UniCodeTextOut(lines[i], AFont, x + step * std::sin(a), y + step * std::cos(a), T.WritingMode, T.Angle);
+    }
   }
 
   void DrawImage(const TvnImageWatermarkTemplate& T, TvnPDPage* APage) {

@@ -228,6 +228,12 @@ class EListError : public EQuillwork {
 // empty text gives none. AHadBreak: a line ended at a break.
 std::vector<std::string> SplitTextLines(const std::string& AText, bool& AHadBreak);
 
+// The width of one line of text as a text watermark writes it, in 96-dpi
+// pixels: measured in the simple font when Windows-1252 holds the text,
+// else by its shaped advances (and refused, as the watermark refuses it,
+// when no installed face has a glyph for one of its characters).
+double WatermarkTextWidth(const std::u16string& AText, const vnFont::TvnFont& AFont);
+
 // The fixed forms the date variables take (the process locale is not
 // used): "<%ShortDate%>" 2026-12-13, "<%ShortTime%>" 14:05,
 // "<%LongDate%>" Sunday, 13 December 2026, "<%LongTime%>" 14:05:09.

@@ -117,10 +117,12 @@ bool TvnPDContentStream::BeginTextOp() {
     if (FExportDev) FExportDev->UpdateFont(FState);
     FFontChanged = false;
   }
-  // Filled glyphs show a tiling pattern's cells.
+  // Filled glyphs show a tiling pattern's cells; stroked glyphs show a
+  // shading pattern, as stroked paths do.
   const int mode = int(FState->Render());
-  if (FState->Font()->GetFontType() != Type3 && (mode == 0 || mode == 2 || mode == 4 || mode == 6))
-    PrepareFillPaint();
+  const bool type3 = FState->Font()->GetFontType() == Type3;
+  if (!type3 && (mode == 0 || mode == 2 || mode == 4 || mode == 6)) PrepareFillPaint();
+  if (!type3 && (mode == 1 || mode == 2 || mode == 5 || mode == 6)) PrepareStrokePaint();
   return true;
 }
 

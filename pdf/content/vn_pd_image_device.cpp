@@ -665,8 +665,9 @@ void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double
     FCanvas->Fill(true, true);
   }
   if (stroke) {
-    // Stroked text uses the user-space line width.
-    SetStrokeSource(AState);
+    // Stroked text uses the user-space line width, and a shading pattern
+    // as stroke colour shows through the stroke as it does on paths.
+    if (!SetShadingStrokeSource(AState)) SetStrokeSource(AState);
     StrokeCurrent(AState);
   }
   if (mode >= 4) {

@@ -194,11 +194,13 @@ std::unique_ptr<TvnPDImage> Read(TvnContentLexer& ALexer, TvnObject* AParentDoc,
   if (KnownLength(*dict, data, start, AResources, length) && EndsWithEI(data, start, length, eiPos)) {
     // found by the length
   } else {
-    // Scan for "EI" after white space, within the window.
+    // Scan for the first free "EI" within the window. Filtered data may
+    // end right at it, with no white space before (coders of CCITT
+    // stencils in Type 3 glyphs write it so).
     const size_t limit = start + std::min(kMaxInlineImageData, data.size() - start);
     eiPos = std::string_view::npos;
     for (size_t p = start; p + 1 < limit + 1 && p + 2 <= data.size(); ++p) {
-      if (EIAt(data, p) && (p == start || IsWhite(data[p - 1]))) {
+      if (EIAt(data, p)) {
         eiPos = p;
         break;
       }

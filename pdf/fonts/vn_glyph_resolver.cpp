@@ -101,6 +101,12 @@ bool Draws(const TvnGlyphDrawingData& AData) {
   return false;
 }
 
+// Whether a Unicode value is a space separator (the Zs characters).
+bool IsSpaceCharacter(uint32_t AValue) {
+  return AValue == 0x20 || AValue == 0xA0 || AValue == 0x1680 || (AValue >= 0x2000 && AValue <= 0x200A) ||
+         AValue == 0x202F || AValue == 0x205F || AValue == 0x3000;
+}
+
 void AppendUnit(std::u16string& AOut, uint32_t AValue) {
   if (AValue >= 0x10000 && AValue <= 0x10FFFF) {
     AValue -= 0x10000;
@@ -337,7 +343,8 @@ TvnResolvedGlyph TvnGlyphResolver::Lookup(TvnPDFont* AFont, TFont& AEntry, TvnBa
     // A font without program whose codes are Unicode values: the
     // installed face's character map; else the code is a glyph index.
     auto* cid = dynamic_cast<TvnPDCIDFont*>(AFont);
-    if (!embedded && cid && cid->HasUnicodeCodes()) {
+    const bool unicode = !embedded && cid && cid->HasUnicodeCodes();
+    if (unicode) {
       // A character past U+FFFF is found through the face's full Unicode
       // map or not at all: cut to 16 bits it would name another glyph.
       if (uint32_t(ACode) > 0xFFFF) {
@@ -345,6 +352,10 @@ TvnResolvedGlyph TvnGlyphResolver::Lookup(TvnPDFont* AFont, TFont& AEntry, TvnBa
         return r;
       }
       if (get(kCharCode, code, none, fe_Microsoft_Unicode_BMPonly)) return r;
+      // A space (U+2002 for a GB1 single-byte blank) for which the face has
+      // no glyph, or only an empty one, draws nothing: as a glyph index its
+      // value would draw some unrelated ideograph.
+      if (IsSpaceCharacter(code)) return r;
     }
     if (get(kGlyphId, code, none, fe_None)) return r;
     if (!embedded) get(kCharCode, code, none, fe_Microsoft_Unicode_BMPonly);

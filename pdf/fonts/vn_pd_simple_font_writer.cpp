@@ -2,10 +2,13 @@
 // the document as a TrueType font dictionary with its descriptor.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "pdf/objects/vn_pd_object_holder.h"
+#include "pdf/fonts/engine/vn_ft_glyph_source.h"
 #include "pdf/fonts/limits.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_text_measure.h"
@@ -45,6 +48,25 @@ std::string Hex2(unsigned AValue) {
 }
 
 std::string Hex4(unsigned AValue) { return Hex2(AValue >> 8) + Hex2(AValue & 0xFF); }
+
+// Whether the program is one FontFile2 takes: a TrueType program.
+bool IsTrueTypeProgram(const std::string& ABytes) {
+  return ABytes.size() >= 4 &&
+         (ABytes.compare(0, 4, std::string("\0\1\0\0", 4)) == 0 || ABytes.compare(0, 4, "true") == 0);
+}
+
+// The PostScript name of a TrueType program; empty when the stream holds
+// none or FreeType cannot read it.
+std::string TrueTypeProgramName(TvnStream* AStream) {
+  if (!AStream) return {};
+  std::string bytes;
+  AStream->SetPosition(0, soBeginning);
+  AStream->ReadAll(bytes);
+  AStream->SetPosition(0, soBeginning);
+  if (bytes.size() > static_cast<size_t>(kMaxFontProgramSize) || !IsTrueTypeProgram(bytes)) return {};
+  std::unique_ptr<TvnFreeTypeGlyphSource> face = TvnFreeTypeGlyphSource::Open(std::move(bytes));
+  return face ? face->GetFontName() : std::string();
+}
 
 }  // namespace
 
@@ -93,6 +115,9 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
   }
   const std::string name = IsStandardFaceName(AFont.GetName()) ? AFont.GetName() : std::string("Helvetica");
   std::unique_ptr<TvnBuiltInFont> metrics = SetStandardFace(name, AFont);
+  // A font that embeds a program carries the program's own name, not the
+  // standard name whose metrics measure it.
+  if (const std::string own = TrueTypeProgramName(FEmbeddedFontStream.get()); !own.empty()) FName = FBaseFont = own;
   // Symbol and ZapfDingbats keep their own encoding: no other names have
   // widths in them.
   const bool symbolic = name == "Symbol" || name == "ZapfDingbats";
@@ -214,7 +239,7 @@ void TvnPD8bitFont::EmbedFontFile(TvnPDDictionary* AFDDict, TvnStream* AStream) 
   if (bytes.size() < 4 || bytes.size() > static_cast<size_t>(kMaxFontProgramSize)) return;
   // FontFile2 holds TrueType programs only; anything else is left out
   // rather than written where a reader would take it for one.
-  if (bytes.compare(0, 4, std::string("\0\1\0\0", 4)) != 0 && bytes.compare(0, 4, "true") != 0) return;
+  if (!IsTrueTypeProgram(bytes)) return;
   auto dict = std::make_unique<TvnPDDictionary>(FDoc);
   dict->Add("Length1", std::make_unique<TvnPDInteger>(static_cast<int32_t>(bytes.size())));
   dict->Add("Length", std::make_unique<TvnPDInteger>(static_cast<int32_t>(bytes.size())));

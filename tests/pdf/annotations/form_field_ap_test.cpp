@@ -70,7 +70,16 @@ TEST(FormFieldAP, ContentsFollowTheTemplates) {
        "/FT /Tx /Ff 4096 /T (t) /Rect [0 0 100 30] /DA (/Helv 12 Tf 0 g) ", u"a\rb\rc",
        "/Tx BMC q 1 1 98 28 re W n BT /TAG 9 Tf 0.0000 0.0000 0.0000 rg  2 18 TD (a) Tj 0 -12 TD (b) Tj "
        "0 -12 TD ET Q EMC"},
+      // No /MK background: no fill, or the black text would sit on black.
       {"combo box: size 10 writes 8", "/FT /Ch /Ff 131072 /T (c) /Opt [(v)] /Rect [0 0 80 20] /DA (/Helv 10 Tf 0 g)",
+       u"v",
+       "/Tx BMC q 2 2 76 16 re W n BT /TAG 8 Tf 0.0000 0.0000 0.0000 rg  1 0 0 1 4 4.59 Tm (v) Tj ET Q EMC"},
+      {"combo box: /MK without /BG", "/FT /Ch /Ff 131072 /T (c) /Opt [(v)] /Rect [0 0 80 20] /DA (/Helv 10 Tf 0 g) "
+                                     "/MK << /BC [1 0 0] >>",
+       u"v",
+       "/Tx BMC q 2 2 76 16 re W n BT /TAG 8 Tf 0.0000 0.0000 0.0000 rg  1 0 0 1 4 4.59 Tm (v) Tj ET Q EMC"},
+      {"combo box: a black /BG is drawn", "/FT /Ch /Ff 131072 /T (c) /Opt [(v)] /Rect [0 0 80 20] "
+                                          "/DA (/Helv 10 Tf 0 g) /MK << /BG [0] >>",
        u"v",
        "0 0 0 rg 0 0 80 20 re f /Tx BMC q 2 2 76 16 re W n BT /TAG 8 Tf 0.0000 0.0000 0.0000 rg  1 0 0 1 4 4.59 Tm "
        "(v) Tj ET Q EMC"},
@@ -118,6 +127,17 @@ TEST(FormFieldAP, PushButtonBevelCaptionsAndTurn) {
   const std::string position = normal.substr(head.size(), normal.find(" Tm ") - head.size());
   EXPECT_EQ(Content(Appearance(*doc, 5, "D")), head + position + " Tm (Down) Tj ET Q");
   EXPECT_EQ(Content(Appearance(*doc, 5, "R")), head + position + " Tm (Over) Tj ET Q");
+
+  // Without /MK colours the box gets no background: the bevel and the
+  // caption on what lies beneath.
+  auto bare = OneField("<< /Type /Annot /Subtype /Widget /P 3 0 R /FT /Btn /Ff 65536 /T (b) /Rect [0 0 100 20] "
+                       "/DA (/Helv 12 Tf 0 g) /MK << /CA (Go) >> >>");
+  TvnPDFormField* b = FieldOf(*bare, 5);
+  ASSERT_NE(b, nullptr);
+  b->SetChanged(true);
+  b->PrepareAP();
+  const std::string plain = Content(Appearance(*bare, 5, "N"));
+  EXPECT_EQ(plain.substr(0, plain.find(" 1 g ")), "0 0 0 RG 0 w 1 1 98 18 re s") << plain;
 }
 
 TEST(FormFieldAP, WhenPrepareAPActs) {
@@ -186,6 +206,10 @@ TEST(FormFieldAP, ValueWritesByKind) {
       // lets it hold any text), a closed one writes nothing.
       {"/FT /Ch /Ff 393216 " + opts, u"Kiwi", "(Kiwi)", "", ""},
       {"/FT /Ch /Ff 131072 " + opts, u"Kiwi", "", "", ""},
+      // An index kept from an earlier choice goes with it, or it would
+      // select Pear; a closed combo box keeps both.
+      {"/FT /Ch /Ff 393216 /V (Pear) /I [1] " + opts, u"Kiwi", "(Kiwi)", "", ""},
+      {"/FT /Ch /Ff 131072 /V (Pear) /I [1] " + opts, u"Kiwi", "(Pear)", "[ 1 ]", ""},
       {"/FT /Ch " + opts, u"Plum", "(Plum)", "2", ""},
       {"/FT /Ch " + opts, u"Plum\rKiwi", "[ <FEFF0050006C0075006D> ]", "[ 2 ]", ""},
       {"/FT /Ch " + opts, u"Kiwi", "", "", ""},

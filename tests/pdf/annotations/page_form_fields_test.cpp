@@ -74,12 +74,55 @@ TEST(PageFormFields, TextFieldWithItsAcroForm) {
   const std::string n = Data(ap->LookUp("N"));
   // Single-line, 20 high, size 12: (20 - 12) / 2 + 1.8.
   EXPECT_NE(n.find(" 9 Tf 0.0000 0.0000 0.0000 rg 2 5.8 Td (Hi\\)) Tj ET Q EMC"), std::string::npos) << n;
-  EXPECT_EQ(n.substr(0, 55), "0 0 0 rg 0 0 100 20 re f 0 0 0 RG 0.5 0.5 99 19 re S /T");
+  // No background was given: none is drawn.
+  EXPECT_EQ(n.substr(0, 31), "0 0 0 RG 0.5 0.5 99 19 re S /Tx");
   // The page lists the new field, and the catalog knows it.
   TvnPDPage* page = doc->GetPage(1);
   ASSERT_EQ(page->GetFormFieldCount(), 1);
   EXPECT_EQ(page->GetFormField(1)->GetFieldName(), "name");
   EXPECT_EQ(page->GetFormField(std::string("name"))->GetValue(), u"Hi)");
+}
+
+TEST(PageFormFields, BoxesGivenNoBackgroundDrawNone) {
+  // Fields whose background was never set: /MK names none and the
+  // appearance fills nothing (black would hide the black text); one given
+  // a colour is filled with it.
+  enum Kind { kCombo, kButton, kText };
+  struct Case {
+    const char* Name;
+    Kind Field;
+    bool Coloured;
+    std::string Head;  // the appearance up to its border colour
+  };
+  const std::vector<Case> cases = {
+      {"combo box", kCombo, false, "0 0 0 RG"},
+      {"push button", kButton, false, "0 0 0 RG"},
+      {"text field", kText, false, "0 0 0 RG"},
+      {"combo box, yellow", kCombo, true, "1 1 0 rg 0 0 80 20 re f 0 0 0 RG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = Blank();
+    TvnPDFormComboBox combo;
+    TvnPDFormPushButton button;
+    TvnPDFormTextField text;
+    TvnPDFormField& f = c.Field == kButton ? static_cast<TvnPDFormField&>(button)
+                        : c.Field == kText ? static_cast<TvnPDFormField&>(text)
+                                           : combo;
+    f.SetFieldName("f");
+    f.SetRect(TvnPDRect(100, 100, 180, 120));
+    f.Font().SetSize(12);
+    if (c.Field == kButton) button.SetNormalCaption("Go");
+    else f.SetValue(u"v");
+    if (c.Coloured) f.SetBackGroundColor({TvnPDColorSpaceType::DeviceRGB, {1, 1, 0, 0}});
+    doc->AddFormField(&f, 1);
+    TvnPDDictionary* d = LastField(*doc);
+    auto* mk = static_cast<TvnPDDictionary*>(d->LookUp("MK"));
+    ASSERT_NE(mk, nullptr);
+    EXPECT_EQ(W(mk->LookUp("BG")), c.Coloured ? "[ 1 1 0 ]" : "");
+    const std::string n = Data(static_cast<TvnPDDictionary*>(d->LookUp("AP"))->LookUp("N"));
+    EXPECT_EQ(n.substr(0, c.Head.size()), c.Head) << n;
+  }
 }
 
 TEST(PageFormFields, RadioGroupCheckBoxAndTurnedPage) {
@@ -127,7 +170,7 @@ TEST(PageFormFields, RadioGroupCheckBoxAndTurnedPage) {
   auto* yes = static_cast<TvnPDStream*>(n->LookUp("Yes"));
   EXPECT_EQ(W(yes->GetDict()->LookUp("Matrix")), "[ 0 1 -1 0 12 0 ]");
   const std::string on = Data(yes);
-  EXPECT_EQ(on.substr(0, 67), "0 0 0 rg 0 w 0.6 0.6 10 10 re f 0 0 0 RG 1 w 0.5 0.5 11 11 re s q 1");
+  EXPECT_EQ(on.substr(0, 35), "0 0 0 RG 1 w 0.5 0.5 11 11 re s q 1");
   const std::string tail = " 12 Tf 0.0000 0.0000 0.0000 rg  1 0 0 1 0.77 1.405 Tm (4) Tj ET Q";
   ASSERT_GT(on.size(), tail.size());
   EXPECT_EQ(on.substr(on.size() - tail.size()), tail);

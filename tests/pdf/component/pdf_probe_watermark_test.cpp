@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/command_support.h"
 #include "pdf/objects/test_support.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +86,66 @@ TEST_F(PdfProbeWatermark, StampsAndRefuses) {
   EXPECT_NE(png.Out.find("error: EUnsupportedImageError: Unsupported image format (PNG)"), std::string::npos)
       << png.Out;
   EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(PdfProbeWatermark, TextOutsideTheCodePageReadsBack) {
+  using pdftest::RunShell;
+  using pdftest::ShellQuoted;
+  if (!pdftest::HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+  if (RunShell("fc-list ':charset=65e5 8a9e' family").Out.empty())
+    GTEST_SKIP() << "fontconfig finds no installed face with Japanese ideographs";
+  // Text Windows-1252 cannot hold, through each command that writes text
+  // in a simple font by name: written in composite fonts of faces that
+  // cover it, so it reads back whole (not as "?").
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+  const std::string hello = (FDir / "hello.pdf").string();
+  ASSERT_EQ(Probe("watermark " + In() + " " + hello + " --text Hello --font Helvetica --x 20 --y 40").Code, 0);
+  struct TCase {
+    std::string Args;
+    std::string Text;  // pdftotext's reading of OUT
+  } cases[] = {
+      {"textout " + In() + " " + Out() + " 1 20 40 " + ShellQuoted("<b>" + japanese + "</b> now"),
+       japanese + " now"},  // the second run after the first one's shaped width
+      {"watermark " + In() + " " + Out() + " --text " + ShellQuoted("x " + japanese) +
+           " --font Helvetica --x 20 --y 40",
+       "x " + japanese},
+      {"watermark " + In() + " " + Out() + " --text " + ShellQuoted(japanese + "\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC") +
+           " --font Times-Roman --x 20 --y 80",
+       japanese + "\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},
+      {"replace " + hello + " " + Out() + " Hello " + ShellQuoted(japanese), japanese},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args);
+    fs::remove(Out());
+    const TRun run = Probe(c.Args);
+    ASSERT_EQ(run.Code, 0) << run.Out;
+    const std::string text = RunShell("pdftotext " + ShellQuoted(Out()) + " -").Out;
+    EXPECT_NE(text.find(c.Text), std::string::npos) << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+  }
+  // A character no installed face has: refused by name, nothing written.
+  fs::remove(Out());
+  const TRun none = Probe("watermark " + In() + " " + Out() + " --text " + ShellQuoted("A\xEE\x84\xA3"));
+  EXPECT_EQ(none.Code, 1);
+  EXPECT_NE(none.Out.find("error: EPDFException: No installed font has a glyph for U+E123"), std::string::npos)
+      << none.Out;
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(PdfProbeWatermark, EmbeddedFontCarriesItsFacesName) {
+  using pdftest::RunShell;
+  using pdftest::ShellQuoted;
+  if (!pdftest::HaveTool("pdffonts")) GTEST_SKIP() << "poppler-utils are not installed";
+  if (RunShell("fc-match -f '%{file}' 'DejaVu Sans'").Out.find("DejaVuSans.ttf") == std::string::npos)
+    GTEST_SKIP() << "DejaVu Sans is not installed";
+  // The DejaVu program is written under its own name: a font named
+  // Helvetica whose program draws DejaVu glyphs misleads every reader.
+  ASSERT_EQ(Probe("watermark " + In() + " " + Out() + " --range 1 --text Hello --font 'DejaVu Sans' --embed").Code,
+            0);
+  const auto rows = pdftest::PdffontsRows(RunShell("pdffonts " + ShellQuoted(Out())).Out);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].substr(0, rows[0][0].find(' ')), "DejaVuSans");
+  EXPECT_NE(rows[0][3].find("yes"), std::string::npos);
 }
 
 TEST_F(PdfProbeWatermark, PrefsRoundTrip) {

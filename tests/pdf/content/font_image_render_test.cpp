@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/filters/ccitt_encode.h"
 #include "tests/pdf/filters/jpx_encode.h"
 #include "tests/tools/render_fixtures.h"
 #include "tests/tools/render_harness.h"
@@ -206,6 +207,20 @@ std::vector<TPage> Pages() {
                        {type3, Stream("", "11 0 0 0 10 10 d1 1 0 0 rg 0 0 10 10 re f"),
                         Stream("", "11 0 0 0 10 10 d1 q 10 0 0 10 0 0 cm BI /W 8 /H 8 /IM true /BPC 1 /D [1 0] ID "
                                    "\x81\x42\x24\x18\x18\x24\x42\x81 EI Q")})});
+  // A Type 3 glyph whose CCITT stencil ends right at "EI", with no white
+  // space before it (the data length is nowhere given): the glyph is drawn.
+  std::vector<uint8_t> ring(16 * 16, 0);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) ring[size_t(y * 16 + x)] = (x < 4 || x >= 12 || y < 4 || y >= 12) ? 1 : 0;
+  const std::string fax = pdf_filters::CcittEncode(ring, 16, 16, true);
+  v.push_back({"type3_ccitt_stencil_at_ei",
+               MakePdf("BT 0 0 1 rg /F1 60 Tf 20 90 Td (AAA) Tj ET", "/Font << /F1 5 0 R >>",
+                       {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 10 10] /FontMatrix [0.1 0 0 0.1 0 0] "
+                        "/FirstChar 65 /LastChar 65 /Widths [12] /Encoding << /Type /Encoding /Differences [65 /ring] "
+                        ">> /CharProcs << /ring 6 0 R >> /Resources << >> >>",
+                        Stream("", "12 0 0 0 10 10 d1 q 10 0 0 10 0 0 cm BI /W 16 /H 16 /IM true /BPC 1 /F /CCF "
+                                   "/DP << /K -1 /Columns 16 /Rows 16 >> ID " +
+                                       fax + "EI Q")})});
   // JPEG 2000: an RGB codestream, a grey JP2 file and an RGB image with
   // its soft mask in the data.
   const std::string rgb = jpx_encode::EncodeJpx(64, 48, 3, false, Picture(64, 48, 3), OPJ_CLRSPC_SRGB);

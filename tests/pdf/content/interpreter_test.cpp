@@ -154,6 +154,14 @@ TEST(ContentInterpreter, InlineImages) {
        "DrawImage inline 5; Stroke [0,0 1,1]", "4 1 >"},
       {"filtered data found by the EI scan", "BI /W 9 /H 9 /F /DCT ID xyzEIq EI 0 0 m 1 1 l S",
        "DrawImage inline 6; Stroke [0,0 1,1]", "xyzEIq"},
+      // Data that ends right at EI, with no white space before it: the
+      // image and what follows are drawn.
+      {"filtered data ending at EI", "BI /W 9 /H 9 /IM true /F /CCF ID xyzEI 0 0 m 1 1 l S",
+       "DrawImage inline 3; Stroke [0,0 1,1]", "xyz"},
+      {"filtered data ending at EI and a delimiter", "BI /W 9 /H 9 /F /CCF ID xyzEI%\n0 0 m 1 1 l S",
+       "DrawImage inline 3; Stroke [0,0 1,1]", "xyz"},
+      {"filtered data ending at EI and the stream's end", "BI /W 9 /H 9 /F /CCF ID xyzEI", "DrawImage inline 3",
+       "xyz"},
       {"no ID", "BI /W 1 /H 1", "", ""},
       {"no EI: the run ends", "BI /W 1 /F /Fl ID abcdef 0 0 m 1 1 l S", "", ""},
   };

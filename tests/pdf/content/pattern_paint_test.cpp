@@ -3,6 +3,7 @@
 // pattern is placed in when a form or an annotation uses it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -97,6 +98,30 @@ TEST(PatternPaint, PatternSpaceIsTheSpaceOfTheContentUsingIt) {
   for (double x : {102.0, 122.0, 182.0}) {
     EXPECT_EQ(r->At(x, 100), kBlack) << x;
     EXPECT_EQ(r->At(x + 10, 100), kWhite) << x;
+  }
+}
+
+TEST(PatternPaint, StrokedTextTakesTheShadingOfItsStrokeColour) {
+  // A thick-stroked "I" whose stroke colour is the red-to-blue ramp, in
+  // every mode that strokes (the fill, where there is one, white): the
+  // stroke shows the ramp's colours, none of it black.
+  for (int mode : {1, 2, 5, 6}) {
+    SCOPED_TRACE(mode);
+    auto r = RenderPdfPage("/Pattern CS /P SCN 1 g 6 w BT /F1 150 Tf " + std::to_string(mode) +
+                               " Tr 20 30 Td (I) Tj ET",
+                           "/Pattern << /P 5 0 R >> /Font << /F1 6 0 R >>",
+                           {kRamp, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}, 72, 100, 200);
+    ASSERT_TRUE(r->Device.Canvas());
+    int ramp = 0, dark = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const uint32_t c = r->At(x + 0.5, y + 0.5);
+        const int red = R(c), green = int((c >> 8) & 0xFF), blue = B(c);
+        if (std::max({red, green, blue}) < 80) ++dark;
+        if (green < 40 && red + blue > 200) ++ramp;
+      }
+    EXPECT_GT(ramp, 200);
+    EXPECT_EQ(dark, 0);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -128,6 +129,38 @@ TEST(GlyphResolver, DamagedEmbeddedProgramFallsBackToAnInstalledFace) {
   TvnGlyphResolver r;
   EXPECT_NE(r.ProgramFor(d.Font.get()), nullptr);
   EXPECT_TRUE(r.Resolve(d.Font.get(), 'H', std::string()).Outline);
+}
+
+TEST(GlyphResolver, CIDSpaceTheFaceLacksDrawsNothing) {
+  if (!std::filesystem::exists("/usr/share/poppler/cMap/Adobe-GB1/GBK-EUC-H"))
+    GTEST_SKIP() << "poppler-data is not installed (/usr/share/poppler/cMap)";
+  // A GB1 font without program: the single-byte blank is CID 7716, which
+  // the collection reads as U+2002. The installed face draws nothing for
+  // it (its value is no glyph index), while letters and ideographs draw.
+  FontDoc d = Make("<< /Type /Font /Subtype /Type0 /BaseFont /SimSun /Encoding /GBK-EUC-H /DescendantFonts [4 0 R] >>",
+                   {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /SimSun /CIDSystemInfo << /Registry (Adobe) "
+                    "/Ordering (GB1) /Supplement 2 >> /FontDescriptor 5 0 R /DW 1000 >>",
+                    "<< /Type /FontDescriptor /FontName /SimSun /Flags 6 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
+                    "/Ascent 859 /Descent -141 /CapHeight 859 /StemV 80 >>"});
+  ASSERT_TRUE(d.Font);
+  TvnGlyphResolver r;
+  if (!r.ProgramFor(d.Font.get())) GTEST_SKIP() << "no installed face for the GB1 collection";
+  struct Case {
+    std::string Bytes;
+    int32_t Code;
+    bool Drawn;
+  };
+  const Case cases[] = {{" ", 0x2002, false}, {"A", 'A', true}, {"\xD6\xD0", 0x4E2D, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Code);
+    int processed = 0;
+    int32_t code = 0;
+    std::string name;
+    double dx = 0, dy = 0, ox = 0, oy = 0;
+    d.Font->GetNextChar(c.Bytes, 0, processed, code, name, dx, dy, ox, oy);
+    EXPECT_EQ(code, c.Code);
+    EXPECT_EQ(static_cast<bool>(r.Resolve(d.Font.get(), code, name).Outline), c.Drawn);
+  }
 }
 
 TEST(GlyphResolver, TextOfACode) {
