@@ -60,6 +60,9 @@ class TvnPD8bitFont : public TvnPDFont {
   // The glyph name that measures ACode when the font has no /Widths: ABase
   // is the encoding the /Differences apply to (null when none).
   std::string_view MeasuredName(int ACode, TvnEncodingArray ABase, const TvnBuiltInFont& AFace) const;
+  // New text in an embedded TrueType program: its widths replace those of
+  // the standard face that measured it first.
+  void TakeProgramWidths();
 
   std::string FEncoding[256];
   bool FNamedByDictionary[256] = {};

@@ -10,6 +10,8 @@
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/fonts/engine/vn_ft_glyph_source.h"
 #include "pdf/fonts/limits.h"
+#include "pdf/fonts/vn_font_processor.h"
+#include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_text_measure.h"
 #include "pdf/objects/vn_base_stream.h"
@@ -135,8 +137,27 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
     FCharWidths[c] = w < 0 ? FMissingWidth : w;
     FWidths[c] = FCharWidths[c] * 0.001;
   }
+  // The embedded program's own advances, where it has the glyph: readers
+  // place its glyphs by these widths.
+  if (FName != name) TakeProgramWidths();
   FUnderscorePosition = -100;
   FUnderscoreSize = 50;
+}
+
+void TvnPD8bitFont::TakeProgramWidths() {
+  uint8_t error = 0;
+  TvnFontProcessor face(FEmbeddedFontStream.get(), 1000, 72, 72, error);
+  if (error != TvnFontProcessor::kNoError) return;
+  for (int c = FFirstCharCode; c <= FLastCharCode; ++c) {
+    if (FEncoding[c].empty()) continue;
+    const int32_t u = GlyphNameToUnicode(FEncoding[c], false);
+    if (u <= 0) continue;
+    // At 1000 points the advance in points is the width in 1/1000 em.
+    const double w = face.GetTextWidthAt(std::u32string(1, char32_t(u)), 1000);
+    if (w <= 0) continue;
+    FCharWidths[c] = w;
+    FWidths[c] = w * 0.001;
+  }
 }
 
 void TvnPD8bitFont::CreateFontDict() {

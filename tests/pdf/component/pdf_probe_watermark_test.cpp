@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -146,6 +148,16 @@ TEST_F(PdfProbeWatermark, EmbeddedFontCarriesItsFacesName) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].substr(0, rows[0][0].find(' ')), "DejaVuSans");
   EXPECT_NE(rows[0][3].find("yes"), std::string::npos);
+  // Its widths are the program's too: "m" (code 109, the 78th from 32) is
+  // 974 units wide in DejaVu Sans, 833 in Helvetica.
+  std::ifstream in(Out(), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const size_t at = bytes.find("/Widths");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream widths(bytes.substr(bytes.find('[', at) + 1));
+  double w = 0;
+  for (int i = 0; i <= 109 - 32; ++i) widths >> w;
+  EXPECT_EQ(w, 974);
 }
 
 TEST_F(PdfProbeWatermark, PrefsRoundTrip) {
