@@ -56,10 +56,8 @@ std::string PartialName(const TvnPDBaseObject* AObject) {
     return head;
   };
   if (upper4() == "FEFF") return vnMethods::WideToAnsi(vnMethods::PDFHexToWide(bytes));
-  if (s->IsHexString()) return vnMethods::WideToAnsi(vnMethods::HexToWide(bytes));
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF)
-    return vnMethods::WideToAnsi(vnMethods::UTF16BEToWide(bytes));
-  return bytes;
+  // Other bytes without a byte-order mark are PDFDocEncoding.
+  return vnMethods::TextStringToAnsi(s->GetHexToString());
 }
 
 bool SameObject(const TvnPDBaseObject* A, const TvnPDBaseObject* B) {
