@@ -60,6 +60,22 @@ std::string PartialName(const TvnPDBaseObject* AObject) {
   return vnMethods::TextStringToAnsi(s->GetHexToString());
 }
 
+// The field at the root of AObject's tree: a list entry that names a
+// /Parent (a widget listed in place of its field) is reached from there,
+// so that the field above it, its name and its inherited values are
+// found.
+TvnPDBaseObject* FieldTreeRoot(TvnPDBaseObject* AObject) {
+  std::unordered_set<const TvnPDDictionary*> seen;
+  TvnPDBaseObject* root = AObject;
+  for (TvnPDDictionary* d = AsDict(AObject); d && seen.insert(d).second && seen.size() <= size_t(kMaxFieldDepth);) {
+    TvnPDDictionary* parent = AsDict(d->LookUp("Parent"));
+    if (!parent) break;
+    root = parent;
+    d = parent;
+  }
+  return root;
+}
+
 bool SameObject(const TvnPDBaseObject* A, const TvnPDBaseObject* B) {
   if (!A || !B) return false;
   if (A == B) return true;
@@ -88,7 +104,7 @@ void TvnPDCatalog::LoadFormFields(TvnPDBaseObject* AAcroForm) {
   std::unordered_set<const TvnPDBaseObject*> inProgress;
   for (size_t i = 0; i < a->GetLength(); ++i) {
     TvnFormFieldVals fieldRec = rec;
-    LoadFormField(nullptr, a->Get(i), fieldRec, 0, inProgress);
+    LoadFormField(nullptr, FieldTreeRoot(a->Get(i)), fieldRec, 0, inProgress);
   }
 }
 
