@@ -56,10 +56,24 @@ std::string PartialName(const TvnPDBaseObject* AObject) {
     return head;
   };
   if (upper4() == "FEFF") return vnMethods::WideToAnsi(vnMethods::PDFHexToWide(bytes));
-  if (s->IsHexString()) return vnMethods::WideToAnsi(vnMethods::HexToWide(bytes));
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF)
-    return vnMethods::WideToAnsi(vnMethods::UTF16BEToWide(bytes));
-  return bytes;
+  // Other bytes without a byte-order mark are PDFDocEncoding.
+  return vnMethods::TextStringToAnsi(s->GetHexToString());
+}
+
+// The field at the root of AObject's tree: a list entry that names a
+// /Parent (a widget listed in place of its field) is reached from there,
+// so that the field above it, its name and its inherited values are
+// found.
+TvnPDBaseObject* FieldTreeRoot(TvnPDBaseObject* AObject) {
+  std::unordered_set<const TvnPDDictionary*> seen;
+  TvnPDBaseObject* root = AObject;
+  for (TvnPDDictionary* d = AsDict(AObject); d && seen.insert(d).second && seen.size() <= size_t(kMaxFieldDepth);) {
+    TvnPDDictionary* parent = AsDict(d->LookUp("Parent"));
+    if (!parent) break;
+    root = parent;
+    d = parent;
+  }
+  return root;
 }
 
 bool SameObject(const TvnPDBaseObject* A, const TvnPDBaseObject* B) {
@@ -90,7 +104,7 @@ void TvnPDCatalog::LoadFormFields(TvnPDBaseObject* AAcroForm) {
   std::unordered_set<const TvnPDBaseObject*> inProgress;
   for (size_t i = 0; i < a->GetLength(); ++i) {
     TvnFormFieldVals fieldRec = rec;
-    LoadFormField(nullptr, a->Get(i), fieldRec, 0, inProgress);
+    LoadFormField(nullptr, FieldTreeRoot(a->Get(i)), fieldRec, 0, inProgress);
   }
 }
 

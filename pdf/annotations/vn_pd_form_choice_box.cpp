@@ -12,20 +12,32 @@ using namespace annot_internal;
 
 namespace {
 
-// An option text: a hex string's bytes as they are; bytes holding FE FF
-// read as UTF-16BE; else the bytes.
+// An option text: a hex string's bytes as they are when they begin with
+// FE FF; literal bytes holding FE FF read as UTF-16BE; other bytes
+// PDFDocEncoding; all but the first in the single-byte code page.
 std::string OptionText(const TvnPDBaseObject* AObject) {
   const auto* s = static_cast<const TvnPDString*>(AObject);
-  if (s->IsHexString()) return s->GetHexToString();
-  const std::string& bytes = s->GetString();
-  if (bytes.find("\xFE\xFF") != std::string::npos) return vnMethods::WideToAnsi(vnMethods::UTF16BEToWide(bytes));
-  return bytes;
+  const std::string bytes = s->GetHexToString();
+  if (s->IsHexString() && bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+      static_cast<unsigned char>(bytes[1]) == 0xFF)
+    return bytes;
+  if (!s->IsHexString() && bytes.find("\xFE\xFF") != std::string::npos)
+    return vnMethods::WideToAnsi(vnMethods::UTF16BEToWide(bytes));
+  return vnMethods::TextStringToAnsi(bytes);
+}
+
+// An option or value of the model (single-byte text, or UTF-16BE bytes
+// behind their mark) as the text string the file holds.
+std::unique_ptr<TvnPDString> TextEntry(const std::string& AText) {
+  if (AText.size() >= 2 && static_cast<unsigned char>(AText[0]) == 0xFE && static_cast<unsigned char>(AText[1]) == 0xFF)
+    return std::make_unique<TvnPDString>(AText, false);
+  return std::make_unique<TvnPDString>(vnMethods::AnsiToTextString(AText), false);
 }
 
 std::unique_ptr<TvnPDArray> Pair(TvnPDObjectHolder* ADoc, const std::string& AFirst, const std::string& ASecond) {
   auto a = std::make_unique<TvnPDArray>(ADoc);
-  a->Add(std::make_unique<TvnPDString>(AFirst, false));
-  a->Add(std::make_unique<TvnPDString>(ASecond, false));
+  a->Add(TextEntry(AFirst));
+  a->Add(TextEntry(ASecond));
   return a;
 }
 
@@ -109,7 +121,7 @@ int32_t TvnPDFormChoiceBox::AddItem(const std::string& AItem) {
     if (FValueList)
       opt->Add(Pair(opt->GetParentDoc(), AItem, AItem));
     else
-      opt->Add(std::make_unique<TvnPDString>(AItem, false));
+      opt->Add(TextEntry(AItem));
     opt->SetIsChanged(true);
   }
   if (!FOptions) FOptions.emplace();
@@ -123,7 +135,7 @@ int32_t TvnPDFormChoiceBox::AddItem(const std::string& ADisplayValue, const std:
     if (FValueList)
       opt->Add(Pair(opt->GetParentDoc(), AValue, ADisplayValue));
     else
-      opt->Add(std::make_unique<TvnPDString>(ADisplayValue, false));
+      opt->Add(TextEntry(ADisplayValue));
     opt->SetIsChanged(true);
   }
   if (!FOptions) FOptions.emplace();
@@ -140,8 +152,8 @@ void TvnPDFormChoiceBox::SetOptions(int32_t AIndex, const std::string& AValue) {
   if (i < opt->GetLength()) {
     TvnPDBaseObject* e = opt->Get(i);
     if (TvnPDArray* pair = AsArray(e)) {
-      if (pair->GetLength() == 0) pair->Add(std::make_unique<TvnPDString>(AValue, false));
-      else pair->SetValue(std::make_unique<TvnPDString>(AValue, false), 0);
+      if (pair->GetLength() == 0) pair->Add(TextEntry(AValue));
+      else pair->SetValue(TextEntry(AValue), 0);
       pair->SetIsChanged(true);
       TvnPDBaseObject* shown = pair->Get(0);
       if (FValueList && i < FValueList->size()) (*FValueList)[i] = OptionText(shown);
@@ -153,7 +165,7 @@ void TvnPDFormChoiceBox::SetOptions(int32_t AIndex, const std::string& AValue) {
       if (FValueList && i < FValueList->size()) (*FValueList)[i] = AValue;
     }
   } else if (i == opt->GetLength()) {
-    opt->Add(std::make_unique<TvnPDString>(AValue, false));
+    opt->Add(TextEntry(AValue));
     opt->SetIsChanged(true);
     if (FValueList) FValueList->push_back(AValue);
   }
@@ -227,7 +239,7 @@ void TvnPDFormComboBox::WriteValue(const std::u16string& AValue) {
   // option than the value. A value that no option of a closed combo box
   // has is not written.
   if (index < 0 && !GetIsEditable()) return;
-  ReplaceEntry(d, "V", std::make_unique<TvnPDString>(v, false));
+  ReplaceEntry(d, "V", TextEntry(v));
   if (index >= 0)
     ReplaceEntry(d, "I", std::make_unique<TvnPDInteger>(index));
   else
@@ -269,7 +281,7 @@ void TvnPDFormListBox::WriteValue(const std::u16string& AValue) {
   if (lines.size() <= 1) {
     const int32_t i = indexOf(v);
     if (i < 0) return;
-    ReplaceEntry(d, "V", std::make_unique<TvnPDString>(v, false));
+    ReplaceEntry(d, "V", TextEntry(v));
     ReplaceEntry(d, "I", std::make_unique<TvnPDInteger>(i));
     return;
   }

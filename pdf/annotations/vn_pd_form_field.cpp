@@ -152,29 +152,40 @@ void TvnPDFormField::SetFont(std::unique_ptr<vnFont::TvnFont> AFont) {
   if (AFont) FFont = std::move(AFont);
 }
 
+namespace {
+
+bool IsUTF16Marked(const std::string& ABytes) {
+  return ABytes.size() >= 2 && static_cast<unsigned char>(ABytes[0]) == 0xFE &&
+         static_cast<unsigned char>(ABytes[1]) == 0xFF;
+}
+
+}  // namespace
+
 std::u16string TvnPDFormField::DecodeText(const TvnPDBaseObject* AObject) {
   if (!AObject || !AObject->IsString()) return {};
   const auto* s = static_cast<const TvnPDString*>(AObject);
-  if (s->IsHexString()) return vnMethods::HexToWide(s->GetString());
+  // Bytes without a byte-order mark are PDFDocEncoding.
+  if (s->IsHexString()) {
+    const std::string bytes = s->GetHexToString();
+    return IsUTF16Marked(bytes) ? vnMethods::HexToWide(s->GetString()) : vnMethods::TextStringToWide(bytes);
+  }
   const std::string& bytes = s->GetString();
   const size_t bom = bytes.find("\xFE\xFF");
   if (bom != std::string::npos) return vnMethods::UTF16BEToWide(std::string_view(bytes).substr(bom + 2));
-  return vnMethods::AnsiToWide(bytes);
+  return vnMethods::TextStringToWide(bytes);
 }
 
 namespace {
 
 // A text entry as the name, alternate name and default value getters read
-// it: hex decoded, "FE FF" first read as UTF-16BE, both brought into the
-// single-byte code page.
+// it: hex decoded, "FE FF" first read as UTF-16BE, other bytes as
+// PDFDocEncoding, all brought into the single-byte code page.
 std::string NameText(const TvnPDBaseObject* AObject) {
   if (!AObject || !AObject->IsString()) return {};
   const auto* s = static_cast<const TvnPDString*>(AObject);
-  if (s->IsHexString()) return vnMethods::WideToAnsi(vnMethods::HexToWide(s->GetString()));
-  const std::string& bytes = s->GetString();
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF)
-    return vnMethods::WideToAnsi(vnMethods::UTF16BEToWide(bytes));
-  return bytes;
+  if (s->IsHexString() && IsUTF16Marked(s->GetHexToString()))
+    return vnMethods::WideToAnsi(vnMethods::HexToWide(s->GetString()));
+  return vnMethods::TextStringToAnsi(s->GetHexToString());
 }
 
 }  // namespace
@@ -193,7 +204,7 @@ std::string TvnPDFormField::GetFieldName() {
 void TvnPDFormField::SetFieldName(const std::string& AValue) {
   FFieldName = AValue;
   if (TvnPDDictionary* d = FieldDict()) {
-    ReplaceEntry(d, "T", std::make_unique<TvnPDString>(AValue, false));
+    WriteText(d, "T", AValue, true);
     AskForAppearances();
   }
 }

@@ -199,7 +199,8 @@ class TvnPDFormField : public TvnPDAnnot {
   void GetOrientedSize(double& AW, double& AH);
 
   // Text of a field's string entry: a hex string decoded; bytes holding
-  // the pair FE FF read as UTF-16BE after it; else Windows-1252.
+  // the pair FE FF read as UTF-16BE after it; else PDFDocEncoding (UTF-8
+  // behind EF BB BF).
   static std::u16string DecodeText(const TvnPDBaseObject* AObject);
 
  protected:

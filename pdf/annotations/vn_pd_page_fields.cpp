@@ -81,6 +81,14 @@ void TvnPDPage::UpdateFormFieldChanges() {
 
 namespace {
 
+// A name, value or option of the model (single-byte text, or UTF-16BE
+// bytes behind their mark) as the text string the file holds.
+std::unique_ptr<TvnPDString> TextEntry(const std::string& AText) {
+  if (AText.size() >= 2 && static_cast<unsigned char>(AText[0]) == 0xFE && static_cast<unsigned char>(AText[1]) == 0xFF)
+    return std::make_unique<TvnPDString>(AText, false);
+  return std::make_unique<TvnPDString>(vnMethods::AnsiToTextString(AText), false);
+}
+
 using vnMethods::FormatNumber;
 
 TvnPDDictionary* DictOf(TvnPDBaseObject* AObject) {
@@ -184,8 +192,8 @@ class TFieldWriter {
     bs->Add("W", std::make_unique<TvnPDReal>(AField.GetBorderWidth()));
     ADict.Add("BS", std::move(bs));
     if (!ARadioItem) {
-      ADict.Add("T", std::make_unique<TvnPDString>(AField.GetFieldName(), false));
-      ADict.Add("TU", std::make_unique<TvnPDString>(AField.GetAltFieldName(), false));
+      ADict.Add("T", TextEntry(AField.GetFieldName()));
+      ADict.Add("TU", TextEntry(AField.GetAltFieldName()));
     }
   }
 
@@ -600,8 +608,8 @@ class TFieldWriter {
         d->Add("AP", AppearanceDict(AField, ATag, nullptr));
         d->Add("FT", std::make_unique<TvnPDName>("Tx"));
         d->Add("DA", std::make_unique<TvnPDString>(DefaultAppearance(AField, ATag), false));
-        d->Add("V", std::make_unique<TvnPDString>(value, false));
-        d->Add("DV", std::make_unique<TvnPDString>(AField.GetDefaultValue(), false));
+        d->Add("V", TextEntry(value));
+        d->Add("DV", TextEntry(AField.GetDefaultValue()));
         if (auto* t = dynamic_cast<TvnPDFormTextField*>(&AField); t && t->GetMaxLength() > 0)
           d->Add("MaxLen", std::make_unique<TvnPDInteger>(t->GetMaxLength()));
         AddFlags(AField, *d);
@@ -617,7 +625,7 @@ class TFieldWriter {
         for (int32_t i = 0, n = c ? c->OptionCount() : 0; i < n; ++i) options.push_back(c->GetOptions(i));
         if (c && c->GetIsSortedList()) std::sort(options.begin(), options.end());
         auto opt = std::make_unique<TvnPDArray>(&FBase);
-        for (const std::string& s : options) opt->Add(std::make_unique<TvnPDString>(s, false));
+        for (const std::string& s : options) opt->Add(TextEntry(s));
         d->Add("Opt", std::move(opt));
         d->Add("FT", std::make_unique<TvnPDName>("Ch"));
         d->Add("MK", AppearanceCharacteristics(AField, AField));
@@ -628,8 +636,8 @@ class TFieldWriter {
           const int32_t i = combo->GetSelectedItemIndex();
           if (i >= 0 && i < static_cast<int32_t>(options.size()) && value.empty()) v = options[i];
         }
-        d->Add("V", std::make_unique<TvnPDString>(v, false));
-        d->Add("DV", std::make_unique<TvnPDString>(AField.GetDefaultValue(), false));
+        d->Add("V", TextEntry(v));
+        d->Add("DV", TextEntry(AField.GetDefaultValue()));
         AddFlags(AField, *d);
         return RefTo(d);
       }
@@ -662,8 +670,8 @@ class TFieldWriter {
     g->Add("DV", std::make_unique<TvnPDName>(AGroup.GetDefaultValue()));
     g->Add("V", std::make_unique<TvnPDName>(v));
     g->Add("FT", std::make_unique<TvnPDName>("Btn"));
-    g->Add("T", std::make_unique<TvnPDString>(AGroup.GetFieldName(), false));
-    g->Add("TU", std::make_unique<TvnPDString>(AGroup.GetAltFieldName(), false));
+    g->Add("T", TextEntry(AGroup.GetFieldName()));
+    g->Add("TU", TextEntry(AGroup.GetAltFieldName()));
     auto kids = std::make_unique<TvnPDArray>(&FBase);
     TvnPDArray* kidsRaw = kids.get();
     g->Add("Kids", std::move(kids));

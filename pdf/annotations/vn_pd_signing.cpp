@@ -36,16 +36,10 @@ TvnPDArray* AsArray(TvnPDBaseObject* AObject) {
   return AObject && AObject->IsArray() ? static_cast<TvnPDArray*>(AObject) : nullptr;
 }
 
-// A PDF text string as UTF-8: UTF-16BE after its byte-order mark, else
-// single bytes read as Windows-1252.
+// A PDF text string as UTF-8 (UTF-16BE or UTF-8 behind their marks, else
+// PDFDocEncoding).
 std::string TextString(const std::string& ABytes) {
-  if (ABytes.size() >= 2 && static_cast<uint8_t>(ABytes[0]) == 0xFE && static_cast<uint8_t>(ABytes[1]) == 0xFF) {
-    std::u16string wide;
-    for (size_t i = 2; i + 1 < ABytes.size(); i += 2)
-      wide += static_cast<char16_t>(static_cast<uint8_t>(ABytes[i]) << 8 | static_cast<uint8_t>(ABytes[i + 1]));
-    return vnMethods::WideToUtf8(wide);
-  }
-  return vnMethods::WideToUtf8(vnMethods::AnsiToWide(ABytes));
+  return vnMethods::WideToUtf8(vnMethods::TextStringToWide(ABytes));
 }
 
 std::string PartialName(TvnPDDictionary* AField, bool& AHas) {

@@ -436,6 +436,8 @@ class TvnCustomPDFDocument : public TvnObject, public TvnPDFBaseComponent {
   std::vector<TvnPDFormField*>& RemovedFormFields();
   // Takes the field's widgets off every page and the field out of the form.
   void RemoveField(TvnPDFormField* AField);
+  // Takes the XFA form out of the AcroForm; false when it had none.
+  bool RemoveXFA();
   // Takes AFrom's model (and the bytes it reads) over; AFrom is left empty.
   void AdoptModel(TvnCustomPDFDocument& AFrom);
   void ReleaseEditState();

@@ -171,8 +171,12 @@ void TvnExPDFDocument::FlattenPages(const TvnPageNumbers& APages) {
   for (const TItem& item : items) fields.push_back(item.Field);
   RemoveFormFieldObjects(fields);
   // Every page flattened: the form is emptied, also of the fields that no
-  // page lists (they have nothing to draw).
-  if (static_cast<int32_t>(seen.size()) == GetPageCount()) RemoveUnlistedFields();
+  // page lists (they have nothing to draw), and of its XFA form, which
+  // has nothing left to describe.
+  if (static_cast<int32_t>(seen.size()) == GetPageCount()) {
+    RemoveUnlistedFields();
+    RemoveXFA();
+  }
 }
 
 void TvnExPDFDocument::RemoveUnlistedFields() {

@@ -30,18 +30,8 @@ std::string TvnPDFInfo::RawValue(const char* AKey) const {
   return v && v->IsString() ? static_cast<TvnPDString*>(v)->GetHexToString() : std::string();
 }
 
-std::u16string TvnPDFInfo::Text(const char* AKey) const {
-  const std::string bytes = RawValue(AKey);
-  if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF) {
-    std::u16string text;
-    text.reserve((bytes.size() - 2) / 2);
-    // An odd last byte is no code unit and is dropped.
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text.push_back(static_cast<char16_t>(uint16_t(uint8_t(bytes[i])) << 8 | uint8_t(bytes[i + 1])));
-    return text;
-  }
-  return vnMethods::AnsiToWide(bytes);
-}
+// A text string: UTF-16BE or UTF-8 behind their marks, else PDFDocEncoding.
+std::u16string TvnPDFInfo::Text(const char* AKey) const { return vnMethods::TextStringToWide(RawValue(AKey)); }
 
 namespace {
 

@@ -32,6 +32,16 @@ bool IsWidgetOf(TvnPDDictionary* AAnnot, TvnPDDictionary* AField) {
   return !AAnnot->LookUp("T") && DictOf(AAnnot->LookUp("Parent")) == AField;
 }
 
+// Whether AField is AObject's parent, or a parent of one, up its /Parent
+// chain.
+bool DescendsFrom(TvnPDDictionary* AObject, TvnPDDictionary* AField) {
+  constexpr int kMaxDepth = 64;
+  TvnPDDictionary* d = AObject ? DictOf(AObject->LookUp("Parent")) : nullptr;
+  for (int depth = 0; d && depth < kMaxDepth; ++depth, d = DictOf(d->LookUp("Parent")))
+    if (d == AField) return true;
+  return false;
+}
+
 // Removes every element of AArray that resolves to a dictionary AWanted
 // accepts; answers how many went.
 template <typename F>
@@ -164,12 +174,16 @@ void TvnCustomPDFDocument::RemoveField(TvnPDFormField* AField) {
   if (!field) return;
   // The form's XFA data describes the field too: its nodes go as the
   // model's removal takes them (a nameless widget of a field that stays
-  // takes none).
-  if (field->LookUp("T"))
+  // takes none). XFA the model cannot read goes whole: readers of XFA
+  // would show the removed field again.
+  if (field->LookUp("T")) {
     if (TvnPDXFADocument* xfa = AField->GetXFADocument()) {
       const std::string name = TvnPDFormField::StripIndexSuffix(AField->GetFieldName(), '[');
       if (!name.empty()) xfa->DeleteField(name);
+    } else {
+      RemoveXFA();
     }
+  }
   // Its widgets leave every page that lists them.
   for (int32_t p = 1, n = GetPageCount(); p <= n; ++p) {
     TvnPDPage* page = FPDDoc->GetPage(p);
@@ -177,17 +191,26 @@ void TvnCustomPDFDocument::RemoveField(TvnPDFormField* AField) {
     if (dict && RemoveFrom(ArrayOf(dict->LookUp("Annots")), [&](TvnPDDictionary* A) { return IsWidgetOf(A, field); }))
       dict->SetIsChanged(true);
   }
-  // The field leaves its parent's kids, or the form's field list.
+  // The field leaves its parent's kids, or the form's field list; a form
+  // that lists the field's widgets in its place loses them too.
+  TvnPDCatalog* catalog = FPDDoc->GetCatalog();
+  TvnPDDictionary* root = catalog ? DictOf(catalog->BaseObject()) : nullptr;
+  TvnPDDictionary* form = root ? DictOf(root->LookUp("AcroForm")) : nullptr;
+  TvnPDArray* fields = form ? ArrayOf(form->LookUp("Fields")) : nullptr;
   TvnPDDictionary* parent = DictOf(field->LookUp("Parent"));
   TvnPDArray* list = parent ? ArrayOf(parent->LookUp("Kids")) : nullptr;
-  if (!list) {
-    TvnPDCatalog* catalog = FPDDoc->GetCatalog();
-    TvnPDDictionary* root = catalog ? DictOf(catalog->BaseObject()) : nullptr;
-    TvnPDDictionary* form = root ? DictOf(root->LookUp("AcroForm")) : nullptr;
-    list = form ? ArrayOf(form->LookUp("Fields")) : nullptr;
-  }
-  RemoveFrom(list, [&](TvnPDDictionary* A) { return A == field; });
+  RemoveFrom(list ? list : fields, [&](TvnPDDictionary* A) { return A == field; });
+  RemoveFrom(fields, [&](TvnPDDictionary* A) { return A == field || DescendsFrom(A, field); });
   RemovedFormFields().push_back(AField);
+}
+
+bool TvnCustomPDFDocument::RemoveXFA() {
+  TvnPDCatalog* catalog = FPDDoc ? FPDDoc->GetCatalog() : nullptr;
+  TvnPDDictionary* form = catalog ? DictOf(catalog->GetAcroFormDict()) : nullptr;
+  if (!form || !form->LookUp("XFA")) return false;
+  form->Remove("XFA");
+  form->SetIsChanged(true);
+  return true;
 }
 
 void TvnCustomPDFDocument::RemoveFormFieldObjects(const std::vector<TvnPDFormField*>& AFields) {

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <span>
 
 #include <jpeglib.h>
@@ -765,7 +766,10 @@ TvnRgbImage OverWhite(cairo_surface_t* ASurface) {
 }  // namespace
 
 void TvnPDImage::WriteBmp(TvnStream* AStream, bool AWithMasks) {
-  TvnCairoSurface surface(DecodeToSurface(GetWidth(), GetHeight(), AWithMasks));
+  // A mask finer than the image gives the picture its size (within the
+  // surface cap), as drawing does.
+  constexpr int kAnySize = std::numeric_limits<int>::max();
+  TvnCairoSurface surface(DecodeToSurface(kAnySize, kAnySize, AWithMasks));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw ExImageError("Image surface could not be made");
   EncodeBmp(OverWhite(surface.get()), pf24bit, false, [&](const char* AData, size_t ASize) {
     AStream->Write(reinterpret_cast<const uint8_t*>(AData), uint32_t(ASize));
@@ -777,16 +781,24 @@ void TvnPDImage::WritePbm(TvnStream* AStream) {
   if (w <= 0 || h <= 0 || w * h > kMaxPbmPixels) throw ExImageError("Image has no size a PBM file can hold");
   TvnStream* data = DataStream();
   if (!data) throw ExImageError("Image has no data");
-  // The raw PBM form (netpbm): 1 is black, the PDF's DeviceGray 0 is.
+  // The raw PBM form (netpbm): 1 is black. A sample 0 is black (or, in an
+  // image mask, paints) unless /Decode turns the range round ([1 0]).
+  bool inverted = false;
+  if (TvnPDBaseObject* decode = LookUp2("Decode", "D"); decode && decode->IsArray()) {
+    auto* a = static_cast<TvnPDArray*>(decode);
+    double d0 = 0, d1 = 1;
+    if (a->GetLength() >= 2 && NumberOf(a->Get(0), d0) && NumberOf(a->Get(1), d1)) inverted = d0 > d1;
+  }
+  const uint8_t flip = inverted ? 0x00 : 0xFF;
   const std::string head = "P4\r" + std::to_string(w) + " " + std::to_string(h) + "\r";
   AStream->Write(reinterpret_cast<const uint8_t*>(head.data()), uint32_t(head.size()));
   data->Reset();
   std::vector<uint8_t> row(size_t((w + 7) / 8));
   for (int64_t y = 0; y < h; ++y) {
     const size_t got = data->Read(row.data(), row.size());
-    // Past the end of the data a byte reads as 0xFF, which writes 0.
+    // Past the end of the data a byte reads as 0xFF.
     std::fill(row.begin() + std::ptrdiff_t(got), row.end(), uint8_t(0xFF));
-    for (uint8_t& b : row) b = uint8_t(b ^ 0xFF);
+    for (uint8_t& b : row) b = uint8_t(b ^ flip);
     AStream->Write(row.data(), uint32_t(row.size()));
   }
   data->Reset();
@@ -824,5 +836,7 @@ void TvnPDImage::SaveToStream(TvnStream* AStream, bool AJpegAsJpeg, TvnOutFormat
 }
 
 void TvnPDImage::SaveToBitmap(TvnCairoSurface& AOutBitmap) {
-  AOutBitmap.reset(DecodeToSurface(GetWidth(), GetHeight()));
+  // At the image's size, or a finer mask's (within the surface cap).
+  constexpr int kAnySize = std::numeric_limits<int>::max();
+  AOutBitmap.reset(DecodeToSurface(kAnySize, kAnySize));
 }

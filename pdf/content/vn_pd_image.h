@@ -68,6 +68,8 @@ class TvnPDImageStream {
   // Drops the next row.
   void SkipLine();
   TvnStream* GetImageStream() const { return FStream; }
+  // The decoded sample stream the rows are read from; not owned.
+  TvnStream* GetStream() const { return FStream; }
 
  private:
   // Reads ACount bytes into FRaw, 0xFF past the end.
@@ -133,7 +135,10 @@ class TvnPDImage : public TvnPDXObject {
   bool HasColorKeyMask();
   bool IsInlineImage() const { return FInlineDict != nullptr || FIsInlineImage; }
   void SetIsInlineImage(bool AValue) { FIsInlineImage = AValue; }
+  // Whether the soft mask has /Matte (its colours are un-premultiplied);
+  // set by reading SoftMask.
   bool IsSMaskMatteColor() const { return FIsSMaskMatteColor; }
+  void SetIsSMaskMatteColor(bool AValue) { FIsSMaskMatteColor = AValue; }
   bool Interpolate() const { return false; }
   TvnIntentType Intent() const { return FIntentType; }
   void SetIntent(TvnIntentType AValue) { FIntentType = AValue; }
@@ -153,8 +158,10 @@ class TvnPDImage : public TvnPDXObject {
 
   // Writes a BMP file of the decoded image (24 bits; masks, soft masks and
   // colour keys applied over white) from position 0 of AStream, which is
-  // left after it; nothing when Width reads -1. Images of more than
-  // kMaxImageSurfacePixels are written at that many pixels. Raises
+  // left after it; nothing when Width reads -1. A /Mask or /SMask larger
+  // than the image gives the BMP its size (each side the larger of the
+  // two). Images of more than kMaxImageSurfacePixels are written at that
+  // many pixels. Raises
   // ExImageError for what cannot be decoded.
   void SaveToStream(TvnStream* AStream);
   // Writes the image at AStream's position and answers its format in
@@ -162,14 +169,14 @@ class TvnPDImage : public TvnPDXObject {
   // image of one bit per component or of three components is its JPEG data
   // as the file holds it (ofJPEG; an inline one a BMP, AOutFormat left as
   // it was); a one-bit image of one component is a raw PBM ("P4", CR, width
-  // and height, CR, then the rows of its decoded data each byte inverted,
-  // /Decode not applied; ofPBM); anything else a 24-bit BMP of its samples,
-  // masks left out (ofBMP). Raises ExImageError for what cannot be decoded
-  // and for a PBM of more than kMaxPbmPixels.
+  // and height, CR, then the rows of its decoded data, each byte inverted
+  // unless /Decode is [1 0], so that 1 is black; ofPBM); anything else a
+  // 24-bit BMP of its samples, masks left out (ofBMP). Raises ExImageError
+  // for what cannot be decoded and for a PBM of more than kMaxPbmPixels.
   void SaveToStream(TvnStream* AStream, bool AJpegAsJpeg, TvnOutFormat& AOutFormat);
   // Replaces AOutBitmap with a new surface of the decoded image (ARGB32
-  // premultiplied, the image's size within kMaxImageSurfacePixels, masks
-  // applied as alpha). Raises ExImageError as DecodeToSurface does.
+  // premultiplied, the image's size or a larger mask's within
+  // kMaxImageSurfacePixels, masks applied as alpha). Raises ExImageError as DecodeToSurface does.
   void SaveToBitmap(TvnCairoSurface& AOutBitmap);
 
   // The /Decode table a caller may fill; nothing here reads or writes it.

@@ -313,6 +313,29 @@ TEST_F(ComponentSave, InfoTextsAreStoredAsUtf16AndReadBack) {
   EXPECT_EQ(u"\u65E5\u672C", back.DocInfo()->GetKeywords());
 }
 
+TEST_F(ComponentSave, InfoTextsWithoutAMarkArePDFDocEncoding) {
+  // "Price \u2013 5\u20AC \u201Cok\u201D" as PDFDocEncoding bytes (other
+  // readers' reading; as Windows-1252 they would show an ellipsis, a blank
+  // and a Z with caron), as hex digits, and UTF-8 behind its mark.
+  const std::string withInfo =
+      pdftest::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
+                         "<< /Title (Price \205 5\240 \215ok\216) /Author <8518> "
+                         "/Subject (\357\273\277\342\200\223) >>"},
+                        "/Info 4 0 R");
+  TvnCustomPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(withInfo, ""));
+  TvnPDFInfo* info = doc.DocInfo();
+  ASSERT_NE(nullptr, info);
+  const struct {
+    std::u16string (TvnPDFInfo::*Get)() const;
+    std::u16string Expected;
+  } cases[] = {{&TvnPDFInfo::GetTitle, u"Price \u2013 5\u20AC \u201Cok\u201D"},
+               {&TvnPDFInfo::GetAuthor, u"\u2013\u02D8"},
+               {&TvnPDFInfo::GetSubject, u"\u2013"}};
+  for (const auto& c : cases) EXPECT_EQ(c.Expected, (info->*c.Get)());
+}
+
 TEST_F(ComponentSave, InfoKeptAcrossResetReadsEmpty) {
   TvnCustomPDFDocument none;
   EXPECT_EQ(nullptr, none.DocInfo());

@@ -52,26 +52,37 @@ TExport Export(TvnPDImage& AImage, bool AJpegAsJpeg, TvnOutFormat AStart = ofPPM
   return e;
 }
 
-TEST(ImageExport, BilevelImageIsAnInvertedRawPbm) {
-  // 10 x 3, one bit: two bytes a row, the /Decode of the image not applied.
+TEST(ImageExport, BilevelImageIsARawPbmWithItsDecodeApplied) {
+  // 10 x 3, one bit: two bytes a row. PBM's 1 is black: a sample 0 is
+  // black (or paints) unless /Decode turns the range round.
   const std::string rows("\x0F\xC0\xF0\x3F\xAA\x55", 6);
   TGraphicsTestPdf pdf({
       TGraphicsTestPdf::Stream("/Width 10 /Height 3 /BitsPerComponent 1 /ColorSpace /DeviceGray /Decode [1 0]", rows),
       TGraphicsTestPdf::Stream("/Width 10 /Height 3 /ImageMask true", rows.substr(0, 4)),
+      TGraphicsTestPdf::Stream("/Width 10 /Height 3 /BitsPerComponent 1 /ColorSpace /DeviceGray", rows),
+      TGraphicsTestPdf::Stream("/Width 10 /Height 3 /BitsPerComponent 1 /ColorSpace /DeviceGray /Decode [0 1]", rows),
+      TGraphicsTestPdf::Stream("/Width 10 /Height 3 /ImageMask true /Decode [1 0]", rows),
   });
-  TvnPDImage gray(&pdf.Doc(), nullptr, pdf.Obj(3));
-  const TExport e = Export(gray, false);
-  EXPECT_EQ(e.Format, ofPBM);
-  EXPECT_EQ(e.Position, 0);
-  std::string expected = "P4\r10 3\r";
-  for (char c : rows) expected += char(~c);
-  EXPECT_EQ(e.Data, expected);
+  std::string inverted;
+  for (char c : rows) inverted += char(~c);
+  const struct {
+    uint32_t Obj;
+    std::string Rows;
+  } cases[] = {{3, rows}, {5, inverted}, {6, inverted}, {7, rows}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Obj);
+    TvnPDImage image(&pdf.Doc(), nullptr, pdf.Obj(c.Obj));
+    const TExport e = Export(image, false);
+    EXPECT_EQ(e.Format, ofPBM);
+    EXPECT_EQ(e.Position, 0);
+    EXPECT_EQ(e.Data, "P4\r10 3\r" + c.Rows);
+  }
   // A stencil mask is one bit of one component too; rows past the end of
   // its data are written as 0.
   TvnPDImage mask(&pdf.Doc(), nullptr, pdf.Obj(4));
   const TExport m = Export(mask, true);
   EXPECT_EQ(m.Format, ofPBM);
-  EXPECT_EQ(m.Data, "P4\r10 3\r" + expected.substr(8, 4) + std::string(2, '\0'));
+  EXPECT_EQ(m.Data, "P4\r10 3\r" + inverted.substr(0, 4) + std::string(2, '\0'));
 }
 
 TEST(ImageExport, JpegDataLeavesAsTheFileHoldsIt) {
@@ -147,6 +158,37 @@ TEST(ImageExport, PlainSaveIsABitmapOverWhite) {
   RefPtr<TvnMemoryStream> none = TvnMemoryStream::Create();
   sizeless.SaveToStream(none.get());
   EXPECT_TRUE(none->GetMemStore()->Data().empty());
+}
+
+TEST(ImageExport, MaskFinerThanTheImageGivesTheBitmapItsSize) {
+  // A black 2 x 1 image under a 4 x 2 checkerboard mask: the export keeps
+  // the mask's detail rather than the image's grid.
+  TGraphicsTestPdf pdf({
+      TGraphicsTestPdf::Stream("/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Mask 5 0 R",
+                               std::string(2, '\0')),
+      TGraphicsTestPdf::Stream("/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /SMask 6 0 R",
+                               std::string(2, '\0')),
+      TGraphicsTestPdf::Stream("/Width 4 /Height 2 /ImageMask true", std::string("\x50\xA0", 2)),
+      TGraphicsTestPdf::Stream("/Width 4 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                               std::string("\xFF\x00\xFF\x00\x00\xFF\x00\xFF", 8)),
+  });
+  std::vector<uint8_t> checkerboard;
+  for (int v : {0, 255, 0, 255, 255, 0, 255, 0}) checkerboard.insert(checkerboard.end(), 3, uint8_t(v));
+  for (uint32_t obj : {3u, 4u}) {
+    SCOPED_TRACE(obj);
+    TvnPDImage image(&pdf.Doc(), nullptr, pdf.Obj(obj));
+    RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
+    image.SaveToStream(out.get());
+    const TvnRGBBitmap bmp = ReadBMP(out->GetMemStore()->Data());
+    EXPECT_EQ(bmp.Width, 4);
+    EXPECT_EQ(bmp.Height, 2);
+    EXPECT_EQ(bmp.RGB, checkerboard);
+    TvnCairoSurface surface;
+    image.SaveToBitmap(surface);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(cairo_image_surface_get_width(surface.get()), 4);
+    EXPECT_EQ(cairo_image_surface_get_height(surface.get()), 2);
+  }
 }
 
 TEST(ImageExport, StateColourSoftMaskReaderAndUnusedTables) {

@@ -4,6 +4,7 @@
 // pdfimages' own pixels.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -136,6 +137,54 @@ TEST_F(ProbeXObjectsCorpus, BilevelImagesAreThePbmPdfimagesWrites) {
     for (int y = 0; y < a.Height; ++y) differ += a.Rows[y] != b.Rows[y];
     EXPECT_EQ(differ, 0);
   }
+}
+
+TEST_F(ProbeXObjectsCorpus, BilevelImageWithItsDecodeIsThePbmPdfimagesWrites) {
+  // A CCITT image mask with /Decode [1 0]: mostly white paper.
+  const fs::path file = Fixtures() / "corpus" / "issue1985.pdf";
+  if (!fs::exists(file)) GTEST_SKIP() << "no " << file;
+  const std::string listing = XObjects(file);
+  ASSERT_EQ(listing, "Im0\tpbm\t861\t537\n");
+  const std::vector<fs::path> refs = Reference(file, "");
+  ASSERT_EQ(refs.size(), 1u);
+  const TPbm a = ReadPbm(FDir / "ours" / "Im0.pbm"), b = ReadPbm(refs[0]);
+  ASSERT_EQ(a.Width, 861);
+  ASSERT_EQ(b.Width, a.Width);
+  ASSERT_EQ(b.Height, a.Height);
+  EXPECT_TRUE(a.Rows == b.Rows);
+  size_t dark = 0;
+  for (const std::string& row : a.Rows)
+    for (char c : row) dark += size_t(__builtin_popcount(uint8_t(c)));
+  EXPECT_LT(double(dark) / (861.0 * 537.0), 0.1);
+}
+
+TEST_F(ProbeXObjectsCorpus, ImageUnderAFinerMaskIsExportedAtTheMasksSize) {
+  // A 50 x 40 image under a 1000 x 800 stencil /Mask (the page-element
+  // enumerator's export, with masks applied): the picture keeps the
+  // mask's detail, each pixel shown where pdfimages' mask has a 1.
+  const fs::path file = Fixtures() / "corpus" / "issue4246.pdf";
+  if (!fs::exists(file)) GTEST_SKIP() << "no " << file;
+  const std::string listing = RunShell("timeout 60 " + ShellQuoted(Probe().string()) + " elements " +
+                                       ShellQuoted(file.string()) + " 1 --dump " + ShellQuoted((FDir / "ours").string()))
+                                  .Out;
+  ASSERT_NE(listing.find("\t50x40\tbmp\n"), std::string::npos) << listing;
+  const TvnRGBBitmap ours = ReadBMP(ReadFile(FDir / "ours" / "image-1.bmp"));
+  ASSERT_EQ(ours.Width, 1000);
+  ASSERT_EQ(ours.Height, 800);
+  const std::vector<fs::path> refs = Reference(file, "");
+  ASSERT_EQ(refs.size(), 2u);
+  const TPbm mask = ReadPbm(refs[1]);
+  ASSERT_EQ(mask.Width, 1000);
+  ASSERT_EQ(mask.Height, 800);
+  size_t agree = 0;
+  for (int y = 0; y < 800; ++y)
+    for (int x = 0; x < 1000; ++x) {
+      const uint8_t* p = &ours.RGB[(size_t(y) * 1000 + size_t(x)) * 3];
+      const bool shown = std::min({p[0], p[1], p[2]}) < 250;
+      const bool bit = (uint8_t(mask.Rows[size_t(y)][size_t(x) / 8]) >> (7 - x % 8)) & 1;
+      agree += shown == bit;
+    }
+  EXPECT_GT(double(agree) / 800000.0, 0.99);
 }
 
 TEST_F(ProbeXObjectsCorpus, OtherImagesAreBitmapsOfThePdfimagesPixels) {

@@ -7,7 +7,11 @@
 //                    (format jpeg, pbm or bmp as TvnPDImage's
 //                    SaveToStream(Stream, true, OutFormat) reports it);
 //                    each written into DIR as NAME.jpg, .pbm or .bmp, the
-//                    names of nested images joined to their forms' by "_"
+//                    names of nested images joined to their forms' by "_";
+//                    NAME (as the record gives it) is cut to fit the file
+//                    name limit and, where two images would share it,
+//                    gets "_2", "_3"...; a write that fails stops the
+//                    command with an error
 //   copy IN OUT [--changes]
 //                    the document's CopyToFile: without --changes a
 //                    byte-for-byte copy of IN, with it a full save
@@ -20,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "pdf/component/vn_pdf_doc.h"
@@ -36,6 +41,8 @@ namespace {
 
 // Forms inside forms followed at most this deep.
 constexpr int kMaxFormDepth = 16;
+// Bytes of one file name (NAME_MAX of the usual file systems).
+constexpr size_t kMaxFileName = 255;
 
 // A resource name as a file name: separators and control characters
 // become "_", so that nothing is written outside the folder.
@@ -47,9 +54,28 @@ std::string FileNamePart(const std::string& AName) {
   return out;
 }
 
+// AName cut to at most ABytes bytes, not inside a UTF-8 sequence.
+std::string CutName(const std::string& AName, size_t ABytes) {
+  if (AName.size() <= ABytes) return AName;
+  size_t end = ABytes;
+  while (end > 0 && (static_cast<unsigned char>(AName[end]) & 0xC0) == 0x80) --end;
+  return AName.substr(0, end);
+}
+
 struct TXObjectWalk {
   std::filesystem::path Dir;
   std::set<const TvnPDElement*> InProgress;  // resources being walked
+  std::set<std::string> Used;                // file names given so far
+
+  // A file name for AName with AExt no other image of this run has, within
+  // the file name limit.
+  std::string FileStem(const std::string& AName, const std::string& AExt) {
+    for (int n = 1;; ++n) {
+      const std::string suffix = n == 1 ? std::string() : "_" + std::to_string(n);
+      const std::string stem = CutName(AName, kMaxFileName - AExt.size() - suffix.size()) + suffix;
+      if (Used.insert(stem + AExt).second) return stem;
+    }
+  }
 
   void Walk(TvnPDResource* ARes, const std::string& APrefix, int ADepth) {
     if (!ARes || ADepth > kMaxFormDepth || !InProgress.insert(ARes).second) return;
@@ -73,8 +99,13 @@ struct TXObjectWalk {
     const char* kind = format == ofJPEG ? "jpeg" : format == ofPBM ? "pbm" : "bmp";
     const char* ext = format == ofJPEG ? ".jpg" : format == ofPBM ? ".pbm" : ".bmp";
     const std::string& data = out->GetMemStore()->Data();
-    std::ofstream(Dir / (AName + ext), std::ios::binary).write(data.data(), std::streamsize(data.size()));
-    probe::PrintRecord({probe::Field(AName), kind, std::to_string(AImage->GetWidth()),
+    const std::string stem = FileStem(AName, ext);
+    const std::filesystem::path file = Dir / (stem + ext);
+    std::ofstream f(file, std::ios::binary);
+    f.write(data.data(), std::streamsize(data.size()));
+    f.close();
+    if (!f) throw std::runtime_error("cannot write " + file.string());
+    probe::PrintRecord({probe::Field(stem), kind, std::to_string(AImage->GetWidth()),
                         std::to_string(AImage->GetHeight())});
   }
 };

@@ -11,8 +11,11 @@
 //     Subject, Keywords, Creator as UTF-8; CreationDate, ModDate as bytes),
 //     pref=NAME:true|false, version=1.N, pagemode=NAME, layout=NAME,
 //     field=NAME=VALUE (every field of that name), removefield=NAME (the
-//     first field of that name), removefield=#N (field number N, counted
-//     by page, then page order). R is a page range ("1-3,5", "4-", "-1").
+//     first field of that name or fully qualified name), removefield=#N
+//     (field number N, counted by page, then page order); a removefield
+//     step that names no field fails with "no field NAME", and one that
+//     took the form's XFA with it (XFA the model cannot read) prints
+//     "removed XFA". R is a page range ("1-3,5", "4-", "-1").
 //   merge OUT [--outlines] [--title T] [--streams] FILE...
 //     the files merged in order ("saved BYTES"); --title groups each
 //     file's bookmarks under an item T; --streams merges the files' bytes
@@ -28,6 +31,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,7 +39,10 @@
 #include "pdf/component/vn_cst_pdf_doc.h"
 #include "pdf/component/vn_pdf_action.h"
 #include "pdf/component/vn_pdf_viewer_preferences.h"
+#include "pdf/annotations/vn_pd_form_field.h"
+#include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_document.h"
+#include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/content/vn_canvas.h"
 #include "tests/tools/probe/probe_command.h"
@@ -162,15 +169,40 @@ void Thumbnail(TvnCustomPDFDocument& ADoc, const std::string& AArg) {
   ADoc.AddThumbnail(Int(p[0]), bmp);
 }
 
+// The component with its field walk and its model within the probe's
+// reach: a removefield step names a field the form has, and says when
+// the XFA form went with it.
+class TEditDocument : public TvnCustomPDFDocument {
+ public:
+  // The number of the first field whose name or fully qualified name is
+  // AName, or "#N" when N numbers a field; 0 when there is none.
+  int32_t FieldNumber(const std::string& AName) {
+    const std::string wanted = vnMethods::WideToAnsi(probe::Utf16(AName));
+    int32_t found = 0;
+    ForEachFormField([&](int32_t ANumber, int32_t, TvnPDFormField* AField) {
+      const bool match = AName[0] == '#' ? "#" + std::to_string(ANumber) == AName
+                                         : AField->GetFieldName() == wanted || AField->GetFullQualifiedName() == wanted;
+      if (match) found = ANumber;
+      return !match;
+    });
+    return found;
+  }
+  bool HasXFA() {
+    TvnPDCatalog* catalog = PDDoc() ? PDDoc()->GetCatalog() : nullptr;
+    TvnPDBaseObject* form = catalog ? catalog->GetAcroFormDict() : nullptr;
+    return form && form->IsDict() && static_cast<TvnPDDictionary*>(form)->LookUp("XFA");
+  }
+};
+
 int Edit(probe::TProbeArgs& AArgs) {
   const bool incremental = AArgs.TakeFlag("incremental");
   AArgs.ExpectNoOptions();
   if (AArgs.Count() < 2) throw probe::TUsageError{};
   // Components pages were extracted from stay until the save: the copies
   // share their objects.
-  std::vector<std::unique_ptr<TvnCustomPDFDocument>> docs;
-  docs.push_back(std::make_unique<TvnCustomPDFDocument>());
-  TvnCustomPDFDocument* doc = docs.back().get();
+  std::vector<std::unique_ptr<TEditDocument>> docs;
+  docs.push_back(std::make_unique<TEditDocument>());
+  TEditDocument* doc = docs.back().get();
   doc->SetMeasurementUnit(muPoints);
   const std::string password = AArgs.Password();
   doc->OnPassword = [password](TvnCustomPDFDocument*, std::string& APassword, bool& AContinue, int32_t ATries) {
@@ -189,8 +221,8 @@ int Edit(probe::TProbeArgs& AArgs) {
     if (op == "delete") {
       doc->DeletePages(arg);
     } else if (op == "extract") {
-      docs.push_back(std::make_unique<TvnCustomPDFDocument>());
-      TvnCustomPDFDocument* target = docs.back().get();
+      docs.push_back(std::make_unique<TEditDocument>());
+      TEditDocument* target = docs.back().get();
       target->SetMeasurementUnit(muPoints);
       doc->ExtractPagesTo(target, arg);
       doc = target;
@@ -261,10 +293,11 @@ int Edit(probe::TProbeArgs& AArgs) {
       if (arg.find('=') == std::string::npos) throw probe::TUsageError{"field step wants NAME=VALUE"};
       doc->SetFormFields({vnMethods::WideToAnsi(probe::Utf16(arg))});
     } else if (op == "removefield") {
-      if (!arg.empty() && arg[0] == '#')
-        doc->RemoveFormField(Int(arg.substr(1)));
-      else
-        doc->RemoveFormField(vnMethods::WideToAnsi(probe::Utf16(arg)));
+      const int32_t number = arg.empty() ? 0 : doc->FieldNumber(arg);
+      if (number == 0) throw std::runtime_error("no field " + arg);
+      const bool hadXFA = doc->HasXFA();
+      doc->RemoveFormField(number);
+      if (hadXFA && !doc->HasXFA()) std::printf("removed XFA\n");
     } else {
       throw probe::TUsageError{"unknown step " + op};
     }
