@@ -10,6 +10,7 @@
 #include "pdf/content/vn_text_measure.h"
 #include "pdf/objects/vn_wide_string_list.h"
 #include "pdf/fonts/engine/vn_cff_handler.h"
+#include "pdf/fonts/engine/vn_ft_glyph_source.h"
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
@@ -36,6 +37,30 @@ bool EraseFirst(std::string& AText, const std::string& AWord) {
 }
 
 bool Finite(double AV) { return std::isfinite(AV) && std::fabs(AV) < 1e9; }
+
+// The advance of the glyph code 32 of a simple font draws (its encoding's
+// name for the code, else "space", else the program's own glyph for the
+// code), read from the font's embedded program, as a share of the em; 0
+// when the program cannot be read or has no such glyph.
+double ProgramSpaceEm(TvnPDFont* AFont, const TvnPD8bitFont& ASimple) {
+  try {
+    TvnStream* stream = AFont->GetEmbeddedFontStream();
+    if (!stream) return 0;
+    std::string bytes;
+    stream->Reset();
+    stream->ReadAll(bytes);
+    stream->Reset();
+    std::unique_ptr<TvnFreeTypeGlyphSource> program = TvnFreeTypeGlyphSource::Open(std::move(bytes));
+    if (!program) return 0;
+    uint32_t glyph = program->GlyphOfName(ASimple.GetEncoding(32));
+    if (!glyph) glyph = program->GlyphOfName("space");
+    if (!glyph) glyph = program->GlyphOfCode(32, fe_None);
+    const double w = glyph ? program->AdvanceEm(glyph) : 0;
+    return Finite(w) && w > 0 && w < 10 ? w : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
 
 // Fonts whose space width a page keeps; a page names a handful.
 constexpr size_t kMaxKeptSpaceWidths = 1024;
@@ -474,7 +499,12 @@ double TvnSearchDevice::SpaceEm(TvnPDFont* AFont, const vnFont::TvnFont& AElemen
                    (AFont->HasEmbeddedProgram() &&
                     !IsKnownSystemFont(AElementFont.GetName(), AElementFont.GetStyle() & vnFont::fsBold,
                                        AElementFont.GetStyle() & vnFont::fsItalic));
-  return own ? kOwnFontSpaceEm : 0;
+  if (!own) return 0;
+  // An embedded simple font without a width for code 32: the advance its
+  // program gives the glyph.
+  if (simple && AFont->GetFontType() != Type3)
+    if (const double w = ProgramSpaceEm(AFont, *simple); w > 0) return w;
+  return kOwnFontSpaceEm;
 }
 
 double TvnSearchDevice::SpaceWidth(TvnPDState* AState) {

@@ -109,7 +109,8 @@ class TvnSearchDevice : public TvnPDExportDevice {
   // /Widths entry for code 32 (a standard 14 font without /Widths: the
   // standard metrics); for a font whose program the installed
   // fonts cannot stand for (embedded under a name fontconfig does not
-  // know, or Type 3) without one, kOwnFontSpaceEm; else 0.
+  // know, or Type 3) without one, the advance its embedded program gives
+  // the glyph of code 32 (a simple font), else kOwnFontSpaceEm; else 0.
   // AElementFont: the element font of the state (its name is the one
   // fontconfig is asked for).
   static double SpaceEm(TvnPDFont* AFont, const vnFont::TvnFont& AElementFont);

@@ -141,12 +141,22 @@ uint32_t TvnFreeTypeGlyphSource::GlyphOfCode(uint32_t ACode, TvnFontEncoding AEn
   return g;
 }
 
+uint32_t TvnFreeTypeGlyphSource::GlyphOfName(const std::string& AName) {
+  if (!FFace || AName.empty() || !FT_HAS_GLYPH_NAMES(FFace)) return 0;
+  return FT_Get_Name_Index(FFace, AName.c_str());
+}
+
+double TvnFreeTypeGlyphSource::AdvanceEm(uint32_t AGlyph) {
+  if (!FFace || AGlyph >= uint32_t(FFace->num_glyphs) || FFace->units_per_EM == 0) return 0;
+  if (FT_Load_Glyph(FFace, AGlyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return 0;
+  // Unscaled: the advance in program units.
+  return double(FFace->glyph->advance.x) / FFace->units_per_EM;
+}
+
 TvnGlyphDrawingData* TvnFreeTypeGlyphSource::GetOutlineForGlyphName(const std::string& AName, float ASize, int32_t ADpi,
                                                                     TvnFontEncoding) {
-  if (!FFace || AName.empty() || !FT_HAS_GLYPH_NAMES(FFace)) return nullptr;
-  FT_UInt g = FT_Get_Name_Index(FFace, AName.c_str());
-  if (g == 0) return nullptr;
-  return Outline(g, ASize, ADpi);
+  uint32_t g = GlyphOfName(AName);
+  return g ? Outline(g, ASize, ADpi) : nullptr;
 }
 
 TvnGlyphDrawingData* TvnFreeTypeGlyphSource::GetOutlineForCharCode(uint32_t ACode, float ASize, int32_t ADpi,

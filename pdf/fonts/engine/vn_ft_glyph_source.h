@@ -32,13 +32,21 @@ class TvnFreeTypeGlyphSource : public TvnBaseFontHandler {
   // Whether the program has a character map of that platform and encoding
   // (an sfnt cmap subtable).
   bool HasCharMap(uint16_t APlatform, uint16_t AEncoding) const;
+  // The glyph named AName; 0 when the program has no glyph names or no
+  // glyph of that name.
+  uint32_t GlyphOfName(const std::string& AName);
+  // The glyph of ACode in the character map AEncoding names, else in the
+  // program's own code table; 0 when none has it.
+  uint32_t GlyphOfCode(uint32_t ACode, TvnFontEncoding AEncoding);
+  // The advance width of glyph AGlyph as a share of the em (program units
+  // over units per em); 0 when the glyph does not load.
+  double AdvanceEm(uint32_t AGlyph);
   const TvnGlyphIdNameDict& GetGlyphIdNameDict() override { return FNames; }
   void Close() override {}
   TvnFontProperties GetAllProperties() override { return {}; }
 
  private:
   TvnFreeTypeGlyphSource() = default;
-  uint32_t GlyphOfCode(uint32_t ACode, TvnFontEncoding AEncoding);
   TvnGlyphDrawingData* Outline(uint32_t AGlyph, float ASize, int32_t ADpi);
 
   std::string FProgram;  // FreeType reads from it for the face's life

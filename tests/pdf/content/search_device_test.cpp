@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -604,6 +606,66 @@ TEST(SearchDevice, WordGapsInTheFontsOwnSpace) {
       {"embedded, condensed space", "BT /N 10 Tf 72 700 Td [(aa) -120 (a)] TJ ET", {u"aa a"}},
   };
   for (const TCase& c : cases) EXPECT_EQ(LinesOf(WordGapObjects(c.Content)), c.Lines) << c.Name;
+}
+
+// A simple font under a name no installed font has, with /Widths for "a"
+// (code 97) alone, over AProgram embedded as AFontFile (AProgramDict its
+// stream entries); AFontType its /Subtype.
+std::vector<std::string> ProgramSpaceObjects(const std::string& AContent, const std::string& AFontType,
+                                             const std::string& AFontFile, const std::string& AProgramDict,
+                                             const std::string& AProgram) {
+  std::vector<std::string> objs = PageObjects(AContent, "<< /Font << /P 6 0 R >> >>");
+  objs.push_back("<< /Type /Font /Subtype /" + AFontType + " /BaseFont /SpaceProgramNowhere /FirstChar 97" +
+                 " /LastChar 97 /Widths [500] /FontDescriptor 7 0 R >>");
+  objs.push_back("<< /Type /FontDescriptor /FontName /SpaceProgramNowhere /Flags 32 /FontBBox [0 0 400 600]"
+                 " /ItalicAngle 0 /Ascent 600 /Descent 0 /CapHeight 600 /StemV 80 /" + AFontFile + " 8 0 R >>");
+  objs.push_back(Stream(AProgramDict, AProgram));
+  return objs;
+}
+
+// A CFF program whose "a" (code 97) is a box and whose space (code 32) is
+// ASpace thousandths wide.
+std::string CffWithSpace(int ASpace) {
+  cff_builder::Font cff;
+  cff.Glyphs = {cff_builder::Op(14),
+                cff_builder::N(0) + cff_builder::N(0) + cff_builder::Op(21) + cff_builder::N(400) +
+                    cff_builder::Op(6) + cff_builder::N(600) + cff_builder::Op(7) + cff_builder::Op(14),
+                cff_builder::N(ASpace) + cff_builder::Op(14)};
+  cff.Names = {"a", "space"};
+  cff.Encoding = std::string("\x00\x02\x61\x20", 4);  // format 0: glyph 1 at 97, glyph 2 at 32
+  return cff.Build();
+}
+
+// An embedded font whose /Widths has no entry for code 32 spaces by the
+// advance its program gives the space glyph; a quarter of the size only
+// when the program has none or cannot be read. At 10 points a quarter of
+// the size makes gaps over 1.5 points word gaps.
+TEST(SearchDevice, WordGapsInTheSpaceOfTheEmbeddedProgram) {
+  struct TCase {
+    const char* Name;
+    const char* Content;
+    std::string Program;
+    std::vector<std::u16string> Lines;
+  } cases[] = {
+      // 1.2 points against 0.6 of a condensed 1.5-point space.
+      {"condensed program space", "BT /P 10 Tf 72 700 Td [(aa) -120 (a)] TJ ET", CffWithSpace(150), {u"aa a"}},
+      // 2 points inside 0.6 of a wide 6-point space.
+      {"wide program space", "BT /P 10 Tf 72 700 Td [(aa) -200 (a)] TJ ET", CffWithSpace(600), {u"aaa"}},
+      {"unreadable program", "BT /P 10 Tf 72 700 Td [(aa) -200 (a)] TJ ET", "not a font program at all",
+       {u"aa a"}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(LinesOf(ProgramSpaceObjects(c.Content, "Type1", "FontFile3", "/Subtype /Type1C", c.Program)), c.Lines)
+        << c.Name;
+  // A TrueType program: DejaVu Sans's space is 651 of 2048 units (3.18
+  // points at 10), so 1.7 points stay inside a word.
+  const char* dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(dejaVu)) GTEST_SKIP() << "no DejaVu Sans installed";
+  std::ifstream in(dejaVu, std::ios::binary);
+  const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(LinesOf(ProgramSpaceObjects("BT /P 10 Tf 72 700 Td [(aa) -170 (a)] TJ ET", "TrueType", "FontFile2",
+                                        "/Length1 " + std::to_string(program.size()), program)),
+            (std::vector<std::u16string>{u"aaa"}));
 }
 
 // A Type 0 font of two-byte codes (AEncoding Identity-H or Identity-V)
