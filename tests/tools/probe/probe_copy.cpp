@@ -122,6 +122,11 @@ int Replace(probe::TProbeArgs& AArgs) {
     throw vnPDFUtils::EPDFException("The password does not open the document");
   if (page > doc.GetPageCount()) throw vnPDFUtils::EPDFException("Invalid page number (" + pageText + ")");
   const int32_t count = doc.SearchAndReplace(probe::Utf16(AArgs[2]), probe::Utf16(AArgs[3]), page, 0);
+  // A page the search could not read was not replaced in: nothing is saved.
+  if (!doc.PageReadErrors().empty()) {
+    const auto& [errorPage, error] = *doc.PageReadErrors().begin();
+    throw vnPDFUtils::EPDFException("page " + std::to_string(errorPage) + ": " + error);
+  }
   doc.SaveToFile(std::filesystem::path(AArgs[1]), false, false);
   std::printf("%d\n", count);
   return 0;
