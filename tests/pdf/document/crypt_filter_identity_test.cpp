@@ -43,6 +43,10 @@ struct TFilters {
   bool OwnCrypt, Qpdf, Poppler;
 };
 
+// Test names and failures show the case by its name: without this the
+// parameter is printed byte by byte, its padding included.
+void PrintTo(const TFilters& AFilters, std::ostream* AOut) { *AOut << AFilters.Name; }
+
 const std::string kFirst = "first attachment\n";
 const std::string kSecond = std::string("second\0attachment\xFF", 18);
 const std::string kContent = "0 0 1 rg 10 10 50 50 re f";
