@@ -15,7 +15,9 @@
 //                    the component's SearchAndReplace from page N (1 by
 //                    default): each hit painted over and NEW (tagged text)
 //                    written in its place; prints the number of hits, then
-//                    saves OUT
+//                    saves OUT; a page the search could not read is an
+//                    error ("page N: " and its first drawing error), and
+//                    nothing is saved
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

@@ -2,7 +2,7 @@
 //   info FILE            version=1.N objects=K xref=classic|stream|rebuilt
 //   objects FILE         one line per in-use object: NUM GEN KIND
 //   object FILE NUM      the object in PDF syntax (a stream: its dictionary)
-//   stream FILE NUM [--raw]   the stream data, decoded (or raw)
+//   stream FILE NUM [--raw]   the stream data, decoded as it is written (or raw)
 //   fonts FILE           one line per font dictionary reachable from the
 //                        pages: NUM GEN TYPE EMB BASEFONT (TYPE in the words
 //                        of poppler's pdffonts without spaces, EMB yes|no,

@@ -22,6 +22,9 @@
 //   region FILE PAGE L T R B
 //                        the component's GetText of the rectangle (points,
 //                        top-left origin): one record per line it covers
+// text and search list what they read, then tell the first page they could
+// not read whole (its first drawing error, as render tells it) with
+// "error: page N: " on standard error and exit 1.
 #include <cstdio>
 #include <filesystem>
 #include <map>
