@@ -16,7 +16,7 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 
 [[noreturn]] void Refuse(const std::filesystem::path& APath, const std::string& AReason) {
-  throw PDBaseExceptions::ExFileCreateError("File create error: \"" + APath.string() + "\" " + AReason);
+  throw PDBaseExceptions::ExFileCreateError("File create error: \"" + APath.string() + "\"" + AReason);
 }
 
 }  // namespace
@@ -27,15 +27,15 @@ std::filesystem::path ReplaceableFile(const std::filesystem::path& APath) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0) {
       if (errno == ENOENT) return target;
-      Refuse(target, std::strerror(errno));
+      Refuse(target, ": " + std::string(std::strerror(errno)));
     }
     if (S_ISREG(st.st_mode)) return target;
-    if (!S_ISLNK(st.st_mode)) Refuse(target, "is not a regular file");
-    if (hops == kMaxLinkHops) Refuse(APath, std::strerror(ELOOP));
+    if (!S_ISLNK(st.st_mode)) Refuse(target, " is not a regular file");
+    if (hops == kMaxLinkHops) Refuse(APath, ": " + std::string(std::strerror(ELOOP)));
     std::string link(PATH_MAX, '\0');
     const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-    if (n < 0) Refuse(target, std::strerror(errno));
-    if (static_cast<size_t>(n) >= link.size()) Refuse(target, std::strerror(ENAMETOOLONG));
+    if (n < 0) Refuse(target, ": " + std::string(std::strerror(errno)));
+    if (static_cast<size_t>(n) >= link.size()) Refuse(target, ": " + std::string(std::strerror(ENAMETOOLONG)));
     link.resize(static_cast<size_t>(n));
     const std::filesystem::path next(link);
     target = next.is_absolute() ? next : target.parent_path() / next;
