@@ -39,6 +39,9 @@ class EFileNotFound : public EQuillwork {
 class EFileOpenError : public EQuillwork {
  public:
   EFileOpenError() : EQuillwork("Could not create file") {}
+  // The system's reason follows the text ("Could not create file: File too
+  // large").
+  explicit EFileOpenError(const std::string& AReason) : EQuillwork("Could not create file: " + AReason) {}
   const char* ClassName() const noexcept override { return "EFileOpenError"; }
 };
 class EInvalidPageError : public vnPDFUtils::EPDFException {
@@ -272,8 +275,9 @@ class TvnCustomPDFDocument : public TvnObject, public TvnPDFBaseComponent {
   // ---- Saving (vn_pdf_save.cpp) ----
   // Written under a temporary name beside FileName and renamed over it
   // when complete. Raises EFileOpenError "Could not create file" for the
-  // loaded file itself or a place where no file can be made; the target
-  // is then as it was. After a save without reload the component is not
+  // loaded file itself or a place where no file can be made, and with the
+  // system's reason after ": " when the writing fails; the target is then
+  // as it was. After a save without reload the component is not
   // loaded, and saving again raises EPDFException.
   void SaveToFile(const std::filesystem::path& FileName, bool aIncremental, bool AutoReload);
   void SaveToFile(const std::filesystem::path& FileName, TvnNeedAppearanceState NeedAppearance);

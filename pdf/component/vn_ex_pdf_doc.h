@@ -17,6 +17,7 @@
 #include "pdf/fonts/vn_glyph_names.h"
 
 class TvnGlyphResolver;
+class TvnPDExportDevice;
 class TvnStream;
 class TvnWideStringList;
 struct TvnPDEmbeddedFile;
@@ -249,6 +250,16 @@ class TvnExPDFDocument : public TvnCustomPDFDocument {
   // "Times New Roman"): fontconfig's families and the Windows core names
   // its aliases stand for. Made once, on the first page read.
   const std::map<std::string, std::string>& FontNameMap();
+  // The pages the text reads (the extractions, the searches,
+  // SearchAndReplace, GetText) met drawing errors on since the last
+  // ClearPageReadErrors, each with its first error: a page whose content
+  // cannot be read gives no text and no hits, and the caller can tell why.
+  const std::map<int32_t, std::string>& PageReadErrors() const { return FPageReadErrors; }
+  void ClearPageReadErrors() { FPageReadErrors.clear(); }
+
+ protected:
+  // Notes the first drawing error ADevice met on page APage, if any.
+  void NotePageReadErrors(int32_t APage, const TvnPDExportDevice& ADevice);
 
  private:
   // ---- Fonts, annotations, attachments, actions, blank pages ----
@@ -283,5 +294,6 @@ class TvnExPDFDocument : public TvnCustomPDFDocument {
                   const std::shared_ptr<TvnGlyphResolver>& AResolver);
 
   std::unique_ptr<std::map<std::string, std::string>> FFontNameMap;
+  std::map<int32_t, std::string> FPageReadErrors;
   // --- end of text extraction -----------------------------------------------
 };

@@ -78,6 +78,11 @@ void TvnExPDFDocument::ExportPage(TvnWideStringList& ALines, int32_t APage, bool
   device.SetFontList(&FontNameMap());
   device.SetGlyphResolver(AResolver);
   PDDoc()->DisplayPage(&device, APage, 72.0, 72.0, 0, true, false, false, false);
+  NotePageReadErrors(APage, device);
+}
+
+void TvnExPDFDocument::NotePageReadErrors(int32_t APage, const TvnPDExportDevice& ADevice) {
+  if (ADevice.DrawingErrors() > 0) FPageReadErrors.emplace(APage, ADevice.FirstDrawingError());
 }
 
 std::unique_ptr<TvnWideStringList> TvnExPDFDocument::ExtractTextFromPage(int32_t PageNo, bool WysiwygSpacing) {

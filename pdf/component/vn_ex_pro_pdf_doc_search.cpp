@@ -47,6 +47,7 @@ void TvnExProPDFDocument::ExtractPageLines(TvnWideStringList& ALines, int32_t AP
   if (!PDDoc()) return;
   TvnSearchDevice device(&ALines);
   PDDoc()->DisplayPage(&device, APageNum, 72.0, 72.0, 0, true, false, false, false);
+  NotePageReadErrors(APageNum, device);
 }
 
 int32_t TvnExProPDFDocument::FindInLine(const std::u16string& AText, const std::u16string& ALine, int32_t AStart,

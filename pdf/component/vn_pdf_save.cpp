@@ -130,8 +130,8 @@ void TvnCustomPDFDocument::SaveToFile(const std::filesystem::path& FileName, boo
   const bool saved = SaveDocumentTo(RefPtr<TvnBaseStream>(out), aIncremental, [&] {
     try {
       WriteFileAtomically(FileName, out->GetMemStore()->Data());
-    } catch (const vnPDFUtils::EPDFException&) {
-      throw EFileOpenError();
+    } catch (const EFileWriteError& e) {
+      throw EFileOpenError(e.Reason());
     }
   });
   if (saved && AutoReload) {
@@ -178,8 +178,8 @@ void TvnCustomPDFDocument::SaveChanges(bool AutoReload) {
     const bool saved = SaveDocumentTo(RefPtr<TvnBaseStream>(out), false, [&] {
       try {
         WriteFileAtomically(name, out->GetMemStore()->Data());
-      } catch (const vnPDFUtils::EPDFException&) {
-        throw EFileOpenError();
+      } catch (const EFileWriteError& e) {
+        throw EFileOpenError(e.Reason());
       }
     });
     const TReloadPassword password{saved ? ReloadPassword(*FPDDoc, FPassword, FIsEncrypted) : std::string()};

@@ -7,20 +7,33 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pdf/objects/pd_base_exceptions.h"
+#include "pdf/objects/vn_file_target.h"
 #include "pdf/objects/vn_pdf_utils.h"
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& AWhat) { throw vnPDFUtils::EPDFException(AWhat); }
+[[noreturn]] void Fail(const std::string& AReason, const std::string& AWhat) {
+  throw EFileWriteError(AWhat + AReason, AReason);
+}
 
 }  // namespace
 
 void WriteFileAtomically(const std::filesystem::path& AFile, const std::string& AData) {
-  std::filesystem::path folder = AFile.parent_path();
+  // A symbolic link stays: the file it names is replaced.
+  std::filesystem::path target;
+  try {
+    target = ReplaceableFile(AFile);
+  } catch (const PDBaseExceptions::ExFileCreateError& e) {
+    const std::string text = e.what();
+    const size_t colon = text.find(": ");
+    Fail(colon == std::string::npos ? text : text.substr(colon + 2), "Cannot write file \"" + AFile.string() + "\": ");
+  }
+  std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  std::string temp = (folder / ("." + AFile.filename().string() + ".XXXXXX")).string();
+  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) Fail("Cannot create file \"" + AFile.string() + "\". " + std::strerror(errno));
+  if (fd < 0) Fail(std::strerror(errno), "Cannot create file \"" + AFile.string() + "\". ");
   size_t done = 0;
   int error = 0;
   while (done < AData.size()) {
@@ -34,10 +47,10 @@ void WriteFileAtomically(const std::filesystem::path& AFile, const std::string& 
   }
   if (!error && ::fchmod(fd, 0644) != 0) error = errno;
   if (::close(fd) != 0 && !error) error = errno;
-  if (!error && ::rename(temp.c_str(), AFile.c_str()) != 0) error = errno;
+  if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
   if (error) {
     ::unlink(temp.c_str());
-    Fail("Cannot write file \"" + AFile.string() + "\". " + std::strerror(error));
+    Fail(std::strerror(error), "Cannot write file \"" + AFile.string() + "\". ");
   }
 }
 

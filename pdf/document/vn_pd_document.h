@@ -427,7 +427,7 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   void ReadVersion();
   void ReleaseLoad();
   // Runs AWrite, turning the base document's ExFileCreateError into the
-  // model's ("Error occured when creating the File" + the reason).
+  // model's ("Error occured when creating the File: " + the reason).
   static void WithModelCreateError(const std::function<void()>& AWrite);
   static TvnUserPermissions PermissionsToUserPermissions(const TvnPDPermissions& APermissions);
 

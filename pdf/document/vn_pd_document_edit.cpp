@@ -128,10 +128,10 @@ void TvnPDDocument::WithModelCreateError(const std::function<void()>& AWrite) {
   try {
     AWrite();
   } catch (const PDBaseExceptions::ExFileCreateError& e) {
-    // The reason follows the fixed text directly.
+    // The system's reason follows the fixed text after ": ".
     std::string reason = e.what();
     if (const size_t colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
-    throw PDDocExceptions::ExFileCreateError("Error occured when creating the File" + reason);
+    throw PDDocExceptions::ExFileCreateError("Error occured when creating the File: " + reason);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_crypt_primitives.h"
+#include "pdf/objects/vn_file_target.h"
 #include "pdf/objects/vn_encrypt.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
@@ -90,7 +91,7 @@ void TvnPDWriter::SaveDocument(RefPtr<TvnBaseStream> AStream) {
     doc.NoteSaving(encrypt);
     encrypt->SaveToStream(FStream.get(), FIncremental, FXRef.get());
     encrypt->SetIsWritten(true);
-  } else if (TvnPDBaseObject* encrypt = doc.GetEncrypt()) {
+  } else if (TvnPDBaseObject* encrypt = doc.GetIsEncrypted() ? doc.GetEncrypt() : nullptr) {
     doc.NoteSaving(encrypt);
     encrypt->SaveToStream(FStream.get(), FIncremental, FXRef.get());
   }
@@ -245,7 +246,11 @@ void TvnPDWriter::WriteTrailer() {
   if (FIncremental && loaded) size = std::max<uint64_t>(size, loaded->GetSize());
   out.Add("Size", std::make_unique<TvnPDInteger>(static_cast<int32_t>(size)));
   if (FIncremental && loaded) out.Add("Prev", std::make_unique<TvnPDInteger>(static_cast<int32_t>(loaded->GetStartXref())));
+  // /Encrypt only for an enciphered save: a damaged entry of a file that
+  // reads as not encrypted (naming no object, or no dictionary) would name
+  // whatever object now carries that number.
   for (const char* key : {"Root", "Info", "Encrypt"}) {
+    if (std::string_view(key) == "Encrypt" && !doc.GetEncryptOnSave()) continue;
     if (TvnPDObjectPtr v = TrailerValue(*trailer, key)) out.Add(key, std::move(v));
   }
   if (TvnPDBaseObject* id = trailer->LookUp("ID"); id && id->IsArray()) {
@@ -497,9 +502,12 @@ void TvnPDBaseDoc::WriteFileReplacing(const std::filesystem::path& AFileName,
                                       const std::function<bool(std::string_view&)>& ANextBlock) {
   // Written beside the target under a temporary name, then moved over it:
   // the target is never left truncated, and the loaded file stays readable
-  // until the new one is complete.
-  const std::filesystem::path dir = AFileName.has_parent_path() ? AFileName.parent_path() : ".";
-  std::string tmpl = (dir / ("." + AFileName.filename().string() + ".XXXXXX")).string();
+  // until the new one is complete. A symbolic link keeps pointing where it
+  // did: the file it names is the one replaced; a FIFO, device, socket or
+  // folder is never replaced by a file.
+  const std::filesystem::path target = ReplaceableFile(AFileName);
+  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
   auto fail = [](int err) {
     throw PDBaseExceptions::ExFileCreateError("File create error: " + std::string(std::strerror(err)));
   };
@@ -528,7 +536,7 @@ void TvnPDBaseDoc::WriteFileReplacing(const std::filesystem::path& AFileName,
   // The new file takes the target's permissions, or the usual ones.
   struct stat st {};
   mode_t mode;
-  if (::stat(AFileName.c_str(), &st) == 0) {
+  if (::stat(target.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -538,7 +546,7 @@ void TvnPDBaseDoc::WriteFileReplacing(const std::filesystem::path& AFileName,
   if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmpl.c_str(), AFileName.c_str()) != 0) err = errno;
+  if (err == 0 && ::rename(tmpl.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(tmpl.c_str());
     fail(err);

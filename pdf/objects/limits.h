@@ -39,3 +39,8 @@ constexpr int64_t kLinearizedHeadBytes = 64 * 1024;
 // what its width, height and components need beyond this
 // (TvnPDStream::DecodedSizeBound).
 constexpr uint64_t kMaxDecodedStreamBytes = uint64_t(64) << 20;
+// The largest decoded size of any stream the toolkit takes: stream sizes
+// and positions are signed 64-bit numbers (and a string holds no more).
+// DecodedSizeBound saturates here when an image's width x height x
+// components would pass it, instead of answering no bound at all.
+constexpr uint64_t kMaxDecodedBytes = uint64_t(INT64_MAX);

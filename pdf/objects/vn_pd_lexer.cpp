@@ -184,12 +184,15 @@ TvnPDObjectPtr TvnPDLexer::ReadLiteral() {
 }
 
 TvnPDObjectPtr TvnPDLexer::ReadHex() {
+  // Hex digits only: white space and any other character (damage, a cut
+  // string) are skipped, so the string holds no text that would be
+  // written back as something other readers reject.
   std::string text;
   for (;;) {
     int c = FStream->GetChar();
     if (c < 0 || c == '>') break;
-    if (kClasses.c[c] == 1) continue;
-    text.push_back(static_cast<char>(c));
+    const int lower = c | 0x20;
+    if ((c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'f')) text.push_back(static_cast<char>(c));
   }
   return std::make_unique<TvnPDString>(std::move(text), true);
 }

@@ -96,10 +96,10 @@ uint64_t TvnPDStream::DecodedSizeBound() const {
   const int64_t bits = stencil ? 1 : std::clamp<int64_t>(FDict->LookUpInt("BitsPerComponent", 8), 1, 16);
   const uint64_t comps = stencil ? 1 : ImageComponents(FDict->LookUp("ColorSpace"));
   // At most 2^31 x 32 x 16 bits a row and 2^31 rows: the product is
-  // checked before it is taken.
+  // checked before it is taken, and saturates at the largest size taken.
   const uint64_t row = (static_cast<uint64_t>(width) * comps * static_cast<uint64_t>(bits) + 7) / 8;
   const uint64_t rows = static_cast<uint64_t>(height);
-  if (row > (UINT64_MAX - kMaxDecodedStreamBytes) / rows) return UINT64_MAX;
+  if (row > (kMaxDecodedBytes - kMaxDecodedStreamBytes) / rows) return kMaxDecodedBytes;
   return kMaxDecodedStreamBytes + row * rows;
 }
 

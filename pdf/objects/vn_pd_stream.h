@@ -53,7 +53,8 @@ class TvnPDStream : public TvnPDBaseObject {
   std::string ReadAllData(uint64_t ALimit);
   // The decoded bytes the stream may hold when read whole:
   // kMaxDecodedStreamBytes, and for an image XObject the bytes its samples
-  // take (width, height, components, bits per component) beyond that.
+  // take (width, height, components, bits per component) beyond that, at
+  // most kMaxDecodedBytes.
   uint64_t DecodedSizeBound() const;
   int64_t GetStart() const;
   void MoveStart(int64_t Delta);

@@ -33,6 +33,14 @@ std::string TvnPDString::GetHexToString() const {
   return std::string(b.begin(), b.end());
 }
 
+std::string TvnPDString::HexDigits() const {
+  // A value set with other characters among its digits is written from
+  // the bytes its digits give, so the file never holds them.
+  if (vnMethods::IsHexText(FValue)) return FValue;
+  const Bytes b = vnMethods::HexTextToBytes(FValue);
+  return vnMethods::TextToHex(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+}
+
 void TvnPDString::SetHexToString(std::string_view Value) {
   FValue = FIsHex ? vnMethods::WideToHexUTF16(vnMethods::AnsiToWide(Value)) : std::string(Value);
 }
@@ -76,7 +84,7 @@ std::string TvnPDString::EscapeLiteral(std::string_view ABytes) {
 uint32_t TvnPDString::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
   uint32_t total = 0;
   if (!BeginWrite(Stream, OnlyChanged, XRef, total)) return 0;
-  total += Stream->Write(FIsHex ? "<" + FValue + ">" : EscapeLiteral(FValue));
+  total += Stream->Write(FIsHex ? "<" + HexDigits() + ">" : EscapeLiteral(FValue));
   EndWrite(Stream, total);
   return total;
 }

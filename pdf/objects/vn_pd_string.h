@@ -37,6 +37,9 @@ class TvnPDString : public TvnPDBaseObject {
   // last digit completed with 0).
   std::string GetHexToString() const;
   void SetHexToString(std::string_view Value);
+  // A hex string's digits as written: the value when it holds hex digits
+  // only, else the digits of the bytes its hex digits give.
+  std::string HexDigits() const;
 
   // The literal form with its escapes, parentheses included.
   static std::string EscapeLiteral(std::string_view ABytes);

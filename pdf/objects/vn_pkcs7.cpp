@@ -12,6 +12,7 @@
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
@@ -26,6 +27,94 @@ constexpr std::streamsize kMaxPfxSize = 16 * 1024 * 1024;
 // Bounds of a certificate folder: PEM files are small, folders hold few.
 constexpr uintmax_t kMaxPemFileSize = 1024 * 1024;
 constexpr size_t kMaxStoreCertificates = 4096;
+
+// Iterations of a key derivation a PFX may ask for (its MAC, its
+// enciphered contents, its shrouded keys). Exporters use a few thousand
+// and current advice for PBKDF2 some hundred thousand; a count near 2^31
+// would keep the signing busy for hours before the password is even known
+// to be right.
+constexpr int64_t kMaxPfxIterations = 10'000'000;
+// Safe contents nested in safe contents, as deep as they are followed.
+constexpr int kMaxSafeContentsDepth = 8;
+
+// True when the iteration count of the password-based algorithm AAlg is
+// within kMaxPfxIterations: PKCS #5 v1 and PKCS #12 schemes (PBEPARAM) and
+// PBES2 with PBKDF2. Other algorithms derive nothing that is counted.
+bool IterationsWithin(const X509_ALGOR* AAlg) {
+  if (!AAlg) return true;
+  auto within = [](const ASN1_INTEGER* AIter) {
+    int64_t n = 1;  // absent: one iteration
+    return !AIter || (ASN1_INTEGER_get_int64(&n, AIter) == 1 && n <= kMaxPfxIterations);
+  };
+  const int nid = OBJ_obj2nid(AAlg->algorithm);
+  if (nid == NID_pbes2) {
+    PBE2PARAM* pbe2 = static_cast<PBE2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), AAlg->parameter));
+    if (!pbe2) return false;
+    bool ok = true;
+    if (pbe2->keyfunc && OBJ_obj2nid(pbe2->keyfunc->algorithm) == NID_id_pbkdf2) {
+      PBKDF2PARAM* kdf = static_cast<PBKDF2PARAM*>(
+          ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter));
+      ok = kdf && within(kdf->iter);
+      PBKDF2PARAM_free(kdf);
+    }
+    PBE2PARAM_free(pbe2);
+    return ok;
+  }
+  if (!EVP_PBE_find(EVP_PBE_TYPE_OUTER, nid, nullptr, nullptr, nullptr)) return true;
+  PBEPARAM* pbe = static_cast<PBEPARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBEPARAM), AAlg->parameter));
+  const bool ok = pbe && within(pbe->iter);
+  PBEPARAM_free(pbe);
+  return ok;
+}
+
+bool BagsWithin(const STACK_OF(PKCS12_SAFEBAG)* ABags, int ADepth) {
+  if (ADepth > kMaxSafeContentsDepth) return false;
+  for (int i = 0; i < sk_PKCS12_SAFEBAG_num(ABags); ++i) {
+    const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(ABags, i);
+    const int nid = PKCS12_SAFEBAG_get_nid(bag);
+    if (nid == NID_pkcs8ShroudedKeyBag) {
+      const X509_ALGOR* alg = nullptr;
+      X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &alg, nullptr);
+      if (!IterationsWithin(alg)) return false;
+    } else if (nid == NID_safeContentsBag && !BagsWithin(PKCS12_SAFEBAG_get0_safes(bag), ADepth + 1)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when every key derivation PKCS12_parse would run for AP12 counts
+// at most kMaxPfxIterations: read from the structure before any
+// derivation (the MAC's count, then each enciphered content's before it
+// is deciphered to look at the keys inside).
+bool PfxIterationsWithin(const PKCS12* AP12, const std::string& APassword) {
+  const ASN1_INTEGER* macIter = nullptr;
+  PKCS12_get0_mac(nullptr, nullptr, nullptr, &macIter, AP12);
+  int64_t n = 1;
+  if (macIter && (ASN1_INTEGER_get_int64(&n, macIter) != 1 || n > kMaxPfxIterations)) return false;
+  STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(AP12);
+  if (!safes) return true;  // PKCS12_parse fails on it without deriving
+  bool ok = true;
+  for (int i = 0; ok && i < sk_PKCS7_num(safes); ++i) {
+    PKCS7* p7 = sk_PKCS7_value(safes, i);
+    STACK_OF(PKCS12_SAFEBAG)* bags = nullptr;
+    const int nid = OBJ_obj2nid(p7->type);
+    if (nid == NID_pkcs7_data) {
+      bags = PKCS12_unpack_p7data(p7);
+    } else if (nid == NID_pkcs7_encrypted) {
+      const X509_ALGOR* alg =
+          p7->d.encrypted && p7->d.encrypted->enc_data ? p7->d.encrypted->enc_data->algorithm : nullptr;
+      ok = IterationsWithin(alg);
+      // An empty password may stand for none, as PKCS12_parse tries.
+      if (ok) bags = PKCS12_unpack_p7encdata(p7, APassword.c_str(), static_cast<int>(APassword.size()));
+      if (ok && !bags && APassword.empty()) bags = PKCS12_unpack_p7encdata(p7, nullptr, 0);
+    }
+    if (ok && bags) ok = BagsWithin(bags, 0);
+    sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+  }
+  sk_PKCS7_pop_free(safes, PKCS7_free);
+  return ok;
+}
 
 struct BioFree {
   void operator()(BIO* b) const { BIO_free(b); }
@@ -65,7 +154,9 @@ TvnCertStorePtr TvnPKCS7::GetPFXCertStore(const std::string& pfxFileName, const 
   EVP_PKEY* key = nullptr;
   X509* cert = nullptr;
   STACK_OF(X509)* ca = nullptr;
-  const bool ok = p12 && PKCS12_parse(p12, Password.c_str(), &key, &cert, &ca) == 1;
+  // Iteration counts past the bound are refused before any derivation.
+  const bool ok =
+      p12 && PfxIterationsWithin(p12, Password) && PKCS12_parse(p12, Password.c_str(), &key, &cert, &ca) == 1;
   PKCS12_free(p12);
   OPENSSL_cleanse(data.data(), data.size());
   if (!ok) return nullptr;

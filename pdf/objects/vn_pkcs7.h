@@ -56,7 +56,9 @@ class TvnPKCS7 : public TvnObject {
  public:
   // The certificates and private key of a PFX file as a store; none when
   // the file is missing, unreadable, not a PFX file or protected by another
-  // password. The password is not kept.
+  // password, or when one of its key derivations (MAC, enciphered contents,
+  // shrouded keys) asks for more than 10,000,000 iterations (refused before
+  // any derivation runs). The password is not kept.
   TvnCertStorePtr GetPFXCertStore(const std::string& pfxFileName, const std::string& Password);
   // The first certificate of the file that has its private key, or none
   // when the file holds no such certificate. Raises

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "pdf/command_support.h"
 #include "pdf/fonts/vn_system_fonts.h"
+#include "pdf/objects/limits.h"
 #include "pdf/objects/test_support.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +66,50 @@ TEST(PdfProbeText, TextSearchAndRegion) {
   // region: the second line only.
   EXPECT_EQ(Probe("region " + file + " 1 0 95 612 125"), std::make_pair(0, std::string("second line\n")));
   EXPECT_EQ(Probe("text " + file + " --bogus").first, 2);
+  fs::remove_all(dir);
+}
+
+// A page whose content decodes past the bound of a stream read whole: text
+// and search list what the other pages hold and tell the page's error (the
+// one render tells) on standard error; replace saves nothing.
+TEST(PdfProbeText, APageThatCannotBeReadIsTold) {
+  if (!fs::exists(fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe")) GTEST_SKIP() << "pdf_probe is not built";
+  if (FindSystemFont("Helvetica").Path.empty()) GTEST_SKIP() << "no installed face for Helvetica";
+  fs::path dir = fs::temp_directory_path() / ("sv_probe_unread_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "t.pdf").string();
+  const std::string page = " /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> >>";
+  std::ofstream(file, std::ios::binary) << pdftest::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+       "<< /Type /Page /Parent 2 0 R /Contents 4 0 R" + page,
+       Stream("BT /F1 12 Tf 72 700 Td (Hello world) Tj ET"),
+       "<< /Type /Page /Parent 2 0 R /Contents 6 0 R" + page, pdftest::FlateBombStream(kMaxDecodedStreamBytes + 1, 1),
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+  const std::string error = "page 2: Stream data larger than 64 MiB when decoded: the stream is damaged\n";
+  const std::string out = (dir / "out.pdf").string();
+  struct Case {
+    std::string Args, Out, Error;
+  };
+  const Case cases[] = {
+      {"text " + file, "Hello world\n", "error: " + error},
+      {"text " + file + " --trim", "Hello", "error: " + error},
+      {"search " + file + " world", "1\t", "error: " + error},
+      {"replace " + file + " " + out + " world earth", "", "error: EPDFException: " + error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args);
+    const std::string errors = (dir / "stderr.txt").string();
+    const pdftest::CommandOutput run = pdftest::RunShell(pdftest::Probe().string() + " " + c.Args + " 2>" + errors);
+    EXPECT_EQ(1, run.Status);
+    EXPECT_EQ(c.Out, run.Out.substr(0, c.Out.size()));
+    std::ifstream in(errors);
+    EXPECT_EQ(c.Error, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  EXPECT_FALSE(fs::exists(out));
+  // render tells the same error with the page it drew.
+  const auto [status, rendered] = Probe("render " + file + " 2 " + (dir / "p.ppm").string() + " --dpi 10");
+  EXPECT_EQ(0, status);
+  EXPECT_NE(std::string::npos, rendered.find("page error: " + error.substr(8))) << rendered;
   fs::remove_all(dir);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct TFilters {
   std::string StmF, StrF, EFF;
   bool OwnCrypt, Qpdf, Poppler;
 };
+
+// Test names and failures show the case by its name: without this the
+// parameter is printed byte by byte, its padding included.
+void PrintTo(const TFilters& AFilters, std::ostream* AOut) { *AOut << AFilters.Name; }
 
 const std::string kFirst = "first attachment\n";
 const std::string kSecond = std::string("second\0attachment\xFF", 18);

@@ -96,7 +96,10 @@ TEST(DecodedSizeBound, ImagesAreBoundedByWhatTheirSamplesTake) {
       {"/Subtype /Form /Width 9000 /Height 8000", 0},
       {"/Subtype /Image /Width 2147483647 /Height 2147483647 /ColorSpace [/DeviceN [/A /B /C /D /E] /G null] "
        "/BitsPerComponent 16",
-       UINT64_MAX - kMaxDecodedStreamBytes},
+       kMaxDecodedBytes - kMaxDecodedStreamBytes},  // saturates: never "no bound"
+      {"/Subtype /Image /Width 2147483647 /Height 2147483647 /ColorSpace /DeviceCMYK /BitsPerComponent 16",
+       kMaxDecodedBytes - kMaxDecodedStreamBytes},
+      {"/Subtype /Image /Width 40000 /Height 40000 /ColorSpace /DeviceRGB /BitsPerComponent 8", 4800000000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Entries);

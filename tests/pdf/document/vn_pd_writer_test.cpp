@@ -1,4 +1,10 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -372,6 +378,64 @@ TEST(DocumentWriter, NewObjectsNeverTakeTheNumberOfAHeldObject) {
   EXPECT_TRUE(again->GetDocInfo()->LookUp("Producer"));
 }
 
+TEST(DocumentWriter, ADamagedEncryptEntryIsNotWritten) {
+  // The file's /Encrypt names no object, or one that is no dictionary: it
+  // reads as not encrypted, and a save (which makes an Info dictionary)
+  // writes it without /Encrypt, so the Info can never be taken for it.
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Objects;
+    const char* Trailer;
+  };
+  const std::vector<std::string> page(kBasic.begin(), kBasic.begin() + 4);
+  std::vector<std::string> withNumber = page;
+  withNumber.push_back("42");
+  const Case cases[] = {
+      {"missing, the next free number", page, "/Encrypt 5 0 R"},
+      {"missing, far away", page, "/Encrypt 90 0 R"},
+      {"a number object", withNumber, "/Encrypt 5 0 R"},
+      {"a direct number", page, "/Encrypt 7"},
+  };
+  for (const Case& c : cases) {
+    for (bool incremental : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (incremental ? ", incremental" : ", full"));
+      auto doc = Load(pdftest::BuildPdf(c.Objects, c.Trailer));
+      ASSERT_FALSE(doc->GetIsEncrypted());
+      const std::string out = Save(*doc, incremental);
+      EXPECT_EQ(std::string::npos, TrailerOf(out).find("/Encrypt")) << TrailerOf(out);
+      std::unique_ptr<TvnPDBaseDoc> again;
+      ASSERT_NO_THROW(again = Load(out));
+      EXPECT_FALSE(again->GetIsEncrypted());
+      EXPECT_TRUE(again->GetDocInfo() && again->GetDocInfo()->LookUp("Producer"));
+    }
+  }
+}
+
+TEST(DocumentWriter, HexStringsAreWrittenAsHexDigitsOnly) {
+  // Damaged hex strings (characters that are no hex digits, a cut /ID)
+  // are written from their bytes, so other readers take the saved file.
+  std::vector<std::string> objects = kBasic;
+  objects[4] = "<< /Title <4142zz> /Subject <43 4 4> /Keywords <45+46-> >>";
+  auto doc = Load(pdftest::BuildPdf(objects, kInfo + " /ID [<0102zz> <0304>]"));
+  for (bool incremental : {false, true}) {
+    SCOPED_TRACE(incremental ? "incremental" : "full");
+    doc->GetDocInfo()->SetIsChanged(true);
+    const std::string out = Save(*doc, incremental);
+    const std::string written = incremental ? out.substr(out.find("%%EOF") + 5) : out;
+    EXPECT_EQ(std::string::npos, written.find("zz")) << written;
+    EXPECT_EQ(std::string::npos, written.find("+46-")) << written;
+    EXPECT_NE(std::string::npos, TrailerOf(out).find("<0102>")) << TrailerOf(out);
+    auto again = Load(out);
+    EXPECT_EQ("AB", StringOf(again->GetDocInfo()->LookUp("Title")));
+    EXPECT_EQ("CD", StringOf(again->GetDocInfo()->LookUp("Subject")));
+    EXPECT_EQ("EF", StringOf(again->GetDocInfo()->LookUp("Keywords")));
+  }
+  // A value set with other characters among its digits is written from
+  // the bytes its digits give.
+  TvnPDString set("4zq1", true);
+  EXPECT_EQ("<41>", pdftest::Written(set));
+}
+
 TEST(StreamSave, ChangedMetadataIsWrittenDecodedWithoutItsFilter) {
   std::string pdf = pdftest::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
                               "<< /Type /Metadata /Subtype /XML /Filter /ASCIIHexDecode /Length 7 >>\nstream\n"
@@ -455,6 +519,72 @@ TEST_F(SaveToFile, OverTheLoadedFileAndFailures) {
       PDBaseExceptions::ExInvalidFileName);
   EXPECT_EQ(saved, Read(file));
   EXPECT_EQ(1u, FilesIn());
+}
+
+// A save to a name that is no regular file: a symbolic link keeps its link
+// and the file it names (followed link by link, made when missing) gets the
+// new bytes; a FIFO, socket or folder, or a link to one, is refused and
+// stays what it was.
+TEST_F(SaveToFile, SymbolicLinksAreFollowedAndOtherEntriesRefused) {
+  namespace fs = std::filesystem;
+  const std::string source = pdftest::BuildPdf(kBasic, kInfo);
+  Write(FDir / "named.pdf", "old bytes");
+  fs::create_symlink("named.pdf", FDir / "link.pdf");
+  fs::create_symlink(FDir / "link.pdf", FDir / "chain.pdf");
+  fs::create_symlink("later.pdf", FDir / "dangling.pdf");
+  ASSERT_EQ(0, ::mkfifo((FDir / "fifo.pdf").c_str(), 0644));
+  fs::create_directories(FDir / "folder.pdf");
+  fs::create_symlink("fifo.pdf", FDir / "to_fifo.pdf");
+  fs::create_symlink("loop_b.pdf", FDir / "loop_a.pdf");
+  fs::create_symlink("loop_a.pdf", FDir / "loop_b.pdf");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = (FDir / "sock.pdf").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
+  ASSERT_EQ(0, ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+  struct Case {
+    const char* Target;
+    const char* Written;  // the file that gets the bytes; none: refused
+    const char* Message;  // the refusal's reason
+  };
+  const Case cases[] = {
+      {"link.pdf", "named.pdf", nullptr},
+      {"chain.pdf", "named.pdf", nullptr},
+      {"dangling.pdf", "later.pdf", nullptr},
+      {"fifo.pdf", nullptr, "is not a regular file"},
+      {"folder.pdf", nullptr, "is not a regular file"},
+      {"sock.pdf", nullptr, "is not a regular file"},
+      {"to_fifo.pdf", nullptr, "is not a regular file"},
+      {"loop_a.pdf", nullptr, "Too many levels of symbolic links"},
+  };
+  auto kind = [](const fs::path& APath) { return fs::symlink_status(APath).type(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Target);
+    const fs::path target = FDir / c.Target;
+    const fs::file_type before = kind(target);
+    TvnPDBaseDoc doc;
+    doc.LoadDocument(MakeRef<TvnMemStore>(source), "");
+    if (c.Written) {
+      doc.SaveDocument(target);
+      EXPECT_EQ(before, kind(target));
+      auto again = Load(Read(FDir / c.Written));
+      EXPECT_EQ("A title", StringOf(again->GetDocInfo()->LookUp("Title")));
+      continue;
+    }
+    try {
+      doc.SaveDocument(target);
+      ADD_FAILURE() << "saved";
+    } catch (const PDBaseExceptions::ExFileCreateError& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(c.Message)) << e.what();
+    }
+    EXPECT_EQ(before, kind(target));
+  }
+  ::close(sock);
+  // No temporary file is left beside any of them.
+  for (const auto& e : fs::directory_iterator(FDir)) EXPECT_NE('.', e.path().filename().string()[0]) << e.path();
 }
 
 }  // namespace

@@ -285,7 +285,8 @@ TEST(IndexedColorSpace, ShortAndOutOfRangePalettes) {
   EXPECT_EQ(static_cast<TvnPDIndexedColorSpace&>(*lit.Space).GetLookup(), "abcdef");
   auto shortHex = Make("[/Indexed /DeviceRGB 1 <FF00000000>]");
   EXPECT_EQ(static_cast<TvnPDIndexedColorSpace&>(*shortHex.Space).GetLookup(), std::string(6, '\0'));
-  auto badHex = Make("[/Indexed /DeviceGray 1 <FFZZ>]");
+  // Characters that are no hex digits are skipped: <FFZZ00> is FF 00.
+  auto badHex = Make("[/Indexed /DeviceGray 1 <FFZZ00>]");
   EXPECT_EQ(static_cast<TvnPDIndexedColorSpace&>(*badHex.Space).GetLookup(), std::string("\xFF\x00", 2));
   auto noBase = Make("[/Indexed /Foo 1 <FFFF>]");
   ASSERT_NE(noBase.Space, nullptr);

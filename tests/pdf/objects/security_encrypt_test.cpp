@@ -1,4 +1,5 @@
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,12 @@ struct LevelCase {
   TvnPDFEncryptionLevel Level;
   size_t RC4KeyBytes;  // key bytes behind the object key
 };
+
+// Shown by its fields: without this the case is printed byte by byte, its
+// padding included.
+void PrintTo(const LevelCase& ACase, std::ostream* AOut) {
+  *AOut << "level " << int(ACase.Level) << ", " << ACase.RC4KeyBytes << " key bytes";
+}
 
 class EncryptLevel : public ::testing::TestWithParam<LevelCase> {};
 

@@ -66,7 +66,10 @@ TEST(Lexer, TokenTable) {
       {"(ab\\\r\ncd)", "str:abcd"},
       {"(unclosed", "str:unclosed"},
       {"<41 42>", "hex:4142"},
-      {"<4zq>", "hex:4zq"},
+      {"<4zq>", "hex:4"},  // characters that are no hex digits are skipped
+      {"<4142zz>", "hex:4142"},
+      {"<41\x01-4+2 ]/>", "hex:4142"},
+      {"<0aF>", "hex:0aF"},
       {"<< >> > ]", "kw:<< | kw:>> | error | kw:]"},
       {"{ }", "error | error"},
       {"/A#28B#29 /A#2 /A#zzB /A#23B /A#41 /", "name:A(B) | name:A2 | name:AB | name:A#B | name:AA | name:"},

@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include <openssl/asn1.h>
+#include <openssl/objects.h>
+#include <openssl/pkcs12.h>
+#include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
 #include "pdf/objects/pd_base_exceptions.h"
@@ -14,6 +18,82 @@
 namespace {
 
 using signtest::TSigner;
+
+// Where a PFX's iteration count is changed: its MAC, its enciphered
+// contents (the certificates) or its shrouded key.
+enum class TCount { Mac, Contents, Key };
+
+// Sets the iteration count of the password-based algorithm AAlg (PBES2
+// with PBKDF2, or a PKCS #12 scheme).
+void SetIterations(X509_ALGOR* AAlg, long ACount) {
+  if (OBJ_obj2nid(AAlg->algorithm) == NID_pbes2) {
+    auto* pbe2 = static_cast<PBE2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), AAlg->parameter));
+    ASSERT_TRUE(pbe2);
+    auto* kdf = static_cast<PBKDF2PARAM*>(
+        ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter));
+    ASSERT_TRUE(kdf);
+    ASN1_INTEGER_set(kdf->iter, ACount);
+    ASN1_TYPE_pack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), kdf, &pbe2->keyfunc->parameter);
+    ASN1_TYPE_pack_sequence(ASN1_ITEM_rptr(PBE2PARAM), pbe2, &AAlg->parameter);
+    PBKDF2PARAM_free(kdf);
+    PBE2PARAM_free(pbe2);
+    return;
+  }
+  auto* pbe = static_cast<PBEPARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBEPARAM), AAlg->parameter));
+  ASSERT_TRUE(pbe);
+  ASN1_INTEGER_set(pbe->iter, ACount);
+  ASN1_TYPE_pack_sequence(ASN1_ITEM_rptr(PBEPARAM), pbe, &AAlg->parameter);
+  PBEPARAM_free(pbe);
+}
+
+// The PFX file ASource (password APassword) written to ATarget with the
+// iteration count of AWhere set to ACount. The MAC is made again (with
+// its usual count, or with ACount when that is the one changed and small
+// enough to run), so only the changed count stands out.
+void WriteWithIterations(const std::filesystem::path& ASource, const std::filesystem::path& ATarget,
+                         const std::string& APassword, TCount AWhere, long ACount) {
+  const std::string data = signtest::Read(ASource);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data());
+  PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(data.size()));
+  ASSERT_TRUE(p12);
+  STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(p12);
+  ASSERT_TRUE(safes);
+  for (int i = 0; i < sk_PKCS7_num(safes); ++i) {
+    PKCS7* p7 = sk_PKCS7_value(safes, i);
+    const int nid = OBJ_obj2nid(p7->type);
+    if (AWhere == TCount::Contents && nid == NID_pkcs7_encrypted)
+      SetIterations(p7->d.encrypted->enc_data->algorithm, ACount);
+    if (AWhere != TCount::Key || nid != NID_pkcs7_data) continue;
+    STACK_OF(PKCS12_SAFEBAG)* bags = PKCS12_unpack_p7data(p7);
+    ASSERT_TRUE(bags);
+    for (int b = 0; b < sk_PKCS12_SAFEBAG_num(bags); ++b) {
+      PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, b);
+      if (PKCS12_SAFEBAG_get_nid(bag) != NID_pkcs8ShroudedKeyBag) continue;
+      X509_ALGOR* alg = nullptr;
+      X509_SIG_getm(const_cast<X509_SIG*>(PKCS12_SAFEBAG_get0_pkcs8(bag)), &alg, nullptr);
+      SetIterations(alg, ACount);
+    }
+    sk_PKCS7_set(safes, i, PKCS12_pack_p7data(bags));
+    PKCS7_free(p7);
+    sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+  }
+  ASSERT_EQ(1, PKCS12_pack_authsafes(p12, safes));
+  sk_PKCS7_pop_free(safes, PKCS7_free);
+  const bool macCount = AWhere == TCount::Mac && ACount <= 100000;
+  ASSERT_EQ(1, PKCS12_set_mac(p12, APassword.c_str(), -1, nullptr, 0, macCount ? int(ACount) : 2048, nullptr));
+  if (AWhere == TCount::Mac && !macCount) {
+    const ASN1_INTEGER* iter = nullptr;
+    PKCS12_get0_mac(nullptr, nullptr, nullptr, &iter, p12);
+    ASSERT_TRUE(iter);
+    ASN1_INTEGER_set(const_cast<ASN1_INTEGER*>(iter), ACount);
+  }
+  unsigned char* out = nullptr;
+  const int n = i2d_PKCS12(p12, &out);
+  PKCS12_free(p12);
+  ASSERT_GT(n, 0);
+  signtest::Write(ATarget, std::string(reinterpret_cast<const char*>(out), size_t(n)));
+  OPENSSL_free(out);
+}
 
 class PfxStore : public ::testing::Test {
  protected:
@@ -74,6 +154,51 @@ TEST_F(PfxStore, WhatIsNoPfxOfThisPasswordOpensNothing) {
       EXPECT_STREQ("Invalid password!", e.what()) << c.What;
     }
   }
+}
+
+TEST_F(PfxStore, HugeIterationCountsAreRefusedBeforeAnyDerivation) {
+  // A count near 2^31 would keep the key derivation busy for hours: the
+  // file is refused as one this password does not open, at once.
+  struct TCase {
+    const char* What;
+    TCount Where;
+    long Count;
+    bool Opens;
+  };
+  const TCase cases[] = {
+      {"MAC", TCount::Mac, 2147483647, false},
+      {"enciphered contents", TCount::Contents, 2147483647, false},
+      {"shrouded key", TCount::Key, 2147483647, false},
+      {"shrouded key past the bound", TCount::Key, 10000001, false},
+      {"MAC, a larger count", TCount::Mac, 100000, true},
+  };
+  TvnPKCS7 pkcs7;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::filesystem::path file = FSigner->Dir / "counted.pfx";
+    WriteWithIterations(FSigner->Pfx(), file, FSigner->Password, c.Where, c.Count);
+    TvnCertStorePtr store = pkcs7.GetPFXCertStore(file.string(), FSigner->Password);
+    EXPECT_EQ(c.Opens, bool(store));
+    if (c.Opens) {
+      EXPECT_TRUE(pkcs7.GetPFXCertWithPvtKey(file.string(), FSigner->Password));
+      continue;
+    }
+    try {
+      pkcs7.GetPFXCertWithPvtKey(file.string(), FSigner->Password);
+      ADD_FAILURE() << "no exception";
+    } catch (const PDBaseExceptions::ExInvalidPassword& e) {
+      EXPECT_STREQ("Invalid password!", e.what());
+    }
+  }
+  // Contents and keys enciphered with a larger count than the usual one
+  // open as before.
+  const std::string d = FSigner->Dir.string();
+  int status = 0;
+  const std::string out = signtest::Shell("openssl pkcs12 -export -iter 100000 -inkey " + d + "/key.pem -in " + d +
+                                              "/cert.pem -out " + d + "/large.pfx -passout pass:open",
+                                          &status);
+  ASSERT_EQ(0, status) << out;
+  EXPECT_TRUE(pkcs7.GetPFXCertWithPvtKey(d + "/large.pfx", "open"));
 }
 
 TEST_F(PfxStore, PfxWithoutKeyGivesAStoreButNoSigningCertificate) {

@@ -19,7 +19,9 @@
 //                    the component's SearchAndReplace from page N (1 by
 //                    default): each hit painted over and NEW (tagged text)
 //                    written in its place; prints the number of hits, then
-//                    saves OUT
+//                    saves OUT; a page the search could not read is an
+//                    error ("page N: " and its first drawing error), and
+//                    nothing is saved
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +155,11 @@ int Replace(probe::TProbeArgs& AArgs) {
     throw vnPDFUtils::EPDFException("The password does not open the document");
   if (page > doc.GetPageCount()) throw vnPDFUtils::EPDFException("Invalid page number (" + pageText + ")");
   const int32_t count = doc.SearchAndReplace(probe::Utf16(AArgs[2]), probe::Utf16(AArgs[3]), page, 0);
+  // A page the search could not read was not replaced in: nothing is saved.
+  if (!doc.PageReadErrors().empty()) {
+    const auto& [errorPage, error] = *doc.PageReadErrors().begin();
+    throw vnPDFUtils::EPDFException("page " + std::to_string(errorPage) + ": " + error);
+  }
   doc.SaveToFile(std::filesystem::path(AArgs[1]), false, false);
   std::printf("%d\n", count);
   return 0;

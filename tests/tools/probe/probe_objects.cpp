@@ -2,7 +2,7 @@
 //   info FILE            version=1.N objects=K xref=classic|stream|rebuilt
 //   objects FILE         one line per in-use object: NUM GEN KIND
 //   object FILE NUM      the object in PDF syntax (a stream: its dictionary)
-//   stream FILE NUM [--raw]   the stream data, decoded (or raw)
+//   stream FILE NUM [--raw]   the stream data, decoded as it is written (or raw)
 //   fonts FILE           one line per font dictionary reachable from the
 //                        pages: NUM GEN TYPE EMB BASEFONT (TYPE in the words
 //                        of poppler's pdffonts without spaces, EMB yes|no,
@@ -26,6 +26,7 @@
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/objects/vn_crypt_primitives.h"
 #include "pdf/objects/pd_base_exceptions.h"
+#include "pdf/objects/stream_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_object_stream.h"
@@ -34,6 +35,7 @@
 #include "pdf/objects/vn_pd_reader.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_xref.h"
+#include "pdf/objects/vn_pdf_utils.h"
 #include "pdf/objects/vn_store.h"
 #include "tests/tools/pdf_kind_names.h"
 
@@ -255,6 +257,17 @@ int Objects(probe::TProbeArgs& AArgs) {
   return 0;
 }
 
+// An object number: decimal digits only, the whole text, within 32 bits;
+// anything else is a usage error.
+uint32_t ObjectNumberArg(const std::string& AText) {
+  uint32_t num = 0;
+  const char* end = AText.data() + AText.size();
+  const auto res = std::from_chars(AText.data(), end, num);
+  if (AText.empty() || res.ec != std::errc() || res.ptr != end)
+    throw probe::TUsageError{"not an object number: " + AText};
+  return num;
+}
+
 // object FILE NUM and stream FILE NUM [--raw].
 int ObjectOrStream(probe::TProbeArgs& AArgs, bool AStream) {
   const bool raw = AStream && AArgs.TakeFlag("raw");
@@ -263,7 +276,7 @@ int ObjectOrStream(probe::TProbeArgs& AArgs, bool AStream) {
   TvnPDBaseDoc doc;
   doc.LoadDocument(std::filesystem::path(AArgs[0]), AArgs.Password());
   TvnPDReader& reader = *doc.GetReader();
-  uint32_t num = static_cast<uint32_t>(std::stoul(AArgs[1]));
+  const uint32_t num = ObjectNumberArg(AArgs[1]);
   TvnPDObjectPtr o = reader.Fetch(num);
   if (!o) {
     std::fprintf(stderr, "error: none: object %u not found\n", num);
@@ -284,17 +297,31 @@ int ObjectOrStream(probe::TProbeArgs& AArgs, bool AStream) {
     return 1;
   }
   auto& s = static_cast<TvnPDStream&>(*o);
-  std::string data;
   if (raw) {
+    std::string data;
     TvnStream* base = s.GetStream() ? s.GetStream()->GetBaseStream() : nullptr;
     if (base) {
       base->Reset();
       base->ReadAll(data, TvnStream::kNoReadLimit);  // raw file data
     }
-  } else {
-    data = s.ReadAllData();
+    std::fwrite(data.data(), 1, data.size(), stdout);
+    return 0;
   }
-  std::fwrite(data.data(), 1, data.size(), stdout);
+  // Written as it is decoded, so a large image never sits in memory whole;
+  // decoding stops at the stream's bound (what is written stays written,
+  // and the error follows).
+  const uint64_t bound = s.DecodedSizeBound();
+  if (!s.GetStream()) return 0;
+  s.Reset();
+  uint8_t chunk[1 << 16];
+  uint64_t total = 0;
+  for (;;) {
+    const size_t n = s.Read(chunk, sizeof chunk);
+    if (n > bound - total) StreamExceptions::RaiseStreamTooLarge(bound);
+    if (std::fwrite(chunk, 1, n, stdout) != n) throw vnPDFUtils::EPDFException("standard output cannot be written");
+    total += n;
+    if (n < sizeof chunk) break;
+  }
   return 0;
 }
 

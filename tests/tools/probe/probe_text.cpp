@@ -22,8 +22,12 @@
 //   region FILE PAGE L T R B
 //                        the component's GetText of the rectangle (points,
 //                        top-left origin): one record per line it covers
+// text and search list what they read, then tell the first page they could
+// not read whole (its first drawing error, as render tells it) with
+// "error: page N: " on standard error and exit 1.
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -44,6 +48,14 @@
 namespace {
 
 using probe::Utf8;
+
+// After the listing: the first page the reading could not read whole, as
+// "error: page N: " + its first drawing error on standard error (exit 1).
+int PageReadResult(const std::map<int32_t, std::string>& AErrors) {
+  if (AErrors.empty()) return 0;
+  std::fprintf(stderr, "error: page %d: %s\n", AErrors.begin()->first, AErrors.begin()->second.c_str());
+  return 1;
+}
 
 // One listing record per line: its text, then with ARects one field per
 // glyph rectangle "x0 y0 x1 y1".
@@ -81,7 +93,7 @@ int Text(probe::TProbeArgs& AArgs) {
     doc.LoadFromFile(AArgs[0], AArgs.Password());
     std::unique_ptr<TvnWideStringList> lines = doc.ExtractText(range, format, pagebreak);
     PrintLines(*lines, rects);
-    return 0;
+    return PageReadResult(doc.PageReadErrors());
   }
   // Spaces trimmed: the export device as the component's save as text
   // drives it, one page at a time.
@@ -92,6 +104,7 @@ int Text(probe::TProbeArgs& AArgs) {
   TvnPDFDocument names;
   // One resolver for the document: each font's program is chosen once.
   auto resolver = std::make_shared<TvnGlyphResolver>();
+  std::map<int32_t, std::string> errors;
   for (int32_t n : pages) {
     TvnWideStringList lines;
     {
@@ -100,11 +113,12 @@ int Text(probe::TProbeArgs& AArgs) {
       dev.SetFontList(&names.FontNameMap());
       dev.SetGlyphResolver(resolver);
       doc.DisplayPage(&dev, n, 72, 72, 0, true, false, false, false);
+      if (dev.DrawingErrors() > 0) errors.emplace(n, dev.FirstDrawingError());
     }
     PrintLines(lines, rects);
     if (pagebreak) std::printf("\f\n");
   }
-  return 0;
+  return PageReadResult(errors);
 }
 
 int SaveText(probe::TProbeArgs& AArgs) {
@@ -162,7 +176,7 @@ int Search(probe::TProbeArgs& AArgs) {
   doc.SearchAll(Utf16(AArgs[1]), options, hits, 1);
   for (const auto& [line, e] : hits)
     probe::PrintRecord({std::to_string(e->PageNum()), PointsBox(e->BoundingRect())});
-  return 0;
+  return PageReadResult(doc.PageReadErrors());
 }
 
 int Region(probe::TProbeArgs& AArgs) {
