@@ -18,6 +18,8 @@ PACKAGES=(
   # outside tools used by the programs and as references by the tests
   webp qpdf poppler-utils poppler-data mupdf-tools jbig2dec ghostscript
   libjpeg-turbo-progs p7zip-full libarchive-tools zip unzip libxml2-utils openssl
+  # GNU time: the peak memory of a probe run in the streaming test
+  time
   # NSS tools: a certificate database for pdfsig -add-signature in the signing tests
   libnss3-tools
   # fonts that stand in for the usual non-embedded PDF fonts
