@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_file_target.h"
 #include "pdf/objects/vn_pdf_utils.h"
 
@@ -21,14 +20,9 @@ namespace {
 
 void WriteFileAtomically(const std::filesystem::path& AFile, const std::string& AData) {
   // A symbolic link stays: the file it names is replaced.
-  std::filesystem::path target;
-  try {
-    target = ReplaceableFile(AFile);
-  } catch (const PDBaseExceptions::ExFileCreateError& e) {
-    const std::string text = e.what();
-    const size_t colon = text.find(": ");
-    Fail(colon == std::string::npos ? text : text.substr(colon + 2), "Cannot write file \"" + AFile.string() + "\": ");
-  }
+  std::string reason;
+  const std::filesystem::path target = FindReplaceableFile(AFile, reason);
+  if (target.empty()) Fail(reason, "Cannot write file \"" + AFile.string() + "\": ");
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
