@@ -61,6 +61,18 @@ bool EIAt(std::string_view AData, size_t APos) {
   return TvnContentLexer::IsWhite(c) || TvnContentLexer::IsDelimiter(c);
 }
 
+// Whether the bytes after APos, up to the next few, are printable text or
+// white space (or the data ends there): what follows the end of an image
+// is more content, never binary samples.
+bool TextFollows(std::string_view AData, size_t APos) {
+  constexpr size_t kLookAhead = 8;
+  for (size_t p = APos; p < AData.size() && p < APos + kLookAhead; ++p) {
+    const auto c = static_cast<uint8_t>(AData[p]);
+    if (!IsWhite(AData[p]) && (c < 0x21 || c > 0x7E)) return false;
+  }
+  return true;
+}
+
 // After ALength data bytes, only white space and then a free "EI".
 bool EndsWithEI(std::string_view AData, size_t AStart, uint64_t ALength, size_t& AEIPos) {
   if (ALength > AData.size() - AStart) return false;
@@ -196,11 +208,13 @@ std::unique_ptr<TvnPDImage> Read(TvnContentLexer& ALexer, TvnObject* AParentDoc,
   } else {
     // Scan for the first free "EI" within the window. Filtered data may
     // end right at it, with no white space before (coders of CCITT
-    // stencils in Type 3 glyphs write it so).
+    // stencils in Type 3 glyphs write it so); such an "EI" counts only
+    // when text follows it, as operators do, so that sample bytes that
+    // happen to read "EI " do not cut the image short.
     const size_t limit = start + std::min(kMaxInlineImageData, data.size() - start);
     eiPos = std::string_view::npos;
     for (size_t p = start; p + 1 < limit + 1 && p + 2 <= data.size(); ++p) {
-      if (EIAt(data, p)) {
+      if (EIAt(data, p) && ((p > start && IsWhite(data[p - 1])) || TextFollows(data, p + 2))) {
         eiPos = p;
         break;
       }

@@ -162,6 +162,9 @@ TEST(ContentInterpreter, InlineImages) {
        "DrawImage inline 3; Stroke [0,0 1,1]", "xyz"},
       {"filtered data ending at EI and the stream's end", "BI /W 9 /H 9 /F /CCF ID xyzEI", "DrawImage inline 3",
        "xyz"},
+      // Sample bytes that read "EI " with binary bytes after them are data.
+      {"binary data holding EI", std::string("BI /W 9 /H 9 /F /DCT ID ab" "EI \x01\xFF\x02 EI 0 0 m 1 1 l S"),
+       "DrawImage inline 8; Stroke [0,0 1,1]", std::string("ab" "EI \x01\xFF\x02")},
       {"no ID", "BI /W 1 /H 1", "", ""},
       {"no EI: the run ends", "BI /W 1 /F /Fl ID abcdef 0 0 m 1 1 l S", "", ""},
   };
