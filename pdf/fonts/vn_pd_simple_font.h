@@ -3,6 +3,8 @@
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_pd_font.h"
 
+class TvnFreeTypeGlyphSource;
+
 // The simple, single-byte PDF font (Type1, MMType1, Type1C, Type3,
 // TrueType and unknown subtypes): a glyph name and a width per code.
 class TvnPD8bitFont : public TvnPDFont {
@@ -62,7 +64,7 @@ class TvnPD8bitFont : public TvnPDFont {
   std::string_view MeasuredName(int ACode, TvnEncodingArray ABase, const TvnBuiltInFont& AFace) const;
   // New text in an embedded TrueType program: its widths replace those of
   // the standard face that measured it first.
-  void TakeProgramWidths();
+  void TakeProgramWidths(TvnFreeTypeGlyphSource& AProgram);
 
   std::string FEncoding[256];
   bool FNamedByDictionary[256] = {};

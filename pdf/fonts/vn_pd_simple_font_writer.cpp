@@ -10,7 +10,6 @@
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/fonts/engine/vn_ft_glyph_source.h"
 #include "pdf/fonts/limits.h"
-#include "pdf/fonts/vn_font_processor.h"
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_text_measure.h"
@@ -57,17 +56,17 @@ bool IsTrueTypeProgram(const std::string& ABytes) {
          (ABytes.compare(0, 4, std::string("\0\1\0\0", 4)) == 0 || ABytes.compare(0, 4, "true") == 0);
 }
 
-// The PostScript name of a TrueType program; empty when the stream holds
-// none or FreeType cannot read it.
-std::string TrueTypeProgramName(TvnStream* AStream) {
-  if (!AStream) return {};
+// The TrueType program a stream holds, opened through FreeType; none when
+// the stream holds none, is larger than a font program may be, or FreeType
+// cannot read it.
+std::unique_ptr<TvnFreeTypeGlyphSource> OpenTrueTypeProgram(TvnStream* AStream) {
+  if (!AStream || AStream->GetSize() > static_cast<uint64_t>(kMaxFontProgramSize)) return nullptr;
   std::string bytes;
   AStream->SetPosition(0, soBeginning);
   AStream->ReadAll(bytes);
   AStream->SetPosition(0, soBeginning);
-  if (bytes.size() > static_cast<size_t>(kMaxFontProgramSize) || !IsTrueTypeProgram(bytes)) return {};
-  std::unique_ptr<TvnFreeTypeGlyphSource> face = TvnFreeTypeGlyphSource::Open(std::move(bytes));
-  return face ? face->GetFontName() : std::string();
+  if (!IsTrueTypeProgram(bytes)) return nullptr;
+  return TvnFreeTypeGlyphSource::Open(std::move(bytes));
 }
 
 }  // namespace
@@ -119,7 +118,9 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
   std::unique_ptr<TvnBuiltInFont> metrics = SetStandardFace(name, AFont);
   // A font that embeds a program carries the program's own name, not the
   // standard name whose metrics measure it.
-  if (const std::string own = TrueTypeProgramName(FEmbeddedFontStream.get()); !own.empty()) FName = FBaseFont = own;
+  const std::unique_ptr<TvnFreeTypeGlyphSource> program = OpenTrueTypeProgram(FEmbeddedFontStream.get());
+  const std::string own = program ? program->GetFontName() : std::string();
+  if (!own.empty()) FName = FBaseFont = own;
   // Symbol and ZapfDingbats keep their own encoding: no other names have
   // widths in them.
   const bool symbolic = name == "Symbol" || name == "ZapfDingbats";
@@ -139,24 +140,21 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
   }
   // The embedded program's own advances, where it has the glyph: readers
   // place its glyphs by these widths.
-  if (FName != name) TakeProgramWidths();
+  if (!own.empty()) TakeProgramWidths(*program);
   FUnderscorePosition = -100;
   FUnderscoreSize = 50;
 }
 
-void TvnPD8bitFont::TakeProgramWidths() {
-  uint8_t error = 0;
-  TvnFontProcessor face(FEmbeddedFontStream.get(), 1000, 72, 72, error);
-  if (error != TvnFontProcessor::kNoError) return;
+void TvnPD8bitFont::TakeProgramWidths(TvnFreeTypeGlyphSource& AProgram) {
   for (int c = FFirstCharCode; c <= FLastCharCode; ++c) {
     if (FEncoding[c].empty()) continue;
     const int32_t u = GlyphNameToUnicode(FEncoding[c], false);
     if (u <= 0) continue;
-    // At 1000 points the advance in points is the width in 1/1000 em.
-    const double w = face.GetTextWidthAt(std::u32string(1, char32_t(u)), 1000);
-    if (w <= 0) continue;
-    FCharWidths[c] = w;
-    FWidths[c] = w * 0.001;
+    const uint32_t glyph = AProgram.GlyphOfCode(static_cast<uint32_t>(u), fe_Microsoft_Unicode_BMPonly);
+    const double em = glyph ? AProgram.AdvanceEm(glyph) : 0;
+    if (!(em > 0 && em < 10)) continue;
+    FCharWidths[c] = std::round(em * 1000);
+    FWidths[c] = FCharWidths[c] * 0.001;
   }
 }
 
