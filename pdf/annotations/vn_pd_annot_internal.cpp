@@ -60,6 +60,12 @@ std::string StringText(const TvnPDBaseObject* AString) {
   return vnMethods::TextStringToAnsi(bytes);
 }
 
+std::unique_ptr<TvnPDString> TextEntry(const std::string& AText) {
+  if (AText.size() >= 2 && static_cast<unsigned char>(AText[0]) == 0xFE && static_cast<unsigned char>(AText[1]) == 0xFF)
+    return std::make_unique<TvnPDString>(AText, false);
+  return std::make_unique<TvnPDString>(vnMethods::AnsiToTextString(AText), false);
+}
+
 void WriteText(TvnPDDictionary* ADict, std::string_view AKey, std::string_view AText, bool ALiteral) {
   TvnPDBaseObject* entry = ADict->LookUp(AKey);
   if (entry && entry->IsString()) {

@@ -16,6 +16,7 @@
 class TvnPDArray;
 class TvnPDBaseObject;
 class TvnPDDictionary;
+class TvnPDString;
 
 namespace annot_internal {
 
@@ -38,6 +39,9 @@ std::string StringText(const TvnPDBaseObject* AString);
 // and never holds a key twice.
 void ReplaceEntry(TvnPDDictionary* ADict, std::string_view AKey, std::unique_ptr<TvnPDBaseObject> AValue);
 
+// A new literal text string of AText: UTF-16BE behind FE FF as it stands,
+// else the model's 8-bit code page written as PDFDocEncoding.
+std::unique_ptr<TvnPDString> TextEntry(const std::string& AText);
 // Writes AText (the model's 8-bit code page) into the string entry AKey: an
 // existing string keeps its form (a hex-form string gets the "FEFF" UTF-16
 // hex of the text, a literal one the text string's bytes: PDFDocEncoding

@@ -26,14 +26,6 @@ std::string OptionText(const TvnPDBaseObject* AObject) {
   return vnMethods::TextStringToAnsi(bytes);
 }
 
-// An option or value of the model (single-byte text, or UTF-16BE bytes
-// behind their mark) as the text string the file holds.
-std::unique_ptr<TvnPDString> TextEntry(const std::string& AText) {
-  if (AText.size() >= 2 && static_cast<unsigned char>(AText[0]) == 0xFE && static_cast<unsigned char>(AText[1]) == 0xFF)
-    return std::make_unique<TvnPDString>(AText, false);
-  return std::make_unique<TvnPDString>(vnMethods::AnsiToTextString(AText), false);
-}
-
 std::unique_ptr<TvnPDArray> Pair(TvnPDObjectHolder* ADoc, const std::string& AFirst, const std::string& ASecond) {
   auto a = std::make_unique<TvnPDArray>(ADoc);
   a->Add(TextEntry(AFirst));

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/annotations/vn_pd_annot_internal.h"
 #include "pdf/annotations/vn_pd_form_buttons.h"
 #include "pdf/annotations/vn_pd_form_choice_box.h"
 #include "pdf/annotations/vn_pd_form_text_field.h"
@@ -79,15 +80,9 @@ void TvnPDPage::UpdateFormFieldChanges() {
 
 // ---- Writing new fields ----
 
-namespace {
+using annot_internal::TextEntry;
 
-// A name, value or option of the model (single-byte text, or UTF-16BE
-// bytes behind their mark) as the text string the file holds.
-std::unique_ptr<TvnPDString> TextEntry(const std::string& AText) {
-  if (AText.size() >= 2 && static_cast<unsigned char>(AText[0]) == 0xFE && static_cast<unsigned char>(AText[1]) == 0xFF)
-    return std::make_unique<TvnPDString>(AText, false);
-  return std::make_unique<TvnPDString>(vnMethods::AnsiToTextString(AText), false);
-}
+namespace {
 
 using vnMethods::FormatNumber;
 

@@ -199,7 +199,7 @@ void TvnCustomPDFDocument::RemoveField(TvnPDFormField* AField) {
   TvnPDArray* fields = form ? ArrayOf(form->LookUp("Fields")) : nullptr;
   TvnPDDictionary* parent = DictOf(field->LookUp("Parent"));
   TvnPDArray* list = parent ? ArrayOf(parent->LookUp("Kids")) : nullptr;
-  RemoveFrom(list ? list : fields, [&](TvnPDDictionary* A) { return A == field; });
+  RemoveFrom(list, [&](TvnPDDictionary* A) { return A == field; });
   RemoveFrom(fields, [&](TvnPDDictionary* A) { return A == field || DescendsFrom(A, field); });
   RemovedFormFields().push_back(AField);
 }
