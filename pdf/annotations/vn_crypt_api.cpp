@@ -234,15 +234,7 @@ std::u16string X500Text(const X509* ACert, bool AIssuer) {
   return out;
 }
 
-std::u16string SimpleDisplayName(const X509* ACert) {
-  if (!ACert) return {};
-  const X509_NAME* name = X509_get_subject_name(ACert);
-  for (int nid : {NID_commonName, NID_organizationalUnitName, NID_organizationName, NID_pkcs9_emailAddress}) {
-    std::u16string v = FirstEntry(name, nid);
-    if (!v.empty()) return v;
-  }
-  return X509_NAME_entry_count(name) > 0 ? EntryValue(X509_NAME_get_entry(name, 0)) : std::u16string();
-}
+std::u16string SimpleDisplayName(const X509* ACert) { return Utf8ToWide(CertificateDisplayName(ACert)); }
 
 std::u16string EmailName(const X509* ACert) {
   if (!ACert) return {};

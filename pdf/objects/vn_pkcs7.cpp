@@ -225,18 +225,19 @@ std::string EntryText(const X509_NAME_ENTRY* AEntry) {
 
 }  // namespace
 
-std::string TvnPKCS7::GetCertificateName(const TvnCertificate& CertContext) {
-  if (!CertContext.Cert) return {};
-  // The simple display name, as the signature wrapper gives it: the common
-  // name, else the organisational unit, organisation or e-mail attribute
-  // (the first of each kind), else the subject's first attribute.
-  const X509_NAME* name = X509_get_subject_name(CertContext.Cert);
+std::string CertificateDisplayName(const X509* ACert) {
+  if (!ACert) return {};
+  const X509_NAME* name = X509_get_subject_name(ACert);
   for (int nid : {NID_commonName, NID_organizationalUnitName, NID_organizationName, NID_pkcs9_emailAddress}) {
     const int i = X509_NAME_get_index_by_NID(name, nid, -1);
     std::string text = i < 0 ? std::string() : EntryText(X509_NAME_get_entry(name, i));
     if (!text.empty()) return text;
   }
   return X509_NAME_entry_count(name) > 0 ? EntryText(X509_NAME_get_entry(name, 0)) : std::string();
+}
+
+std::string TvnPKCS7::GetCertificateName(const TvnCertificate& CertContext) {
+  return CertificateDisplayName(CertContext.Cert);
 }
 
 std::string TvnPKCS7::ComputeHash(std::string_view pMessage) {

@@ -26,6 +26,11 @@ struct TvnCertContextFree {
   void operator()(X509* ACert) const;
 };
 using TvnCertContext = std::unique_ptr<X509, TvnCertContextFree>;
+
+// The simple display name of a certificate's subject, UTF-8: the common
+// name, else the organisational unit, organisation or e-mail attribute (the
+// first of each kind), else the subject's first attribute; empty for none.
+std::string CertificateDisplayName(const X509* ACert);
 // An owned reference to an OpenSSL private key.
 struct TvnPrivateKeyFree {
   void operator()(EVP_PKEY* AKey) const;
