@@ -152,23 +152,11 @@ void TvnPDFormField::SetFont(std::unique_ptr<vnFont::TvnFont> AFont) {
   if (AFont) FFont = std::move(AFont);
 }
 
-namespace {
-
-bool IsUTF16Marked(const std::string& ABytes) {
-  return ABytes.size() >= 2 && static_cast<unsigned char>(ABytes[0]) == 0xFE &&
-         static_cast<unsigned char>(ABytes[1]) == 0xFF;
-}
-
-}  // namespace
-
 std::u16string TvnPDFormField::DecodeText(const TvnPDBaseObject* AObject) {
   if (!AObject || !AObject->IsString()) return {};
   const auto* s = static_cast<const TvnPDString*>(AObject);
   // Bytes without a byte-order mark are PDFDocEncoding.
-  if (s->IsHexString()) {
-    const std::string bytes = s->GetHexToString();
-    return IsUTF16Marked(bytes) ? vnMethods::HexToWide(s->GetString()) : vnMethods::TextStringToWide(bytes);
-  }
+  if (s->IsHexString()) return vnMethods::TextStringToWide(s->GetHexToString());
   const std::string& bytes = s->GetString();
   const size_t bom = bytes.find("\xFE\xFF");
   if (bom != std::string::npos) return vnMethods::UTF16BEToWide(std::string_view(bytes).substr(bom + 2));
@@ -183,8 +171,6 @@ namespace {
 std::string NameText(const TvnPDBaseObject* AObject) {
   if (!AObject || !AObject->IsString()) return {};
   const auto* s = static_cast<const TvnPDString*>(AObject);
-  if (s->IsHexString() && IsUTF16Marked(s->GetHexToString()))
-    return vnMethods::WideToAnsi(vnMethods::HexToWide(s->GetString()));
   return vnMethods::TextStringToAnsi(s->GetHexToString());
 }
 
