@@ -36,19 +36,25 @@ std::string Stream(const std::string& AData) {
   return "<< /Length " + std::to_string(AData.size()) + " >>\nstream\n" + AData + "\nendstream";
 }
 
+// A two-page file in Helvetica 12 whose pages hold AFirst and ASecond (the
+// second a content stream object as it stands).
+void WriteTwoPages(const std::string& AFile, const std::string& AFirst, const std::string& ASecond) {
+  const std::string page = " /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> >>";
+  std::ofstream(AFile, std::ios::binary) << pdftest::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+       "<< /Type /Page /Parent 2 0 R /Contents 4 0 R" + page, Stream(AFirst),
+       "<< /Type /Page /Parent 2 0 R /Contents 6 0 R" + page, ASecond,
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+}
+
 TEST(PdfProbeText, TextSearchAndRegion) {
   if (!fs::exists(fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe")) GTEST_SKIP() << "pdf_probe is not built";
   if (FindSystemFont("Helvetica").Path.empty()) GTEST_SKIP() << "no installed face for Helvetica";
   fs::path dir = fs::temp_directory_path() / ("sv_probe_text_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string file = (dir / "t.pdf").string();
-  const std::string page = " /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> >>";
-  std::ofstream(file, std::ios::binary) << pdftest::BuildPdf(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
-       "<< /Type /Page /Parent 2 0 R /Contents 4 0 R" + page,
-       Stream("BT /F1 12 Tf 72 700 Td (Hello world) Tj 0 -20 Td (second line) Tj ET"),
-       "<< /Type /Page /Parent 2 0 R /Contents 6 0 R" + page, Stream("BT /F1 12 Tf 72 700 Td (world) Tj ET"),
-       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+  WriteTwoPages(file, "BT /F1 12 Tf 72 700 Td (Hello world) Tj 0 -20 Td (second line) Tj ET",
+                Stream("BT /F1 12 Tf 72 700 Td (world) Tj ET"));
   EXPECT_EQ(Probe("text " + file), std::make_pair(0, std::string("Hello world\nsecond line\nworld\n")));
   EXPECT_EQ(Probe("text " + file + " 2 --pagebreak"), std::make_pair(0, std::string("world\n\f\n")));
   // --trim --rects: the line, then one rectangle per glyph.
@@ -78,13 +84,8 @@ TEST(PdfProbeText, APageThatCannotBeReadIsTold) {
   fs::path dir = fs::temp_directory_path() / ("sv_probe_unread_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string file = (dir / "t.pdf").string();
-  const std::string page = " /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> >>";
-  std::ofstream(file, std::ios::binary) << pdftest::BuildPdf(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
-       "<< /Type /Page /Parent 2 0 R /Contents 4 0 R" + page,
-       Stream("BT /F1 12 Tf 72 700 Td (Hello world) Tj ET"),
-       "<< /Type /Page /Parent 2 0 R /Contents 6 0 R" + page, pdftest::FlateBombStream(kMaxDecodedStreamBytes + 1, 1),
-       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+  WriteTwoPages(file, "BT /F1 12 Tf 72 700 Td (Hello world) Tj ET",
+                pdftest::FlateBombStream(kMaxDecodedStreamBytes + 1, 1));
   const std::string error = "page 2: Stream data larger than 64 MiB when decoded: the stream is damaged\n";
   const std::string out = (dir / "out.pdf").string();
   struct Case {
