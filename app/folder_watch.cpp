@@ -27,6 +27,15 @@ void TFolderWatch::Start(const QString& Root) {
     notifier->OnDelete = [this](QObject*, uint32_t, const QString& p) {
       if (!WatchedFolder(p).isEmpty()) FEvents.FileDeleted(p);
     };
+    // Tools that write a temporary file and rename it into place (zip,
+    // rsync, downloaders) give a rename, not a creation: the old name goes
+    // as a deleted file and the new one arrives as a created file. A folder
+    // renamed below the root changes the tree as a removal and a creation.
+    notifier->OnRenameItem = [this](QObject*, uint32_t, const QString& from, const QString& to) {
+      if (!WatchedFolder(from).isEmpty()) FEvents.FileDeleted(from);
+      if (!WatchedFolder(to).isEmpty()) FEvents.FileCreated(to);
+    };
+    notifier->OnRenameFolder = [this](QObject*, uint32_t, const QString&, const QString& to) { FolderChanged(to); };
     notifier->Execute();
     FNotifier = std::move(notifier);
   } catch (const std::exception& e) {

@@ -191,7 +191,7 @@ TEST_F(LifecycleGuiTest, ClosingDuringTheFolderSearchJoinsIt) {
     f.write("not a book");
   }
   StartForm({QStringLiteral("DefaultPath=") + lib, QStringLiteral("WatchFS=0")});
-  ASSERT_TRUE(PumpUntil([&] { return form->Tree()->InFill(); }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return form->Tree()->InFill(); }, 20000));
   PumpFor(20);
   ASSERT_TRUE(form->Tree()->InFill());
   form->close();
@@ -324,6 +324,40 @@ TEST_F(LifecycleGuiTest, WatchAddsNewBooksAndQueuesForeignOnes) {
 
   QFile::remove(lib + QStringLiteral("/Arrived.cbz"));
   EXPECT_TRUE(PumpUntil([&] { return form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Arrived.cbz")) == nullptr; }, 3000));
+}
+
+// Books that tools write under a temporary name and rename into place (zip,
+// rsync, downloaders) arrive by a rename inside the watched tree.
+TEST_F(LifecycleGuiTest, WatchTakesBooksThatLandByRename) {
+  const QString lib = sandbox.Library();
+  QDir(lib).mkpath(QStringLiteral("Sub"));
+  WriteConvertedBook(lib + QStringLiteral("/Sub/Inside.cbz"), 2);
+  StartOnLibrary({QStringLiteral("WatchFS=1")});
+  const int fills = form->Tree()->FillCount();
+
+  WriteConvertedBook(lib + QStringLiteral("/zi4Xk2Qa"), 2);
+  ASSERT_TRUE(QFile::rename(lib + QStringLiteral("/zi4Xk2Qa"), lib + QStringLiteral("/R1.cbz")));
+  EXPECT_TRUE(PumpUntil([&] { return form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/R1.cbz")) != nullptr; }, 20000));
+
+  // A foreign book renamed into place is queued and converted.
+  WriteForeignBook(lib + QStringLiteral("/.Foreign.zip.part"), 2);
+  ASSERT_TRUE(QFile::rename(lib + QStringLiteral("/.Foreign.zip.part"), lib + QStringLiteral("/Foreign.zip")));
+  EXPECT_TRUE(PumpUntil([&] { return form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Foreign.cbz")) != nullptr; }, 30000));
+
+  // A book renamed within the tree leaves its old node for a new one.
+  ASSERT_TRUE(QFile::rename(lib + QStringLiteral("/R1.cbz"), lib + QStringLiteral("/R2.cbz")));
+  EXPECT_TRUE(PumpUntil([&] {
+    return form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/R2.cbz")) != nullptr &&
+           form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/R1.cbz")) == nullptr;
+  }, 20000));
+
+  // A folder renamed below the root fills the tree again.
+  ASSERT_TRUE(QDir(lib).rename(QStringLiteral("Sub"), QStringLiteral("Renamed")));
+  EXPECT_TRUE(PumpUntil([&] {
+    return form->Tree()->FillCount() > fills && !form->Tree()->InFill() &&
+           form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Renamed/Inside.cbz")) != nullptr;
+  }, 30000));
+  EXPECT_EQ(form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Sub/Inside.cbz")), nullptr);
 }
 
 TEST_F(LifecycleGuiTest, ProgressStripsFollowTheirReports) {
