@@ -35,7 +35,8 @@ cairo_surface_t* CreatePixelSurface(int AWidth, int AHeight);
 //  - save/restore depth is counted; a restore without a save does nothing;
 //  - every matrix is checked (finite, invertible) before cairo sees it; a
 //    bad one is refused (SetMatrix/Transform answer false, nothing changes);
-//  - strokes are never thinner than one device pixel;
+//  - a stroke thinner than a device pixel in every direction is drawn one
+//    device pixel wide (see Stroke);
 //  - path coordinates are clamped into a guard box around the surface, in
 //    device space, so sloped edges a billion units away cannot upset the
 //    rasteriser;
@@ -96,7 +97,11 @@ class TvnCanvas {
   void SetSource(cairo_pattern_t* APattern);
 
   void Fill(bool AEvenOdd, bool APreserve = false);
-  // Line width in user space; raised to one device pixel when thinner.
+  // Line width in user space. A line thinner than a device pixel in every
+  // direction is drawn one device pixel wide; under a matrix that stretches
+  // one way much more than the other it keeps its width along the larger
+  // scale (at least a quarter pixel). Dashes shorter than a tenth of a
+  // device pixel are drawn solid.
   // Dashes in user space; a dash array of only zeros (or negatives) is
   // dropped.
   void Stroke(double ALineWidth, cairo_line_cap_t ACap, cairo_line_join_t AJoin, double AMiterLimit,
