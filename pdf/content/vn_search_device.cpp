@@ -491,6 +491,19 @@ void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, c
   TvnPDFont* font = AState->Font();
   if (font && font->WritingMode() == wmVertical) FNewTJ = true;
   const double space = SpaceWidth(AState);
+  // A word gap is measured against the space of its glyphs' own font: a
+  // glyph whose font spaces otherwise than the element's (a Tf within a
+  // run) starts an element of its own.
+  if (!FNewTJ && !FTextItems.empty()) {
+    const TvnFormatingTextElement& last = *FTextItems.back();
+    if (space != last.SpaceWidth) {
+      FNewTJ = true;
+    } else if (!(space > 0)) {
+      const vnFont::TvnFont f = FontFromState(AState);
+      FNewTJ = f.GetName() != last.Font.GetName() || f.GetSize() != last.Font.GetSize() ||
+               f.GetStyle() != last.Font.GetStyle();
+    }
+  }
   if (FNewTJ || FTextItems.empty()) {
     ++FTJCount;
     FNewTJ = false;

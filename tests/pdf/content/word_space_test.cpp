@@ -244,3 +244,58 @@ TEST(WordSpace, CompositeFontsSpaceByTheCIDOfTheBlank) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fonts of a page of math, beside Times-Roman (/F): /S a symbol font
+// embedded under a name no installed face has (its program unreadable),
+// whose code 32 is a wide arrow and whose "+" reads as U+F02B, the
+// private-use code of the Symbol font's plus; /C Courier; /R a TeX text
+// font whose code 32 is its "suppress" (0.278 em).
+std::vector<std::string> MathFontObjects() {
+  auto descriptor = [](const char* AName) {
+    return std::string("<< /Type /FontDescriptor /FontName /") + AName +
+           " /Flags 4 /FontBBox [0 0 1000 800] /ItalicAngle 0 /Ascent 800 /Descent 0 /CapHeight 700 /StemV 80"
+           " /FontFile3 13 0 R >>";
+  };
+  return {"<< /Type /Font /Subtype /Type1 /BaseFont /MathSymbolNowhere /Encoding << /Differences [32 /arrowleft"
+          " 43 /plus] >> " +
+              Widths(32, {{32, 1000}, {43, 778}}) + " /FontDescriptor 10 0 R /ToUnicode 11 0 R >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /TeXRomanNowhere /Encoding << /Differences [32 /suppress"
+          " 48 /zero 51 /three 99 /c 111 /o 115 /s] >> " +
+              Widths(32, {{32, 278}, {48, 500}, {51, 500}, {99, 444}, {111, 500}, {115, 394}}) +
+              " /FontDescriptor 12 0 R >>",
+          descriptor("MathSymbolNowhere"),
+          ToUnicode(1, "<2B> <F02B>", 1),
+          descriptor("TeXRomanNowhere"),
+          Stream("/Subtype /Type1C", "not a font program")};
+}
+
+// Math set in several fonts: a symbol after a letter of another font, an
+// operator name before its argument. The gap of a glyph after a change of
+// font is measured against the space of the fonts on both sides, as
+// between runs: a math font's wide code 32 or a monospaced font's wide
+// space after a Times letter leaves a medium math space (0.222 em) a word
+// gap, as it is for the other extractors.
+TEST(WordSpace, SymbolsAfterAChangeOfFont) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  const std::string times = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>";
+  struct TCase {
+    const char* Name;
+    const char* Content;
+    std::vector<std::u16string> Lines;
+  } cases[] = {
+      {"a math font's code 32", "BT /F 10 Tf 72 700 Td (u) Tj /S 10 Tf [-222 (+)] TJ ET", {u"u \uf02b"}},
+      {"a monospaced font's space", "BT /F 10 Tf 72 700 Td (u) Tj /C 10 Tf [-222 (+)] TJ ET", {u"u +"}},
+      // A thin space (0.166 em) after an operator name, both in the TeX
+      // font.
+      {"an operator name", "BT /R 10 Tf 72 700 Td [(cos) -166 (30)] TJ ET", {u"cos 30"}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> more = MathFontObjects();
+    EXPECT_EQ(LinesOf(c.Content, times, more, "/S 7 0 R /C 8 0 R /R 9 0 R"), c.Lines) << c.Name;
+  }
+}
+
+}  // namespace
