@@ -12,6 +12,7 @@
 #include "pdf/fonts/engine/vn_cff_handler.h"
 #include "pdf/fonts/engine/vn_ft_glyph_source.h"
 #include "pdf/fonts/vn_glyph_names.h"
+#include "pdf/fonts/vn_font_space.h"
 #include "pdf/fonts/vn_glyph_resolver.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_font.h"
@@ -37,30 +38,6 @@ bool EraseFirst(std::string& AText, const std::string& AWord) {
 }
 
 bool Finite(double AV) { return std::isfinite(AV) && std::fabs(AV) < 1e9; }
-
-// The advance of the glyph code 32 of a simple font draws (its encoding's
-// name for the code, else "space", else the program's own glyph for the
-// code), read from the font's embedded program, as a share of the em; 0
-// when the program cannot be read or has no such glyph.
-double ProgramSpaceEm(TvnPDFont* AFont, const TvnPD8bitFont& ASimple) {
-  try {
-    TvnStream* stream = AFont->GetEmbeddedFontStream();
-    if (!stream) return 0;
-    std::string bytes;
-    stream->Reset();
-    stream->ReadAll(bytes);
-    stream->Reset();
-    std::unique_ptr<TvnFreeTypeGlyphSource> program = TvnFreeTypeGlyphSource::Open(std::move(bytes));
-    if (!program) return 0;
-    uint32_t glyph = program->GlyphOfName(ASimple.GetEncoding(32));
-    if (!glyph) glyph = program->GlyphOfName("space");
-    if (!glyph) glyph = program->GlyphOfCode(32, fe_None);
-    const double w = glyph ? program->AdvanceEm(glyph) : 0;
-    return Finite(w) && w > 0 && w < 10 ? w : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
 
 // Fonts whose space width a page keeps; a page names a handful.
 constexpr size_t kMaxKeptSpaceWidths = 1024;
@@ -470,41 +447,12 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
 
 double TvnSearchDevice::SpaceEm(TvnPDFont* AFont, const vnFont::TvnFont& AElementFont) {
   if (!AFont) return 0;
-  auto* simple = dynamic_cast<TvnPD8bitFont*>(AFont);
-  auto* dict = dynamic_cast<TvnPDDictionary*>(AFont->BaseObject());
-  TvnPDBaseObject* widths = simple && dict ? dict->LookUp("Widths") : nullptr;
-  if (widths && widths->IsArray()) {
-    auto intOf = [&](const char* AKey) -> int64_t {
-      TvnPDBaseObject* o = dict->LookUp(AKey);
-      return o && o->IsInteger() ? static_cast<TvnPDInteger*>(o)->GetValue() : -1;
-    };
-    const int64_t first = intOf("FirstChar"), last = intOf("LastChar");
-    const auto count = static_cast<int64_t>(static_cast<TvnPDArray*>(widths)->GetLength());
-    if (first >= 0 && first <= 32 && 32 <= last && 32 - first < count) {
-      double w = simple->GetWidth(32);
-      if (AFont->GetFontType() == Type3) {
-        const TvnPDMatrix* fm = AFont->GetFontMatrix();
-        w *= fm ? std::fabs(fm->M11()) : 0.001;
-      }
-      if (Finite(w) && w > 0 && w < 10) return w;
-    }
-  } else if (TvnPDBaseObject* base = simple && dict ? dict->LookUp("BaseFont") : nullptr;
-             base && base->IsName() && !AFont->HasEmbeddedProgram() && AFont->GetFontType() != Type3 &&
-             TvnBuiltInFont::MakeBuiltInFont(static_cast<TvnPDName*>(base)->GetValue())) {
-    // A standard 14 font without /Widths advances by the standard metrics.
-    const double w = simple->GetWidth(32);
-    if (Finite(w) && w > 0 && w < 10) return w;
-  }
+  // Only the font knows its space when no installed face draws it.
   const bool own = AFont->GetFontType() == Type3 ||
                    (AFont->HasEmbeddedProgram() &&
                     !IsKnownSystemFont(AElementFont.GetName(), AElementFont.GetStyle() & vnFont::fsBold,
                                        AElementFont.GetStyle() & vnFont::fsItalic));
-  if (!own) return 0;
-  // An embedded simple font without a width for code 32: the advance its
-  // program gives the glyph.
-  if (simple && AFont->GetFontType() != Type3)
-    if (const double w = ProgramSpaceEm(AFont, *simple); w > 0) return w;
-  return kOwnFontSpaceEm;
+  return FontSpaceEm(AFont, own);
 }
 
 double TvnSearchDevice::SpaceWidth(TvnPDState* AState) {
@@ -543,6 +491,19 @@ void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, c
   TvnPDFont* font = AState->Font();
   if (font && font->WritingMode() == wmVertical) FNewTJ = true;
   const double space = SpaceWidth(AState);
+  // A word gap is measured against the space of its glyphs' own font: a
+  // glyph whose font spaces otherwise than the element's (a Tf within a
+  // run) starts an element of its own.
+  if (!FNewTJ && !FTextItems.empty()) {
+    const TvnFormatingTextElement& last = *FTextItems.back();
+    if (space != last.SpaceWidth) {
+      FNewTJ = true;
+    } else if (!(space > 0)) {
+      const vnFont::TvnFont f = FontFromState(AState);
+      FNewTJ = f.GetName() != last.Font.GetName() || f.GetSize() != last.Font.GetSize() ||
+               f.GetStyle() != last.Font.GetStyle();
+    }
+  }
   if (FNewTJ || FTextItems.empty()) {
     ++FTJCount;
     FNewTJ = false;

@@ -105,18 +105,12 @@ class TvnSearchDevice : public TvnPDExportDevice {
   // The width of a space in the state's font and size, in page units along
   // the line; 0 when the font gives none (see SpaceEm).
   double SpaceWidth(TvnPDState* AState);
-  // A space of AFont in text space units per unit of font size: its
-  // /Widths entry for code 32 (a standard 14 font without /Widths: the
-  // standard metrics); for a font whose program the installed
-  // fonts cannot stand for (embedded under a name fontconfig does not
-  // know, or Type 3) without one, the advance its embedded program gives
-  // the glyph of code 32 (a simple font), else kOwnFontSpaceEm; else 0.
-  // AElementFont: the element font of the state (its name is the one
-  // fontconfig is asked for).
+  // A space of AFont in text space units per unit of font size, as
+  // FontSpaceEm gives it; the font is its own program's (only it knows its
+  // space) when it is a Type 3 font or embedded under a name fontconfig
+  // does not know. AElementFont: the element font of the state (its name
+  // is the one fontconfig is asked for).
   static double SpaceEm(TvnPDFont* AFont, const vnFont::TvnFont& AElementFont);
-  // The space of a font drawn from its own program without a width for
-  // code 32, as a share of the font size.
-  static constexpr double kOwnFontSpaceEm = 0.25;
 
   TvnWideStringList* FLines;
   TvnFormatingTextElements FTextItems;

@@ -320,6 +320,27 @@ std::u16string TvnPDCMapParser::GetText(int64_t ACode) const {
   return it == FTexts.end() ? std::u16string() : it->second;
 }
 
+std::vector<int64_t> TvnPDCMapParser::CodesOf(int64_t AValue, size_t AMax) const {
+  // Candidates from every entry that can give the value; a later entry
+  // may have taken the code over, so each is looked up again.
+  std::vector<int64_t> out;
+  auto take = [&](int64_t ACode) {
+    if (GetCode(ACode) == AValue && GetText(ACode).empty() && std::find(out.begin(), out.end(), ACode) == out.end())
+      out.push_back(ACode);
+  };
+  for (const TvnCIDCode& e : FCodeList) {
+    if (out.size() >= AMax) break;
+    if (e.Code == AValue) take(e.CID);
+  }
+  for (const TvnCIDRange& r : FCIDList) {
+    if (out.size() >= AMax) break;
+    if (r.CIDEnd >= r.CIDStart && AValue >= r.Code && AValue - r.Code <= r.CIDEnd - r.CIDStart)
+      take(r.CIDStart + (AValue - r.Code));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 bool TvnPDCMapParser::IsSingleByteCodeRange(int64_t ACode) const {
   for (const TvnCIDRange& r : FCodeSpaceRangeList)
     if (r.CIDStart <= ACode && ACode <= r.CIDEnd) return true;

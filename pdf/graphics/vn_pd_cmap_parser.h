@@ -74,6 +74,9 @@ class TvnPDCMapParser {
   // kMaxCMapTextUnits units; empty when the code's winning single entry
   // has one unit (GetCode gives it) or there is none.
   std::u16string GetText(int64_t ACode) const;
+  // The source codes whose value (as GetCode gives it, of one unit) is
+  // AValue, ascending, at most AMax of them.
+  std::vector<int64_t> CodesOf(int64_t AValue, size_t AMax) const;
   // Whether a one-byte code range holds the code: a range whose high code
   // was written with two hex digits, or a one-byte code-space range.
   bool IsSingleByteCodeRange(int64_t ACode) const;

@@ -2,6 +2,7 @@
 
 #include FT_OUTLINE_H
 #include FT_FONT_FORMATS_H
+#include FT_CID_H
 
 #include <cmath>
 
@@ -139,6 +140,27 @@ uint32_t TvnFreeTypeGlyphSource::GlyphOfCode(uint32_t ACode, TvnFontEncoding AEn
     }
   }
   return g;
+}
+
+uint32_t TvnFreeTypeGlyphSource::GlyphOfCharacter(uint32_t ACharacter) {
+  if (!FFace || FT_Select_Charmap(FFace, FT_ENCODING_UNICODE) != 0) return 0;
+  return FT_Get_Char_Index(FFace, ACharacter);
+}
+
+std::string TvnFreeTypeGlyphSource::GlyphName(uint32_t AGlyph) {
+  if (!FFace || !FT_HAS_GLYPH_NAMES(FFace) || AGlyph >= uint32_t(FFace->num_glyphs)) return {};
+  char name[128] = {};
+  if (FT_Get_Glyph_Name(FFace, AGlyph, name, sizeof name) != 0) return {};
+  return name;
+}
+
+int64_t TvnFreeTypeGlyphSource::CIDOfGlyph(uint32_t AGlyph) {
+  FT_Bool keyed = 0;
+  FT_UInt cid = 0;
+  if (!FFace || FT_Get_CID_Is_Internally_CID_Keyed(FFace, &keyed) != 0 || !keyed ||
+      FT_Get_CID_From_Glyph_Index(FFace, AGlyph, &cid) != 0)
+    return -1;
+  return cid;
 }
 
 uint32_t TvnFreeTypeGlyphSource::GlyphOfName(const std::string& AName) {

@@ -38,6 +38,15 @@ class TvnFreeTypeGlyphSource : public TvnBaseFontHandler {
   // The glyph of ACode in the character map AEncoding names, else in the
   // program's own code table; 0 when none has it.
   uint32_t GlyphOfCode(uint32_t ACode, TvnFontEncoding AEncoding);
+  // The glyph of the character ACharacter in the program's Unicode map
+  // alone (FreeType makes one from the glyph names of a Type 1 or CFF
+  // program); 0 when the program has none or it lacks the character.
+  uint32_t GlyphOfCharacter(uint32_t ACharacter);
+  // The name of glyph AGlyph; empty when the program has no glyph names.
+  std::string GlyphName(uint32_t AGlyph);
+  // The CID of glyph AGlyph of a CID-keyed program; -1 when the program is
+  // not CID-keyed.
+  int64_t CIDOfGlyph(uint32_t AGlyph);
   // The advance width of glyph AGlyph as a share of the em (program units
   // over units per em); 0 when the glyph does not load.
   double AdvanceEm(uint32_t AGlyph);
