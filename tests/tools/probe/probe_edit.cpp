@@ -10,10 +10,12 @@
 //     thumb=N:WxH (a test-card thumbnail), info=KEY:VALUE (Title, Author,
 //     Subject, Keywords, Creator as UTF-8; CreationDate, ModDate as bytes),
 //     pref=NAME:true|false, version=1.N, pagemode=NAME, layout=NAME,
-//     field=NAME=VALUE (every field of that name), removefield=NAME (the
-//     first field of that name or fully qualified name), removefield=#N
-//     (field number N, counted by page, then page order); a removefield
-//     step that names no field fails with "no field NAME", and one that
+//     field=NAME=VALUE (every field of that name or fully qualified
+//     name), removefield=NAME (the first field of that name or fully
+//     qualified name), removefield=#N
+//     (field number N, counted by page, then page order); a field or
+//     removefield step that names no field fails with "no field NAME"
+//     (nothing is written), and a removefield step that
 //     took the form's XFA with it (XFA the model cannot read) prints
 //     "removed XFA". R is a page range ("1-3,5", "4-", "-1").
 //   merge OUT [--outlines] [--title T] [--streams] FILE...
@@ -170,22 +172,34 @@ void Thumbnail(TvnCustomPDFDocument& ADoc, const std::string& AArg) {
 }
 
 // The component with its field walk and its model within the probe's
-// reach: a removefield step names a field the form has, and says when
-// the XFA form went with it.
+// reach: field and removefield steps name a field the form has (by its
+// name or fully qualified name), and removefield says when the XFA form
+// went with it.
 class TEditDocument : public TvnCustomPDFDocument {
  public:
-  // The number of the first field whose name or fully qualified name is
-  // AName, or "#N" when N numbers a field; 0 when there is none.
-  int32_t FieldNumber(const std::string& AName) {
+  // The fields, in field-number order, whose name or fully qualified name
+  // is AName, or the one "#N" numbers; at most AMax of them.
+  std::vector<std::pair<int32_t, TvnPDFormField*>> FieldsNamed(const std::string& AName, size_t AMax = SIZE_MAX) {
     const std::string wanted = vnMethods::WideToAnsi(probe::Utf16(AName));
-    int32_t found = 0;
+    std::vector<std::pair<int32_t, TvnPDFormField*>> found;
+    if (AName.empty()) return found;
     ForEachFormField([&](int32_t ANumber, int32_t, TvnPDFormField* AField) {
       const bool match = AName[0] == '#' ? "#" + std::to_string(ANumber) == AName
                                          : AField->GetFieldName() == wanted || AField->GetFullQualifiedName() == wanted;
-      if (match) found = ANumber;
-      return !match;
+      if (match) found.emplace_back(ANumber, AField);
+      return found.size() < AMax;
     });
     return found;
+  }
+  // The fields named NAME in a "NAME=VALUE" step set to VALUE as the
+  // component's SetFormFields sets them; a name no field has is an error.
+  void SetField(const std::string& AStep) {
+    const size_t eq = AStep.find('=');
+    const std::string name = AStep.substr(0, eq);
+    const auto fields = FieldsNamed(name);
+    if (fields.empty()) throw std::runtime_error("no field " + name);
+    const std::string value = vnMethods::WideToAnsi(probe::Utf16(AStep.substr(eq + 1)));
+    for (const auto& [number, field] : fields) FillFormField(field, value);
   }
   bool HasXFA() {
     TvnPDCatalog* catalog = PDDoc() ? PDDoc()->GetCatalog() : nullptr;
@@ -291,10 +305,11 @@ int Edit(probe::TProbeArgs& AArgs) {
       doc->SetPageLayout(Named<TvnPageLayout>(arg, kLayouts, "page layout"));
     } else if (op == "field") {
       if (arg.find('=') == std::string::npos) throw probe::TUsageError{"field step wants NAME=VALUE"};
-      doc->SetFormFields({vnMethods::WideToAnsi(probe::Utf16(arg))});
+      doc->SetField(arg);
     } else if (op == "removefield") {
-      const int32_t number = arg.empty() ? 0 : doc->FieldNumber(arg);
-      if (number == 0) throw std::runtime_error("no field " + arg);
+      const auto fields = doc->FieldsNamed(arg, 1);
+      if (fields.empty()) throw std::runtime_error("no field " + arg);
+      const int32_t number = fields[0].first;
       const bool hadXFA = doc->HasXFA();
       doc->RemoveFormField(number);
       if (hadXFA && !doc->HasXFA()) std::printf("removed XFA\n");
