@@ -5,6 +5,7 @@
 
 #include "pdf/annotations/vn_pd_annot_internal.h"
 #include "pdf/graphics/vn_pd_file_reference.h"
+#include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_string.h"
@@ -39,7 +40,7 @@ TvnPDFileSpec* TvnPDFileAttachmentAnnot::GetFileSpec() {
       TvnPDBaseObject* fs = d->LookUp("FS");
       if (fs && fs->IsString()) {
         FFileSpec = std::make_unique<TvnPDFileSpec>();
-        FFileSpec->SetFileName(PDStringText(fs));
+        FFileSpec->SetFileName(vnMethods::TextStringToModel(PDStringText(fs)));
       } else if (TvnPDDictionary* fsd = AsDict(fs)) {
         FFileSpec = std::make_unique<TvnPDFileSpec>(fsd);
       }

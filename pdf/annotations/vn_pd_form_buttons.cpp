@@ -58,11 +58,6 @@ void WriteSymbol(TvnPDDictionary* AMK, TvnSelectionSymbol ASymbol) {
   if (AMK && code) WriteText(AMK, "CA", std::string(1, code), true);
 }
 
-std::string CaptionText(const TvnPDBaseObject* AObject) {
-  const auto* s = static_cast<const TvnPDString*>(AObject);
-  return s->IsHexString() ? vnMethods::HexToText(s->GetString()) : s->GetString();
-}
-
 }  // namespace
 
 // ---- Check box ----
@@ -356,7 +351,7 @@ TvnPDFormPushButton::TvnPDFormPushButton(TvnObject* AParentDoc, TvnPDElement* AP
 std::string TvnPDFormPushButton::ReadCaption(const char* AKey, std::string& ACached) {
   if (TvnPDDictionary* mk = ReadMK()) {
     TvnPDBaseObject* c = mk->LookUp(AKey);
-    if (c && c->IsString()) ACached = CaptionText(c);
+    if (c && c->IsString()) ACached = StringText(c);
   }
   return ACached;
 }

@@ -259,6 +259,25 @@ class TFieldWriter {
     if (!AField.GetActions().empty()) ADict.Add("AA", FieldActions(AField));
   }
 
+  // A push button's "A": its first action, each further one chained under
+  // the first's "Next" so that none of the caller's actions is lost.
+  void AddButtonAction(TvnPDFormField& AField, TvnPDDictionary& ADict) {
+    std::unique_ptr<TvnPDDictionary> first;
+    std::unique_ptr<TvnPDArray> next;
+    for (const std::unique_ptr<TvnPDAction>& action : AField.GetActions()) {
+      if (!action) continue;
+      std::unique_ptr<TvnPDDictionary> d = FPage.MakeActionDict(action.get());
+      if (!first) {
+        first = std::move(d);
+        continue;
+      }
+      if (!next) next = std::make_unique<TvnPDArray>(&FBase);
+      next->Add(std::move(d));
+    }
+    if (first && next) first->Add("Next", std::move(next));
+    if (first) ADict.Add("A", std::move(first));
+  }
+
   // A text field with a calculate action joins the form's calculation
   // order ("CO", made when missing; left alone when it is no array).
   void AddToCalculationOrder(TvnPDDictionary& AField) {
@@ -576,7 +595,7 @@ class TFieldWriter {
         d->Add("Q", q());
         d->Add("FT", std::make_unique<TvnPDName>("Btn"));
         AddFlags(AField, *d);
-        if (!AField.GetActions().empty()) d->Add("A", FPage.MakeActionDict(AField.GetActions()[0].get()));
+        AddButtonAction(AField, *d);
         d->Add("MK", AppearanceCharacteristics(AField, AField));
         d->Add("H", std::make_unique<TvnPDName>("P"));
         d->Add("AP", AppearanceDict(AField, ATag, nullptr));
@@ -763,24 +782,6 @@ void TvnPDPage::AddFormField(TvnPDFormField* AFormField) {
   if (!ref) return;
   fields->Add(ref->Clone());
   fields->SetIsChanged(true);
-  // The field's actions: the first as "A", each further one in its "Next".
-  TvnPDDictionary* fieldDict = DictOf(fields->Get(fields->GetLength() - 1));
-  if (fieldDict && !dynamic_cast<TvnPDFormRadioButton*>(AFormField)) {
-    std::unique_ptr<TvnPDDictionary> first;
-    std::unique_ptr<TvnPDArray> next;
-    for (const std::unique_ptr<TvnPDAction>& action : AFormField->GetActions()) {
-      if (!action) continue;
-      std::unique_ptr<TvnPDDictionary> d = MakeActionDict(action.get());
-      if (!first) {
-        first = std::move(d);
-        continue;
-      }
-      if (!next) next = std::make_unique<TvnPDArray>(base);
-      next->Add(std::move(d));
-    }
-    if (first && next) first->Add("Next", std::move(next));
-    if (first) fieldDict->SetKeyValue("A", std::move(first));
-  }
   if (!dynamic_cast<TvnPDFormRadioButton*>(AFormField)) annots->Add(ref->Clone());
   annots->SetIsChanged(true);
   // The field's font for viewers that draw the field themselves.

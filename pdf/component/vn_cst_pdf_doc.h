@@ -388,6 +388,10 @@ class TvnCustomPDFDocument : public TvnObject, public TvnPDFBaseComponent {
   // (or a page's field list) the model cannot read is skipped and takes no
   // number, so that one damaged field hides none of the others.
   void ForEachFormField(const std::function<bool(int32_t, int32_t, TvnPDFormField*)>& AVisit);
+  // Sets one field to AValue (the model's code page) as SetFormFields sets
+  // each field of a name: a check box only to one of its two option names,
+  // any other kind through its SetValue.
+  void FillFormField(TvnPDFormField* AField, const std::string& AValue);
   // Takes each field (for a widget of a field higher up: that field) out of
   // the form, with its widgets on every page; the model objects stay
   // alive, and the walk above skips every field given.

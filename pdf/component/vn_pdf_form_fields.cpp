@@ -155,18 +155,21 @@ void TvnCustomPDFDocument::SetFormFields(const std::vector<std::string>& AData) 
         break;
       }
     }
-    const std::u16string wide = vnMethods::AnsiToWide(value);
     ForEachField(FPDDoc.get(), GetPageCount(), RemovedFormFields(), [&](int32_t, int32_t, TvnPDFormField* AField) {
-      if (AField->GetFieldName() != name) return true;
-      if (AField->GetFormFieldType() == TvnFormFieldType::ftCheckBox) {
-        // A check box takes only its two option names.
-        auto* box = dynamic_cast<TvnPDFormCheckBox*>(AField);
-        if (!box || (value != box->GetOption(0) && value != box->GetOption(1))) return true;
-      }
-      AField->SetValue(wide);
+      if (AField->GetFieldName() == name) FillFormField(AField, value);
       return true;
     });
   }
+}
+
+void TvnCustomPDFDocument::FillFormField(TvnPDFormField* AField, const std::string& AValue) {
+  if (!AField) return;
+  if (AField->GetFormFieldType() == TvnFormFieldType::ftCheckBox) {
+    // A check box takes only its two option names.
+    auto* box = dynamic_cast<TvnPDFormCheckBox*>(AField);
+    if (!box || (AValue != box->GetOption(0) && AValue != box->GetOption(1))) return;
+  }
+  AField->SetValue(vnMethods::AnsiToWide(AValue));
 }
 
 void TvnCustomPDFDocument::RemoveField(TvnPDFormField* AField) {

@@ -50,24 +50,7 @@ std::string FileReferenceName(TvnPDDictionary* ARef) {
 namespace PDFileSave {
 
 std::string TextToUtf8(const std::string& ABytes) {
-  std::string out;
-  if (ABytes.size() >= 2 && static_cast<uint8_t>(ABytes[0]) == 0xFE && static_cast<uint8_t>(ABytes[1]) == 0xFF) {
-    for (size_t i = 2; i + 1 < ABytes.size(); i += 2) {
-      uint32_t c = (static_cast<uint8_t>(ABytes[i]) << 8) | static_cast<uint8_t>(ABytes[i + 1]);
-      if (c >= 0xD800 && c < 0xDC00 && i + 3 < ABytes.size()) {
-        const uint32_t lo = (static_cast<uint8_t>(ABytes[i + 2]) << 8) | static_cast<uint8_t>(ABytes[i + 3]);
-        if (lo >= 0xDC00 && lo < 0xE000) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-          i += 2;
-        }
-      }
-      vnMethods::AppendUtf8(out, c);
-    }
-    return out;
-  }
-  if (ABytes.size() >= 3 && ABytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return ABytes.substr(3);
-  for (char16_t c : vnMethods::AnsiToWide(ABytes)) vnMethods::AppendUtf8(out, c);
-  return out;
+  return vnMethods::WideToUtf8(vnMethods::TextStringToWide(ABytes));
 }
 
 std::string StringBytes(const TvnPDBaseObject* AObject) {

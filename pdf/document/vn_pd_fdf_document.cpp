@@ -25,30 +25,6 @@ TvnPDDictionary* AsDict(TvnPDBaseObject* AObject) {
   return AObject && AObject->IsDict() ? static_cast<TvnPDDictionary*>(AObject) : nullptr;
 }
 
-// A text string's bytes as UTF-16 text.
-std::u16string Wide(const std::string& ABytes) {
-  if (ABytes.size() >= 2 && static_cast<uint8_t>(ABytes[0]) == 0xFE && static_cast<uint8_t>(ABytes[1]) == 0xFF) {
-    std::u16string out;
-    for (size_t i = 2; i + 1 < ABytes.size(); i += 2)
-      out += static_cast<char16_t>((static_cast<uint8_t>(ABytes[i]) << 8) | static_cast<uint8_t>(ABytes[i + 1]));
-    return out;
-  }
-  return vnMethods::AnsiToWide(ABytes);
-}
-
-// A string object for text: Windows-1252 bytes when they hold it, else
-// UTF-16BE behind FE FF in hex.
-std::unique_ptr<TvnPDString> TextString(const std::u16string& AText) {
-  const std::string ansi = vnMethods::WideToAnsi(AText);
-  if (vnMethods::AnsiToWide(ansi) == AText) return std::make_unique<TvnPDString>(ansi, false);
-  std::string bytes = "\xFE\xFF";
-  for (char16_t c : AText) {
-    bytes += static_cast<char>(c >> 8);
-    bytes += static_cast<char>(c & 0xFF);
-  }
-  return std::make_unique<TvnPDString>(vnMethods::TextToHex(bytes), true);
-}
-
 // A field entry found on the field or inherited from its parents.
 TvnPDBaseObject* Inherited(TvnPDDictionary* AField, const char* AKey) {
   for (int i = 0; AField && i < kMaxFieldParents; ++i, AField = AsDict(AField->LookUp("Parent")))
@@ -61,7 +37,7 @@ std::u16string FullName(TvnPDDictionary* AField) {
   for (int i = 0; AField && i < kMaxFieldParents; ++i, AField = AsDict(AField->LookUp("Parent"))) {
     std::string t = PDFileSave::StringBytes(AField->LookUp("T"));
     if (t.empty() && !AField->LookUp("T")) continue;
-    name = name.empty() ? Wide(t) : Wide(t) + u"." + name;
+    name = name.empty() ? vnMethods::TextStringToWide(t) : vnMethods::TextStringToWide(t) + u"." + name;
   }
   return name;
 }
@@ -107,7 +83,7 @@ std::unique_ptr<TvnPDDictionary> TvnPDFDFDocument::BuildFields() {
       const bool button = type->IsName("Btn");
       if (button && (flags & (1 << 16))) continue;  // push button
       auto entry = std::make_unique<TvnPDDictionary>(static_cast<TvnPDBaseDoc*>(nullptr));
-      entry->Add("T", TextString(FullName(field)));
+      entry->Add("T", TvnPDString::MakeText(FullName(field)));
       TvnPDBaseObject* v = Inherited(field, "V");
       if (button) {
         std::string state = v && v->IsName() ? static_cast<TvnPDName*>(v)->GetValue() : PDFileSave::StringBytes(v);
@@ -118,7 +94,7 @@ std::unique_ptr<TvnPDDictionary> TvnPDFDFDocument::BuildFields() {
         if (v && v->IsName()) value = static_cast<TvnPDName*>(v)->GetValue();
         if (v && v->IsArray() && static_cast<TvnPDArray*>(v)->GetLength() > 0)
           value = PDFileSave::StringBytes(static_cast<TvnPDArray*>(v)->Get(0));
-        entry->Add("V", TextString(Wide(value)));
+        entry->Add("V", TvnPDString::MakeText(vnMethods::TextStringToWide(value)));
       }
       fields->Add(std::move(entry));
     }
@@ -137,8 +113,10 @@ std::string TvnPDFDFDocument::BuildText() {
   std::filesystem::path source = doc ? doc->GetFileName() : std::filesystem::path();
   std::string file = source.string();
   if (!FFileName.empty() && source.parent_path() == FFileName.parent_path()) file = source.filename().string();
+  // F holds the name's bytes; UF is a text string of it (file names are
+  // UTF-8 here).
   body->Add("F", std::make_unique<TvnPDString>(file, false));
-  body->Add("UF", std::make_unique<TvnPDString>(file, false));
+  body->Add("UF", TvnPDString::MakeText(vnMethods::Utf8ToWide(file)));
   TvnPDDictionary root(static_cast<TvnPDBaseDoc*>(nullptr));
   root.Add("FDF", std::move(body));
   text += "1 0 obj\r\n" + Serialised(root) + "\r\nendobj\r\n";

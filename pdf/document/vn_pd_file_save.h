@@ -11,8 +11,9 @@ class TvnPDStream;
 // Writing embedded files out of a document.
 namespace PDFileSave {
 
-// A text string's bytes as UTF-8: UTF-16BE behind FE FF, UTF-8 behind
-// EF BB BF, else Windows-1252.
+// A text string's bytes as UTF-8, read as every text string is
+// (vnMethods::TextStringToWide: UTF-16BE behind FE FF, UTF-8 behind
+// EF BB BF, else PDFDocEncoding).
 std::string TextToUtf8(const std::string& ABytes);
 // The bytes of a string object (hex digits decoded); empty for others.
 std::string StringBytes(const TvnPDBaseObject* AObject);

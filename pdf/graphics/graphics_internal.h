@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_base_object.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -59,21 +60,20 @@ bool ReadNumbers(const TvnPDBaseObject* AObject, size_t ACount, T& AOut) {
   return true;
 }
 
-// Sets ADict's AKey to the text AValue: an existing string keeps its form
-// (hex or literal) and marks the dictionary changed; otherwise a new text
-// string is added. Nothing without a dictionary.
+// Sets ADict's AKey to the text AValue (the model's code page, or UTF-16BE
+// behind FE FF): an existing string object is kept and given the text as
+// a text string (PDFDocEncoding when it fits, else UTF-16BE), and the
+// dictionary is marked changed; otherwise a new UTF-16BE text string is
+// added. Nothing without a dictionary.
 inline void WriteTextString(TvnPDDictionary* ADict, const char* AKey, std::string_view AValue) {
   if (!ADict) return;
+  const std::u16string text = vnMethods::AnsiOrUTF16ToWide(AValue);
   TvnPDBaseObject* existing = ADict->LookUp(AKey);
   if (existing && existing->IsString()) {
-    auto* s = static_cast<TvnPDString*>(existing);
-    if (s->IsHexString())
-      s->SetHexToString(AValue);
-    else
-      s->SetString(std::string(AValue));
+    static_cast<TvnPDString*>(existing)->SetText(text);
     ADict->SetIsChanged(true);
   } else {
-    ADict->SetKeyValue(AKey, std::make_unique<TvnPDString>(AValue));  // a UTF-16BE text string
+    ADict->SetKeyValue(AKey, std::make_unique<TvnPDString>(vnMethods::WideToHexUTF16(text), true));
   }
 }
 

@@ -83,7 +83,7 @@ TvnPDObjectHolder* TvnPDAction::NewObjectsDoc() const {
 }
 
 std::unique_ptr<TvnPDString> TvnPDAction::TextString(std::string_view AText) {
-  return TvnPDString::MakeText(vnMethods::AnsiToWide(AText));
+  return TvnPDString::MakeText(vnMethods::AnsiOrUTF16ToWide(AText));
 }
 
 std::unique_ptr<TvnPDString> TvnPDAction::URIString(std::string_view AText) {
@@ -112,7 +112,7 @@ void TvnPDAction::WriteString(TvnPDDictionary* ADict, const char* AKey, std::str
       s->SetString(URIString(AValue)->GetString());
       s->SetIsHex(false);
     } else {
-      s->SetText(vnMethods::AnsiToWide(AValue));
+      s->SetText(vnMethods::AnsiOrUTF16ToWide(AValue));
     }
     s->SetIsChanged(true);
     ADict->SetIsChanged(true);
@@ -222,7 +222,7 @@ std::unique_ptr<TvnPDFileSpec> SpecOfF(TvnPDBaseObject* AF) {
   if (!AF) return nullptr;
   if (AF->IsString()) {
     auto fileSpec = std::make_unique<TvnPDFileSpec>();
-    fileSpec->SetFileName(vnMethods::TextStringToAnsi(PDStringText(AF)));
+    fileSpec->SetFileName(vnMethods::TextStringToModel(PDStringText(AF)));
     return fileSpec;
   }
   if (AF->IsDict()) return std::make_unique<TvnPDFileSpec>(AF);

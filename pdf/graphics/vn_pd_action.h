@@ -71,8 +71,8 @@ class TvnPDAction : public TvnPDElement {
 
   void Update() override {}
 
-  // An action's text (in the model's 8-bit code page) as the string its
-  // dictionary holds: a text string (PDFDocEncoding, else UTF-16BE behind
+  // An action's text (in the model's 8-bit code page, or UTF-16BE behind
+  // FE FF) as the string its dictionary holds: a text string (PDFDocEncoding, else UTF-16BE behind
   // FE FF); a URI or URL 7-bit ASCII, other characters percent-encoded
   // UTF-8.
   static std::unique_ptr<TvnPDString> TextString(std::string_view AText);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "pdf/graphics/graphics_internal.h"
+#include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_string.h"
 
 using namespace vnGraphicsInternal;
@@ -28,12 +29,14 @@ void TvnPDFileSpec::WriteString(const char* AKey, std::string_view AValue) {
   WriteTextString(Dict(), AKey, AValue);
 }
 
+// The name and description are text strings, answered in the model's
+// code page (UTF-16BE behind FE FF when they do not fit it).
 std::string TvnPDFileSpec::GetFileName() {
   if (TvnPDDictionary* d = Dict()) {
     const TvnPDBaseObject* f = d->LookUp("F");
-    if (f && f->IsString()) FFileName = PDStringText(f);
+    if (f && f->IsString()) FFileName = vnMethods::TextStringToModel(PDStringText(f));
   } else if (FBaseObject && FBaseObject->IsString()) {
-    FFileName = PDStringText(FBaseObject);
+    FFileName = vnMethods::TextStringToModel(PDStringText(FBaseObject));
   }
   return FFileName;
 }
@@ -45,7 +48,7 @@ void TvnPDFileSpec::SetFileName(std::string_view AValue) {
 
 std::string TvnPDFileSpec::GetDescription() {
   if (FDescription.empty())
-    if (TvnPDDictionary* d = Dict()) FDescription = PDStringText(d->LookUp("Desc"));
+    if (TvnPDDictionary* d = Dict()) FDescription = vnMethods::TextStringToModel(PDStringText(d->LookUp("Desc")));
   return FDescription;
 }
 

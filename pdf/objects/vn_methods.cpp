@@ -63,6 +63,17 @@ bool WideToPDFDoc(char16_t AChar, unsigned char& AByte) {
   return false;
 }
 
+// FE FF and the text's UTF-16BE code units.
+std::string MarkedUTF16BE(std::u16string_view AText) {
+  std::string out = "\xFE\xFF";
+  out.reserve(2 + 2 * AText.size());
+  for (char16_t c : AText) {
+    out.push_back(static_cast<char>(c >> 8));
+    out.push_back(static_cast<char>(c & 0xFF));
+  }
+  return out;
+}
+
 std::string FixedText(double v, int decimals) {
   char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
@@ -408,13 +419,7 @@ std::string WideToTextString(std::u16string_view AText) {
   // ("thorn, y-diaeresis" or "i-diaeresis, guillemet, inverted question
   // mark") would be read as one.
   if (fits && out.rfind("\xFE\xFF", 0) != 0 && out.rfind("\xEF\xBB\xBF", 0) != 0) return out;
-  out = "\xFE\xFF";
-  out.reserve(2 + 2 * AText.size());
-  for (char16_t c : AText) {
-    out.push_back(static_cast<char>(c >> 8));
-    out.push_back(static_cast<char>(c & 0xFF));
-  }
-  return out;
+  return MarkedUTF16BE(AText);
 }
 
 std::string AnsiToTextString(std::string_view AText) { return WideToTextString(AnsiToWide(AText)); }
@@ -426,6 +431,15 @@ std::u16string AnsiOrUTF16ToWide(std::string_view AText) {
       static_cast<unsigned char>(AText[1]) == 0xFF)
     return TextStringToWide(AText);
   return AnsiToWide(AText);
+}
+
+std::string TextStringToModel(std::string_view ABytes) {
+  const std::u16string wide = TextStringToWide(ABytes);
+  std::string ansi = WideToAnsi(wide);
+  // A Windows-1252 text that begins "thorn, y-diaeresis" would be read as
+  // UTF-16.
+  if (AnsiToWide(ansi) == wide && ansi.rfind("\xFE\xFF", 0) != 0) return ansi;
+  return MarkedUTF16BE(wide);
 }
 
 std::string WideToURIString(std::u16string_view AText) {

@@ -89,6 +89,10 @@ std::string TextStringToAnsi(std::string_view ABytes);
 // Text handed to an 8-bit interface of the model: UTF-16BE behind FE FF,
 // any other bytes Windows-1252.
 std::u16string AnsiOrUTF16ToWide(std::string_view AText);
+// A text string read for such an interface: Windows-1252 when every
+// character has a code there, else FE FF and UTF-16BE, so that
+// AnsiOrUTF16ToWide gives the text back whole.
+std::string TextStringToModel(std::string_view ABytes);
 // A URI for a URI action or a form's URL: 7-bit ASCII, so every other
 // character (and the blank) goes out as its UTF-8 bytes percent-encoded.
 std::string WideToURIString(std::u16string_view AText);

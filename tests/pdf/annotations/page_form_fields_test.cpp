@@ -272,6 +272,8 @@ TEST(PageFormFields, FieldActionsAndCalculationOrder) {
     TvnPDDictionary* f = LastField(*doc);
     auto* aa = dynamic_cast<TvnPDDictionary*>(f->LookUp("AA"));
     EXPECT_EQ(aa ? Keys(aa) : "-", c.Keys);
+    // Only "AA": an "A" would run a format or calculate script on a click.
+    EXPECT_EQ(f->LookUp("A"), nullptr);
     if (aa) {
       // "AA" follows "Q", before "MK".
       const std::string keys = Keys(f);
@@ -294,6 +296,7 @@ TEST(PageFormFields, FieldActionsAndCalculationOrder) {
   Act(combo, {{"c", 9}});
   doc->AddFormField(&combo, 1);
   EXPECT_EQ(Keys(static_cast<TvnPDDictionary*>(LastField(*doc)->LookUp("AA"))), "C");
+  EXPECT_EQ(LastField(*doc)->LookUp("A"), nullptr);
   TvnPDFormTextField plain;
   plain.SetFieldName("plain");
   plain.SetRect(TvnPDRect(10, 70, 100, 90));
@@ -317,6 +320,15 @@ TEST(PageFormFields, FieldActionsAndCalculationOrder) {
   Act(box, {{"u", 3}});
   doc->AddFormField(&box, 1);
   EXPECT_NE(Keys(LastField(*doc)).find(" FT AA H "), std::string::npos) << Keys(LastField(*doc));
+  EXPECT_EQ(LastField(*doc)->LookUp("A"), nullptr);
+  // A signature field writes neither.
+  TvnPDSignatureField sig;
+  sig.SetFieldName("sig");
+  sig.SetRect(TvnPDRect(30, 130, 60, 142));
+  Act(sig, {{"s", 3}});
+  doc->AddFormField(&sig, 1);
+  EXPECT_EQ(LastField(*doc)->LookUp("A"), nullptr);
+  EXPECT_EQ(LastField(*doc)->LookUp("AA"), nullptr);
   TvnPDFormRadioButton r;
   r.SetFieldName("r");
   for (const char16_t* v : {u"A", u"B"}) {
@@ -332,6 +344,7 @@ TEST(PageFormFields, FieldActionsAndCalculationOrder) {
   for (size_t i = 0; i < 2; ++i)
     EXPECT_EQ(Keys(static_cast<TvnPDDictionary*>(static_cast<TvnPDDictionary*>(kids->Get(i))->LookUp("AA"))), "D");
   EXPECT_EQ(LastField(*doc)->LookUp("AA"), nullptr);
+  EXPECT_EQ(LastField(*doc)->LookUp("A"), nullptr);
 }
 
 TEST(PageFormFields, CalculationOrderThatIsNoArrayIsLeftAlone) {

@@ -247,6 +247,50 @@ TEST_F(ProbeForms, RemoveFieldNamesAFieldTheFormHas) {
   }
 }
 
+// A field step names fields as removefield does: by their own name (every
+// field of that name) or their fully qualified name (that field only); a
+// name no field has fails and writes nothing.
+TEST_F(ProbeForms, FieldStepNamesFieldsTheFormHas) {
+  TTempPdf in("field_step"), out("field_step_out");
+  // Two fields "x" under the parents "p1" and "p2".
+  std::ofstream(in.Path, std::ios::binary) << pdftest::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R] >>",
+      "<< /T (p1) /Kids [6 0 R] >>",
+      "<< /T (p2) /Kids [7 0 R] >>",
+      "<< /FT /Tx /T (x) /Parent 4 0 R /V (old) /Subtype /Widget /Rect [0 0 10 10] >>",
+      "<< /FT /Tx /T (x) /Parent 5 0 R /V (old) /Subtype /Widget /Rect [0 20 10 30] >>",
+  });
+  const struct {
+    const char* Step;
+    int Exit;
+    const char* P1;  // the values afterwards; null: nothing written
+    const char* P2;
+  } cases[] = {
+      {"field=nosuch=1", 1, nullptr, nullptr},
+      {"field=p1=1", 1, nullptr, nullptr},  // a parent holds no value of its own
+      {"field==1", 1, nullptr, nullptr},
+      {"field=p1.x=new", 0, "new", "old"},  // the fully qualified name: that field
+      {"field=x=new", 0, "new", "new"},     // the field's own name: every field of it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Step);
+    fs::remove(out.Path);
+    std::string s;
+    ASSERT_EQ(Probe("edit " + in() + " " + out() + " '" + c.Step + "'", s), c.Exit) << s;
+    if (!c.P1) {
+      const std::string step = c.Step;
+      EXPECT_EQ(s, "error: std::exception: no field " + step.substr(6, step.rfind('=') - 6) + "\n");
+      EXPECT_FALSE(fs::exists(out.Path));
+      continue;
+    }
+    ASSERT_EQ(Probe("fields " + out(), s), 0) << s;
+    EXPECT_NE(s.find("p1.x\ttext\t" + std::string(c.P1) + "\t"), std::string::npos) << s;
+    EXPECT_NE(s.find("p2.x\ttext\t" + std::string(c.P2) + "\t"), std::string::npos) << s;
+  }
+}
+
 TEST_F(ProbeForms, XfaThatDoesNotParseLeavesWithTheFields) {
   // The datasets packet holds a bare "&": the model cannot read the XFA
   // form, so cannot take the field out of it.

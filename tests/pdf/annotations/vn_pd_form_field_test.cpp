@@ -301,4 +301,15 @@ TEST(FormField, PushButtonCaptionsAndSubmitAction) {
   bool submit = false;
   for (auto& a : b->GetActions()) submit |= dynamic_cast<TvnPDSubmitFormAction*>(a.get()) != nullptr;
   EXPECT_TRUE(submit);
+
+  // Captions without a mark are PDFDocEncoding ("\240" the euro sign,
+  // "\205" an en dash), answered in the model's code page, and a caption
+  // set reads back as set.
+  auto pdfDoc = OneField("<< /FT /Btn /Ff 65536 /T (b) /MK << /CA (\\240) /AC (x\\205) >> >>");
+  auto* p = dynamic_cast<TvnPDFormPushButton*>(FieldOf(*pdfDoc, 5));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->GetNormalCaption(), "\x80");
+  EXPECT_EQ(p->GetDownCaption(), "x\x96");
+  p->SetRollOverCaption("\x80\x96");
+  EXPECT_EQ(p->GetRollOverCaption(), "\x80\x96");
 }

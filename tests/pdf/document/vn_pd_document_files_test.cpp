@@ -145,6 +145,57 @@ TEST_F(DocumentFiles, NamesLongerThanTheFolderTakesAreCutAndEveryFileIsSaved) {
   EXPECT_EQ("attached", Read(out / (std::string(240, 'n') + "_Copy1.txt")));
 }
 
+// Names without a byte-order mark are PDFDocEncoding, as other readers
+// take them: "\205" is an en dash and "\200" a bullet there (Windows-1252
+// would read an ellipsis and a euro sign). The listing, the model's saves
+// and the component's (through pdf_probe) give the same names.
+TEST_F(DocumentFiles, NamesAreReadAsTextStrings) {
+  const std::string pdf = BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(k1) 4 0 R (k\\240) 5 0 R (k3) 6 0 R] >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /Annots [<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 1 1] "
+      "/FS << /F (\\205\\223.pdf) /EF << /F 9 0 R >> >> >>] >>",
+      "<< /F (f\\205\\200.txt) /EF << /F 7 0 R >> >>",
+      "<< /EF << /F 8 0 R >> >>",  // named by its key: "k" and a euro sign
+      "<< /F (ignored) /UF <EFBBBF75C3A92E747874> /EF << /F 10 0 R >> >>",
+      Stream("dash"),
+      Stream("keyed"),
+      Stream("attached"),
+      Stream("utf8"),
+  });
+  const std::string dash = "f\xE2\x80\x93\xE2\x80\xA2.txt";  // f, en dash, bullet
+  const std::string keyed = "k\xE2\x82\xAC";                     // k, euro sign
+  const std::string attached = "\xE2\x80\x93\xEF\xAC\x81.pdf";   // en dash, fi ligature
+  const std::string utf8 = "u\xC3\xA9.txt";
+  auto doc = Load(pdf);
+  std::vector<std::string> names;
+  for (auto& f : doc->GetEmbeddedFileNames()) names.push_back(f.Name);
+  EXPECT_EQ((std::vector<std::string>{dash, keyed, utf8}), names);
+  ASSERT_EQ(1u, doc->GetAttachments().size());
+  EXPECT_EQ(attached, doc->GetAttachments()[0].Name);
+  const fs::path out = FDir / "out";
+  doc->SaveEmbeddedFiles(out);
+  doc->SaveAttachments(out);
+  std::set<std::string> made;
+  for (auto& e : fs::directory_iterator(out)) made.insert(e.path().filename().string());
+  EXPECT_EQ((std::set<std::string>{dash, keyed, utf8, attached}), made);
+  EXPECT_EQ("dash", Read(out / dash));
+
+  const fs::path file = FDir / "names.pdf";
+  std::ofstream(file, std::ios::binary) << pdf;
+  const fs::path probeOut = FDir / "probe";
+  fs::create_directories(probeOut);
+  const pdftest::CommandOutput listed = pdftest::RunShell(pdftest::Probe().string() + " attachments " +
+                                                         pdftest::ShellQuoted(file.string()) + " --save " +
+                                                         pdftest::ShellQuoted(probeOut.string()) + " 2>&1");
+  ASSERT_EQ(0, listed.Status) << listed.Out;
+  EXPECT_EQ(dash + "\t4\n" + keyed + "\t5\n" + utf8 + "\t4\n" + attached + "\t8\n", listed.Out);
+  made.clear();
+  for (auto& e : fs::directory_iterator(probeOut)) made.insert(e.path().filename().string());
+  EXPECT_EQ((std::set<std::string>{dash, keyed, utf8, attached}), made);
+  EXPECT_EQ("attached", Read(probeOut / attached));
+}
+
 TEST_F(DocumentFiles, DataToAStream) {
   auto doc = Load(Files());
   RefPtr<TvnMemoryStream> all = TvnMemoryStream::Create();

@@ -136,7 +136,9 @@ TEST(PDFileSpec, StringsDictionariesAndEmbeddedFiles) {
   auto* d = static_cast<TvnPDDictionary*>(pdf.Obj(6));
   ASSERT_NE(d->LookUp("F"), nullptr);
   EXPECT_TRUE(static_cast<TvnPDString*>(d->LookUp("F"))->IsHexString());  // a UTF-16BE text string
-  EXPECT_EQ(bare.GetFileName(), std::string("\xFE\xFF\x00" "b\x00.\x00t\x00x\x00t", 12));
+  EXPECT_EQ(static_cast<TvnPDString*>(d->LookUp("F"))->GetHexToString(),
+            std::string("\xFE\xFF\x00" "b\x00.\x00t\x00x\x00t", 12));
+  EXPECT_EQ(bare.GetFileName(), "b.txt");
   bare.SetIsVolatile(true);
   EXPECT_TRUE(bare.GetIsVolatile());
   bare.SetFileSystem(fsURL);
@@ -151,6 +153,43 @@ TEST(PDFileSpec, StringsDictionariesAndEmbeddedFiles) {
   nothing.SetFileName("kept");
   EXPECT_EQ(nothing.GetFileName(), "kept");
   EXPECT_EQ(nothing.GetEmbeddedFileStream(), nullptr);
+}
+
+// The name and description are text strings: bytes without a mark are
+// PDFDocEncoding, answered in the model's code page (Windows-1252), or as
+// UTF-16BE behind FE FF when they do not fit it; a name set is written as
+// a text string again, so that it reads back as set.
+TEST(PDFileSpec, NamesAreTextStrings) {
+  const struct {
+    const char* Entry;  // the /F string as the file holds it
+    std::string Model;  // GetFileName
+  } kCases[] = {
+      {"(f\\205\\200.txt)", "f\x96\x95.txt"},                     // en dash, bullet
+      {"<66A02E747874>", "f\x80.txt"},                                  // the euro sign
+      {"(\\223)", std::string("\xFE\xFF\xFB\x01", 4)},                // fi ligature: none in Windows-1252
+      {"<FEFF0444>", std::string("\xFE\xFF\x04\x44", 4)},               // UTF-16BE: handed on
+      {"<EFBBBF66C3A9>", "f\xE9"},                                      // UTF-8 behind its mark
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Entry);
+    TGraphicsTestPdf pdf({std::string("<< /Type /Filespec /F ") + c.Entry + " /Desc " + c.Entry + " >>"});
+    TvnPDFileSpec fileRef(pdf.Obj(3));
+    EXPECT_EQ(fileRef.GetFileName(), c.Model);
+    EXPECT_EQ(fileRef.GetDescription(), c.Model);
+    auto s = ParseObject(c.Entry);
+    EXPECT_EQ(TvnPDFileSpec(s.get()).GetFileName(), c.Model);
+  }
+  // Set on an existing literal string: PDFDocEncoding bytes, read back as
+  // set; a name outside PDFDocEncoding becomes UTF-16BE.
+  TGraphicsTestPdf pdf({"<< /Type /Filespec /F (a.txt) >>"});
+  TvnPDFileSpec fileRef(pdf.Obj(3));
+  auto f = [&] { return static_cast<TvnPDString*>(static_cast<TvnPDDictionary*>(pdf.Obj(3))->LookUp("F")); };
+  fileRef.SetFileName("\x80\x96.txt");
+  EXPECT_EQ(f()->GetHexToString(), "\xA0\x85.txt");
+  EXPECT_EQ(fileRef.GetFileName(), "\x80\x96.txt");
+  fileRef.SetFileName(std::string("\xFE\xFF\x04\x44", 4));
+  EXPECT_EQ(f()->GetHexToString(), std::string("\xFE\xFF\x04\x44", 4));
+  EXPECT_EQ(fileRef.GetFileName(), std::string("\xFE\xFF\x04\x44", 4));
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(PdfProbe, ObjectNumbersOutsideTheirRangeAreUsageErrors) {
       const auto [exit, out] = Probe(command + file + " " + c.Number);
       if (c.Exit == 2) {
         EXPECT_EQ(2, exit);
-        EXPECT_NE(std::string::npos, out.find("not an object number")) << out;
+        EXPECT_NE(std::string::npos, out.find("object number: not ")) << out;
       } else if (std::string(command) == "object ") {
         EXPECT_EQ(std::make_pair(0, std::string("[ 3 ]\n")), std::make_pair(exit, out));
       } else {

@@ -81,24 +81,8 @@ namespace {
 
 using TKeys = std::map<std::string, std::string>;
 
-double Num(const std::string& AText) { return vnMethods::StrToFloatDot(AText); }
-
-std::vector<double> Nums(const std::string& AText, size_t ACount) {
-  std::vector<double> out;
-  size_t start = 0;
-  while (start <= AText.size()) {
-    size_t end = AText.find(',', start);
-    if (end == std::string::npos) end = AText.size();
-    out.push_back(Num(AText.substr(start, end - start)));
-    start = end + 1;
-  }
-  if (ACount && out.size() != ACount)
-    throw probe::TUsageError{"expected " + std::to_string(ACount) + " numbers: " + AText};
-  return out;
-}
-
-TvnPDColorValue Rgb(const std::string& AText) {
-  const std::vector<double> v = Nums(AText, 3);
+TvnPDColorValue Rgb(const std::string& AText, const char* AName) {
+  const std::vector<double> v = probe::NumbersArg(AText, 3, AName);
   return {TvnPDColorSpaceType::DeviceRGB, {v[0], v[1], v[2], 0}};
 }
 
@@ -126,7 +110,7 @@ const char* const kFlagNames[] = {"invisible", "hidden", "print",  "nozoom",    
 
 TvnPDAnnotFlags Flags(const std::string& AText) {
   if (!AText.empty() && (std::isdigit(static_cast<unsigned char>(AText[0])) != 0))
-    return TvnPDAnnotFlags::FromBits(static_cast<int64_t>(Num(AText)));
+    return TvnPDAnnotFlags::FromBits(probe::IntegerArg(AText, "Flags", 0, UINT32_MAX));
   TvnPDAnnotFlags f;
   size_t start = 0;
   while (start <= AText.size()) {
@@ -144,7 +128,7 @@ std::unique_ptr<TvnPDDestination> Destination(TvnPDDocument& ADoc, const std::st
   const auto view = static_cast<TvnPageDisplayOptions>(Choice(kViews, AView));
   TvnPDRect rect(0, 0, 0, 0);
   if (ARect) {
-    const std::vector<double> r = Nums(*ARect, 4);
+    const std::vector<double> r = probe::NumbersArg(*ARect, 4, "destination rectangle");
     rect = TvnPDRect(r[0], r[1], r[2], r[3]);
   }
   TvnObject* page = ALocalPage ? ADoc.GetPage(probe::PageArg(APage)) : nullptr;
@@ -182,7 +166,7 @@ std::unique_ptr<TvnPDAction> ActionOf(TvnPDDocument& ADoc, const TKeys& AKeys) {
     auto a = std::make_unique<TvnPDGoToRemoteAction>(
         Destination(ADoc, p[1], p[2], p.size() > 3 ? &p[3] : nullptr, false));
     a->SetFileName(p[0]);
-    a->SetPageNum(static_cast<int32_t>(Num(p[1])));
+    a->SetPageNum(probe::IntArg(p[1], "GoToR page"));
     a->SetOpenInNewWindow(Flag(AKeys, "NewWindow"));
     return a;
   }
@@ -237,8 +221,8 @@ std::unique_ptr<TvnPDFAnnotation> MakeKind(const std::string& AKind) {
 }
 
 // $00BBGGRR of "r,g,b" components in 0..1.
-TColor ColorOf(const std::string& AText) {
-  const std::vector<double> v = Nums(AText, 3);
+TColor ColorOf(const std::string& AText, const char* AName) {
+  const std::vector<double> v = probe::NumbersArg(AText, 3, AName);
   auto byte = [](double c) { return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
   return byte(v[0]) | byte(v[1]) << 8 | byte(v[2]) << 16;
 }
@@ -249,7 +233,7 @@ void Interior(T& A, const TKeys& AKeys) {
     if (*v == "none")
       A.SetTransparantInterior(true);
     else
-      A.SetInteriorColor(Rgb(*v));
+      A.SetInteriorColor(Rgb(*v, "IC"));
   }
 }
 
@@ -265,7 +249,7 @@ void Endings(T& A, const TKeys& AKeys) {
 
 template <class T>
 void Effect(T& A, const TKeys& AKeys) {
-  if (const std::string* v = Get(AKeys, "Intensity")) A.SetIntensity(Num(*v));
+  if (const std::string* v = Get(AKeys, "Intensity")) A.SetIntensity(probe::NumberArg(*v, "Intensity"));
   if (Get(AKeys, "Cloudy")) A.SetIsCloudy(Flag(AKeys, "Cloudy"));
 }
 
@@ -294,7 +278,7 @@ std::unique_ptr<TvnPDFAction> GoToAction(const std::string& AValue) {
   const int page = probe::PageArg(p[0]);
   const auto type = static_cast<TvnPDFDestinationType>(view == 8 ? 0 : view);
   if (p.size() > 2) {
-    const std::vector<double> r = Nums(p[2], 4);
+    const std::vector<double> r = probe::NumbersArg(p[2], 4, "GoTo rectangle");
     return std::make_unique<TvnPDFGoToAction>(page, type, r[0], r[3], r[2], r[1]);
   }
   return std::make_unique<TvnPDFGoToAction>(page, type);
@@ -311,7 +295,7 @@ void Insert(TRun& ARun, const std::vector<std::string>& AArgs) {
   // The rectangle comes in PDF user space (x0,y0,x1,y1, origin at the
   // bottom left); the descriptions take left, top, right, bottom measured
   // from the top-left corner, both in the component's unit.
-  const std::vector<double> u = Nums(AArgs[2], 4);
+  const std::vector<double> u = probe::NumbersArg(AArgs[2], 4, "rectangle");
   const TvnPageSize size = doc.GetPageSize(pageNo, doc.MeasurementUnit());
   const double h = doc.GetPageRotate(pageNo) % 180 == 90 ? size.Width : size.Height;
   const std::vector<double> r = {u[0], h - u[3], u[2], h - u[1]};
@@ -345,18 +329,18 @@ void Insert(TRun& ARun, const std::vector<std::string>& AArgs) {
   if (const std::string* v = Get(keys, "Contents")) D.SetContents(probe::Utf16(*v));
   if (const std::string* v = Get(keys, "Name")) D.SetName(probe::Utf16(*v));
   if (const std::string* v = Get(keys, "Title")) D.SetAnnotTitle(probe::Utf16(*v));
-  if (const std::string* v = Get(keys, "Color")) A.SetColor(Rgb(*v));
+  if (const std::string* v = Get(keys, "Color")) A.SetColor(Rgb(*v, "Color"));
   if (const std::string* v = Get(keys, "Flags")) A.SetFlags(Flags(*v));
-  if (const std::string* v = Get(keys, "Opacity")) D.SetOpacity(Num(*v));
+  if (const std::string* v = Get(keys, "Opacity")) D.SetOpacity(probe::NumberArg(*v, "Opacity"));
   static const char* const kBorders[] = {"S", "D", "B", "I", "U"};
   if (const std::string* v = Get(keys, "BorderStyle"))
     D.SetBorderStyle(static_cast<vnExPDFDoc::TvnAnnotBorderStyle>(Choice(kBorders, *v)));
   // The border is 1 pt unless a width (in the unit) is given.
   D.SetBorderWidth(PointsToUnit(doc.MeasurementUnit(), 1));
-  if (const std::string* v = Get(keys, "BorderWidth")) D.SetBorderWidth(Num(*v));
+  if (const std::string* v = Get(keys, "BorderWidth")) D.SetBorderWidth(probe::NumberArg(*v, "BorderWidth"));
 
   if (auto* l = dynamic_cast<TvnPDFLineAnnotation*>(&D)) {
-    const std::vector<double> p = Get(keys, "L") ? Nums(*Get(keys, "L"), 4) : r;
+    const std::vector<double> p = Get(keys, "L") ? probe::NumbersArg(*Get(keys, "L"), 4, "L") : r;
     l->vnLine(p[0], p[1], p[2], p[3]);
     Endings(static_cast<TvnPDLineAnnot&>(A), keys);
     Interior(static_cast<TvnPDLineAnnot&>(A), keys);
@@ -380,7 +364,7 @@ void Insert(TRun& ARun, const std::vector<std::string>& AArgs) {
     if (const std::string* v = Get(keys, "InkList")) ink->SetInkList(probe::Utf16(*v));
   } else if (auto* mu = dynamic_cast<TvnPDFMarkUpAnnotation*>(&D)) {
     const std::vector<double> q = Get(keys, "QuadPoints")
-                                      ? Nums(*Get(keys, "QuadPoints"), 8)
+                                      ? probe::NumbersArg(*Get(keys, "QuadPoints"), 8, "QuadPoints")
                                       : std::vector<double>{r[0], r[1], r[2], r[1], r[0], r[3], r[2], r[3]};
     mu->SetQuad(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7]);
   } else if (auto* t = dynamic_cast<TvnPDFTextAnnotation*>(&D)) {
@@ -389,15 +373,15 @@ void Insert(TRun& ARun, const std::vector<std::string>& AArgs) {
     if (const std::string* v = Get(keys, "Sy")) ca->SetCaretSymbol(*v == "P" ? vnExPDFDoc::caParagraph : vnExPDFDoc::caNoSymbol);
   } else if (auto* ft = dynamic_cast<TvnPDFFreeTextAnnotation*>(&D)) {
     if (const std::string* v = Get(keys, "Q"))
-      ft->SetFreeTextAllignment(static_cast<vnExPDFDoc::TvnFreeTextAllignment>(static_cast<int>(Num(*v)) % 3));
+      ft->SetFreeTextAllignment(static_cast<vnExPDFDoc::TvnFreeTextAllignment>(probe::IntArg(*v, "Q", 0, 2)));
     // The description lends the model's font; changed in place.
     if (vnFont::TvnFont* font = ft->GetFreeTextFont()) {
       if (const std::string* v = Get(keys, "Font")) font->SetName(*v);
-      if (const std::string* v = Get(keys, "Size")) font->SetSize(static_cast<int32_t>(Num(*v)));
+      if (const std::string* v = Get(keys, "Size")) font->SetSize(probe::IntArg(*v, "Size"));
       font->SetStyle(static_cast<uint8_t>((Flag(keys, "Bold") ? vnFont::fsBold : 0) |
                                           (Flag(keys, "Italic") ? vnFont::fsItalic : 0)));
       if (const std::string* v = Get(keys, "FontColor")) {
-        const uint32_t rgb = static_cast<uint32_t>(std::stoul(*v, nullptr, 16));
+        const uint32_t rgb = probe::ColourArg(*v, "FontColor");
         font->SetColor(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
       }
     }
@@ -422,7 +406,7 @@ void Insert(TRun& ARun, const std::vector<std::string>& AArgs) {
     auto& model_fa = static_cast<TvnPDFileAttachmentAnnot&>(A);
     if (const std::string* v = Get(keys, "Author")) model_fa.SetAuthor(*v);
     if (const std::string* v = Get(keys, "Subject")) model_fa.SetSubject(*v);
-    if (const std::string* v = Get(keys, "IconColor")) fa->SetIconColor(ColorOf(*v));
+    if (const std::string* v = Get(keys, "IconColor")) fa->SetIconColor(ColorOf(*v, "IconColor"));
   }
   doc.InsertAnnotation(&D, pageNo);
   ARun.Annots.push_back(std::move(description));

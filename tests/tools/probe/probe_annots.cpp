@@ -363,24 +363,10 @@ int Annots(probe::TProbeArgs& AArgs) {
   return 0;
 }
 
-// annot-set values.
-double Num(const std::string& AText) { return vnMethods::StrToFloatDot(AText); }
-
-std::vector<double> Nums(const std::string& AText, size_t ACount) {
-  std::vector<double> out;
-  size_t start = 0;
-  while (start <= AText.size()) {
-    size_t end = AText.find_first_of(", ", start);
-    if (end == std::string::npos) end = AText.size();
-    if (end > start) out.push_back(Num(AText.substr(start, end - start)));
-    start = end + 1;
-  }
-  if (out.size() != ACount) throw probe::TUsageError{"expected " + std::to_string(ACount) + " numbers: " + AText};
-  return out;
-}
-
-TvnPDColorValue Rgb(const std::string& AText) {
-  std::vector<double> v = Nums(AText, 3);
+// annot-set values: numbers through the probe's one parser, named by
+// their property.
+TvnPDColorValue Rgb(const std::string& AText, const std::string& AProp) {
+  std::vector<double> v = probe::NumbersArg(AText, 3, AProp, ", ");
   return {TvnPDColorSpaceType::DeviceRGB, {v[0], v[1], v[2], 0}};
 }
 
@@ -407,7 +393,7 @@ T& Kind(TvnPDAnnot& AAnnot, const std::string& AProp) {
 // Sets one property through its setter.
 void SetProp(TvnPDAnnot& A, const std::string& AProp, const std::string& V) {
   if (AProp == "Rect") {
-    std::vector<double> r = Nums(V, 4);
+    std::vector<double> r = probe::NumbersArg(V, 4, AProp, ", ");
     A.SetRect(TvnPDRect(r[0], r[1], r[2], r[3]));
   } else if (AProp == "Contents") {
     A.SetContents(ModelText(V));
@@ -416,18 +402,18 @@ void SetProp(TvnPDAnnot& A, const std::string& AProp, const std::string& V) {
   } else if (AProp == "Title") {
     A.SetTitle(ModelText(V));
   } else if (AProp == "Color") {
-    A.SetColor(Rgb(V));
+    A.SetColor(Rgb(V, AProp));
   } else if (AProp == "Flags") {
-    A.SetFlags(TvnPDAnnotFlags::FromBits(static_cast<int64_t>(Num(V))));
+    A.SetFlags(TvnPDAnnotFlags::FromBits(probe::IntegerArg(V, AProp, 0, UINT32_MAX)));
   } else if (AProp == "BorderStyle") {
     A.SetBorderStyle(Choice<TvnAnnotBorderStyle>(kBorderStyles, V));
   } else if (AProp == "BorderWidth") {
-    A.SetBorderWidth(Num(V));
+    A.SetBorderWidth(probe::NumberArg(V, AProp));
   } else if (AProp == "Rotate") {
-    A.SetRotate(static_cast<int32_t>(Num(V)));
+    A.SetRotate(probe::IntArg(V, AProp));
   } else if (AProp == "X1" || AProp == "Y1" || AProp == "X2" || AProp == "Y2") {
     auto& l = Kind<TvnPDLineAnnot>(A, AProp);
-    const double v = Num(V);
+    const double v = probe::NumberArg(V, AProp);
     if (AProp == "X1") l.SetX1(v);
     if (AProp == "Y1") l.SetY1(v);
     if (AProp == "X2") l.SetX2(v);
@@ -442,7 +428,7 @@ void SetProp(TvnPDAnnot& A, const std::string& AProp, const std::string& V) {
       begin ? Kind<TvnPDPolygonAnnot>(A, AProp).SetLineBeginningStyle(s)
             : Kind<TvnPDPolygonAnnot>(A, AProp).SetLineEndingStyle(s);
   } else if (AProp == "InteriorColor") {
-    const TvnPDColorValue c = Rgb(V);
+    const TvnPDColorValue c = Rgb(V, AProp);
     if (auto* l = dynamic_cast<TvnPDLineAnnot*>(&A)) l->SetInteriorColor(c);
     else if (auto* pg = dynamic_cast<TvnPDPolygonAnnot*>(&A)) pg->SetInteriorColor(c);
     else if (auto* sq = dynamic_cast<TvnPDSquareAnnot*>(&A)) sq->SetInteriorColor(c);
@@ -450,17 +436,17 @@ void SetProp(TvnPDAnnot& A, const std::string& AProp, const std::string& V) {
     else Kind<TvnPDCircleAnnot>(A, AProp).SetInteriorColor(c);
   } else if (AProp == "Intensity" || AProp == "IsCloudy") {
     const bool intensity = AProp == "Intensity";
-    if (auto* pg = dynamic_cast<TvnPDPolygonAnnot*>(&A)) intensity ? pg->SetIntensity(Num(V)) : pg->SetIsCloudy(BoolArg(V));
-    else if (auto* sq = dynamic_cast<TvnPDSquareAnnot*>(&A)) intensity ? sq->SetIntensity(Num(V)) : sq->SetIsCloudy(BoolArg(V));
+    if (auto* pg = dynamic_cast<TvnPDPolygonAnnot*>(&A)) intensity ? pg->SetIntensity(probe::NumberArg(V, AProp)) : pg->SetIsCloudy(BoolArg(V));
+    else if (auto* sq = dynamic_cast<TvnPDSquareAnnot*>(&A)) intensity ? sq->SetIntensity(probe::NumberArg(V, AProp)) : sq->SetIsCloudy(BoolArg(V));
     else {
       auto& ci = Kind<TvnPDCircleAnnot>(A, AProp);
-      intensity ? ci.SetIntensity(Num(V)) : ci.SetIsCloudy(BoolArg(V));
+      intensity ? ci.SetIntensity(probe::NumberArg(V, AProp)) : ci.SetIsCloudy(BoolArg(V));
     }
   } else if (AProp == "Vertices") {
     if (auto* pl = dynamic_cast<TvnPDPolyLineAnnot*>(&A)) pl->SetVertices(V);
     else Kind<TvnPDPolygonAnnot>(A, AProp).SetVertices(V);
   } else if (AProp == "LeaderLines") {
-    Kind<TvnPDLineAnnot>(A, AProp).SetLeaderLines(Num(V));
+    Kind<TvnPDLineAnnot>(A, AProp).SetLeaderLines(probe::NumberArg(V, AProp));
   } else if (AProp == "Open") {
     Kind<TvnPDTextAnnot>(A, AProp).SetOpen(BoolArg(V));
   } else if (AProp == "State") {
@@ -472,14 +458,14 @@ void SetProp(TvnPDAnnot& A, const std::string& AProp, const std::string& V) {
   } else if (AProp == "Intent") {
     Kind<TvnPDFreeTextAnnot>(A, AProp).SetIntent(Choice<TvnFreeTextIntent>(kIntents, V));
   } else if (AProp == "TextAllign") {
-    Kind<TvnPDFreeTextAnnot>(A, AProp).SetTextAllign(static_cast<TvnFreeTextAllign>(static_cast<int>(Num(V)) % 3));
+    Kind<TvnPDFreeTextAnnot>(A, AProp).SetTextAllign(static_cast<TvnFreeTextAllign>(probe::IntArg(V, AProp, 0, 2)));
   } else if (AProp == "StampName") {
     Kind<TvnPDRubberStampAnnot>(A, AProp).SetStampName(V);
   } else if (AProp == "CaretSymbol") {
     Kind<TvnPDCaretAnnot>(A, AProp)
         .SetCaretSymbol(V == "P" ? TvnCaretSymbol::csParagraph : TvnCaretSymbol::csNone);
   } else if (AProp == "QuadPoints") {
-    std::vector<double> q = Nums(V, 8);
+    std::vector<double> q = probe::NumbersArg(V, 8, AProp, ", ");
     Kind<TvnPDMarkUpAnnot>(A, AProp).SetQuadPoints(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7]);
   } else if (AProp == "FileName") {
     Kind<TvnPDFileAttachmentAnnot>(A, AProp).SetFileName(ModelText(V));
@@ -490,7 +476,7 @@ void SetProp(TvnPDAnnot& A, const std::string& AProp, const std::string& V) {
   } else if (AProp == "Subject") {
     Kind<TvnPDFileAttachmentAnnot>(A, AProp).SetSubject(ModelText(V));
   } else if (AProp == "IconColor") {
-    Kind<TvnPDFileAttachmentAnnot>(A, AProp).SetIconColor(Rgb(V));
+    Kind<TvnPDFileAttachmentAnnot>(A, AProp).SetIconColor(Rgb(V, AProp));
   } else {
     throw probe::TUsageError{"unknown property " + AProp};
   }
@@ -502,10 +488,7 @@ int AnnotSet(probe::TProbeArgs& AArgs) {
   if (AArgs.Count() < 5) throw probe::TUsageError{};
   const std::vector<std::string>& a = AArgs.Positional();
   const int pageNo = probe::PageArg(a[1]);
-  int index = 0;
-  auto res = std::from_chars(a[2].data(), a[2].data() + a[2].size(), index);
-  if (res.ec != std::errc() || res.ptr != a[2].data() + a[2].size() || index < 1)
-    throw probe::TUsageError{"not an annotation number: " + a[2]};
+  const int index = probe::IntArg(a[2], "annotation number", 1);
   std::vector<std::pair<std::string, std::string>> props;
   for (size_t i = 3; i + 1 < a.size(); ++i) {
     const size_t eq = a[i].find('=');

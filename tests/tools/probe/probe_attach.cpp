@@ -48,14 +48,6 @@ void Save(TvnPDFDocument& ADoc, const std::string& AOut) {
   std::printf("saved %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(AOut)));
 }
 
-double Number(const std::string& AText) {
-  try {
-    return vnMethods::StrToFloatDot(AText);
-  } catch (...) {
-    throw probe::TUsageError{"not a number: " + AText};
-  }
-}
-
 std::vector<std::string> Split(const std::string& AText, char ASep) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -106,9 +98,9 @@ int Blank(probe::TProbeArgs& AArgs) {
   TvnPDFDocument doc;
   doc.SetMeasurementUnit(UnitArg(unit));
   if (AArgs.Count() == 2) Load(doc, AArgs[0], AArgs.Password());
-  const double n = Number(after);
-  if (n < 0 || n > doc.GetPageCount() || n != static_cast<int32_t>(n)) throw EInvalidPageError(static_cast<int32_t>(n));
-  doc.InsertBlankPageAt(static_cast<int32_t>(n), Number(width), Number(height));
+  const int32_t n = probe::IntArg(after, "--after", 0);
+  if (n > doc.GetPageCount()) throw EInvalidPageError(n);
+  doc.InsertBlankPageAt(n, probe::NumberArg(width, "--width"), probe::NumberArg(height, "--height"));
   Save(doc, AArgs[AArgs.Count() - 1]);
   return 0;
 }
@@ -144,9 +136,8 @@ std::unique_ptr<TvnPDFAction> ActionArg(const std::string& AText) {
     const auto type = static_cast<TvnPDFDestinationType>(view);
     const int page = probe::PageArg(p[0]);
     if (p.size() > 2) {
-      const std::vector<std::string> r = Split(p[2], ',');
-      if (r.size() != 4) throw probe::TUsageError{"GoTo=PAGE:VIEW[:l,t,r,b]"};
-      return std::make_unique<TvnPDFGoToAction>(page, type, Number(r[0]), Number(r[3]), Number(r[2]), Number(r[1]));
+      const std::vector<double> r = probe::NumbersArg(p[2], 4, "GoTo rectangle");
+      return std::make_unique<TvnPDFGoToAction>(page, type, r[0], r[3], r[2], r[1]);
     }
     return std::make_unique<TvnPDFGoToAction>(page, type);
   }

@@ -118,22 +118,62 @@ void PrintRecord(const std::vector<std::string>& AFields) {
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-int PageArg(const std::string& AText) {
-  int page = 0;
-  auto res = std::from_chars(AText.data(), AText.data() + AText.size(), page);
-  if (res.ec != std::errc() || res.ptr != AText.data() + AText.size() || page < 1)
-    throw TUsageError{"not a page number: " + AText};
-  return page;
+namespace {
+
+[[noreturn]] void BadNumber(std::string_view AText, std::string_view AName, const std::string& AWant) {
+  throw TUsageError{std::string(AName) + ": not " + AWant + ": '" + std::string(AText) + "'"};
 }
 
-double NumberArg(const std::string& AText) {
-  try {
-    size_t used = 0;
-    const double v = std::stod(AText, &used);
-    if (used == AText.size() && std::isfinite(v)) return v;
-  } catch (const std::exception&) {
+}  // namespace
+
+double NumberArg(std::string_view AText, std::string_view AName) {
+  double v = 0;
+  const char* end = AText.data() + AText.size();
+  const auto res = std::from_chars(AText.data(), end, v);
+  if (AText.empty() || res.ec != std::errc() || res.ptr != end || !std::isfinite(v))
+    BadNumber(AText, AName, "a number");
+  return v;
+}
+
+int64_t IntegerArg(std::string_view AText, std::string_view AName, int64_t AMin, int64_t AMax) {
+  int64_t v = 0;
+  const char* end = AText.data() + AText.size();
+  const auto res = std::from_chars(AText.data(), end, v);
+  if (AText.empty() || res.ec != std::errc() || res.ptr != end || v < AMin || v > AMax)
+    BadNumber(AText, AName, "a whole number from " + std::to_string(AMin) + " to " + std::to_string(AMax));
+  return v;
+}
+
+int32_t IntArg(std::string_view AText, std::string_view AName, int32_t AMin, int32_t AMax) {
+  return static_cast<int32_t>(IntegerArg(AText, AName, AMin, AMax));
+}
+
+int PageArg(std::string_view AText) { return IntArg(AText, "page", 1); }
+
+uint32_t ColourArg(std::string_view AText, std::string_view AName) {
+  uint32_t v = 0;
+  const char* end = AText.data() + AText.size();
+  const auto res = std::from_chars(AText.data(), end, v, 16);
+  if (AText.size() != 6 || res.ec != std::errc() || res.ptr != end) BadNumber(AText, AName, "a colour RRGGBB");
+  return v;
+}
+
+std::vector<double> NumbersArg(std::string_view AText, size_t ACount, std::string_view AName,
+                               std::string_view ASeparators) {
+  // Blanks among the separators may come in runs ("1, 2").
+  const bool runs = ASeparators.find(' ') != std::string_view::npos;
+  std::vector<double> out;
+  for (size_t start = 0;;) {
+    const size_t end = AText.find_first_of(ASeparators, start);
+    const std::string_view item = AText.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!item.empty() || !runs) out.push_back(NumberArg(item, AName));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
   }
-  throw TUsageError{"not a number: " + AText};
+  if (out.size() != ACount)
+    BadNumber(AText, AName,
+              std::to_string(ACount) + " numbers separated by '" + std::string(ASeparators.substr(0, 1)) + "'");
+  return out;
 }
 
 }  // namespace probe

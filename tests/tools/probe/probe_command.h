@@ -5,6 +5,7 @@
 // a file of its own in this folder and adds its commands with a
 // TProbeRegistrar at namespace scope.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -75,10 +76,24 @@ std::string Rect(double AX0, double AY0, double AX1, double AY1);
 // Prints the fields of one record joined by TAB, ended by LF.
 void PrintRecord(const std::vector<std::string>& AFields);
 
-// A 1-based page number or a usage error.
-int PageArg(const std::string& AText);
-
-// A finite decimal number, the whole text, or a usage error.
-double NumberArg(const std::string& AText);
+// Numbers in arguments, one parser for all of them: the whole text in the
+// "C" form (no blanks, no "+", "." as the decimal mark), in range; anything
+// else is a usage error that names the argument (AName) and quotes the
+// text.
+// A finite decimal number.
+double NumberArg(std::string_view AText, std::string_view AName);
+// A decimal integer from AMin to AMax.
+int64_t IntegerArg(std::string_view AText, std::string_view AName, int64_t AMin, int64_t AMax);
+// An int32_t (AMin, AMax within its range).
+int32_t IntArg(std::string_view AText, std::string_view AName, int32_t AMin = INT32_MIN, int32_t AMax = INT32_MAX);
+// A 1-based page number.
+int PageArg(std::string_view AText);
+// A colour as six hexadecimal digits RRGGBB: 0xRRGGBB.
+uint32_t ColourArg(std::string_view AText, std::string_view AName);
+// ACount finite numbers separated by one of ASeparators (a rectangle's
+// "x0,y0,x1,y1", a point list). When the separators hold a blank, empty
+// items between separators are skipped ("1, 2, 3").
+std::vector<double> NumbersArg(std::string_view AText, size_t ACount, std::string_view AName,
+                               std::string_view ASeparators = ",");
 
 }  // namespace probe

@@ -10,10 +10,12 @@
 //     thumb=N:WxH (a test-card thumbnail), info=KEY:VALUE (Title, Author,
 //     Subject, Keywords, Creator as UTF-8; CreationDate, ModDate as bytes),
 //     pref=NAME:true|false, version=1.N, pagemode=NAME, layout=NAME,
-//     field=NAME=VALUE (every field of that name), removefield=NAME (the
-//     first field of that name or fully qualified name), removefield=#N
-//     (field number N, counted by page, then page order); a removefield
-//     step that names no field fails with "no field NAME", and one that
+//     field=NAME=VALUE (every field of that name or fully qualified
+//     name), removefield=NAME (the first field of that name or fully
+//     qualified name), removefield=#N
+//     (field number N, counted by page, then page order); a field or
+//     removefield step that names no field fails with "no field NAME"
+//     (nothing is written), and a removefield step that
 //     took the form's XFA with it (XFA the model cannot read) prints
 //     "removed XFA". R is a page range ("1-3,5", "4-", "-1").
 //   merge OUT [--outlines] [--title T] [--streams] FILE...
@@ -24,6 +26,7 @@
 //     page P2 drawn over page P1, or beside it on P1 widened
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -73,24 +76,13 @@ bool IsRange(const std::string& AText) {
   return true;
 }
 
-int Int(const std::string& AText) {
-  try {
-    size_t used = 0;
-    long v = std::stol(AText, &used);
-    if (used == AText.size() && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
-  } catch (const std::exception&) {
-  }
-  throw probe::TUsageError{"not a number: " + AText};
-}
-
-vnPDFUtils::TvnRect Box(const std::string& AText) {
-  std::vector<std::string> n = Split(AText, ',');
-  if (n.size() != 4) throw probe::TUsageError{"a box wants four numbers x0,y0,x1,y1"};
+vnPDFUtils::TvnRect Box(const std::string& AText, const std::string& AName) {
+  const std::vector<double> n = probe::NumbersArg(AText, 4, AName);
   vnPDFUtils::TvnRect r;
-  r.Left = probe::NumberArg(n[0]);
-  r.Top = probe::NumberArg(n[1]);
-  r.Right = probe::NumberArg(n[2]);
-  r.Bottom = probe::NumberArg(n[3]);
+  r.Left = n[0];
+  r.Top = n[1];
+  r.Right = n[2];
+  r.Bottom = n[3];
   return r;
 }
 
@@ -148,8 +140,7 @@ void Thumbnail(TvnCustomPDFDocument& ADoc, const std::string& AArg) {
   std::vector<std::string> p = Split(AArg, ':');
   std::vector<std::string> size = p.size() == 2 ? Split(p[1], 'x') : std::vector<std::string>{};
   if (size.size() != 2) throw probe::TUsageError{"thumb step wants N:WxH"};
-  const int w = Int(size[0]), h = Int(size[1]);
-  if (w < 1 || h < 1 || w > 1024 || h > 1024) throw probe::TUsageError{"thumbnail sides are 1..1024"};
+  const int w = probe::IntArg(size[0], "thumb width", 1, 1024), h = probe::IntArg(size[1], "thumb height", 1, 1024);
   TvnBitmap bmp;
   bmp.SetWidth(w);
   bmp.SetHeight(h);
@@ -166,26 +157,38 @@ void Thumbnail(TvnCustomPDFDocument& ADoc, const std::string& AArg) {
       std::memcpy(data + size_t(y) * stride + size_t(x) * 4, &v, 4);
     }
   cairo_surface_mark_dirty(surface);
-  ADoc.AddThumbnail(Int(p[0]), bmp);
+  ADoc.AddThumbnail(probe::IntArg(p[0], "thumb page"), bmp);
 }
 
 // The component with its field walk and its model within the probe's
-// reach: a removefield step names a field the form has, and says when
-// the XFA form went with it.
+// reach: field and removefield steps name a field the form has (by its
+// name or fully qualified name), and removefield says when the XFA form
+// went with it.
 class TEditDocument : public TvnCustomPDFDocument {
  public:
-  // The number of the first field whose name or fully qualified name is
-  // AName, or "#N" when N numbers a field; 0 when there is none.
-  int32_t FieldNumber(const std::string& AName) {
+  // The fields, in field-number order, whose name or fully qualified name
+  // is AName, or the one "#N" numbers; at most AMax of them.
+  std::vector<std::pair<int32_t, TvnPDFormField*>> FieldsNamed(const std::string& AName, size_t AMax = SIZE_MAX) {
     const std::string wanted = vnMethods::WideToAnsi(probe::Utf16(AName));
-    int32_t found = 0;
+    std::vector<std::pair<int32_t, TvnPDFormField*>> found;
+    if (AName.empty()) return found;
     ForEachFormField([&](int32_t ANumber, int32_t, TvnPDFormField* AField) {
       const bool match = AName[0] == '#' ? "#" + std::to_string(ANumber) == AName
                                          : AField->GetFieldName() == wanted || AField->GetFullQualifiedName() == wanted;
-      if (match) found = ANumber;
-      return !match;
+      if (match) found.emplace_back(ANumber, AField);
+      return found.size() < AMax;
     });
     return found;
+  }
+  // The fields named NAME in a "NAME=VALUE" step set to VALUE as the
+  // component's SetFormFields sets them; a name no field has is an error.
+  void SetField(const std::string& AStep) {
+    const size_t eq = AStep.find('=');
+    const std::string name = AStep.substr(0, eq);
+    const auto fields = FieldsNamed(name);
+    if (fields.empty()) throw std::runtime_error("no field " + name);
+    const std::string value = vnMethods::WideToAnsi(probe::Utf16(AStep.substr(eq + 1)));
+    for (const auto& [number, field] : fields) FillFormField(field, value);
   }
   bool HasXFA() {
     TvnPDCatalog* catalog = PDDoc() ? PDDoc()->GetCatalog() : nullptr;
@@ -229,14 +232,14 @@ int Edit(probe::TProbeArgs& AArgs) {
     } else if (op == "rotate") {
       std::vector<std::string> p = Split(arg, ':');
       if (p.size() != 2) throw probe::TUsageError{"rotate step wants R:DEG"};
-      const int deg = Int(p[1]);
+      const int deg = probe::IntArg(p[1], "rotate degrees");
       const TvnRotationAngle angle = deg == 0 ? ra0 : deg == 90 ? raCW90 : deg == 180 ? raCW180 : raCW270;
       if (deg != 0 && deg != 90 && deg != 180 && deg != 270) throw probe::TUsageError{"rotation is 0, 90, 180 or 270"};
       doc->RotatePages(p[0], angle);
     } else if (op == "move") {
       std::vector<std::string> p = Split(arg, ':');
       if (p.size() != 2) throw probe::TUsageError{"move step wants N:POS"};
-      const int n = Int(p[0]), pos = Int(p[1]);
+      const int n = probe::IntArg(p[0], "move page"), pos = probe::IntArg(p[1], "move position");
       if (n < 1 || n > count || pos < 1 || pos > count) throw EInvalidPageError::InvalidRange(arg);
       doc->MovePage(n, pos);
     } else if (op == "append" || op == "insert") {
@@ -249,7 +252,7 @@ int Edit(probe::TProbeArgs& AArgs) {
       }
       if (op == "insert") {
         if (end < 2) throw probe::TUsageError{"insert step wants FILE:AFTER[:R]"};
-        const int after = Int(p[--end]);
+        const int after = probe::IntArg(p[--end], "insert after");
         if (after < 0 || after > count) throw EInvalidPageError::InvalidRange(arg);
         doc->InsertPagesFrom(std::filesystem::path(Join(p, 0, end, ':')), range, after);
       } else {
@@ -259,22 +262,28 @@ int Edit(probe::TProbeArgs& AArgs) {
       std::vector<std::string> p = Split(arg, ':');
       if (p.size() != 2) throw probe::TUsageError{"box step wants R:x0,y0,x1,y1"};
       if (op == "mediabox")
-        doc->SetPageMediaBox(p[0], Box(p[1]));
+        doc->SetPageMediaBox(p[0], Box(p[1], op));
       else
-        doc->SetPageCropBox(p[0], Box(p[1]));
+        doc->SetPageCropBox(p[0], Box(p[1], op));
     } else if (op == "trans") {
       std::vector<std::string> p = Split(arg, ':');
       if (p.size() != 2 && p.size() != 3) throw probe::TUsageError{"trans step wants R:EFFECT[:SECONDS]"};
-      doc->SetPageTransitionEffect(p[0], p.size() == 3 ? static_cast<float>(probe::NumberArg(p[2])) : 1.0f,
+      const float seconds = p.size() == 3 ? static_cast<float>(probe::NumberArg(p[2], "trans seconds")) : 1.0f;
+      doc->SetPageTransitionEffect(p[0], seconds,
                                    Named<TvnTransitionEffect>(p[1], kEffects, "transition"));
     } else if (op == "mask") {
       std::vector<std::string> p = Split(arg, ':');
-      if (p.size() != 3 || p[2].size() != 6) throw probe::TUsageError{"mask step wants N:x0,y0,x1,y1:RRGGBB"};
-      const vnPDFUtils::TvnRect r = Box(p[1]);
-      const uint32_t rgb = static_cast<uint32_t>(std::stoul(p[2], nullptr, 16));
+      if (p.size() != 3) throw probe::TUsageError{"mask step wants N:x0,y0,x1,y1:RRGGBB"};
+      const int page = probe::IntArg(p[0], "mask page");
+      // Whole points within the range the component's rectangle holds.
+      std::vector<int32_t> r;
+      for (double v : probe::NumbersArg(p[1], 4, "mask rectangle")) {
+        if (std::fabs(v) > 1e7) throw probe::TUsageError{"mask rectangle: not page coordinates: '" + p[1] + "'"};
+        r.push_back(static_cast<int32_t>(v));
+      }
+      const uint32_t rgb = probe::ColourArg(p[2], "mask colour");
       const uint32_t color = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
-      doc->MaskRect(Int(p[0]), TvnIntRect{int32_t(r.Left), int32_t(r.Top), int32_t(r.Right), int32_t(r.Bottom)},
-                    color);
+      doc->MaskRect(page, TvnIntRect{r[0], r[1], r[2], r[3]}, color);
     } else if (op == "thumb") {
       Thumbnail(*doc, arg);
     } else if (op == "info") {
@@ -291,10 +300,11 @@ int Edit(probe::TProbeArgs& AArgs) {
       doc->SetPageLayout(Named<TvnPageLayout>(arg, kLayouts, "page layout"));
     } else if (op == "field") {
       if (arg.find('=') == std::string::npos) throw probe::TUsageError{"field step wants NAME=VALUE"};
-      doc->SetFormFields({vnMethods::WideToAnsi(probe::Utf16(arg))});
+      doc->SetField(arg);
     } else if (op == "removefield") {
-      const int32_t number = arg.empty() ? 0 : doc->FieldNumber(arg);
-      if (number == 0) throw std::runtime_error("no field " + arg);
+      const auto fields = doc->FieldsNamed(arg, 1);
+      if (fields.empty()) throw std::runtime_error("no field " + arg);
+      const int32_t number = fields[0].first;
       const bool hadXFA = doc->HasXFA();
       doc->RemoveFormField(number);
       if (hadXFA && !doc->HasXFA()) std::printf("removed XFA\n");

@@ -293,9 +293,17 @@ bool BoolArg(const std::string& AText) {
 }
 
 vnExPDFDoc::TvnPDFFormCheckboxSymbol SymbolArg(const std::string& AText) {
-  const double n = probe::NumberArg(AText);
-  if (n < 0 || n > vnExPDFDoc::pfcsStar || n != static_cast<int>(n)) throw probe::TUsageError{"expected 0..5: " + AText};
-  return static_cast<vnExPDFDoc::TvnPDFFormCheckboxSymbol>(static_cast<int>(n));
+  return static_cast<vnExPDFDoc::TvnPDFFormCheckboxSymbol>(probe::IntArg(AText, "symbol", 0, vnExPDFDoc::pfcsStar));
+}
+
+// A colour as the component reads colour texts, named by its key when it
+// reads none.
+vnFont::TColor ColorArg(const std::string& AText, const std::string& AKey) {
+  try {
+    return StringToColor(AText);
+  } catch (const vnMethods::EConvertError&) {
+    throw probe::TUsageError{AKey + ": not a colour: '" + AText + "'"};
+  }
 }
 
 vnExPDFDoc::TvnFormSubmitFormat SubmitFormatArg(const std::string& AText) {
@@ -308,9 +316,8 @@ vnExPDFDoc::TvnFormSubmitFormat SubmitFormatArg(const std::string& AText) {
 // The description's rectangle: Left, Top, Right, Bottom in pixels at 96 dpi
 // from the page's top-left corner.
 vnPDFUtils::TvnRect PixelRectArg(const std::string& AText) {
-  const std::vector<std::string> p = SplitText(AText, ',');
-  if (p.size() != 4) throw probe::TUsageError{"expected x0,y0,x1,y1: " + AText};
-  return {probe::NumberArg(p[0]), probe::NumberArg(p[1]), probe::NumberArg(p[2]), probe::NumberArg(p[3])};
+  const std::vector<double> p = probe::NumbersArg(AText, 4, "rectangle");
+  return {p[0], p[1], p[2], p[3]};
 }
 
 // addfield IN OUT PAGE KIND NAME x0,y0,x1,y1 [KEY=VALUE...]: a new field
@@ -364,21 +371,21 @@ int AddField(probe::TProbeArgs& AArgs) {
     else if (key == "default") field->SetDefaultValue(wide);
     else if (key == "alt") field->SetAltFieldName(wide);
     else if (key == "font") font.SetName(vnMethods::WideToAnsi(wide)), field->SetFont(font);
-    else if (key == "size") font.SetSize(static_cast<int32_t>(probe::NumberArg(v))), field->SetFont(font);
-    else if (key == "color") font.SetColor(StringToColor(v)), field->SetFont(font);
-    else if (key == "bg") field->SetBackgroundColor(StringToColor(v));
-    else if (key == "border") field->SetBorderColor(StringToColor(v));
-    else if (key == "justify") field->SetJustification(static_cast<TvnFieldJustification>(static_cast<int>(probe::NumberArg(v))));
+    else if (key == "size") font.SetSize(probe::IntArg(v, key)), field->SetFont(font);
+    else if (key == "color") font.SetColor(ColorArg(v, key)), field->SetFont(font);
+    else if (key == "bg") field->SetBackgroundColor(ColorArg(v, key));
+    else if (key == "border") field->SetBorderColor(ColorArg(v, key));
+    else if (key == "justify") field->SetJustification(static_cast<TvnFieldJustification>(probe::IntArg(v, key, 0, 2)));
     else if (key == "readonly") field->SetReadOnly(BoolArg(v));
     else if (key == "multiline" && text) text->SetIsMultiline(BoolArg(v));
     else if (key == "password" && text) text->SetIsPassword(BoolArg(v));
     else if (key == "comb" && text) text->SetIsComb(BoolArg(v));
-    else if (key == "maxlen" && text) text->SetMaxLength(static_cast<int32_t>(probe::NumberArg(v)));
+    else if (key == "maxlen" && text) text->SetMaxLength(probe::IntArg(v, key));
     else if (key == "options" && (combo || list)) {
       for (const std::string& o : SplitText(v, '|')) combo ? combo->AddItem(Utf16(o)) : list->AddItem(Utf16(o));
-    } else if (key == "selected" && combo) combo->SetSelectedItemIndex(static_cast<int32_t>(probe::NumberArg(v)));
-    else if (key == "selected" && list) list->SetSelectedItemIndex(static_cast<int32_t>(probe::NumberArg(v)));
-    else if (key == "selected" && radio) radio->SetSelectedItemIndex(static_cast<int32_t>(probe::NumberArg(v)));
+    } else if (key == "selected" && combo) combo->SetSelectedItemIndex(probe::IntArg(v, key));
+    else if (key == "selected" && list) list->SetSelectedItemIndex(probe::IntArg(v, key));
+    else if (key == "selected" && radio) radio->SetSelectedItemIndex(probe::IntArg(v, key));
     else if (key == "editable" && combo) combo->SetIsEditable(BoolArg(v));
     else if (key == "multiselect" && list) list->SetIsMultiSelect(BoolArg(v));
     else if (key == "checked" && check) check->SetChecked(BoolArg(v));

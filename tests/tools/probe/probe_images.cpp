@@ -31,10 +31,8 @@ int Images(probe::TProbeArgs& AArgs) {
   else throw probe::TUsageError{"unknown image type " + type};
   TvnImageProperties options;
   if (!dpi.empty()) {
-    options.SetxDPI(std::stoi(dpi[0]));
-    options.SetyDPI(std::stoi(dpi[1]));
-    if (options.xDPI() < 1 || options.yDPI() < 1 || options.xDPI() > 2400 || options.yDPI() > 2400)
-      throw probe::TUsageError{"--dpi takes two values from 1 to 2400"};
+    options.SetxDPI(probe::IntArg(dpi[0], "--dpi X", 1, 2400));
+    options.SetyDPI(probe::IntArg(dpi[1], "--dpi Y", 1, 2400));
   }
   TvnPDFDocument doc;
   doc.LoadFromFile(AArgs[0], AArgs.Password());

@@ -257,15 +257,9 @@ int Objects(probe::TProbeArgs& AArgs) {
   return 0;
 }
 
-// An object number: decimal digits only, the whole text, within 32 bits;
-// anything else is a usage error.
+// An object number: within 32 bits, not negative.
 uint32_t ObjectNumberArg(const std::string& AText) {
-  uint32_t num = 0;
-  const char* end = AText.data() + AText.size();
-  const auto res = std::from_chars(AText.data(), end, num);
-  if (AText.empty() || res.ec != std::errc() || res.ptr != end)
-    throw probe::TUsageError{"not an object number: " + AText};
-  return num;
+  return static_cast<uint32_t>(probe::IntegerArg(AText, "object number", 0, UINT32_MAX));
 }
 
 // object FILE NUM and stream FILE NUM [--raw].

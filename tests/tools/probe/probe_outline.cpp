@@ -158,13 +158,7 @@ TvnPDBookmark* Item(TvnPDDocument& ADoc, const std::string& APath) {
     size_t slash = APath.find('/', start);
     std::string part = APath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     start = slash == std::string::npos ? APath.size() : slash + 1;
-    int index = -1;
-    try {
-      index = std::stoi(part);
-    } catch (const std::exception&) {
-      throw probe::TUsageError{"bad outline path " + APath};
-    }
-    item = item->GetChild(index);
+    item = item->GetChild(probe::IntArg(part, "outline path " + APath, 0));
   }
   if (!item) throw EInvalidPageError::InvalidRange("no outline item at " + APath);
   return item;

@@ -86,8 +86,9 @@ int Save(probe::TProbeArgs& AArgs) {
   AArgs.TakeOption("encrypt", cipher);
   AArgs.TakeOption("user", user);
   AArgs.TakeOption("owner", owner);
-  long permissions = -1;
-  if (AArgs.TakeOption("permissions", permissionText)) permissions = std::stol(permissionText);
+  int64_t permissions = -1;
+  if (AArgs.TakeOption("permissions", permissionText))
+    permissions = probe::IntegerArg(permissionText, "--permissions", INT32_MIN, UINT32_MAX);
   AArgs.ExpectNoOptions();
   if (AArgs.Count() != 2) throw probe::TUsageError{};
   TvnPDBaseDoc doc;
@@ -126,10 +127,12 @@ int Save(probe::TProbeArgs& AArgs) {
 int Render(probe::TProbeArgs& AArgs) {
   double dpi = 150;
   std::string dpiText;
-  if (AArgs.TakeOption("dpi", dpiText)) std::from_chars(dpiText.data(), dpiText.data() + dpiText.size(), dpi);
+  if (AArgs.TakeOption("dpi", dpiText)) {
+    dpi = probe::NumberArg(dpiText, "--dpi");
+    if (!(dpi > 0 && dpi <= 2400)) throw probe::TUsageError{"--dpi: not a number above 0 up to 2400: '" + dpiText + "'"};
+  }
   AArgs.ExpectNoOptions();
   if (AArgs.Count() != 3) throw probe::TUsageError{};
-  if (!(dpi > 0 && dpi <= 2400)) dpi = 150;
   const int page = probe::PageArg(AArgs[1]);
   render_metric::RgbImage img;
   std::string error, drawing;

@@ -89,22 +89,6 @@ int Signatures(probe::TProbeArgs& AArgs) {
   return 0;
 }
 
-// The four numbers of "x0,y0,x1,y1".
-bool ParseRect(const std::string& AText, double (&ARect)[4]) {
-  size_t pos = 0;
-  for (int i = 0; i < 4; ++i) {
-    const size_t comma = i < 3 ? AText.find(',', pos) : AText.size();
-    if (comma == std::string::npos) return false;
-    try {
-      ARect[i] = vnMethods::StrToFloatDot(AText.substr(pos, comma - pos));
-    } catch (const vnMethods::EConvertError&) {
-      return false;
-    }
-    pos = comma + 1;
-  }
-  return true;
-}
-
 double Now() {
   const time_t t = std::time(nullptr);
   struct tm local {};
@@ -141,8 +125,7 @@ int Sign(probe::TProbeArgs& AArgs) {
   AArgs.ExpectNoOptions();
   if (AArgs.Count() != 2) throw probe::TUsageError{"expected IN OUT"};
   if (AArgs.Password().empty()) throw probe::TUsageError{"--password-file P is required"};
-  double rect[4] = {0, 0, 0, 0};
-  if (hasRect && !ParseRect(rectText, rect)) throw probe::TUsageError{"not a rectangle: " + rectText};
+  const std::vector<double> rect = hasRect ? probe::NumbersArg(rectText, 4, "--rect") : std::vector<double>(4, 0.0);
   const int pageNo = hasPage ? probe::PageArg(pageText) : 1;
   const double date = noDate ? 0 : Now();
 

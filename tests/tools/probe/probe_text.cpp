@@ -187,12 +187,9 @@ int Region(probe::TProbeArgs& AArgs) {
   const int32_t page = probe::PageArg(AArgs[1]);
   double v[4];
   for (int i = 0; i < 4; ++i) {
-    try {
-      v[i] = std::stod(AArgs[size_t(2 + i)]);
-    } catch (const std::exception&) {
-      throw probe::TUsageError{"L T R B must be numbers"};
-    }
-    if (!std::isfinite(v[i]) || std::fabs(v[i]) > 1e7) throw probe::TUsageError{"L T R B must be page coordinates"};
+    static const char* const kNames[] = {"L", "T", "R", "B"};
+    v[i] = probe::NumberArg(AArgs[size_t(2 + i)], kNames[i]);
+    if (std::fabs(v[i]) > 1e7) throw probe::TUsageError{std::string(kNames[i]) + ": not a page coordinate: '" + AArgs[size_t(2 + i)] + "'"};
   }
   // Points to the display pixels the component takes.
   const TvnIntRectangle region{int32_t(std::floor(v[0] * 4 / 3)), int32_t(std::floor(v[1] * 4 / 3)),

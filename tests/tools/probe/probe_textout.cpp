@@ -18,7 +18,7 @@ namespace {
 int TextOutCommand(probe::TProbeArgs& AArgs) {
   AArgs.ExpectNoOptions();
   if (AArgs.Count() != 6) throw probe::TUsageError{};
-  const double x = probe::NumberArg(AArgs[3]), y = probe::NumberArg(AArgs[4]);
+  const double x = probe::NumberArg(AArgs[3], "X"), y = probe::NumberArg(AArgs[4], "Y");
   TvnPDFDocument doc;
   doc.LoadFromFile(std::filesystem::path(AArgs[0]), AArgs.Password());
   doc.SetMeasurementUnit(muPoints);

@@ -62,20 +62,10 @@ std::u16string Utf16(const std::string& AText) {
   return out;
 }
 
-std::vector<double> Nums(const std::string& AText, size_t ACount) {
-  std::vector<double> out;
-  std::stringstream in(AText);
-  for (std::string item; std::getline(in, item, ',');) out.push_back(probe::NumberArg(item));
-  if (out.size() != ACount) throw probe::TUsageError{"want " + std::to_string(ACount) + " numbers: " + AText};
-  return out;
-}
-
 // RRGGBB (or "none") as a colour with red in the low byte.
-uint32_t Colour(const std::string& AText) {
+uint32_t Colour(const std::string& AText, const char* AName) {
   if (AText == "none") return kWatermarkNoColor;
-  if (AText.size() != 6 || AText.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    throw probe::TUsageError{"not a colour RRGGBB: " + AText};
-  const uint32_t v = static_cast<uint32_t>(std::stoul(AText, nullptr, 16));
+  const uint32_t v = probe::ColourArg(AText, AName);
   return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
 }
 
@@ -122,9 +112,9 @@ int Watermark(probe::TProbeArgs& AArgs) {
   // Placement shared by the text and the image.
   double x = 0, y = 0;
   int32_t angle = 0;
-  if (AArgs.TakeOption("x", v)) x = probe::NumberArg(v);
-  if (AArgs.TakeOption("y", v)) y = probe::NumberArg(v);
-  if (AArgs.TakeOption("angle", v)) angle = static_cast<int32_t>(probe::NumberArg(v));
+  if (AArgs.TakeOption("x", v)) x = probe::NumberArg(v, "--x");
+  if (AArgs.TakeOption("y", v)) y = probe::NumberArg(v, "--y");
+  if (AArgs.TakeOption("angle", v)) angle = probe::IntArg(v, "--angle");
   const bool under = AArgs.TakeFlag("under");
   TvnHorizontalPosition hpos = hpCustom;
   TvnVerticalPosition vpos = vpCustom;
@@ -155,9 +145,9 @@ int Watermark(probe::TProbeArgs& AArgs) {
     auto t = std::make_unique<TvnImageWatermarkTemplate>();
     place(*t);
     t->SetImage(LoadGraphic(v).get());
-    if (AArgs.TakeOption("width", v)) t->Width = probe::NumberArg(v);
-    if (AArgs.TakeOption("height", v)) t->Height = probe::NumberArg(v);
-    if (AArgs.TakeOption("image-opacity", v)) t->OpacityFill = static_cast<int32_t>(probe::NumberArg(v));
+    if (AArgs.TakeOption("width", v)) t->Width = probe::NumberArg(v, "--width");
+    if (AArgs.TakeOption("height", v)) t->Height = probe::NumberArg(v, "--height");
+    if (AArgs.TakeOption("image-opacity", v)) t->OpacityFill = probe::IntArg(v, "--image-opacity");
     t->FInLine = AArgs.TakeFlag("inline");
     if (AArgs.TakeOption("ccitt", v)) t->OutputImageFormat = v == "4" ? iwoCCITT4 : iwoCCITT3;
     add(std::move(t));
@@ -170,11 +160,11 @@ int Watermark(probe::TProbeArgs& AArgs) {
     font.SetName("Arial");
     font.SetSize(24);
     if (AArgs.TakeOption("font", v)) font.SetName(v);
-    if (AArgs.TakeOption("size", v)) font.SetSize(static_cast<int32_t>(probe::NumberArg(v)));
-    if (AArgs.TakeOption("color", v)) font.SetColor(Colour(v));
+    if (AArgs.TakeOption("size", v)) font.SetSize(probe::IntArg(v, "--size"));
+    if (AArgs.TakeOption("color", v)) font.SetColor(Colour(v, "--color"));
     t->SetFont(font);
-    if (AArgs.TakeOption("stroke", v)) t->StrokeColor = Colour(v);
-    if (AArgs.TakeOption("opacity", v)) t->OpacityStroke = static_cast<int32_t>(probe::NumberArg(v));
+    if (AArgs.TakeOption("stroke", v)) t->StrokeColor = Colour(v, "--stroke");
+    if (AArgs.TakeOption("opacity", v)) t->OpacityStroke = probe::IntArg(v, "--opacity");
     if (AArgs.TakeOption("render", v)) {
       if (v == "fill") t->RenderMode = rmFill;
       else if (v == "stroke") t->RenderMode = rmStroke;
@@ -190,26 +180,28 @@ int Watermark(probe::TProbeArgs& AArgs) {
   double pen = 1;
   uint32_t stroke = 0, fill = kWatermarkNoColor;
   int32_t strokeOpacity = 100, fillOpacity = 100;
-  if (AArgs.TakeOption("pen", v)) pen = probe::NumberArg(v);
-  if (AArgs.TakeOption("shape-stroke", v)) stroke = Colour(v);
-  if (AArgs.TakeOption("fill", v)) fill = Colour(v);
+  if (AArgs.TakeOption("pen", v)) pen = probe::NumberArg(v, "--pen");
+  if (AArgs.TakeOption("shape-stroke", v)) stroke = Colour(v, "--shape-stroke");
+  if (AArgs.TakeOption("fill", v)) fill = Colour(v, "--fill");
   if (AArgs.TakeOption("shape-opacity", v)) {
-    const std::vector<double> o = Nums(v, 2);
-    strokeOpacity = static_cast<int32_t>(o[0]), fillOpacity = static_cast<int32_t>(o[1]);
+    const size_t comma = v.find(',');
+    if (comma == std::string::npos) throw probe::TUsageError{"--shape-opacity: not STROKE,FILL: '" + v + "'"};
+    strokeOpacity = probe::IntArg(v.substr(0, comma), "--shape-opacity");
+    fillOpacity = probe::IntArg(v.substr(comma + 1), "--shape-opacity");
   }
   auto shape = [&](TvnShapeWatermark& t) {
     t.PenWidth = pen, t.StrokeColor = stroke, t.OpacityStroke = strokeOpacity;
     if (auto* closed = dynamic_cast<TvnClosedShapeWatermark*>(&t)) closed->Fillcolor = fill, closed->OpacityFill = fillOpacity;
   };
   if (AArgs.TakeOption("line", v)) {
-    const std::vector<double> n = Nums(v, 4);
+    const std::vector<double> n = probe::NumbersArg(v, 4, "--line");
     auto t = std::make_unique<TvnLineWatermarkTemplate>();
     shape(*t);
     t->InitialPoint = {n[0], n[1]}, t->EndPoint = {n[2], n[3]};
     add(std::move(t));
   }
   if (AArgs.TakeOption("curve", v)) {
-    const std::vector<double> n = Nums(v, 8);
+    const std::vector<double> n = probe::NumbersArg(v, 8, "--curve");
     auto t = std::make_unique<TvnCurveWaterMarkTemplate>();
     shape(*t);
     t->InitialPoint = {n[0], n[1]}, t->FirstControlPoint = {n[2], n[3]};
@@ -217,31 +209,40 @@ int Watermark(probe::TProbeArgs& AArgs) {
     add(std::move(t));
   }
   if (AArgs.TakeOption("rect", v)) {
-    const std::vector<double> n = Nums(v, 4);
+    const std::vector<double> n = probe::NumbersArg(v, 4, "--rect");
     auto t = std::make_unique<TvnRectangleWatermarkTemplate>();
     shape(*t);
     t->InitialPoint = {n[0], n[1]}, t->EndPoint = {n[2], n[3]};
     add(std::move(t));
   }
   if (AArgs.TakeOption("circle", v)) {
-    const std::vector<double> n = Nums(v, 3);
+    const std::vector<double> n = probe::NumbersArg(v, 3, "--circle");
     auto t = std::make_unique<TvnCircleWaterMarkTemplate>();
     shape(*t);
     t->Center = {n[0], n[1]}, t->Radius = n[2];
     add(std::move(t));
   }
   if (AArgs.TakeOption("ellipse", v)) {
-    const std::vector<double> n = Nums(v, 4);
+    const std::vector<double> n = probe::NumbersArg(v, 4, "--ellipse");
     auto t = std::make_unique<TvnEllipseWaterMarkTemplate>();
     shape(*t);
     t->Center = {n[0], n[1]}, t->MajorRadius = n[2], t->MinorRadius = n[3];
     add(std::move(t));
   }
   if (AArgs.TakeOption("polygon", v)) {
-    const std::vector<double> n = Nums(v, 4);
+    std::vector<std::string> p;
+    for (size_t start = 0;;) {
+      const size_t end = v.find(',', start);
+      p.push_back(v.substr(start, end == std::string::npos ? end : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    if (p.size() != 4) throw probe::TUsageError{"--polygon: not X,Y,SIDES,LENGTH: '" + v + "'"};
     auto t = std::make_unique<TvnPolygonWatermark>();
     shape(*t);
-    t->Center = {n[0], n[1]}, t->NoOfSides = static_cast<int32_t>(n[2]), t->SideLength = n[3];
+    t->Center = {probe::NumberArg(p[0], "--polygon"), probe::NumberArg(p[1], "--polygon")};
+    t->NoOfSides = probe::IntArg(p[2], "--polygon sides");
+    t->SideLength = probe::NumberArg(p[3], "--polygon");
     add(std::move(t));
   }
   AArgs.ExpectNoOptions();
