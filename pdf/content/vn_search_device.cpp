@@ -251,30 +251,44 @@ namespace {
 
 // Bounds of text-space points (before the text matrix; y upwards) on the
 // page: through the text matrix and the CTM to device space (y upwards),
-// then y downwards from the page's top.
+// then y downwards from the page's top; and in a line frame.
 class TPageBounds {
  public:
-  TPageBounds(TvnPDState* AState, double APageHeight)
-      : FTm(AState->TextMatrix()), FCtm(AState->CTM()), FPageHeight(APageHeight) {}
+  TPageBounds(TvnPDState* AState, double APageHeight, const TvnLineFrame& AFrame)
+      : FTm(AState->TextMatrix()), FCtm(AState->CTM()), FPageHeight(APageHeight), FFrame(AFrame),
+        FUpright(AFrame.Upright()) {}
   void Add(double ATx, double ATy) {
     const double ux = FTm.M11() * ATx + FTm.M21() * ATy + FTm.Dx(), uy = FTm.M12() * ATx + FTm.M22() * ATy + FTm.Dy();
     const double px = FCtm.M11() * ux + FCtm.M21() * uy + FCtm.Dx();
     const double py = FPageHeight - (FCtm.M12() * ux + FCtm.M22() * uy + FCtm.Dy());
-    FX0 = std::min(FX0, px), FX1 = std::max(FX1, px);
-    FY0 = std::min(FY0, py), FY1 = std::max(FY1, py);
+    FPage.Add(px, py);
+    if (!FUpright) FInFrame.Add(FFrame.X(px, py), FFrame.Y(px, py));
   }
-  // All zero when no finite point was added.
-  TvnFormatingRect Box() const {
-    if (!(FX0 <= FX1) || !(FY0 <= FY1) || !Finite(FX0) || !Finite(FY0) || !Finite(FX1) || !Finite(FY1)) return {};
-    // Single precision, as the boxes are kept.
-    return TvnFormatingRect(float(FX0), float(FY0), float(FX1 - FX0), float(FY1 - FY0));
+  TvnSearchDevice::TGlyphBox Boxes() const {
+    const TvnFormatingRect page = FPage.Box();
+    return {page, FUpright ? page : FInFrame.Box()};
   }
 
  private:
+  struct TBounds {
+    double X0 = INFINITY, Y0 = INFINITY, X1 = -INFINITY, Y1 = -INFINITY;
+    void Add(double AX, double AY) {
+      X0 = std::min(X0, AX), X1 = std::max(X1, AX);
+      Y0 = std::min(Y0, AY), Y1 = std::max(Y1, AY);
+    }
+    // All zero when no finite point was added.
+    TvnFormatingRect Box() const {
+      if (!(X0 <= X1) || !(Y0 <= Y1) || !Finite(X0) || !Finite(Y0) || !Finite(X1) || !Finite(Y1)) return {};
+      // Single precision, as the boxes are kept.
+      return TvnFormatingRect(float(X0), float(Y0), float(X1 - X0), float(Y1 - Y0));
+    }
+  };
   const TvnPDMatrix& FTm;
   const TvnPDMatrix& FCtm;
   double FPageHeight;
-  double FX0 = INFINITY, FY0 = INFINITY, FX1 = -INFINITY, FY1 = -INFINITY;
+  const TvnLineFrame& FFrame;
+  bool FUpright;
+  TBounds FPage, FInFrame;
 };
 
 // The box a Type 3 glyph procedure declares with d1 (llx lly urx ury in
@@ -307,21 +321,56 @@ bool ReadType3GlyphBox(TvnPDFont* AFont, const std::string& AName, std::array<do
 
 }  // namespace
 
-TvnFormatingRect TvnSearchDevice::AdvanceBox(TvnPDState* AState, double AX, double AY) {
+TvnSearchDevice::TGlyphBox TvnSearchDevice::AdvanceBox(TvnPDState* AState, double AX, double AY) {
   // Text space: from the pen along the advance (without character and
   // word spacing), from the base line one em up; a vertical font's advance
-  // goes down from the pen, one em wide.
+  // goes down from its pen (the glyph hangs from it by its position
+  // vector), one em wide about the pen, so every glyph of a column, wide or
+  // narrow, stands on the column's one base.
   const double size = AState->FontSize();
   const double th = AState->HorizScaling();
-  const double base = AY + AState->Rise();
   TvnPDFont* font = AState->Font();
   const bool vertical = font && font->WritingMode() == wmVertical;
   const double w = vertical ? size * th : AState->CurCharW() * th;
   const double h = vertical ? AState->CurCharW() : size;
-  TPageBounds bounds(AState, FPageHeight);
-  for (double tx : {AX, AX + w})
+  const double x = vertical ? AState->CurX() - w / 2 : AX;
+  const double base = (vertical ? AState->CurY() : AY) + AState->Rise();
+  TPageBounds bounds(AState, FPageHeight, FFrame);
+  for (double tx : {x, x + w})
     for (double ty : {base, base + h}) bounds.Add(tx, ty);
-  return bounds.Box();
+  return bounds.Boxes();
+}
+
+TvnLineFrame TvnSearchDevice::LineFrameOf(TvnPDState* AState) {
+  TvnPDFont* font = AState->Font();
+  const bool vertical = font && font->WritingMode() == wmVertical;
+  // Text space: the advance, and the side of the next line.
+  const double ax = vertical ? 0 : AState->HorizScaling() < 0 ? -1 : 1, ay = vertical ? -1 : 0;
+  const double bx = vertical ? -1 : 0, by = vertical ? 0 : -1;
+  const TvnPDMatrix& tm = AState->TextMatrix();
+  const TvnPDMatrix& ctm = AState->CTM();
+  // A text-space vector on the page (y downwards).
+  auto onPage = [&](double ATx, double ATy, double& APx, double& APy) {
+    const double ux = tm.M11() * ATx + tm.M21() * ATy, uy = tm.M12() * ATx + tm.M22() * ATy;
+    APx = ctm.M11() * ux + ctm.M21() * uy;
+    APy = -(ctm.M12() * ux + ctm.M22() * uy);
+  };
+  double px = 0, py = 0, nx = 0, ny = 0;
+  onPage(ax, ay, px, py);
+  onPage(bx, by, nx, ny);
+  const double length = std::hypot(px, py);
+  TvnLineFrame frame;
+  if (!(length > 0) || !Finite(length) || !Finite(nx) || !Finite(ny)) return frame;
+  const double ux = px / length, uy = py / length;
+  if (ux > 0 && std::fabs(uy) <= TvnLineFrame::kTolerance) return frame;
+  frame.Ux = ux;
+  frame.Uy = uy;
+  // At right angles to the advance, on the next line's side (a mirrored
+  // matrix puts it on the other).
+  const bool other = -uy * nx + ux * ny < 0;
+  frame.Nx = other ? uy : -uy;
+  frame.Ny = other ? -ux : ux;
+  return frame;
 }
 
 bool TvnSearchDevice::Type3GlyphBox(TvnPDFont* AFont, const std::string& AName, std::array<double, 4>& ABox) {
@@ -337,8 +386,8 @@ bool TvnSearchDevice::Type3GlyphBox(TvnPDFont* AFont, const std::string& AName, 
   return it->second.first;
 }
 
-TvnFormatingRect TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double AY, int ACode,
-                                           const std::string& ACharName, const TvnFormatingRect& AAdvance) {
+TvnSearchDevice::TGlyphBox TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double AY, int ACode,
+                                                     const std::string& ACharName, const TGlyphBox& AAdvance) {
   TvnPDFont* font = AState->Font();
   if (!font) return {};
   if (font->GetFontType() == Type3) {
@@ -349,13 +398,13 @@ TvnFormatingRect TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double
     std::array<double, 4> box{};
     if (!fm || !Type3GlyphBox(font, ACharName, box)) return AAdvance;
     const double fs = AState->FontSize(), th = AState->HorizScaling(), base = AY + AState->Rise();
-    TPageBounds bounds(AState, FPageHeight);
+    TPageBounds bounds(AState, FPageHeight, FFrame);
     for (double bx : {box[0], box[2]})
       for (double by : {box[1], box[3]}) {
         const double gx = fm->M11() * bx + fm->M21() * by + fm->Dx(), gy = fm->M12() * bx + fm->M22() * by + fm->Dy();
         bounds.Add(gx * fs * th + AX, gy * fs + base);
       }
-    return bounds.Box();
+    return bounds.Boxes();
   }
   TvnResolvedGlyph g = FGlyphResolver->Resolve(font, ACode, ACharName);
   if (!g.Outline) return {};
@@ -363,7 +412,7 @@ TvnFormatingRect TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double
   const double fs = AState->FontSize() / TvnGlyphResolver::kGlyphSize;
   const double th = AState->HorizScaling();
   const double base = AY + AState->Rise();
-  TPageBounds bounds(AState, FPageHeight);
+  TPageBounds bounds(AState, FPageHeight, FFrame);
   const TvnGlyphDrawingData& d = *g.Outline;
   // Points of shapes with a transform of their own go through it first.
   std::unique_ptr<TvnGlyphDrawingData> flat;
@@ -381,7 +430,7 @@ TvnFormatingRect TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double
       if (Finite(in.Arguments[2 * k]) && Finite(in.Arguments[2 * k + 1]))
         bounds.Add(in.Arguments[2 * k] * fs * th + AX, -in.Arguments[2 * k + 1] * fs + base);
   }
-  return bounds.Box();
+  return bounds.Boxes();
 }
 
 // The ToUnicode text of code 32, unless the map has none or gives the
@@ -454,17 +503,18 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
   }
   if (text.empty()) return;
   if (FTrimSpaces && stringCode == 32 && mapped.empty()) return;
-  const TvnFormatingRect advance = AdvanceBox(AState, AX, AY);
-  const TvnFormatingRect box = GlyphBox(AState, AX, AY, glyphCode, ACharName, advance);
+  FFrame = LineFrameOf(AState);
+  const TGlyphBox advance = AdvanceBox(AState, AX, AY);
+  const TGlyphBox box = GlyphBox(AState, AX, AY, glyphCode, ACharName, advance);
   // Text wholly outside the crop box (the page's 0 .. width, 0 .. height)
   // is not on the page.
-  const TvnFormatingRect& place = box.Width() != 0 && box.Height() != 0 ? box : advance;
+  const TvnFormatingRect& place = box.Page.Width() != 0 && box.Page.Height() != 0 ? box.Page : advance.Page;
   if (place.Right() < 0 || place.Left() > FWidth || place.Bottom() < 0 || place.Top() > FHeight) return;
   // A glyph drawn again over itself (a bold look made of two prints a
   // fraction of a point apart) is one character.
-  if (text == FLastText && SamePlace(advance, FLastAdvance)) return;
+  if (text == FLastText && SamePlace(advance.Page, FLastAdvance)) return;
   FLastText = text;
-  FLastAdvance = advance;
+  FLastAdvance = advance.Page;
   Collect(AState, text, box, advance);
 }
 
@@ -536,14 +586,18 @@ double TvnSearchDevice::SpaceWidth(TvnPDState* AState) {
   return Finite(w) ? w : 0;
 }
 
-void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, const TvnFormatingRect& ABox,
-                              const TvnFormatingRect& AAdvance) {
-  const bool hasBox = ABox.Width() != 0 && ABox.Height() != 0;
-  // Each glyph of a vertical font stands on its own base.
-  TvnPDFont* font = AState->Font();
-  if (font && font->WritingMode() == wmVertical) FNewTJ = true;
+void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, const TGlyphBox& ABox,
+                              const TGlyphBox& AAdvance) {
+  // The element's boxes are in its line frame; a turned one keeps the
+  // page boxes beside them.
+  const TvnFormatingRect& glyph = ABox.InFrame;
+  const TvnFormatingRect& advance = AAdvance.InFrame;
+  const bool hasBox = glyph.Width() != 0 && glyph.Height() != 0;
+  const TvnFormatingRect& page = hasBox ? ABox.Page : AAdvance.Page;
   const double space = SpaceWidth(AState);
-  if (FNewTJ || FTextItems.empty()) {
+  // Glyphs in another line frame than the element's (a font of the other
+  // writing mode, a CTM changed in the text object) start one of their own.
+  if (FNewTJ || FTextItems.empty() || !(FTextItems.back()->Frame == FFrame)) {
     ++FTJCount;
     FNewTJ = false;
     if (!FTextItems.empty()) FTextItems.back()->CompleteBoundingRect();
@@ -555,11 +609,12 @@ void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, c
     // bottom of the advance box), not the bottom of the ink: glyphs
     // placed one by one whose inks end at different heights ("e" below
     // "M") share the line they stand on.
-    const TvnFormatingRect& box = hasBox ? ABox : AAdvance;
-    const bool advance = AAdvance.Width() != 0 || AAdvance.Height() != 0;
-    e->BoundingRect = TvnFormatingRect(box.X(), advance ? AAdvance.Bottom() : box.Bottom(), 0, 0);
+    const TvnFormatingRect& box = hasBox ? glyph : advance;
+    const bool advances = advance.Width() != 0 || advance.Height() != 0;
+    e->BoundingRect = TvnFormatingRect(box.X(), advances ? advance.Bottom() : box.Bottom(), 0, 0);
     e->SpaceWidth = space;
-    e->AddBox(box, AAdvance);
+    e->Frame = FFrame;
+    e->AddBox(box, advance, &page);
     FTextItems.push_back(std::move(e));
   } else {
     TvnFormatingTextElement& e = *FTextItems.back();
@@ -567,18 +622,19 @@ void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, c
     e.Font = FontFromState(AState);
     e.SpaceWidth = space;
     if (hasBox) {
-      e.AddBox(ABox, AAdvance);
+      e.AddBox(glyph, advance, &page);
     } else {
       const TvnFormatingRect last = e.CharBoundingRect.back();
-      e.AddBox(TvnFormatingRect(last.X() + last.Width(), last.Y(), 3.6, last.Height()), AAdvance);
+      e.AddBox(TvnFormatingRect(last.X() + last.Width(), last.Y(), 3.6, last.Height()), advance);
     }
   }
   // A character of several units (a surrogate pair, a ligature) has one
   // box per unit, so the boxes follow the text.
   TvnFormatingTextElement& e = *FTextItems.back();
   while (e.CharBoundingRect.size() < e.Text.size()) {
-    const TvnFormatingRect box = e.CharBoundingRect.back(), advance = e.AdvanceOf(e.CharBoundingRect.size() - 1);
-    e.AddBox(box, advance);
+    const size_t last = e.CharBoundingRect.size() - 1;
+    const TvnFormatingRect box = e.CharBoundingRect.back(), next = e.AdvanceOf(last), onPage = e.PageRectOf(last);
+    e.AddBox(box, next, &onPage);
   }
   FSingleString = true;
 }
