@@ -158,6 +158,132 @@ TvnSearchDevice::TvnSearchDevice(TvnWideStringList* ALines)
   FCIDToGIDNeeded = false;
 }
 
+// The characters collected on a page by their texts and the places of
+// their advance boxes (page boxes): a grid per size class (half octaves of
+// a box's larger side) whose cells are twice as wide as the least box of
+// the class. Two boxes at one place (SamePlace) lie less than a quarter of
+// the larger one apart; for boxes of neighbouring classes that is less
+// than a quarter of a cell of either's grid, so a box finds every such box
+// of its own and the two neighbouring classes in at most two cells a side
+// of each grid. Boxes whose sizes lie further apart are no prints of one
+// glyph. A cell of a text holds a few characters on a real page; a look-up
+// walks at most kMaxWalk of them, so glyphs a thousandth of an em wide
+// packed into one cell cannot make a page's look-ups quadratic.
+class TvnSearchDevice::TPlacedGlyphs {
+ public:
+  // Whether AText stands at ABox's place already; keeps it when not.
+  bool Repeats(const std::u16string& AText, const TvnFormatingRect& ABox) {
+    const double size = std::max(ABox.Width(), ABox.Height());
+    if (AText.size() > kMaxUnits || !(size > 0) || !Finite(size) || !Finite(ABox.X()) || !Finite(ABox.Y()))
+      return false;
+    const uint64_t text = TextKey(AText);
+    const int own = ClassOf(size);
+    for (int c = own - 1; c <= own + 1; ++c) {
+      const double cell = CellOf(c), reach = 0.25 * cell;
+      for (int64_t cx = CellIndex(ABox.X() - reach, cell); cx <= CellIndex(ABox.X() + reach, cell); ++cx)
+        for (int64_t cy = CellIndex(ABox.Y() - reach, cell); cy <= CellIndex(ABox.Y() + reach, cell); ++cy) {
+          size_t walked = 0;
+          for (uint32_t i = Head(Key(text, c, cx, cy)); i != kNone && walked < kMaxWalk; i = FGlyphs[i].Next, ++walked)
+            if (FGlyphs[i].Is(AText) && SamePlace(ABox, FGlyphs[i].Box())) return true;
+        }
+    }
+    if (FGlyphs.size() < kMaxGlyphs) {
+      const double cell = CellOf(own);
+      uint32_t& head = HeadSlot(Key(text, own, CellIndex(ABox.X(), cell), CellIndex(ABox.Y(), cell)));
+      TGlyph g;
+      g.X = float(ABox.X()), g.Y = float(ABox.Y()), g.W = float(ABox.Width()), g.H = float(ABox.Height());
+      g.Length = uint8_t(AText.size());
+      std::copy(AText.begin(), AText.end(), g.Text);
+      g.Next = head;
+      head = uint32_t(FGlyphs.size());
+      FGlyphs.push_back(g);
+    }
+    return false;
+  }
+  void Clear() {
+    FGlyphs.clear();
+    FKeys.clear();
+    FHeads.clear();
+    FUsed = 0;
+  }
+
+ private:
+  // Characters of more units (a ligature's text) are never taken for
+  // repeats; a page keeps this many characters for the look-up.
+  static constexpr size_t kMaxUnits = 4;
+  static constexpr size_t kMaxGlyphs = size_t(1) << 22;
+  static constexpr size_t kMaxWalk = 64;
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  struct TGlyph {
+    float X, Y, W, H;  // boxes are single precision
+    uint32_t Next;     // the glyph kept before in the same cell
+    uint8_t Length;
+    char16_t Text[kMaxUnits];
+    TvnFormatingRect Box() const { return TvnFormatingRect(X, Y, W, H); }
+    bool Is(const std::u16string& AText) const {
+      return AText.size() == Length && std::equal(AText.begin(), AText.end(), Text);
+    }
+  };
+  static int ClassOf(double ASize) { return int(std::clamp(std::floor(2 * std::log2(ASize)), -400.0, 400.0)); }
+  static double CellOf(int AClass) { return 2 * std::exp2(AClass / 2.0); }
+  static int64_t CellIndex(double AValue, double ACell) {
+    return int64_t(std::clamp(std::floor(AValue / ACell), -1e15, 1e15));
+  }
+  static uint64_t TextKey(const std::u16string& AText) {
+    uint64_t text = 0;
+    for (char16_t u : AText) text = text * 0x10001ull + u;
+    return text;
+  }
+  // Cells (and texts) that share a key share a chain. Never 0, the mark
+  // of an empty slot.
+  static uint64_t Key(uint64_t AText, int AClass, int64_t AX, int64_t AY) {
+    uint64_t k = (AText + uint64_t(AClass + 1024)) * 0x9E3779B97F4A7C15ull ^ uint64_t(AX) * 0xC2B2AE3D27D4EB4Full ^
+                 uint64_t(AY) * 0x165667B19E3779F9ull;
+    k ^= k >> 29;
+    return k ? k : 1;
+  }
+  // The cells: an open-addressed table of keys and their last glyphs,
+  // kept at most half full.
+  uint32_t Head(uint64_t AKey) const {
+    if (FKeys.empty()) return kNone;
+    const size_t mask = FKeys.size() - 1;
+    for (size_t i = AKey & mask;; i = (i + 1) & mask) {
+      if (FKeys[i] == AKey) return FHeads[i];
+      if (FKeys[i] == 0) return kNone;
+    }
+  }
+  uint32_t& HeadSlot(uint64_t AKey) {
+    if (2 * (FUsed + 1) > FKeys.size()) Grow();
+    const size_t mask = FKeys.size() - 1;
+    size_t i = AKey & mask;
+    while (FKeys[i] != AKey && FKeys[i] != 0) i = (i + 1) & mask;
+    if (FKeys[i] == 0) {
+      FKeys[i] = AKey;
+      FHeads[i] = kNone;
+      ++FUsed;
+    }
+    return FHeads[i];
+  }
+  void Grow() {
+    std::vector<uint64_t> keys(std::max<size_t>(1024, 2 * FKeys.size()), 0);
+    std::vector<uint32_t> heads(keys.size(), kNone);
+    const size_t mask = keys.size() - 1;
+    for (size_t k = 0; k < FKeys.size(); ++k)
+      if (FKeys[k] != 0) {
+        size_t i = FKeys[k] & mask;
+        while (keys[i] != 0) i = (i + 1) & mask;
+        keys[i] = FKeys[k];
+        heads[i] = FHeads[k];
+      }
+    FKeys = std::move(keys);
+    FHeads = std::move(heads);
+  }
+  std::vector<TGlyph> FGlyphs;
+  std::vector<uint64_t> FKeys;
+  std::vector<uint32_t> FHeads;
+  size_t FUsed = 0;
+};
+
 TvnSearchDevice::~TvnSearchDevice() = default;
 
 void TvnSearchDevice::SetGlyphResolver(std::shared_ptr<TvnGlyphResolver> AResolver) {
@@ -176,8 +302,7 @@ void TvnSearchDevice::StartPage(int AnPage, TvnPDState* AState) {
   FStringPos = 0;
   FOuterStrings.clear();
   FType3Boxes.clear();
-  FLastText.clear();
-  FLastAdvance = {};
+  if (FPlaced) FPlaced->Clear();
   FSpaceEms.clear();
 }
 
@@ -211,7 +336,7 @@ void TvnSearchDevice::EndPage() {
   FString.clear();
   FStringPos = 0;
   FType3Boxes.clear();
-  FLastText.clear();
+  if (FPlaced) FPlaced->Clear();
   FSpaceEms.clear();
   if (FOwnResolver) FGlyphResolver->Clear();
 }
@@ -510,11 +635,10 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
   // is not on the page.
   const TvnFormatingRect& place = box.Page.Width() != 0 && box.Page.Height() != 0 ? box.Page : advance.Page;
   if (place.Right() < 0 || place.Left() > FWidth || place.Bottom() < 0 || place.Top() > FHeight) return;
-  // A glyph drawn again over itself (a bold look made of two prints a
-  // fraction of a point apart) is one character.
-  if (text == FLastText && SamePlace(advance.Page, FLastAdvance)) return;
-  FLastText = text;
-  FLastAdvance = advance.Page;
+  // A glyph drawn again over one already there (a bold look made of
+  // prints a fraction of a point apart) is one character.
+  if (!FPlaced) FPlaced = std::make_unique<TPlacedGlyphs>();
+  if (FPlaced->Repeats(text, advance.Page)) return;
   Collect(AState, text, box, advance);
 }
 

@@ -30,9 +30,11 @@ class TvnWideStringList;
 // its TvnLine attached).
 //
 // Left out: a character whose box lies wholly outside the page's crop
-// box, and a character that repeats the one collected just before it at
-// an overlapping place (a bold look made by drawing each glyph twice a
-// fraction of a point apart).
+// box, and a character that repeats one already collected on the page at
+// nearly its place (advance boxes whose corners lie less than a quarter of
+// their width and height apart): a bold look made by drawing a glyph, a
+// word or a line twice or three times a fraction of a point apart, or a
+// shadow, whatever was drawn between the prints.
 //
 // Nothing is drawn: paths, images and colours do not matter to the text.
 // Invisible text (render mode 3) is placed and boxed like painted text, so
@@ -152,9 +154,9 @@ class TvnSearchDevice : public TvnPDExportDevice {
   std::vector<std::pair<std::string, size_t>> FOuterStrings;
   // The line frame of the glyph being collected.
   TvnLineFrame FFrame;
-  // The text and advance box of the character collected last this page.
-  std::u16string FLastText;
-  TvnFormatingRect FLastAdvance;
+  // The characters collected this page by their places.
+  class TPlacedGlyphs;
+  std::unique_ptr<TPlacedGlyphs> FPlaced;
   // SpaceEm by font dictionary, kept for the page.
   std::map<const void*, double> FSpaceEms;
   // Type 3 glyph boxes read this page, by font dictionary and glyph name:

@@ -782,6 +782,35 @@ TEST(SearchDevice, VerticalColumnsReadDownAndRightToLeft) {
     EXPECT_EQ(LinesOf(CidObjects("BT /F1 20 Tf " + content + " ET", "Identity-V")), expected) << content;
 }
 
+// A bold look made by printing text again a fraction of a point away (a
+// word twice by two Tj 0.3 points apart, three passes 0.25 points apart, a
+// shadow offset down and to the right, two lines printed twice) reads
+// once, whatever was drawn between the prints; the same word printed
+// elsewhere on the line stays.
+TEST(SearchDevice, TextPrintedAgainOverItselfReadsOnce) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  struct TCase {
+    const char* Name;
+    const char* Content;
+    std::vector<std::u16string> Lines;
+  } cases[] = {
+      {"twice by two Tj",
+       "BT /F1 12 Tf 72 700 Td (guest book) Tj ET BT /F1 12 Tf 72.3 700 Td (guest book) Tj ET", {u"guest book"}},
+      {"three passes",
+       "BT /F1 12 Tf 72 700 Td (guest book) Tj 0.25 0 Td (guest book) Tj 0.25 0 Td (guest book) Tj ET",
+       {u"guest book"}},
+      {"a shadow", "BT /F1 12 Tf 72.6 699.4 Td (guest book) Tj ET BT /F1 12 Tf 72 700 Td (guest book) Tj ET",
+       {u"guest book"}},
+      {"two lines printed twice",
+       "BT /F1 12 Tf 72 700 Td (guest book) Tj 0 -20 Td (front desk) Tj ET"
+       " BT /F1 12 Tf 72.3 700 Td (guest book) Tj 0 -20 Td (front desk) Tj ET",
+       {u"guest book", u"front desk"}},
+      {"the word again further on", "BT /F1 12 Tf 72 700 Td (guest book guest book) Tj ET",
+       {u"guest book guest book"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ReadPage(c.Content).Lines, c.Lines) << c.Name;
+}
+
 // The content of "Approved by the board" over "second line" in Helvetica
 // at 24 points, turned by ADegrees about (300, 400): one string per line,
 // words placed by Td, word gaps as TJ offsets, or each glyph at a text
