@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_content_lexer.h"
@@ -224,8 +225,18 @@ class TvnSearchDevice::TPlacedGlyphs {
       return AText.size() == Length && std::equal(AText.begin(), AText.end(), Text);
     }
   };
-  static int ClassOf(double ASize) { return int(std::clamp(std::floor(2 * std::log2(ASize)), -400.0, 400.0)); }
-  static double CellOf(int AClass) { return 2 * std::exp2(AClass / 2.0); }
+  // Floor(2 log2 ASize), from the binary exponent and whether the
+  // mantissa reaches the square root of 2; sizes are finite and positive.
+  static int ClassOf(double ASize) {
+    int exponent = 0;
+    const double mantissa = std::frexp(ASize, &exponent);  // in [0.5, 1)
+    return std::clamp(2 * (exponent - 1) + (mantissa >= 0.5 * std::numbers::sqrt2 ? 1 : 0), -2000, 2000);
+  }
+  // Twice the least size of the class: 2 x 2^(AClass / 2).
+  static double CellOf(int AClass) {
+    const int half = AClass >= 0 ? AClass / 2 : -((1 - AClass) / 2);  // floor(AClass / 2)
+    return std::ldexp(AClass - 2 * half ? 2 * std::numbers::sqrt2 : 2.0, half);
+  }
   static int64_t CellIndex(double AValue, double ACell) {
     return int64_t(std::clamp(std::floor(AValue / ACell), -1e15, 1e15));
   }
@@ -387,8 +398,9 @@ class TPageBounds {
     const double px = FCtm.M11() * ux + FCtm.M21() * uy + FCtm.Dx();
     const double py = FPageHeight - (FCtm.M12() * ux + FCtm.M22() * uy + FCtm.Dy());
     FPage.Add(px, py);
-    if (!FUpright) FInFrame.Add(FFrame.X(px, py), FFrame.Y(px, py));
+    if (!FUpright) AddInFrame(px, py);
   }
+  void AddInFrame(double APx, double APy) { FInFrame.Add(FFrame.X(APx, APy), FFrame.Y(APx, APy)); }
   TvnSearchDevice::TGlyphBox Boxes() const {
     const TvnFormatingRect page = FPage.Box();
     return {page, FUpright ? page : FInFrame.Box()};
