@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <unordered_map>
 
 #include "pdf/content/limits.h"
@@ -114,10 +115,29 @@ void TvnFormatingTextElement::CompleteBoundingRect() {
   BoundingRect.SetHeight(height);
 }
 
-void TvnFormatingTextElement::AddBox(const TvnFormatingRect& ABox, const TvnFormatingRect& AAdvance) {
+void TvnFormatingTextElement::AddBox(const TvnFormatingRect& ABox, const TvnFormatingRect& AAdvance,
+                                     const TvnFormatingRect* APage) {
   const bool advances = HasAdvances() || CharBoundingRect.empty();
+  if (!Frame.Upright() && PageRects.size() == CharBoundingRect.size())
+    PageRects.push_back(APage ? *APage : Frame.ToPage(ABox));
   CharBoundingRect.push_back(ABox);
   if (advances) AdvanceRects.push_back(AAdvance);
+}
+
+TvnFormatingRect TvnFormatingTextElement::PageRectOf(size_t AIndex) const {
+  if (PageRects.size() == CharBoundingRect.size()) return PageRects[AIndex];
+  return Frame.Upright() ? CharBoundingRect[AIndex] : Frame.ToPage(CharBoundingRect[AIndex]);
+}
+
+TvnFormatingRect TvnLineFrame::ToPage(const TvnFormatingRect& ABox) const {
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (double x : {ABox.Left(), ABox.Right()})
+    for (double y : {ABox.Top(), ABox.Bottom()}) {
+      const double px = PageX(x, y), py = PageY(x, y);
+      x0 = std::min(x0, px), x1 = std::max(x1, px);
+      y0 = std::min(y0, py), y1 = std::max(y1, py);
+    }
+  return TvnFormatingRect(x0, y0, x1 - x0, y1 - y0);
 }
 
 void TvnLine::AddRect(std::unique_ptr<TvnPDRect> ARect, int32_t) { FRects.push_back(std::move(ARect)); }
@@ -158,10 +178,21 @@ double TvnLineAnalyzer::SpacePoints(const TvnFormatingTextElement& AElement) {
 
 namespace {
 
+// What the merging of lines may still spend on a page, over all its line
+// frames.
+struct TMergeBudget {
+  uint64_t Tests = 0;  // candidate pairs of script and side-by-side merges
+  uint64_t Work = 0;   // elements compared joining neighbours
+};
+
+// The lines of the runs of one line frame, in that frame's coordinates.
 class TAnalysis {
  public:
-  TAnalysis(TvnLineAnalyzer& AOwner, std::vector<TElement*> AElements, bool AFormatting)
-      : FOwner(AOwner), FElements(std::move(AElements)), FFormatting(AFormatting) {}
+  // ATurned: the elements are in a turned line frame.
+  TAnalysis(TvnLineAnalyzer& AOwner, std::vector<TElement*> AElements, bool AFormatting, bool ATurned,
+            TMergeBudget& ABudget)
+      : FOwner(AOwner), FElements(std::move(AElements)), FFormatting(AFormatting), FTurned(ATurned),
+        FBudget(ABudget) {}
 
   std::vector<TLineElement> Run() {
     std::stable_sort(FElements.begin(), FElements.end(),
@@ -190,16 +221,24 @@ class TAnalysis {
   // Elements grouped by base: a bucket takes an element whose Y equals its
   // key, or in formatting mode lies strictly within the element's height
   // of it. Keys ascend, so the first matching bucket is found by search.
+  // In a turned frame a base is a sum of products of page coordinates,
+  // which rounding makes differ along one line (glyphs placed one by one
+  // to a hundredth of a point): there Y need only lie within
+  // kTurnedBaseShare of the element's font size of the key.
   std::vector<std::vector<TElement*>> Buckets() {
     std::vector<double> keys;
     std::vector<std::vector<TElement*>> buckets;
     for (TElement* e : FElements) {
       const double y = e->BoundingRect.Y();
       const double h = e->BoundingRect.Height();
+      const double near = TvnLineAnalyzer::kTurnedBaseShare * std::max(1, e->Font.GetSize());
       size_t found = keys.size();
       if (FFormatting && h > 0) {
         auto it = std::upper_bound(keys.begin(), keys.end(), y - h);
         if (it != keys.end() && *it < y + h) found = static_cast<size_t>(it - keys.begin());
+      } else if (FTurned) {
+        auto it = std::lower_bound(keys.begin(), keys.end(), y - near);
+        if (it != keys.end() && *it <= y + near) found = static_cast<size_t>(it - keys.begin());
       } else {
         auto it = std::lower_bound(keys.begin(), keys.end(), y);
         if (it != keys.end() && *it == y) found = static_cast<size_t>(it - keys.begin());
@@ -258,14 +297,17 @@ class TAnalysis {
     const size_t count = std::min(text.size(), boxes.size());
     if (count == 0) return;
     const bool advances = AElement.HasAdvances();
+    // A run in a turned frame keeps its page boxes beside the boxes.
+    const bool pages = AElement.PageRects.size() == boxes.size() && !AElement.Frame.Upright();
     const double w = TvnLineAnalyzer::kWordGap * Space(AElement);
     std::u16string result;
-    std::vector<TvnFormatingRect> resultBoxes, resultAdvances;
+    std::vector<TvnFormatingRect> resultBoxes, resultAdvances, resultPages;
     result.reserve(text.size() + count);
     resultBoxes.reserve(boxes.size() + count);
     auto keep = [&](size_t AIndex) {
       resultBoxes.push_back(boxes[AIndex]);
       if (advances) resultAdvances.push_back(AElement.AdvanceRects[AIndex]);
+      if (pages) resultPages.push_back(AElement.PageRects[AIndex]);
     };
     for (size_t i = 0; i + 1 < count; ++i) {
       const char16_t c = text[i];
@@ -276,6 +318,7 @@ class TAnalysis {
         result.push_back(u' ');
         resultBoxes.push_back(GapBox(boxes[i], boxes[i + 1]));
         if (advances) resultAdvances.push_back(GapBox(AElement.AdvanceRects[i], AElement.AdvanceRects[i + 1]));
+        if (pages) resultPages.push_back(AElement.Frame.ToPage(resultBoxes.back()));
       }
     }
     result.append(text, count - 1, std::u16string::npos);
@@ -283,6 +326,7 @@ class TAnalysis {
     AElement.Text = std::move(result);
     boxes = std::move(resultBoxes);
     if (advances) AElement.AdvanceRects = std::move(resultAdvances);
+    if (pages) AElement.PageRects = std::move(resultPages);
   }
 
   // Superscript and subscript lines and lines side by side on one base are
@@ -306,7 +350,7 @@ class TAnalysis {
       if (prev[k] < n) next[prev[k]] = next[k];
       if (next[k] < n) prev[next[k]] = prev[k];
     };
-    uint64_t tests = 0;
+    uint64_t& tests = FBudget.Tests;
     size_t i = 0;
     while (i < n && tests < kMaxLineMergeTests) {
       const TvnFormatingRect& I = ALines[i].BoundingRect;
@@ -391,7 +435,7 @@ class TAnalysis {
     std::vector<TLineElement> result;
     if (ALines.empty()) return result;
     result.reserve(ALines.size());
-    uint64_t work = 0;
+    uint64_t& work = FBudget.Work;
     TLineElement current = std::move(ALines[0]);
     for (size_t k = 1; k < ALines.size(); ++k) {
       TLineElement& b = ALines[k];
@@ -425,6 +469,64 @@ class TAnalysis {
   TvnLineAnalyzer& FOwner;
   std::vector<TElement*> FElements;
   bool FFormatting;
+  bool FTurned;
+  TMergeBudget& FBudget;
+};
+
+// The elements by line frame, each group in drawing order: the upright
+// ones first (the group may be empty), then one group per turned frame.
+// Frames whose directions lie within TvnLineFrame::kTolerance of a group's
+// first one (and that are mirrored alike) join that group; a direction
+// just short of a half turn counts as just past it, so the two signs of a
+// half turn's zero meet.
+std::vector<std::vector<TElement*>> FrameGroups(const std::vector<TElement*>& AElements) {
+  std::vector<std::vector<TElement*>> groups(1);
+  struct TKey {
+    bool Mirrored;
+    double Angle;
+    size_t Index;
+  };
+  std::vector<TKey> turned;
+  for (size_t i = 0; i < AElements.size(); ++i) {
+    const TvnLineFrame& f = AElements[i]->Frame;
+    if (f.Upright()) {
+      groups[0].push_back(AElements[i]);
+      continue;
+    }
+    double angle = std::atan2(f.Uy, f.Ux);
+    if (angle > std::numbers::pi - TvnLineFrame::kTolerance) angle -= 2 * std::numbers::pi;
+    turned.push_back({f.Ux * f.Ny - f.Uy * f.Nx < 0, angle, i});
+  }
+  std::sort(turned.begin(), turned.end(), [](const TKey& A, const TKey& B) {
+    if (A.Mirrored != B.Mirrored) return B.Mirrored;
+    return A.Angle != B.Angle ? A.Angle < B.Angle : A.Index < B.Index;
+  });
+  std::vector<size_t> members;
+  auto flush = [&] {
+    if (members.empty()) return;
+    std::sort(members.begin(), members.end());
+    groups.emplace_back();
+    for (size_t m : members) groups.back().push_back(AElements[m]);
+    members.clear();
+  };
+  size_t first = 0;  // the group's first frame in angle order
+  for (size_t k = 0; k < turned.size(); ++k) {
+    if (turned[k].Mirrored != turned[first].Mirrored ||
+        turned[k].Angle - turned[first].Angle > TvnLineFrame::kTolerance) {
+      flush();
+      first = k;
+    }
+    members.push_back(turned[k].Index);
+  }
+  flush();
+  return groups;
+}
+
+// The lines of one turned frame, in their frame's order, and where the
+// first one starts on the page (its page y).
+struct TLineBlock {
+  double Anchor = 0;
+  std::vector<TLineElement> Lines;
 };
 
 }  // namespace
@@ -437,19 +539,54 @@ void TvnLineAnalyzer::Analyze() {
     Sanitize(e->BoundingRect);
     for (TvnFormatingRect& r : e->CharBoundingRect) Sanitize(r);
     for (TvnFormatingRect& r : e->AdvanceRects) Sanitize(r);
+    for (TvnFormatingRect& r : e->PageRects) Sanitize(r);
+    const TvnLineFrame& f = e->Frame;
+    if (!std::isfinite(f.Ux) || !std::isfinite(f.Uy) || !std::isfinite(f.Nx) || !std::isfinite(f.Ny))
+      e->Frame = TvnLineFrame();
     // The advance span as the element stands before the analysis adds to it.
     e->AdvanceLeft = e->HasAdvances() ? e->AdvanceRects.front().Left() : e->BoundingRect.Left();
     e->AdvanceRight = e->HasAdvances() ? e->AdvanceRects.back().Right() : e->BoundingRect.Right();
     elements.push_back(e.get());
   }
-  std::vector<TLineElement> lines = TAnalysis(*this, std::move(elements), FNeedFormatting).Run();
+  std::vector<std::vector<TElement*>> groups = FrameGroups(elements);
+  TMergeBudget budget;
+  std::vector<TLineElement> upright = TAnalysis(*this, std::move(groups[0]), FNeedFormatting, false, budget).Run();
+  // Each turned frame's lines as one block, the blocks by where they start
+  // on the page, each before the first upright line whose base lies below
+  // that start.
+  std::vector<TLineBlock> blocks;
+  for (size_t g = 1; g < groups.size(); ++g) {
+    TLineBlock block;
+    block.Lines = TAnalysis(*this, std::move(groups[g]), FNeedFormatting, true, budget).Run();
+    if (block.Lines.empty() || block.Lines.front().DocItems.empty()) continue;
+    const TvnFormatingRect& first = block.Lines.front().BoundingRect;
+    block.Anchor = block.Lines.front().DocItems.front()->Frame.PageY(first.X(), first.Y());
+    blocks.push_back(std::move(block));
+  }
+  std::stable_sort(blocks.begin(), blocks.end(),
+                   [](const TLineBlock& A, const TLineBlock& B) { return A.Anchor < B.Anchor; });
+  std::vector<const TLineElement*> lines;
+  lines.reserve(upright.size());
+  size_t nextBlock = 0;
+  auto placeBlocks = [&](double AUntil) {
+    for (; nextBlock < blocks.size() && blocks[nextBlock].Anchor < AUntil; ++nextBlock)
+      for (const TLineElement& l : blocks[nextBlock].Lines) lines.push_back(&l);
+  };
+  for (const TLineElement& l : upright) {
+    placeBlocks(l.BoundingRect.Y());
+    lines.push_back(&l);
+  }
+  placeBlocks(INFINITY);
 
-  for (const TLineElement& lineElement : lines) {
+  for (const TLineElement* lineElement : lines) {
     auto line = std::make_unique<TvnLine>();
     line->SetYFactor(8);
     std::u16string text;
     const TElement* previous = nullptr;
-    for (const TElement* e : lineElement.DocItems) {
+    auto addRect = [&](const TvnFormatingRect& r) {
+      line->AddRect(std::make_unique<TvnPDRect>(r.X(), r.Y(), r.X() + r.Width(), r.Y() + r.Height()), 0);
+    };
+    for (const TElement* e : lineElement->DocItems) {
       if (previous &&
           e->AdvanceLeft - previous->AdvanceRight > kWordGap * std::min(SpacePoints(*e), SpacePoints(*previous))) {
         // The blank between two elements has the gap between their inks
@@ -460,11 +597,10 @@ void TvnLineAnalyzer::Analyze() {
                                            : e->CharBoundingRect.front();
         const double left = previous->BoundingRect.Right();
         const TvnFormatingRect gap(left, first.Y(), std::max(0.0, e->BoundingRect.Left() - left), first.Height());
-        line->AddRect(std::make_unique<TvnPDRect>(gap.X(), gap.Y(), gap.Right(), gap.Bottom()), 0);
+        addRect(e->Frame.Upright() ? gap : e->Frame.ToPage(gap));
       }
       text += e->Text;
-      for (const TvnFormatingRect& r : e->CharBoundingRect)
-        line->AddRect(std::make_unique<TvnPDRect>(r.X(), r.Y(), r.X() + r.Width(), r.Y() + r.Height()), 0);
+      for (size_t i = 0; i < e->CharBoundingRect.size(); ++i) addRect(e->PageRectOf(i));
       previous = e;
     }
     line->SetText(text);

@@ -40,6 +40,31 @@ class TvnFormatingRect {
   double FX = 0, FY = 0, FHeight = 0, FWidth = 0;
 };
 
+// The frame a run's lines are read in: the unit vector its glyphs advance
+// along (its base line's direction) and the unit vector at right angles to
+// it towards the run's next line, in page coordinates (y downwards). Upright
+// text reads in the page's own frame; a stamp at an angle, text turned a
+// quarter, a column of a vertical font (advancing down, its next column to
+// the left) each read in theirs, as upright text does in the page's.
+struct TvnLineFrame {
+  double Ux = 1, Uy = 0, Nx = 0, Ny = 1;
+  // Directions closer than this (in radians) are one: upright text whose
+  // matrices carry rounding noise stays upright, and the runs of a stamp
+  // drawn through products of the same turn share its frame.
+  static constexpr double kTolerance = 1e-4;
+
+  bool Upright() const { return Ux == 1 && Uy == 0 && Nx == 0 && Ny == 1; }
+  bool operator==(const TvnLineFrame& A) const { return Ux == A.Ux && Uy == A.Uy && Nx == A.Nx && Ny == A.Ny; }
+  // The frame's coordinates of a page point, and the page point of a
+  // frame's point.
+  double X(double APx, double APy) const { return APx * Ux + APy * Uy; }
+  double Y(double APx, double APy) const { return APx * Nx + APy * Ny; }
+  double PageX(double AX, double AY) const { return AX * Ux + AY * Nx; }
+  double PageY(double AX, double AY) const { return AX * Uy + AY * Ny; }
+  // The page box of a box in the frame: the bounds of its four corners.
+  TvnFormatingRect ToPage(const TvnFormatingRect& ABox) const;
+};
+
 // A run of glyphs drawn between two changes of the text position: its
 // characters, its font, one box per glyph and a bounding box whose Y is the
 // run's base (the base line its first glyph stands on: the bottom of that
@@ -51,6 +76,11 @@ class TvnFormatingRect {
 // advances, since a narrow glyph in a wide advance (a tabular "1", a dot
 // leader) leaves an ink gap as wide as a word space. An element without
 // advance boxes (one per glyph box) measures its gaps between its inks.
+//
+// The boxes are in the run's line frame, where its base line runs along x
+// and its next line lies towards greater y: page boxes for upright text.
+// A run in a turned frame keeps its glyphs' ink boxes on the page beside
+// them (PageRects), which its lines report.
 class TvnFormatingTextElement {
  public:
   std::u16string Text;
@@ -67,6 +97,10 @@ class TvnFormatingTextElement {
   // line, as the font itself gives it; 0 when it gives none (the analyser
   // then measures a space of Font).
   double SpaceWidth = 0;
+  TvnLineFrame Frame;
+  // For a run in a turned frame, each glyph box's page box (one per
+  // CharBoundingRect entry); empty for upright runs.
+  std::vector<TvnFormatingRect> PageRects;
 
   // Width from the first glyph box's left to the last one's right, height
   // the tallest glyph box; X and Y are left as they are.
@@ -77,7 +111,12 @@ class TvnFormatingTextElement {
     return HasAdvances() ? AdvanceRects[AIndex] : CharBoundingRect[AIndex];
   }
   // Appends a glyph box and, when the element keeps advances, its advance.
-  void AddBox(const TvnFormatingRect& ABox, const TvnFormatingRect& AAdvance);
+  // A run in a turned frame also appends APage, or the page bounds of
+  // ABox without one.
+  void AddBox(const TvnFormatingRect& ABox, const TvnFormatingRect& AAdvance,
+              const TvnFormatingRect* APage = nullptr);
+  // The page box of glyph box AIndex.
+  TvnFormatingRect PageRectOf(size_t AIndex) const;
 };
 
 using TvnFormatingTextElements = std::vector<std::unique_ptr<TvnFormatingTextElement>>;
@@ -119,6 +158,13 @@ class TvnLine : public TvnObject {
 // lies within an element's height join a line, and gaps become runs of
 // spaces or a tab so that table columns stay apart.
 //
+// Each run is read in its line frame (TvnLineFrame): the runs of one frame
+// form lines as upright runs do on the page, and the lines of a turned
+// frame (a stamp at an angle, a quarter-turned note, the columns of a
+// vertical font, right to left) follow each other in their frame, as one
+// block placed among the upright lines by where its first line starts on
+// the page. Lines report page boxes whatever their frame.
+//
 // An element's space width is the one its PDF font gives (SpaceWidth),
 // else the measurer's in whole 96-dpi pixels (at least 1; a font of size 0
 // measures as 8) converted to page points (72 / 96 points a pixel). A gap
@@ -156,6 +202,10 @@ class TvnLineAnalyzer {
   static constexpr double kPointsPerPixel = 72.0 / 96.0;
   // The share of a space that makes a gap between two glyphs a word break.
   static constexpr double kWordGap = 0.6;
+  // The share of an element's font size within which its base joins a
+  // line's in a turned line frame (where rounding makes the bases of one
+  // line differ a little); upright bases join only when equal.
+  static constexpr double kTurnedBaseShare = 0.05;
 
  private:
   TvnFormatingTextElements& FTextItemList;

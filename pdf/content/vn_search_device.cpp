@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/content/vn_pd_content_lexer.h"
@@ -135,6 +136,142 @@ TvnSearchDevice::TvnSearchDevice(TvnWideStringList* ALines)
   FCIDToGIDNeeded = false;
 }
 
+// The characters collected on a page by their texts and the places of
+// their advance boxes (page boxes): a grid per size class (half octaves of
+// a box's larger side) whose cells are twice as wide as the least box of
+// the class. Two boxes at one place (SamePlace) lie less than a quarter of
+// the larger one apart; for boxes of neighbouring classes that is less
+// than a quarter of a cell of either's grid, so a box finds every such box
+// of its own and the two neighbouring classes in at most two cells a side
+// of each grid. Boxes whose sizes lie further apart are no prints of one
+// glyph. A cell of a text holds a few characters on a real page; a look-up
+// walks at most kMaxWalk of them, so glyphs a thousandth of an em wide
+// packed into one cell cannot make a page's look-ups quadratic.
+class TvnSearchDevice::TPlacedGlyphs {
+ public:
+  // Whether AText stands at ABox's place already; keeps it when not.
+  bool Repeats(const std::u16string& AText, const TvnFormatingRect& ABox) {
+    const double size = std::max(ABox.Width(), ABox.Height());
+    if (AText.size() > kMaxUnits || !(size > 0) || !Finite(size) || !Finite(ABox.X()) || !Finite(ABox.Y()))
+      return false;
+    const uint64_t text = TextKey(AText);
+    const int own = ClassOf(size);
+    for (int c = own - 1; c <= own + 1; ++c) {
+      const double cell = CellOf(c), reach = 0.25 * cell;
+      for (int64_t cx = CellIndex(ABox.X() - reach, cell); cx <= CellIndex(ABox.X() + reach, cell); ++cx)
+        for (int64_t cy = CellIndex(ABox.Y() - reach, cell); cy <= CellIndex(ABox.Y() + reach, cell); ++cy) {
+          size_t walked = 0;
+          for (uint32_t i = Head(Key(text, c, cx, cy)); i != kNone && walked < kMaxWalk; i = FGlyphs[i].Next, ++walked)
+            if (FGlyphs[i].Is(AText) && SamePlace(ABox, FGlyphs[i].Box())) return true;
+        }
+    }
+    if (FGlyphs.size() < kMaxGlyphs) {
+      const double cell = CellOf(own);
+      uint32_t& head = HeadSlot(Key(text, own, CellIndex(ABox.X(), cell), CellIndex(ABox.Y(), cell)));
+      TGlyph g;
+      g.X = float(ABox.X()), g.Y = float(ABox.Y()), g.W = float(ABox.Width()), g.H = float(ABox.Height());
+      g.Length = uint8_t(AText.size());
+      std::copy(AText.begin(), AText.end(), g.Text);
+      g.Next = head;
+      head = uint32_t(FGlyphs.size());
+      FGlyphs.push_back(g);
+    }
+    return false;
+  }
+  void Clear() {
+    FGlyphs.clear();
+    FKeys.clear();
+    FHeads.clear();
+    FUsed = 0;
+  }
+
+ private:
+  // Characters of more units (a ligature's text) are never taken for
+  // repeats; a page keeps this many characters for the look-up.
+  static constexpr size_t kMaxUnits = 4;
+  static constexpr size_t kMaxGlyphs = size_t(1) << 22;
+  static constexpr size_t kMaxWalk = 64;
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  struct TGlyph {
+    float X, Y, W, H;  // boxes are single precision
+    uint32_t Next;     // the glyph kept before in the same cell
+    uint8_t Length;
+    char16_t Text[kMaxUnits];
+    TvnFormatingRect Box() const { return TvnFormatingRect(X, Y, W, H); }
+    bool Is(const std::u16string& AText) const {
+      return AText.size() == Length && std::equal(AText.begin(), AText.end(), Text);
+    }
+  };
+  // Floor(2 log2 ASize), from the binary exponent and whether the
+  // mantissa reaches the square root of 2; sizes are finite and positive.
+  static int ClassOf(double ASize) {
+    int exponent = 0;
+    const double mantissa = std::frexp(ASize, &exponent);  // in [0.5, 1)
+    return std::clamp(2 * (exponent - 1) + (mantissa >= 0.5 * std::numbers::sqrt2 ? 1 : 0), -2000, 2000);
+  }
+  // Twice the least size of the class: 2 x 2^(AClass / 2).
+  static double CellOf(int AClass) {
+    const int half = AClass >= 0 ? AClass / 2 : -((1 - AClass) / 2);  // floor(AClass / 2)
+    return std::ldexp(AClass - 2 * half ? 2 * std::numbers::sqrt2 : 2.0, half);
+  }
+  static int64_t CellIndex(double AValue, double ACell) {
+    return int64_t(std::clamp(std::floor(AValue / ACell), -1e15, 1e15));
+  }
+  static uint64_t TextKey(const std::u16string& AText) {
+    uint64_t text = 0;
+    for (char16_t u : AText) text = text * 0x10001ull + u;
+    return text;
+  }
+  // Cells (and texts) that share a key share a chain. Never 0, the mark
+  // of an empty slot.
+  static uint64_t Key(uint64_t AText, int AClass, int64_t AX, int64_t AY) {
+    uint64_t k = (AText + uint64_t(AClass + 1024)) * 0x9E3779B97F4A7C15ull ^ uint64_t(AX) * 0xC2B2AE3D27D4EB4Full ^
+                 uint64_t(AY) * 0x165667B19E3779F9ull;
+    k ^= k >> 29;
+    return k ? k : 1;
+  }
+  // The cells: an open-addressed table of keys and their last glyphs,
+  // kept at most half full.
+  uint32_t Head(uint64_t AKey) const {
+    if (FKeys.empty()) return kNone;
+    const size_t mask = FKeys.size() - 1;
+    for (size_t i = AKey & mask;; i = (i + 1) & mask) {
+      if (FKeys[i] == AKey) return FHeads[i];
+      if (FKeys[i] == 0) return kNone;
+    }
+  }
+  uint32_t& HeadSlot(uint64_t AKey) {
+    if (2 * (FUsed + 1) > FKeys.size()) Grow();
+    const size_t mask = FKeys.size() - 1;
+    size_t i = AKey & mask;
+    while (FKeys[i] != AKey && FKeys[i] != 0) i = (i + 1) & mask;
+    if (FKeys[i] == 0) {
+      FKeys[i] = AKey;
+      FHeads[i] = kNone;
+      ++FUsed;
+    }
+    return FHeads[i];
+  }
+  void Grow() {
+    std::vector<uint64_t> keys(std::max<size_t>(1024, 2 * FKeys.size()), 0);
+    std::vector<uint32_t> heads(keys.size(), kNone);
+    const size_t mask = keys.size() - 1;
+    for (size_t k = 0; k < FKeys.size(); ++k)
+      if (FKeys[k] != 0) {
+        size_t i = FKeys[k] & mask;
+        while (keys[i] != 0) i = (i + 1) & mask;
+        keys[i] = FKeys[k];
+        heads[i] = FHeads[k];
+      }
+    FKeys = std::move(keys);
+    FHeads = std::move(heads);
+  }
+  std::vector<TGlyph> FGlyphs;
+  std::vector<uint64_t> FKeys;
+  std::vector<uint32_t> FHeads;
+  size_t FUsed = 0;
+};
+
 TvnSearchDevice::~TvnSearchDevice() = default;
 
 void TvnSearchDevice::SetGlyphResolver(std::shared_ptr<TvnGlyphResolver> AResolver) {
@@ -153,8 +290,7 @@ void TvnSearchDevice::StartPage(int AnPage, TvnPDState* AState) {
   FStringPos = 0;
   FOuterStrings.clear();
   FType3Boxes.clear();
-  FLastText.clear();
-  FLastAdvance = {};
+  if (FPlaced) FPlaced->Clear();
   FSpaceEms.clear();
 }
 
@@ -188,7 +324,7 @@ void TvnSearchDevice::EndPage() {
   FString.clear();
   FStringPos = 0;
   FType3Boxes.clear();
-  FLastText.clear();
+  if (FPlaced) FPlaced->Clear();
   FSpaceEms.clear();
   if (FOwnResolver) FGlyphResolver->Clear();
 }
@@ -228,30 +364,45 @@ namespace {
 
 // Bounds of text-space points (before the text matrix; y upwards) on the
 // page: through the text matrix and the CTM to device space (y upwards),
-// then y downwards from the page's top.
+// then y downwards from the page's top; and in a line frame.
 class TPageBounds {
  public:
-  TPageBounds(TvnPDState* AState, double APageHeight)
-      : FTm(AState->TextMatrix()), FCtm(AState->CTM()), FPageHeight(APageHeight) {}
+  TPageBounds(TvnPDState* AState, double APageHeight, const TvnLineFrame& AFrame)
+      : FTm(AState->TextMatrix()), FCtm(AState->CTM()), FPageHeight(APageHeight), FFrame(AFrame),
+        FUpright(AFrame.Upright()) {}
   void Add(double ATx, double ATy) {
     const double ux = FTm.M11() * ATx + FTm.M21() * ATy + FTm.Dx(), uy = FTm.M12() * ATx + FTm.M22() * ATy + FTm.Dy();
     const double px = FCtm.M11() * ux + FCtm.M21() * uy + FCtm.Dx();
     const double py = FPageHeight - (FCtm.M12() * ux + FCtm.M22() * uy + FCtm.Dy());
-    FX0 = std::min(FX0, px), FX1 = std::max(FX1, px);
-    FY0 = std::min(FY0, py), FY1 = std::max(FY1, py);
+    FPage.Add(px, py);
+    if (!FUpright) AddInFrame(px, py);
   }
-  // All zero when no finite point was added.
-  TvnFormatingRect Box() const {
-    if (!(FX0 <= FX1) || !(FY0 <= FY1) || !Finite(FX0) || !Finite(FY0) || !Finite(FX1) || !Finite(FY1)) return {};
-    // Single precision, as the boxes are kept.
-    return TvnFormatingRect(float(FX0), float(FY0), float(FX1 - FX0), float(FY1 - FY0));
+  void AddInFrame(double APx, double APy) { FInFrame.Add(FFrame.X(APx, APy), FFrame.Y(APx, APy)); }
+  TvnSearchDevice::TGlyphBox Boxes() const {
+    const TvnFormatingRect page = FPage.Box();
+    return {page, FUpright ? page : FInFrame.Box()};
   }
 
  private:
+  struct TBounds {
+    double X0 = INFINITY, Y0 = INFINITY, X1 = -INFINITY, Y1 = -INFINITY;
+    void Add(double AX, double AY) {
+      X0 = std::min(X0, AX), X1 = std::max(X1, AX);
+      Y0 = std::min(Y0, AY), Y1 = std::max(Y1, AY);
+    }
+    // All zero when no finite point was added.
+    TvnFormatingRect Box() const {
+      if (!(X0 <= X1) || !(Y0 <= Y1) || !Finite(X0) || !Finite(Y0) || !Finite(X1) || !Finite(Y1)) return {};
+      // Single precision, as the boxes are kept.
+      return TvnFormatingRect(float(X0), float(Y0), float(X1 - X0), float(Y1 - Y0));
+    }
+  };
   const TvnPDMatrix& FTm;
   const TvnPDMatrix& FCtm;
   double FPageHeight;
-  double FX0 = INFINITY, FY0 = INFINITY, FX1 = -INFINITY, FY1 = -INFINITY;
+  const TvnLineFrame& FFrame;
+  bool FUpright;
+  TBounds FPage, FInFrame;
 };
 
 // The box a Type 3 glyph procedure declares with d1 (llx lly urx ury in
@@ -284,21 +435,56 @@ bool ReadType3GlyphBox(TvnPDFont* AFont, const std::string& AName, std::array<do
 
 }  // namespace
 
-TvnFormatingRect TvnSearchDevice::AdvanceBox(TvnPDState* AState, double AX, double AY) {
+TvnSearchDevice::TGlyphBox TvnSearchDevice::AdvanceBox(TvnPDState* AState, double AX, double AY) {
   // Text space: from the pen along the advance (without character and
   // word spacing), from the base line one em up; a vertical font's advance
-  // goes down from the pen, one em wide.
+  // goes down from its pen (the glyph hangs from it by its position
+  // vector), one em wide about the pen, so every glyph of a column, wide or
+  // narrow, stands on the column's one base.
   const double size = AState->FontSize();
   const double th = AState->HorizScaling();
-  const double base = AY + AState->Rise();
   TvnPDFont* font = AState->Font();
   const bool vertical = font && font->WritingMode() == wmVertical;
   const double w = vertical ? size * th : AState->CurCharW() * th;
   const double h = vertical ? AState->CurCharW() : size;
-  TPageBounds bounds(AState, FPageHeight);
-  for (double tx : {AX, AX + w})
+  const double x = vertical ? AState->CurX() - w / 2 : AX;
+  const double base = (vertical ? AState->CurY() : AY) + AState->Rise();
+  TPageBounds bounds(AState, FPageHeight, FFrame);
+  for (double tx : {x, x + w})
     for (double ty : {base, base + h}) bounds.Add(tx, ty);
-  return bounds.Box();
+  return bounds.Boxes();
+}
+
+TvnLineFrame TvnSearchDevice::LineFrameOf(TvnPDState* AState) {
+  TvnPDFont* font = AState->Font();
+  const bool vertical = font && font->WritingMode() == wmVertical;
+  // Text space: the advance, and the side of the next line.
+  const double ax = vertical ? 0 : AState->HorizScaling() < 0 ? -1 : 1, ay = vertical ? -1 : 0;
+  const double bx = vertical ? -1 : 0, by = vertical ? 0 : -1;
+  const TvnPDMatrix& tm = AState->TextMatrix();
+  const TvnPDMatrix& ctm = AState->CTM();
+  // A text-space vector on the page (y downwards).
+  auto onPage = [&](double ATx, double ATy, double& APx, double& APy) {
+    const double ux = tm.M11() * ATx + tm.M21() * ATy, uy = tm.M12() * ATx + tm.M22() * ATy;
+    APx = ctm.M11() * ux + ctm.M21() * uy;
+    APy = -(ctm.M12() * ux + ctm.M22() * uy);
+  };
+  double px = 0, py = 0, nx = 0, ny = 0;
+  onPage(ax, ay, px, py);
+  onPage(bx, by, nx, ny);
+  const double length = std::hypot(px, py);
+  TvnLineFrame frame;
+  if (!(length > 0) || !Finite(length) || !Finite(nx) || !Finite(ny)) return frame;
+  const double ux = px / length, uy = py / length;
+  if (ux > 0 && std::fabs(uy) <= TvnLineFrame::kTolerance) return frame;
+  frame.Ux = ux;
+  frame.Uy = uy;
+  // At right angles to the advance, on the next line's side (a mirrored
+  // matrix puts it on the other).
+  const bool other = -uy * nx + ux * ny < 0;
+  frame.Nx = other ? uy : -uy;
+  frame.Ny = other ? -ux : ux;
+  return frame;
 }
 
 bool TvnSearchDevice::Type3GlyphBox(TvnPDFont* AFont, const std::string& AName, std::array<double, 4>& ABox) {
@@ -314,8 +500,8 @@ bool TvnSearchDevice::Type3GlyphBox(TvnPDFont* AFont, const std::string& AName, 
   return it->second.first;
 }
 
-TvnFormatingRect TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double AY, int ACode,
-                                           const std::string& ACharName, const TvnFormatingRect& AAdvance) {
+TvnSearchDevice::TGlyphBox TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double AY, int ACode,
+                                                     const std::string& ACharName, const TGlyphBox& AAdvance) {
   TvnPDFont* font = AState->Font();
   if (!font) return {};
   if (font->GetFontType() == Type3) {
@@ -326,13 +512,13 @@ TvnFormatingRect TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double
     std::array<double, 4> box{};
     if (!fm || !Type3GlyphBox(font, ACharName, box)) return AAdvance;
     const double fs = AState->FontSize(), th = AState->HorizScaling(), base = AY + AState->Rise();
-    TPageBounds bounds(AState, FPageHeight);
+    TPageBounds bounds(AState, FPageHeight, FFrame);
     for (double bx : {box[0], box[2]})
       for (double by : {box[1], box[3]}) {
         const double gx = fm->M11() * bx + fm->M21() * by + fm->Dx(), gy = fm->M12() * bx + fm->M22() * by + fm->Dy();
         bounds.Add(gx * fs * th + AX, gy * fs + base);
       }
-    return bounds.Box();
+    return bounds.Boxes();
   }
   TvnResolvedGlyph g = FGlyphResolver->Resolve(font, ACode, ACharName);
   if (!g.Outline) return {};
@@ -340,7 +526,7 @@ TvnFormatingRect TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double
   const double fs = AState->FontSize() / TvnGlyphResolver::kGlyphSize;
   const double th = AState->HorizScaling();
   const double base = AY + AState->Rise();
-  TPageBounds bounds(AState, FPageHeight);
+  TPageBounds bounds(AState, FPageHeight, FFrame);
   const TvnGlyphDrawingData& d = *g.Outline;
   // Points of shapes with a transform of their own go through it first.
   std::unique_ptr<TvnGlyphDrawingData> flat;
@@ -358,7 +544,7 @@ TvnFormatingRect TvnSearchDevice::GlyphBox(TvnPDState* AState, double AX, double
       if (Finite(in.Arguments[2 * k]) && Finite(in.Arguments[2 * k + 1]))
         bounds.Add(in.Arguments[2 * k] * fs * th + AX, -in.Arguments[2 * k + 1] * fs + base);
   }
-  return bounds.Box();
+  return bounds.Boxes();
 }
 
 // The ToUnicode text of code 32, unless the map has none or gives the
@@ -431,17 +617,17 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
   }
   if (text.empty()) return;
   if (FTrimSpaces && stringCode == 32 && mapped.empty()) return;
-  const TvnFormatingRect advance = AdvanceBox(AState, AX, AY);
-  const TvnFormatingRect box = GlyphBox(AState, AX, AY, glyphCode, ACharName, advance);
+  FFrame = LineFrameOf(AState);
+  const TGlyphBox advance = AdvanceBox(AState, AX, AY);
+  const TGlyphBox box = GlyphBox(AState, AX, AY, glyphCode, ACharName, advance);
   // Text wholly outside the crop box (the page's 0 .. width, 0 .. height)
   // is not on the page.
-  const TvnFormatingRect& place = box.Width() != 0 && box.Height() != 0 ? box : advance;
+  const TvnFormatingRect& place = box.Page.Width() != 0 && box.Page.Height() != 0 ? box.Page : advance.Page;
   if (place.Right() < 0 || place.Left() > FWidth || place.Bottom() < 0 || place.Top() > FHeight) return;
-  // A glyph drawn again over itself (a bold look made of two prints a
-  // fraction of a point apart) is one character.
-  if (text == FLastText && SamePlace(advance, FLastAdvance)) return;
-  FLastText = text;
-  FLastAdvance = advance;
+  // A glyph drawn again over one already there (a bold look made of
+  // prints a fraction of a point apart) is one character.
+  if (!FPlaced) FPlaced = std::make_unique<TPlacedGlyphs>();
+  if (FPlaced->Repeats(text, advance.Page)) return;
   Collect(AState, text, box, advance);
 }
 
@@ -484,12 +670,14 @@ double TvnSearchDevice::SpaceWidth(TvnPDState* AState) {
   return Finite(w) ? w : 0;
 }
 
-void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, const TvnFormatingRect& ABox,
-                              const TvnFormatingRect& AAdvance) {
-  const bool hasBox = ABox.Width() != 0 && ABox.Height() != 0;
-  // Each glyph of a vertical font stands on its own base.
-  TvnPDFont* font = AState->Font();
-  if (font && font->WritingMode() == wmVertical) FNewTJ = true;
+void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, const TGlyphBox& ABox,
+                              const TGlyphBox& AAdvance) {
+  // The element's boxes are in its line frame; a turned one keeps the
+  // page boxes beside them.
+  const TvnFormatingRect& glyph = ABox.InFrame;
+  const TvnFormatingRect& advance = AAdvance.InFrame;
+  const bool hasBox = glyph.Width() != 0 && glyph.Height() != 0;
+  const TvnFormatingRect& page = hasBox ? ABox.Page : AAdvance.Page;
   const double space = SpaceWidth(AState);
   // A word gap is measured against the space of its glyphs' own font: a
   // glyph whose font spaces otherwise than the element's (a Tf within a
@@ -504,7 +692,9 @@ void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, c
                f.GetStyle() != last.Font.GetStyle();
     }
   }
-  if (FNewTJ || FTextItems.empty()) {
+  // Glyphs in another line frame than the element's (a font of the other
+  // writing mode, a CTM changed in the text object) start one of their own.
+  if (FNewTJ || FTextItems.empty() || !(FTextItems.back()->Frame == FFrame)) {
     ++FTJCount;
     FNewTJ = false;
     if (!FTextItems.empty()) FTextItems.back()->CompleteBoundingRect();
@@ -516,11 +706,12 @@ void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, c
     // bottom of the advance box), not the bottom of the ink: glyphs
     // placed one by one whose inks end at different heights ("e" below
     // "M") share the line they stand on.
-    const TvnFormatingRect& box = hasBox ? ABox : AAdvance;
-    const bool advance = AAdvance.Width() != 0 || AAdvance.Height() != 0;
-    e->BoundingRect = TvnFormatingRect(box.X(), advance ? AAdvance.Bottom() : box.Bottom(), 0, 0);
+    const TvnFormatingRect& box = hasBox ? glyph : advance;
+    const bool advances = advance.Width() != 0 || advance.Height() != 0;
+    e->BoundingRect = TvnFormatingRect(box.X(), advances ? advance.Bottom() : box.Bottom(), 0, 0);
     e->SpaceWidth = space;
-    e->AddBox(box, AAdvance);
+    e->Frame = FFrame;
+    e->AddBox(box, advance, &page);
     FTextItems.push_back(std::move(e));
   } else {
     TvnFormatingTextElement& e = *FTextItems.back();
@@ -528,18 +719,19 @@ void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, c
     e.Font = FontFromState(AState);
     e.SpaceWidth = space;
     if (hasBox) {
-      e.AddBox(ABox, AAdvance);
+      e.AddBox(glyph, advance, &page);
     } else {
       const TvnFormatingRect last = e.CharBoundingRect.back();
-      e.AddBox(TvnFormatingRect(last.X() + last.Width(), last.Y(), 3.6, last.Height()), AAdvance);
+      e.AddBox(TvnFormatingRect(last.X() + last.Width(), last.Y(), 3.6, last.Height()), advance);
     }
   }
   // A character of several units (a surrogate pair, a ligature) has one
   // box per unit, so the boxes follow the text.
   TvnFormatingTextElement& e = *FTextItems.back();
   while (e.CharBoundingRect.size() < e.Text.size()) {
-    const TvnFormatingRect box = e.CharBoundingRect.back(), advance = e.AdvanceOf(e.CharBoundingRect.size() - 1);
-    e.AddBox(box, advance);
+    const size_t last = e.CharBoundingRect.size() - 1;
+    const TvnFormatingRect box = e.CharBoundingRect.back(), next = e.AdvanceOf(last), onPage = e.PageRectOf(last);
+    e.AddBox(box, next, &onPage);
   }
   FSingleString = true;
 }

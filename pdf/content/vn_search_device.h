@@ -21,16 +21,20 @@ class TvnWideStringList;
 // the glyph resolver, the same look-up the image device draws with), its
 // box taken in page coordinates (top-left origin, y downwards, page units),
 // and the characters gathered with their boxes into text elements: a new
-// element starts at every change of the text matrix or position, and at
-// every glyph of a vertical font (each stands on a base of its own, so a
-// column reads as one line per glyph). At the end of the page the line
-// analyser turns the elements into lines, appended to the caller's list
-// (the line's text, with its TvnLine attached).
+// element starts at every change of the text matrix or position, and
+// wherever the line frame changes (TvnLineFrame: the direction the glyphs
+// advance in on the page, down for a vertical font). An element's boxes are
+// in its line frame, its glyphs' page boxes kept beside them when that
+// frame is turned. At the end of the page the line analyser turns the
+// elements into lines, appended to the caller's list (the line's text, with
+// its TvnLine attached).
 //
 // Left out: a character whose box lies wholly outside the page's crop
-// box, and a character that repeats the one collected just before it at
-// an overlapping place (a bold look made by drawing each glyph twice a
-// fraction of a point apart).
+// box, and a character that repeats one already collected on the page at
+// nearly its place (advance boxes whose corners lie less than a quarter of
+// their width and height apart): a bold look made by drawing a glyph, a
+// word or a line twice or three times a fraction of a point apart, or a
+// shadow, whatever was drawn between the prints.
 //
 // Nothing is drawn: paths, images and colours do not matter to the text.
 // Invisible text (render mode 3) is placed and boxed like painted text, so
@@ -38,6 +42,12 @@ class TvnWideStringList;
 // one page at a time (StartPage .. EndPage) and may serve several in turn.
 class TvnSearchDevice : public TvnPDExportDevice {
  public:
+  // A box of a glyph on the page and in its line frame (the same box in
+  // the page's own frame).
+  struct TGlyphBox {
+    TvnFormatingRect Page, InFrame;
+  };
+
   // ALines: the caller's list of lines; not owned, must outlive the pages.
   explicit TvnSearchDevice(TvnWideStringList* ALines);
   ~TvnSearchDevice() override;
@@ -87,21 +97,27 @@ class TvnSearchDevice : public TvnPDExportDevice {
   static vnFont::TvnFont FontFromState(TvnPDState* AState);
 
  protected:
-  // The glyph's ink box in page coordinates; all zero when it has no
-  // outline. A Type 3 glyph's box is the one its procedure declares, else
-  // AAdvance.
-  TvnFormatingRect GlyphBox(TvnPDState* AState, double AX, double AY, int ACode, const std::string& ACharName,
-                            const TvnFormatingRect& AAdvance);
-  // The glyph's advance box in page coordinates: from the pen at (AX, AY)
-  // in text space along the state's current advance, one em high.
-  TvnFormatingRect AdvanceBox(TvnPDState* AState, double AX, double AY);
+  // The glyph's ink box; all zero when it has no outline. A Type 3 glyph's
+  // box is the one its procedure declares, else AAdvance.
+  TGlyphBox GlyphBox(TvnPDState* AState, double AX, double AY, int ACode, const std::string& ACharName,
+                     const TGlyphBox& AAdvance);
+  // The glyph's advance box: from the pen at (AX, AY) in text space along
+  // the state's current advance, one em high; a vertical font's from the
+  // pen down along the advance, one em wide about the pen.
+  TGlyphBox AdvanceBox(TvnPDState* AState, double AX, double AY);
+  // The line frame of the glyphs the state draws: the direction they
+  // advance in (text space x, down for a vertical font) through the text
+  // matrix and the CTM, and at right angles to it the side their next line
+  // lies on (below upright text, left of a vertical column). The page's own
+  // frame when that direction is within TvnLineFrame::kTolerance of the
+  // page's x axis.
+  static TvnLineFrame LineFrameOf(TvnPDState* AState);
   // The d1 box (glyph space) of a Type 3 glyph procedure, kept per page.
   bool Type3GlyphBox(TvnPDFont* AFont, const std::string& AName, std::array<double, 4>& ABox);
   // The ToUnicode text of code 32; empty without one or for a blank.
   static std::u16string Code32Text(TvnPDFont* AFont);
   // Adds a character with its ink and advance boxes to the page's elements.
-  void Collect(TvnPDState* AState, const std::u16string& AText, const TvnFormatingRect& ABox,
-               const TvnFormatingRect& AAdvance);
+  void Collect(TvnPDState* AState, const std::u16string& AText, const TGlyphBox& ABox, const TGlyphBox& AAdvance);
   // The width of a space in the state's font and size, in page units along
   // the line; 0 when the font gives none (see SpaceEm).
   double SpaceWidth(TvnPDState* AState);
@@ -130,9 +146,11 @@ class TvnSearchDevice : public TvnPDExportDevice {
   size_t FStringPos = 0;
   // The strings (and positions) of the forms' callers, innermost last.
   std::vector<std::pair<std::string, size_t>> FOuterStrings;
-  // The text and advance box of the character collected last this page.
-  std::u16string FLastText;
-  TvnFormatingRect FLastAdvance;
+  // The line frame of the glyph being collected.
+  TvnLineFrame FFrame;
+  // The characters collected this page by their places.
+  class TPlacedGlyphs;
+  std::unique_ptr<TPlacedGlyphs> FPlaced;
   // SpaceEm by font dictionary, kept for the page.
   std::map<const void*, double> FSpaceEms;
   // Type 3 glyph boxes read this page, by font dictionary and glyph name:

@@ -2,10 +2,14 @@
 
 // The line analysis written the slow, literal way: adjacent-swap sorts, a
 // linear search of the line buckets, lines removed from a list and every
-// earlier line compared again. The analyser must give the same lines; this
-// oracle exists only to check that.
+// earlier line compared again, the elements of each line frame analysed
+// apart and the turned frames' lines placed among the upright ones by a
+// walk over both. The analyser must give the same lines; this oracle exists
+// only to check that.
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -52,23 +56,31 @@ inline bool Advances(const TElement* e) {
   return !e->AdvanceRects.empty() && e->AdvanceRects.size() == e->CharBoundingRect.size();
 }
 
-// ASpace: an element's space width in points, as the gaps are.
-inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFormatting, const TSpace& ASpace) {
+using TSpans = std::unordered_map<const TElement*, std::pair<double, double>>;
+// The page boxes of the turned elements' glyph boxes, kept beside them.
+using TPages = std::unordered_map<const TElement*, std::vector<TvnFormatingRect>>;
+
+// The page box of a box of AElement.
+inline TvnFormatingRect OnPage(const TElement* AElement, const TvnFormatingRect& ABox) {
+  return AElement->Frame.Upright() ? ABox : AElement->Frame.ToPage(ABox);
+}
+
+// The lines of the elements of one line frame (ATurned: a turned one), in
+// that frame.
+inline std::vector<TLine> FrameLines(std::vector<TElement*> AElements, bool AFormatting, bool ATurned,
+                                     const TSpace& ASpace, TSpans& span, TPages& pages) {
   const double word = TvnLineAnalyzer::kWordGap;
-  // The advance span of every element before anything is added to it; the
-  // ink bounds without advances.
-  std::unordered_map<const TElement*, std::pair<double, double>> span;
-  for (const TElement* e : AElements)
-    span[e] = Advances(e) ? std::make_pair(e->AdvanceRects.front().Left(), e->AdvanceRects.back().Right())
-                          : std::make_pair(e->BoundingRect.X(), e->BoundingRect.X() + e->BoundingRect.Width());
   BubbleSort(AElements, [](const TElement* e) { return e->BoundingRect.Y(); });
   std::vector<double> keys;
   std::vector<std::vector<TElement*>> buckets;
   for (TElement* e : AElements) {
     const double y = e->BoundingRect.Y(), h = e->BoundingRect.Height();
+    const double near = TvnLineAnalyzer::kTurnedBaseShare * std::max(1, e->Font.GetSize());
     size_t found = keys.size();
     for (size_t b = 0; b < keys.size() && found == keys.size(); ++b)
-      if (keys[b] == y || (AFormatting && y - h < keys[b] && keys[b] < y + h)) found = b;
+      if (AFormatting && h > 0 ? y - h < keys[b] && keys[b] < y + h
+                               : keys[b] == y || (ATurned && std::fabs(keys[b] - y) <= near))
+        found = b;
     if (found == keys.size()) {
       keys.push_back(y);
       buckets.emplace_back();
@@ -95,6 +107,7 @@ inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFor
             const TvnFormatingRect box(last.X(), last.Y(), last.Width() + 1, last.Height());
             if (Advances(prev)) prev->AdvanceRects.push_back(box);
             prev->CharBoundingRect.push_back(box);
+            if (!prev->Frame.Upright()) pages[prev].push_back(prev->Frame.ToPage(box));
           }
         }
       }
@@ -107,26 +120,28 @@ inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFor
     for (TElement* e : L.Items) {
       const double w = word * ASpace(*e);
       std::u16string t;
-      std::vector<TvnFormatingRect> tb;
+      std::vector<TvnFormatingRect> tb, tp;
       const auto& b = e->CharBoundingRect;
       const auto& a = Advances(e) ? e->AdvanceRects : e->CharBoundingRect;
+      const bool turned = !e->Frame.Upright();
       for (size_t i = 0; i + 1 < b.size(); ++i) {
         const char16_t c = e->Text[i];
+        t.push_back(c);
+        tb.push_back(b[i]);
+        if (turned) tp.push_back(pages[e][i]);
         if (a[i + 1].Left() - a[i].Right() > w && c != u' ') {
-          t.push_back(c);
           t.push_back(u' ');
-          tb.push_back(b[i]);
           // The blank's box fills the gap between the inks.
           tb.emplace_back(b[i].Right(), b[i].Y(), std::max(0.0, b[i + 1].Left() - b[i].Right()), b[i].Height());
-        } else {
-          t.push_back(c);
-          tb.push_back(b[i]);
+          if (turned) tp.push_back(e->Frame.ToPage(tb.back()));
         }
       }
       t.push_back(e->Text.back());
       tb.push_back(b.back());
+      if (turned) tp.push_back(pages[e].back());
       e->Text = t;
       e->CharBoundingRect = tb;
+      if (turned) pages[e] = tp;
     }
   if (!AFormatting) {
     size_t i = 0;
@@ -200,19 +215,95 @@ inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFor
       }
     }
   }
-  std::vector<TOutLine> out;
+  return lines;
+}
+
+// ASpace: an element's space width in points, as the gaps are.
+inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFormatting, const TSpace& ASpace) {
+  const double word = TvnLineAnalyzer::kWordGap;
+  // The advance span of every element before anything is added to it; the
+  // ink bounds without advances.
+  TSpans span;
+  TPages pages;
+  for (const TElement* e : AElements) {
+    span[e] = Advances(e) ? std::make_pair(e->AdvanceRects.front().Left(), e->AdvanceRects.back().Right())
+                          : std::make_pair(e->BoundingRect.X(), e->BoundingRect.X() + e->BoundingRect.Width());
+    if (e->Frame.Upright()) continue;
+    if (e->PageRects.size() == e->CharBoundingRect.size())
+      pages[e] = e->PageRects;
+    else
+      for (const auto& r : e->CharBoundingRect) pages[e].push_back(e->Frame.ToPage(r));
+  }
+  // The frames: the upright elements, then the turned ones in order of
+  // their directions, a group taking those within the tolerance of its
+  // first one (a direction just short of a half turn counting as past it),
+  // each group in drawing order.
+  std::vector<TElement*> upright;
+  std::vector<std::pair<std::pair<bool, double>, TElement*>> turned;
+  for (TElement* e : AElements) {
+    const TvnLineFrame& f = e->Frame;
+    if (f.Upright()) {
+      upright.push_back(e);
+      continue;
+    }
+    double angle = std::atan2(f.Uy, f.Ux);
+    if (angle > std::numbers::pi - TvnLineFrame::kTolerance) angle -= 2 * std::numbers::pi;
+    turned.push_back({{f.Ux * f.Ny - f.Uy * f.Nx < 0, angle}, e});
+  }
+  for (size_t pass = 0; pass < turned.size(); ++pass)
+    for (size_t k = 0; k + 1 < turned.size(); ++k)
+      if (turned[k].first > turned[k + 1].first) std::swap(turned[k], turned[k + 1]);
+  std::vector<std::vector<TElement*>> groups;
+  for (size_t k = 0, first = 0; k < turned.size(); ++k) {
+    if (k == 0 || turned[k].first.first != turned[first].first.first ||
+        turned[k].first.second - turned[first].first.second > TvnLineFrame::kTolerance) {
+      groups.emplace_back();
+      first = k;
+    }
+    groups.back().push_back(turned[k].second);
+  }
+  std::unordered_map<const TElement*, double> drawnAt;
+  for (size_t k = 0; k < AElements.size(); ++k) drawnAt[AElements[k]] = static_cast<double>(k);
+  auto drawn = [&](const TElement* e) { return drawnAt[e]; };
+  for (auto& g : groups) BubbleSort(g, drawn);
+  std::vector<TLine> lines = FrameLines(upright, AFormatting, false, ASpace, span, pages);
+  // Each turned frame's lines as a block at the page y where its first line
+  // starts, the blocks in that order, each before the first upright line
+  // whose base lies below it.
+  std::vector<std::pair<double, std::vector<TLine>>> blocks;
+  for (auto& g : groups) {
+    std::vector<TLine> l = FrameLines(g, AFormatting, true, ASpace, span, pages);
+    if (l.empty() || l.front().Items.empty()) continue;
+    blocks.emplace_back(l.front().Items.front()->Frame.PageY(l.front().Box.X(), l.front().Box.Y()), l);
+  }
+  for (size_t pass = 0; pass < blocks.size(); ++pass)
+    for (size_t k = 0; k + 1 < blocks.size(); ++k)
+      if (blocks[k].first > blocks[k + 1].first) std::swap(blocks[k], blocks[k + 1]);
+  std::vector<const TLine*> order;
+  size_t next = 0;
   for (const TLine& L : lines) {
+    while (next < blocks.size() && blocks[next].first < L.Box.Y())
+      for (const TLine& b : blocks[next++].second) order.push_back(&b);
+    order.push_back(&L);
+  }
+  while (next < blocks.size())
+    for (const TLine& b : blocks[next++].second) order.push_back(&b);
+  std::vector<TOutLine> out;
+  for (const TLine* L : order) {
     TOutLine o;
     const TElement* prev = nullptr;
-    for (const TElement* e : L.Items) {
+    for (const TElement* e : L->Items) {
       if (prev && span[e].first - span[prev].second > word * std::min(ASpace(*e), ASpace(*prev))) {
         o.Text.push_back(u' ');
         const TvnFormatingRect& f = e->CharBoundingRect.front();
         const double left = prev->BoundingRect.X() + prev->BoundingRect.Width();
-        o.Rects.emplace_back(left, f.Y(), std::max(0.0, e->BoundingRect.X() - left), f.Height());
+        o.Rects.push_back(OnPage(e, TvnFormatingRect(left, f.Y(), std::max(0.0, e->BoundingRect.X() - left), f.Height())));
       }
       o.Text += e->Text;
-      for (const auto& r : e->CharBoundingRect) o.Rects.push_back(r);
+      if (e->Frame.Upright())
+        for (const auto& r : e->CharBoundingRect) o.Rects.push_back(r);
+      else
+        for (const auto& r : pages[e]) o.Rects.push_back(r);
       prev = e;
     }
     out.push_back(o);

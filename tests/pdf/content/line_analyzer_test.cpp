@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pdf/content/vn_line_analyzer.h"
@@ -235,6 +236,51 @@ TEST(LineAnalyzer, OneWordGapRuleInTheElementsOwnSpace) {
   }
 }
 
+// Elements in a turned line frame (here a half turn: text upside down,
+// its next line above it on the page) form lines in their frame as
+// upright ones do on the page, apart from the upright lines; the block of
+// their lines stands among the upright lines by the page y where its first
+// line starts. A half turn whose zero carries either sign is one frame.
+// The lines report the glyphs' page boxes, and a blank between two
+// elements the gap's box turned back onto the page.
+TEST(LineAnalyzer, TurnedFramesReadApartAndReportPageBoxes) {
+  TvnLineFrame upsideDown;
+  upsideDown.Ux = -1, upsideDown.Uy = 0, upsideDown.Nx = 0, upsideDown.Ny = -1;
+  TvnLineFrame otherZero = upsideDown;
+  otherZero.Uy = -0.0;
+  TvnFormatingTextElements elements;
+  elements.push_back(Element(u"top", 100, 100));
+  // Frame x -400 .. -390 and -385 .. -375 on the frame's base -200 (page y
+  // 200): a gap of 5 between them, over 0.6 of a 3-point space.
+  for (auto [text, x, frame] : {std::tuple{u"ab", -400.0, upsideDown}, std::tuple{u"cd", -385.0, otherZero}}) {
+    auto e = Element(text, x, -200);
+    e->Frame = frame;
+    // Page boxes that tell themselves apart from the frame boxes turned.
+    for (size_t i = 0; i < e->CharBoundingRect.size(); ++i)
+      e->PageRects.push_back(TvnFormatingRect(1000 + x + double(i), 7, 1, 1));
+    elements.push_back(std::move(e));
+  }
+  elements.push_back(Element(u"bottom", 100, 300));
+  // Upright text read as before: the turned block goes before "bottom".
+  TResult r = Analyse(elements, false);
+  EXPECT_EQ(r.Lines, (std::vector<std::u16string>{u"top", u"ab cd", u"bottom"}));
+  ASSERT_EQ(r.Spans.size(), 3u);
+  // The glyphs' page boxes, and between them the gap from frame x -390 to
+  // -385: page x 385 to 390.
+  EXPECT_EQ(r.Spans[1], (std::vector<std::pair<double, double>>{{600, 601}, {601, 602}, {385, 390}, {615, 616},
+                                                                 {616, 617}}));
+  // A frame whose next line lies on the other side (a mirrored matrix) is
+  // another frame, its elements another line.
+  TvnFormatingTextElements mirrored;
+  for (auto [text, x, ny] : {std::tuple{u"ab", -400.0, -1.0}, std::tuple{u"cd", -385.0, 1.0}}) {
+    auto e = Element(text, x, -200);
+    e->Frame = upsideDown;
+    e->Frame.Ny = ny;
+    mirrored.push_back(std::move(e));
+  }
+  EXPECT_EQ(Analyse(mirrored, false).Lines.size(), 2u);
+}
+
 TEST(LineAnalyzer, ListHelpersAndTheirBounds) {
   TvnFormatingTextElements elements;
   auto e = Element(u"ab", 10.4, 20.6);
@@ -318,9 +364,20 @@ TEST(LineAnalyzer, HostileCoordinatesEndCleanly) {
 }
 
 TEST(LineAnalyzer, EqualsTheLiteralAnalysisOnRandomPages) {
-  std::mt19937 rng(12345);
+  std::mt19937 rng(12345), frameRng(777);
   THalfSizeMeasurer measurer;
-  int scripts = 0, lines = 0;
+  const double h = std::sqrt(0.5), tilt = std::atan(1.0) + 0.5 * TvnLineFrame::kTolerance;
+  const TvnLineFrame frames[] = {
+      {0, -1, 1, 0},                                                     // a quarter turn
+      {-1, 0, 0, -1},                                                    // a half turn
+      {-1, -0.0, 0, -1},                                                 // its zero's other sign
+      {h, -h, h, h},                                                     // 45 degrees
+      {std::cos(tilt), -std::sin(tilt), std::sin(tilt), std::cos(tilt)},  // a hair past
+      {-1, 0, 0, 1},                                                     // mirrored
+  };
+  // Half the elements of those pages stay upright.
+  std::uniform_int_distribution<int> frameIndex(0, 2 * static_cast<int>(std::size(frames)) - 1);
+  int scripts = 0, lines = 0, turned = 0;
   for (int page = 0; page < 300; ++page) {
     const bool formatting = page % 2 == 1;
     std::uniform_int_distribution<int> count(1, 40), baseIndex(0, 6), sizeIndex(0, 2), len(1, 5), xs(0, 300),
@@ -341,6 +398,19 @@ TEST(LineAnalyzer, EqualsTheLiteralAnalysisOnRandomPages) {
       for (size_t g = 1; g < e->CharBoundingRect.size(); ++g)
         if (nudge(rng) < 2) e->CharBoundingRect[g].SetX(e->CharBoundingRect[g].X() + 5);
       e->CompleteBoundingRect();
+      // Every third page: elements in turned frames too, some with their
+      // page boxes, some without, some a hair off another's direction.
+      if (page % 3 == 2) {
+        const int f = frameIndex(frameRng);
+        if (f < static_cast<int>(std::size(frames))) {
+          e->Frame = frames[f];
+          if (frameIndex(frameRng) % 2 == 0)
+            for (const TvnFormatingRect& r : e->CharBoundingRect) {
+              const TvnFormatingRect p = e->Frame.ToPage(r);
+              e->PageRects.emplace_back(p.X() + 0.5, p.Y(), p.Width(), p.Height());
+            }
+        }
+      }
       b.push_back(std::make_unique<TvnFormatingTextElement>(*e));
       a.push_back(std::move(e));
     }
@@ -371,10 +441,12 @@ TEST(LineAnalyzer, EqualsTheLiteralAnalysisOnRandomPages) {
     for (size_t k = 0; k < a.size(); ++k) {
       EXPECT_EQ(a[k]->TextAlignment, b[k]->TextAlignment) << "page " << page;
       scripts += a[k]->TextAlignment != ftaBaseLine;
+      turned += !a[k]->Frame.Upright();
     }
     lines += list.GetCount();
   }
   // The pages reach the merges, not only the plain paths.
   EXPECT_GT(scripts, 50);
   EXPECT_GT(lines, 1000);
+  EXPECT_GT(turned, 500);
 }

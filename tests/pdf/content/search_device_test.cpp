@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -679,9 +680,20 @@ std::vector<std::string> CidObjects(const std::string& AContent, const std::stri
   objs.push_back("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe)"
                  " /Ordering (Identity) /Supplement 0 >> /DW 1000 " + AWidths + " >>");
   objs.push_back(Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange"
-                            " <0000> <FFFF> endcodespacerange 1 beginbfrange <0020> <007E> <0020> endbfrange"
-                            " endcmap end end"));
+                            " <0000> <FFFF> endcodespacerange 2 beginbfrange <0020> <007E> <0020>"
+                            " <3040> <30FF> <3040> endbfrange endcmap end end"));
   return objs;
+}
+
+// AText as the hex string of its UTF-16 code units: the codes of CidObjects.
+std::string HexCodes(const std::u16string& AText) {
+  std::string out = "<";
+  for (char16_t c : AText) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", unsigned(c));
+    out += buf;
+  }
+  return out + ">";
 }
 
 // Each glyph of "AText" at 40 points placed by its own Tm and Tj, at the
@@ -700,10 +712,10 @@ std::string GlyphByGlyph(const std::string& AText) {
   return content + "ET";
 }
 
-// What a page shows is what is read: a vertical column is one line per
-// glyph, as it is read across; text outside the crop box is left out; a
-// glyph printed twice over itself is one character; glyphs placed one by
-// one join the line whose base line they share, whatever their ink.
+// What a page shows is what is read: a vertical column is one line, top
+// to bottom; text outside the crop box is left out; a glyph printed twice
+// over itself is one character; glyphs placed one by one join the line
+// whose base line they share, whatever their ink.
 TEST(SearchDevice, ColumnsCropBoxDoubledGlyphsAndBaseLines) {
   if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
   const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
@@ -729,7 +741,7 @@ TEST(SearchDevice, ColumnsCropBoxDoubledGlyphsAndBaseLines) {
     std::vector<std::u16string> Lines;
   } cases[] = {
       {"a vertical column", CidObjects("BT /F1 12 Tf 300 700 Td <00410042004300440045> Tj ET", "Identity-V"),
-       {u"A", u"B", u"C", u"D", u"E"}},
+       {u"ABCDE"}},
       {"a form beyond the page", simple("BT /F1 12 Tf 72 700 Td (Inside) Tj ET /X Do"), {u"Inside"}},
       {"beside the crop box",
        simple("BT /F1 12 Tf 72 700 Td (Inside) Tj 400 0 Td (Cropped) Tj ET",
@@ -746,6 +758,108 @@ TEST(SearchDevice, ColumnsCropBoxDoubledGlyphsAndBaseLines) {
        {u"Mensch ist da"}},
   };
   for (const TCase& c : cases) EXPECT_EQ(LinesOf(c.Objects), c.Lines) << c.Name;
+}
+
+// Three columns of five kana in a vertical font, drawn right to left:
+// each column reads as one line, top to bottom, and the columns follow
+// each other right to left, however they are placed: one string per
+// column, columns set apart by Td, or each glyph at a text matrix of its
+// own. A column that starts lower still follows the one to its right.
+TEST(SearchDevice, VerticalColumnsReadDownAndRightToLeft) {
+  const std::u16string columns[] = {u"あいうえお", u"かきくけこ", u"さしすせそ"};
+  std::string strings, byTd = "1 0 0 1 400 700 Tm ", glyphs, lower;
+  for (int i = 0; i < 3; ++i) {
+    const int x = 400 - 40 * i;
+    strings += "1 0 0 1 " + std::to_string(x) + " 700 Tm " + HexCodes(columns[i]) + " Tj ";
+    lower += "1 0 0 1 " + std::to_string(x) + (i == 1 ? " 650" : " 700") + " Tm " + HexCodes(columns[i]) + " Tj ";
+    byTd += (i > 0 ? "-40 0 Td " : "") + HexCodes(columns[i]) + " Tj ";
+    for (int k = 0; k < 5; ++k)
+      glyphs += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(700 - 20 * k) + " Tm " +
+                HexCodes(columns[i].substr(size_t(k), 1)) + " Tj ";
+  }
+  const std::vector<std::u16string> expected(std::begin(columns), std::end(columns));
+  for (const std::string& content : {strings, byTd, glyphs, lower})
+    EXPECT_EQ(LinesOf(CidObjects("BT /F1 20 Tf " + content + " ET", "Identity-V")), expected) << content;
+}
+
+// A bold look made by printing text again a fraction of a point away (a
+// word twice by two Tj 0.3 points apart, three passes 0.25 points apart, a
+// shadow offset down and to the right, two lines printed twice) reads
+// once, whatever was drawn between the prints; the same word printed
+// elsewhere on the line stays.
+TEST(SearchDevice, TextPrintedAgainOverItselfReadsOnce) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  struct TCase {
+    const char* Name;
+    const char* Content;
+    std::vector<std::u16string> Lines;
+  } cases[] = {
+      {"twice by two Tj",
+       "BT /F1 12 Tf 72 700 Td (guest book) Tj ET BT /F1 12 Tf 72.3 700 Td (guest book) Tj ET", {u"guest book"}},
+      {"three passes",
+       "BT /F1 12 Tf 72 700 Td (guest book) Tj 0.25 0 Td (guest book) Tj 0.25 0 Td (guest book) Tj ET",
+       {u"guest book"}},
+      {"a shadow", "BT /F1 12 Tf 72.6 699.4 Td (guest book) Tj ET BT /F1 12 Tf 72 700 Td (guest book) Tj ET",
+       {u"guest book"}},
+      {"two lines printed twice",
+       "BT /F1 12 Tf 72 700 Td (guest book) Tj 0 -20 Td (front desk) Tj ET"
+       " BT /F1 12 Tf 72.3 700 Td (guest book) Tj 0 -20 Td (front desk) Tj ET",
+       {u"guest book", u"front desk"}},
+      {"the word again further on", "BT /F1 12 Tf 72 700 Td (guest book guest book) Tj ET",
+       {u"guest book guest book"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ReadPage(c.Content).Lines, c.Lines) << c.Name;
+}
+
+// The content of "Approved by the board" over "second line" in Helvetica
+// at 24 points, turned by ADegrees about (300, 400): one string per line,
+// words placed by Td, word gaps as TJ offsets, or each glyph at a text
+// matrix of its own, placed to a hundredth of a point (AStyle 0 to 3).
+std::string TurnedStamp(double ADegrees, int AStyle) {
+  const double a = ADegrees * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
+  char m[128];
+  std::snprintf(m, sizeof m, "%.6f %.6f %.6f %.6f", c, s, -s, c);
+  const std::string turn = m;
+  switch (AStyle) {
+    case 0:
+      return "BT /F1 24 Tf " + turn + " 300 400 Tm (Approved by the board) Tj 0 -30 Td (second line) Tj ET";
+    case 1:
+      return "BT /F1 24 Tf " + turn + " 300 400 Tm (Approved) Tj 110 0 Td (by) Tj 32 0 Td (the) Tj 44 0 Td (board) Tj"
+             " -186 -30 Td (second) Tj 82 0 Td (line) Tj ET";
+    case 2:
+      return "BT /F1 24 Tf " + turn + " 300 400 Tm [(Approved) -278 (by) -278 (the) -278 (board)] TJ"
+             " 0 -30 Td [(second) -278 (line)] TJ ET";
+    default: {
+      const std::map<char, int> widths = {{'A', 667}, {'p', 556}, {'r', 333}, {'o', 556}, {'v', 500}, {'e', 556},
+                                          {'d', 556}, {' ', 278}, {'b', 556}, {'y', 500}, {'t', 278}, {'h', 556},
+                                          {'a', 556}, {'s', 500}, {'c', 500}, {'n', 556}, {'l', 222}, {'i', 222}};
+      std::string content = "BT /F1 24 Tf ";
+      for (const auto& [text, down] : {std::pair<std::string, double>{"Approved by the board", 0}, {"second line", 30}}) {
+        double x = 0;
+        for (char ch : text) {
+          char buf[160];
+          std::snprintf(buf, sizeof buf, "%s %.2f %.2f Tm (%c) Tj ", turn.c_str(), 300 + x * c + down * s,
+                        400 + x * s - down * c, ch);
+          content += buf;
+          x += widths.at(ch) * 24 / 1000.0;
+        }
+      }
+      return content + "ET";
+    }
+  }
+}
+
+// Text of a horizontal font drawn at an angle (a stamp) reads along its
+// base line as upright text does, at every angle and however its words
+// and glyphs are placed, and its second line follows its first.
+TEST(SearchDevice, TurnedTextReadsAlongItsBaseLine) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  const std::vector<std::u16string> expected = {u"Approved by the board", u"second line"};
+  for (double degrees : {0.0, 30.0, 45.0, 60.0, 90.0, 135.0, 180.0, 270.0, -30.0})
+    for (int style = 0; style < 4; ++style) {
+      TRun r = ReadPage(TurnedStamp(degrees, style));
+      EXPECT_EQ(r.Lines, expected) << degrees << " degrees, style " << style;
+    }
 }
 
 }  // namespace
