@@ -67,6 +67,6 @@ TEST(Fdf, FileThatCannotBeMade) {
     fdf.ExportToFDFDocument();
     FAIL() << "no error";
   } catch (const PDDocExceptions::ExFileCreateError& e) {
-    EXPECT_STREQ("Error occured when creating the File", e.what());
+    EXPECT_STREQ("Error occured when creating the File: No such file or directory", e.what());
   }
 }
