@@ -2,9 +2,12 @@
 
 // Small helpers that several pdf_probe command groups use.
 
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "pdf/objects/vn_file_target.h"
 #include "pdf/objects/vn_store.h"
 
 namespace probe {
@@ -17,6 +20,17 @@ inline std::string Version(TvnStore& AStore) {
   size_t p = h.find("%PDF-");
   if (p == std::string_view::npos || p + 8 > h.size()) return "unknown";
   return std::string(h.substr(p + 5, 3));
+}
+
+// Writes AData into AFile as the toolkit writes every file
+// (WriteFileReplacing); a failure raises "cannot write FILE: " and the
+// reason.
+inline void WriteOutputFile(const std::filesystem::path& AFile, std::string_view AData) {
+  try {
+    WriteFileReplacing(AFile, AData);
+  } catch (const EFileTargetError& e) {
+    throw std::runtime_error("cannot write " + AFile.string() + ": " + e.Reason());
+  }
 }
 
 }  // namespace probe
