@@ -252,7 +252,8 @@ class TvnExPDFDocument : public TvnCustomPDFDocument {
   // its aliases stand for. Made once, on the first page read.
   const std::map<std::string, std::string>& FontNameMap();
   // The pages the text reads (the extractions, the searches,
-  // SearchAndReplace, GetText) met drawing errors on since the last
+  // SearchAndReplace, GetText, SaveAsText) and the page-element
+  // enumeration met drawing errors on since the last
   // ClearPageReadErrors, each with its first error: a page whose content
   // cannot be read gives no text and no hits, and the caller can tell why.
   const std::map<int32_t, std::string>& PageReadErrors() const { return FPageReadErrors; }

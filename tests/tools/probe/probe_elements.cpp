@@ -10,6 +10,8 @@
 //     --dump writes each image's data into DIR as image-K.jpg or .bmp
 //     (K from 1 in drawing order); a file that cannot be written is an
 //     error ("cannot write FILE: " and the reason).
+//     A page that cannot be read whole is told after the listing as text
+//     tells it ("error: page N: ", exit 1).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -68,7 +70,7 @@ int Elements(probe::TProbeArgs& AArgs) {
       }
     }
   }
-  return 0;
+  return probe::PageReadResult(doc.PageReadErrors());
 }
 
 const probe::TProbeRegistrar kElements("elements", "elements FILE PAGE [--unit U] [--dump DIR]", Elements);

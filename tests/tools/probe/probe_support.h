@@ -2,7 +2,10 @@
 
 // Small helpers that several pdf_probe command groups use.
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +34,16 @@ inline void WriteOutputFile(const std::filesystem::path& AFile, std::string_view
   } catch (const EFileTargetError& e) {
     throw std::runtime_error("cannot write " + AFile.string() + ": " + e.Reason());
   }
+}
+
+// After a reading command's output: the first page the reading could not
+// read whole (the component's PageReadErrors, or a command's own), as
+// "error: page N: " + its first drawing error on standard error; answers
+// the exit code (1 then, else 0).
+inline int PageReadResult(const std::map<int32_t, std::string>& AErrors) {
+  if (AErrors.empty()) return 0;
+  std::fprintf(stderr, "error: page %d: %s\n", AErrors.begin()->first, AErrors.begin()->second.c_str());
+  return 1;
 }
 
 }  // namespace probe
