@@ -1,18 +1,17 @@
 #include "pdf/component/vn_bitmap.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include <cairo.h>
 
 #include "pdf/content/vn_canvas.h"
 
+#include "pdf/objects/vn_file_target.h"
 #include "pdf/objects/vn_pdf_utils.h"
 
 namespace {
@@ -145,36 +144,23 @@ std::string TvnBitmap::SaveToString() {
 }
 
 void TvnBitmap::SaveToFile(const std::filesystem::path& AFileName) {
-  const std::string header = Header();
-  const int fd = ::open(AFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0)
-    throw vnPDFUtils::EPDFException("Cannot create file \"" + AFileName.string() + "\". " + std::strerror(errno));
-  struct TClose {
-    int Fd;
-    ~TClose() {
-      if (Fd >= 0) ::close(Fd);
-    }
-  } closer{fd};
-  auto writeAll = [&](const char* AData, size_t ASize) {
-    size_t done = 0;
-    while (done < ASize) {
-      const ssize_t n = ::write(fd, AData + done, ASize - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        throw vnPDFUtils::EPDFException("Cannot write file \"" + AFileName.string() + "\". " +
-                                        std::strerror(n < 0 ? errno : ENOSPC));
-      done += size_t(n);
-    }
+  // Row by row into the file, as every file is written: a failed write
+  // leaves no half-written bitmap for a reader to take as a page, and a
+  // bitmap already there as it was.
+  auto fail = [&](const char* AWhat, const EFileTargetError& AError) {
+    throw vnPDFUtils::EPDFException(std::string(AWhat) + " \"" + AFileName.string() + "\". " + AError.Reason());
   };
+  std::optional<TvnFileWriter> file;
   try {
-    writeAll(header.data(), header.size());
-    WriteRows(writeAll);
-  } catch (...) {
-    // No half-written bitmap is left for a reader to take as a page.
-    ::unlink(AFileName.c_str());
-    throw;
+    file.emplace(TvnFileWriter::Replacing(AFileName));
+  } catch (const EFileTargetError& e) {
+    fail("Cannot create file", e);
   }
-  closer.Fd = -1;
-  if (::close(fd) != 0)
-    throw vnPDFUtils::EPDFException("Cannot write file \"" + AFileName.string() + "\". " + std::strerror(errno));
+  try {
+    file->Write(Header());
+    WriteRows([&](const char* AData, size_t ASize) { file->Write(std::string_view(AData, ASize)); });
+    file->Commit();
+  } catch (const EFileTargetError& e) {
+    fail("Cannot write file", e);
+  }
 }

@@ -48,8 +48,9 @@ class TvnBitmap {
 
   // The BMP file image: 24 bits per pixel, bottom-up rows, no palette.
   std::string SaveToString();
-  // Writes the BMP file image (an existing file is replaced). Raises
-  // EPDFException with the system's reason when the file cannot be written.
+  // Writes the BMP file image through TvnFileWriter (an existing file is
+  // replaced, keeping its mode and its link). Raises EPDFException with the
+  // system's reason when the file cannot be written.
   void SaveToFile(const std::filesystem::path& AFileName);
 
  private:

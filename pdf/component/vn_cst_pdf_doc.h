@@ -273,12 +273,14 @@ class TvnCustomPDFDocument : public TvnObject, public TvnPDFBaseComponent {
   void SetMergeOptions(TvnMergeOptions AValue) { FMergeOptions = AValue; }
 
   // ---- Saving (vn_pdf_save.cpp) ----
-  // Written under a temporary name beside FileName and renamed over it
-  // when complete. Raises EFileOpenError "Could not create file" for the
-  // loaded file itself or a place where no file can be made, and with the
-  // system's reason after ": " when the writing fails; the target is then
-  // as it was. After a save without reload the component is not
-  // loaded, and saving again raises EPDFException.
+  // Written as every file is (WriteFileReplacing): under a temporary name
+  // beside FileName (or the file its link names) and renamed over it when
+  // complete. Raises EFileOpenError "Could not create file" for the loaded
+  // file itself, and with the reason after ": " for a place where no file
+  // can be made (no regular file there, a folder that takes no file) or
+  // when the writing fails; the target is then as it was. After a save
+  // without reload the component is not loaded, and saving again raises
+  // EPDFException.
   void SaveToFile(const std::filesystem::path& FileName, bool aIncremental, bool AutoReload);
   void SaveToFile(const std::filesystem::path& FileName, TvnNeedAppearanceState NeedAppearance);
   // Written at the stream's position.

@@ -2,12 +2,6 @@
 // file attachments, document and page actions, blank pages and stitching.
 #include "pdf/component/vn_ex_pdf_doc.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -185,37 +179,6 @@ std::u16string AttachmentName(TvnPDPage* APage, int32_t AIndex) {
   return TvnPDFFileAttachment(attachment).GetFileName();
 }
 
-[[noreturn]] void CreateFailed(int AErr) {
-  throw PDDocExceptions::ExFileCreateError("Error occured when creating the File: " + std::string(std::strerror(AErr)));
-}
-
-// Creates a new file in ADirectory under AName, or under AName's copy names
-// with ACounter stepped until one is free; the file is never one that was
-// there before. A name longer than the folder takes is cut, its extension
-// kept. Answers the open descriptor.
-int CreateExclusive(const std::filesystem::path& ADirectory, const std::string& AName, int32_t& ACounter) {
-  const std::string stem = PDFileSave::FitFileName(ADirectory, AName, PDFileSave::kCopyNameRoom);
-  std::filesystem::path path = ADirectory / PDFileSave::FitFileName(ADirectory, AName);
-  for (int tries = 0; tries <= 100000; ++tries) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) CreateFailed(errno);
-    path = ADirectory / PDFileSave::CopyName(stem, ACounter);
-    ++ACounter;
-  }
-  CreateFailed(EEXIST);
-}
-
-void WriteAll(int AFd, const std::string& AData) {
-  size_t done = 0;
-  while (done < AData.size()) {
-    const ssize_t w = ::write(AFd, AData.data() + done, AData.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) CreateFailed(w < 0 ? errno : EIO);
-    done += static_cast<size_t>(w);
-  }
-}
-
 }  // namespace
 
 void TvnExPDFDocument::SaveFileAttachmentTo(const std::filesystem::path& APathName) {
@@ -246,14 +209,18 @@ void TvnExPDFDocument::SaveFileAttachmentTo(const std::filesystem::path& APathNa
         // The bytes first: a file that cannot be read leaves no empty file.
         RefPtr<TvnMemoryStream> data = TvnMemoryStream::Create();
         doc->SaveAttachments(data.get(), p, i);
-        const int fd = CreateExclusive(APathName, name, counter);
-        try {
-          WriteAll(fd, data->GetMemStore()->Data());
-        } catch (...) {
-          ::close(fd);
-          throw;
-        }
-        if (::close(fd) != 0) CreateFailed(errno);
+        // A new file, never one that was there: on a clash the copy names
+        // take the counter, stepped across the files of the call.
+        bool given = false;
+        PDFileSave::SaveNewFile(
+            APathName, name,
+            [&](std::string_view& ABlock) {
+              if (given) return false;
+              given = true;
+              ABlock = data->GetMemStore()->Data();
+              return true;
+            },
+            [&counter](const std::string& AStem, int) { return PDFileSave::CopyName(AStem, counter++); });
       });
     }
   }

@@ -239,11 +239,12 @@ class TvnExPDFDocument : public TvnCustomPDFDocument {
   // Writes the formatted text of the range's pages into FileName: each line
   // followed by CR LF, UTF-16LE, no byte-order mark; with PageBreak a line
   // "Page " + n before each page; ATrimSpaces drops the space characters.
-  // The file is written again after each page, so it holds the pages read
-  // so far when a later one fails; a range naming no page writes no file.
-  // Raises EInvalidPageError for a rejected range before any file is
-  // written, PDBaseExceptions::ExFileCreateError when the file cannot be
-  // made.
+  // The file is written once, as every file is (WriteFileReplacing), when
+  // the pages are read, or when a page's reading raises with the pages
+  // read before it; a range naming no page writes no file. Raises
+  // EInvalidPageError for a rejected range before any file is written,
+  // PDBaseExceptions::ExFileCreateError with the reason when the file
+  // cannot be written.
   void SaveAsText(const std::filesystem::path& FileName, const std::string& APageRange, bool PageBreak,
                   bool ATrimSpaces);
   // Installed font names by their form without blanks ("TimesNewRoman" ->
@@ -251,7 +252,8 @@ class TvnExPDFDocument : public TvnCustomPDFDocument {
   // its aliases stand for. Made once, on the first page read.
   const std::map<std::string, std::string>& FontNameMap();
   // The pages the text reads (the extractions, the searches,
-  // SearchAndReplace, GetText) met drawing errors on since the last
+  // SearchAndReplace, GetText, SaveAsText) and the page-element
+  // enumeration met drawing errors on since the last
   // ClearPageReadErrors, each with its first error: a page whose content
   // cannot be read gives no text and no hits, and the caller can tell why.
   const std::map<int32_t, std::string>& PageReadErrors() const { return FPageReadErrors; }

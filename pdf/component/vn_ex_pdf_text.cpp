@@ -124,13 +124,31 @@ std::unique_ptr<TvnWideStringList> TvnExPDFDocument::ExtractText(const std::stri
 void TvnExPDFDocument::SaveAsText(const std::filesystem::path& FileName, const std::string& APageRange,
                                   bool PageBreak, bool ATrimSpaces) {
   const TvnPageNumbers pages = ParsePageRange(APageRange, GetPageCount());
-  if (!PDDoc() || !IsLoaded()) return;
+  // A range that names no page writes no file.
+  if (!PDDoc() || !IsLoaded() || pages.empty()) return;
   TvnWideStringList lines;
   auto resolver = std::make_shared<TvnGlyphResolver>();
-  for (int32_t page : pages) {
-    if (PageBreak) lines.Add(u"Page " + vnMethods::AnsiToWide(std::to_string(page)));
-    ExportPage(lines, page, true, ATrimSpaces, resolver);
-    // Written after every page: the file holds what was read so far.
-    lines.SaveToFile(FileName.string());
+  // The file holds what was read: every page, or the pages before one
+  // whose reading raised. It is written once (a new file flushed and
+  // renamed over the old), not after every page.
+  int whole = -1;  // the lines of the pages read whole, once one is
+  try {
+    for (int32_t page : pages) {
+      if (PageBreak) lines.Add(u"Page " + vnMethods::AnsiToWide(std::to_string(page)));
+      ExportPage(lines, page, true, ATrimSpaces, resolver);
+      whole = lines.GetCount();
+    }
+  } catch (...) {
+    if (whole >= 0) {
+      while (lines.GetCount() > whole) lines.Delete(lines.GetCount() - 1);
+      // The page's error is the one told; a file that cannot be written
+      // then keeps what it held.
+      try {
+        lines.SaveToFile(FileName.string());
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
   }
+  lines.SaveToFile(FileName.string());
 }

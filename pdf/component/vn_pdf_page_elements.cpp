@@ -277,6 +277,7 @@ void TvnExProPDFDocument::EnumPageElements(int32_t aPageNumber, const TvnElement
   CheckPage(aPageNumber);
   TvnEnumElementsDev device(aElementTypes, TextType, aMUnit, CallBackEvent);
   PDDoc()->DisplayPage(&device, aPageNumber, 72.0, 72.0, 0, false, false, false, false);
+  NotePageReadErrors(aPageNumber, device);
 }
 
 std::unique_ptr<TvnPDFPageElementList> TvnExProPDFDocument::GetPageElements(int32_t APageNo,

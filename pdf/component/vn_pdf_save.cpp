@@ -19,6 +19,7 @@
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_crypt_primitives.h"
+#include "pdf/objects/vn_file_target.h"
 #include "pdf/objects/vn_store.h"
 
 extern char** environ;
@@ -32,22 +33,6 @@ bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B) {
   struct stat sa {}, sb {};
   if (A.empty() || B.empty() || ::stat(A.c_str(), &sa) != 0 || ::stat(B.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// True when a file can be made in AFile's folder: a temporary file is
-// created there and removed at once. The target itself is not touched.
-bool CanCreateBeside(const std::filesystem::path& AFile) {
-  std::filesystem::path folder = AFile.parent_path();
-  if (folder.empty()) folder = ".";
-  struct stat st {};
-  // An existing folder entry that is no regular file cannot be replaced.
-  if (::stat(AFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
-  std::string probe = (folder / ("." + AFile.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return true;
 }
 
 // Opens AFile with the desktop's handler: xdg-open started directly (no
@@ -124,7 +109,12 @@ bool TvnCustomPDFDocument::SaveDocumentTo(RefPtr<TvnBaseStream> AStream, bool aI
 void TvnCustomPDFDocument::SaveToFile(const std::filesystem::path& FileName, bool aIncremental, bool AutoReload) {
   // The loaded file is read until the model lets go of it: it is replaced
   // only by SaveChanges.
-  if (FileName.empty() || SameFile(FileName, FFilename) || !CanCreateBeside(FileName)) throw EFileOpenError();
+  if (FileName.empty() || SameFile(FileName, FFilename)) throw EFileOpenError();
+  // A place where the file cannot be written is refused before the model
+  // writes (it writes a document once): the file to replace (a link's
+  // target) must be a regular file or absent, and its folder must take a
+  // new file.
+  if (std::string reason; !CanReplaceFile(FileName, reason)) throw EFileOpenError(reason);
   FOutputFilename = FileName;
   RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
   const bool saved = SaveDocumentTo(RefPtr<TvnBaseStream>(out), aIncremental, [&] {

@@ -18,10 +18,10 @@ class EFileWriteError : public vnPDFUtils::EPDFException {
   std::string FReason;
 };
 
-// Writes AData to AFile under a temporary name in the same folder and
-// renames it over AFile when complete (mode 0644): a reader never sees a
-// half-written file, and nothing is left behind when a step fails. A
-// symbolic link stays a link and the file it names is replaced; a FIFO,
-// device, socket or folder there is refused. Raises EFileWriteError with
-// the system's reason.
+// Writes AData to AFile as every file is written (WriteFileReplacing): a
+// reader never sees a half-written file, nothing is left behind when a step
+// fails, a symbolic link stays a link and the file it names is replaced, a
+// FIFO, device, socket or folder there is refused, a replaced file keeps
+// its mode and a new one gets 0666 less the umask. Raises EFileWriteError
+// "Cannot write file \"AFile\": " and the reason.
 void WriteFileAtomically(const std::filesystem::path& AFile, const std::string& AData);

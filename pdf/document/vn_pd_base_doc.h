@@ -88,12 +88,6 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   // the loaded file itself) as it was. Raises ExInvalidFileName for an empty
   // name, ExFileCreateError when the file cannot be written.
   void SaveDocument(const std::filesystem::path& AFileName);
-  // Writes the blocks ANextBlock gives (until it answers false) into a
-  // temporary file beside AFileName that replaces AFileName once complete;
-  // a failure (or an exception of ANextBlock) leaves AFileName as it was.
-  // Raises ExFileCreateError "File create error: " + the system's reason.
-  static void WriteFileReplacing(const std::filesystem::path& AFileName,
-                                 const std::function<bool(std::string_view&)>& ANextBlock);
   bool GetIsSaved() const { return FSaved; }
   // Kept for callers of the interface: these save nothing.
   void SaveDocument() {}

@@ -421,14 +421,16 @@ class TvnPDDocument : public TvnObject, public TvnPDModelDocument {
   void EmbedUsedTrueTypeFonts();
   void EmbedUsedTrueTypeFonts(const std::string& AFontName, uint8_t AFontStyles, TvnPDFFontEmbeddingType AEmbedType);
 
+  // Runs AWrite, turning a file write's failure (EFileTargetError) into
+  // the model's ExFileCreateError ("Error occured when creating the File: "
+  // + the reason): every file the model writes reports it so.
+  static void WithModelCreateError(const std::function<void()>& AWrite);
+
  private:
   void LoadFromStore(RefPtr<TvnStore> Stream);
   void PrepareSave(TvnPDSaveFlags SaveFlags);
   void ReadVersion();
   void ReleaseLoad();
-  // Runs AWrite, turning the base document's ExFileCreateError into the
-  // model's ("Error occured when creating the File: " + the reason).
-  static void WithModelCreateError(const std::function<void()>& AWrite);
   static TvnUserPermissions PermissionsToUserPermissions(const TvnPDPermissions& APermissions);
 
   // Declaration order: the catalog and the information read the base

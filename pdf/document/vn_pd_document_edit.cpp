@@ -9,6 +9,7 @@
 #include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_file_target.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_store.h"
 
@@ -127,11 +128,9 @@ void TvnPDDocument::SaveDocument(const std::filesystem::path& FileName, TvnPDSav
 void TvnPDDocument::WithModelCreateError(const std::function<void()>& AWrite) {
   try {
     AWrite();
-  } catch (const PDBaseExceptions::ExFileCreateError& e) {
+  } catch (const EFileTargetError& e) {
     // The system's reason follows the fixed text after ": ".
-    std::string reason = e.what();
-    if (const size_t colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
-    throw PDDocExceptions::ExFileCreateError("Error occured when creating the File: " + reason);
+    throw PDDocExceptions::ExFileCreateError("Error occured when creating the File: " + e.Reason());
   }
 }
 
@@ -152,11 +151,11 @@ void TvnPDDocument::CopyToFile(const std::filesystem::path& FileName, bool SaveC
     if (pos >= size) return false;
     const size_t want = size_t(std::min<int64_t>(size - pos, int64_t(block.size())));
     const size_t got = FStream->ReadAt(pos, reinterpret_cast<uint8_t*>(block.data()), want);
-    if (got == 0) throw PDBaseExceptions::ExFileCreateError("File create error: the loaded file could not be read");
+    if (got == 0) throw EFileTargetError("the loaded file could not be read");
     pos += int64_t(got);
     ABlock = std::string_view(block.data(), got);
     return true;
   };
-  WithModelCreateError([&] { TvnPDBaseDoc::WriteFileReplacing(FileName, next); });
+  WithModelCreateError([&] { WriteFileReplacing(FileName, next); });
 }
 

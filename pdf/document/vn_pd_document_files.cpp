@@ -1,10 +1,6 @@
 // The document's embedded files, file attachments and XMP metadata.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <unordered_set>
 
@@ -14,6 +10,7 @@
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_file_save.h"
 #include "pdf/objects/stream_exceptions.h"
+#include "pdf/objects/vn_file_target.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -91,80 +88,39 @@ std::string FitFileName(const std::filesystem::path& ADirectory, const std::stri
 }
 
 std::filesystem::path SaveNewFile(const std::filesystem::path& ADirectory, const std::string& AName,
+                                  const TvnNextBlock& ANextBlock,
+                                  const std::function<std::string(const std::string&, int)>& AClashName) {
+  std::filesystem::path target;
+  TvnPDDocument::WithModelCreateError([&] {
+    TvnFileWriter file = TvnFileWriter::NewIn(ADirectory);
+    std::string_view block;
+    while (ANextBlock(block)) file.Write(block);
+    // The complete file takes a free name, never one in use. A name longer
+    // than the folder takes is cut (its extension kept), with room for the
+    // copy names a clash makes of it.
+    const std::string name = FitFileName(ADirectory, AName);
+    const std::string stem = FitFileName(ADirectory, AName, kCopyNameRoom);
+    target = file.CommitNew([&](int AClash) {
+      if (AClash > kMaxCopyNames) return std::string();
+      return AClash == 0 ? name : AClashName(stem, AClash);
+    });
+  });
+  return target;
+}
+
+std::filesystem::path SaveNewFile(const std::filesystem::path& ADirectory, const std::string& AName,
                                   TvnPDStream* AData,
                                   const std::function<std::string(const std::string&, int)>& AClashName) {
-  auto fail = [](int err) {
-    throw PDDocExceptions::ExFileCreateError("Error occured when creating the File" + std::string(": ") +
-                                             std::strerror(err));
-  };
-  std::string tmpl = (ADirectory / ".sv-attachment.XXXXXX").string();
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) fail(errno);
-  int err = 0;
-  if (AData) {
-    try {
-      AData->Reset();
-      std::string block(1 << 16, '\0');
-      for (;;) {
-        const size_t n = AData->Read(reinterpret_cast<uint8_t*>(block.data()), block.size());
-        if (n == 0) break;
-        size_t done = 0;
-        while (done < n && err == 0) {
-          const ssize_t w = ::write(fd, block.data() + done, n - done);
-          if (w < 0 && errno == EINTR) continue;
-          if (w <= 0) err = w < 0 ? errno : EIO;
-          else done += static_cast<size_t>(w);
-        }
-        if (err) break;
-      }
-    } catch (...) {
-      ::close(fd);
-      ::unlink(tmpl.c_str());
-      throw;
-    }
-  }
-  if (err == 0 && ::fchmod(fd, 0644) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmpl.c_str());
-    fail(err);
-  }
-  // The complete file takes a free name: a hard link fails on a name in
-  // use, so no file is ever replaced.
-  // A name longer than the folder takes is cut (its extension kept), with
-  // room for the copy names a clash makes of it.
-  const std::string name = FitFileName(ADirectory, AName);
-  const std::string stem = FitFileName(ADirectory, AName, kCopyNameRoom);
-  std::filesystem::path target;
-  for (int clash = 0; clash <= 100000; ++clash) {
-    const std::filesystem::path candidate = ADirectory / (clash == 0 ? name : AClashName(stem, clash));
-    if (::link(tmpl.c_str(), candidate.c_str()) == 0) {
-      target = candidate;
-      break;
-    }
-    if (errno == EEXIST) continue;
-    if (errno == EPERM || errno == ENOTSUP || errno == EXDEV) {
-      // No hard links here: claim the name first, then move over the claim.
-      const int claim = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (claim < 0) {
-        if (errno == EEXIST) continue;
-        err = errno;
-        break;
-      }
-      ::close(claim);
-      if (::rename(tmpl.c_str(), candidate.c_str()) != 0) {
-        err = errno;
-        ::unlink(candidate.c_str());
-        break;
-      }
-      return candidate;
-    }
-    err = errno;
-    break;
-  }
-  ::unlink(tmpl.c_str());
-  if (target.empty()) fail(err ? err : EEXIST);
-  return target;
+  if (AData) AData->Reset();
+  std::string block(AData ? 1 << 16 : 0, '\0');
+  return SaveNewFile(
+      ADirectory, AName,
+      [&](std::string_view& ABlock) {
+        const size_t n = AData ? AData->Read(reinterpret_cast<uint8_t*>(block.data()), block.size()) : 0;
+        ABlock = std::string_view(block.data(), n);
+        return n > 0;
+      },
+      AClashName);
 }
 
 }  // namespace PDFileSave

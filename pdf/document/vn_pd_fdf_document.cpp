@@ -1,9 +1,5 @@
 #include "pdf/document/vn_pd_fdf_document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <unordered_set>
@@ -12,6 +8,7 @@
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_file_save.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_file_target.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
@@ -141,31 +138,10 @@ bool TvnPDFDFDocument::ExportToFDFDocument() {
     FStream->Write(text);
     return true;
   }
-  // The message is the document model's own, as it stands; the system's
-  // reason goes to the diagnostic log.
-  auto fail = [this](int err) {
-    vnLogger::LogMessage(this, "FDF export: " + FFileName.string() + ": " + std::strerror(err));
-    throw PDDocExceptions::ExFileCreateError("Error occured when creating the File");
-  };
-  if (FFileName.empty()) fail(ENOENT);
-  const std::filesystem::path dir = FFileName.has_parent_path() ? FFileName.parent_path() : ".";
-  std::string tmpl = (dir / ("." + FFileName.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) fail(errno);
-  int err = 0;
-  size_t done = 0;
-  while (done < text.size() && err == 0) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) err = n < 0 ? errno : EIO;
-    else done += static_cast<size_t>(n);
-  }
-  if (err == 0 && ::fchmod(fd, 0644) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmpl.c_str(), FFileName.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmpl.c_str());
-    fail(err);
-  }
+  // The model's create error, with the system's reason.
+  TvnPDDocument::WithModelCreateError([&] {
+    if (FFileName.empty()) throw EFileTargetError(std::strerror(ENOENT));
+    WriteFileReplacing(FFileName, text);
+  });
   return true;
 }

@@ -28,7 +28,9 @@ class TvnPDFDFDocument : public TvnPDElement {
   ~TvnPDFDFDocument() override;
 
   // Raises PDDocExceptions::ExFileCreateError "Error occured when creating
-  // the File" when the file cannot be written. True once written.
+  // the File: " and the reason when the file cannot be written
+  // (WriteFileReplacing: a link is kept, a FIFO or device refused, the
+  // file's mode kept). True once written.
   bool ExportToFDFDocument();
   // The bytes of the FDF file (what ExportToFDFDocument writes).
   std::string BuildText();

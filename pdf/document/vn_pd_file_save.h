@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "pdf/objects/vn_file_target.h"
+
 class TvnPDBaseObject;
 class TvnPDStream;
 
@@ -25,18 +27,25 @@ std::string LastPart(const std::string& AName);
 std::string CopyName(const std::string& AName, int AClash);
 // Bytes a copy name may add to a name ("_Copy" and up to six digits).
 constexpr size_t kCopyNameRoom = 11;
+// Copy names tried before a folder counts as full.
+constexpr int kMaxCopyNames = 100000;
 // AName as a file of ADirectory can take it: a name longer than the
 // folder's file-name limit less AReserve bytes is cut, keeping its
 // extension, between UTF-8 sequences.
 std::string FitFileName(const std::filesystem::path& ADirectory, const std::string& AName, size_t AReserve = 0);
 
-// Writes AData's decoded data into ADirectory under AName (which must be a
-// single part), in blocks to a temporary file that takes the name only once
-// complete, and never over an existing file: on a clash the name
-// AClashName(AName, 1), (AName, 2) ... is tried; a name the folder cannot
-// take is cut first (FitFileName). Answers the path written.
-// Raises PDDocExceptions::ExFileCreateError when the folder cannot take the
-// file or no free name is found.
+// Writes the blocks ANextBlock gives into ADirectory under AName (which
+// must be a single part), through a temporary file that takes the name only
+// once complete (TvnFileWriter::CommitNew), and never over an existing
+// file: on a clash the name AClashName(AName, 1), (AName, 2) ... is tried; a
+// name the folder cannot take is cut first (FitFileName). Answers the path
+// written. Raises PDDocExceptions::ExFileCreateError "Error occured when
+// creating the File: " and the reason when the folder cannot take the file
+// or no free name is found.
+std::filesystem::path SaveNewFile(const std::filesystem::path& ADirectory, const std::string& AName,
+                                  const TvnNextBlock& ANextBlock,
+                                  const std::function<std::string(const std::string&, int)>& AClashName = CopyName);
+// The same with AData's decoded data.
 std::filesystem::path SaveNewFile(const std::filesystem::path& ADirectory, const std::string& AName,
                                   TvnPDStream* AData,
                                   const std::function<std::string(const std::string&, int)>& AClashName = CopyName);

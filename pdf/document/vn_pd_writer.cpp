@@ -1,11 +1,6 @@
 #include "pdf/document/vn_pd_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -489,66 +484,8 @@ void TvnPDBaseDoc::SaveDocument(const std::filesystem::path& AFileName) {
   if (AFileName.empty()) throw PDBaseExceptions::ExInvalidFileName("Invalid file name");
   RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
   SaveDocument(RefPtr<TvnBaseStream>(out));
-  bool given = false;  // the whole file is one block
-  WriteFileReplacing(AFileName, [&](std::string_view& ABlock) {
-    if (given) return false;
-    given = true;
-    ABlock = out->GetMemStore()->Data();
-    return true;
-  });
-}
-
-void TvnPDBaseDoc::WriteFileReplacing(const std::filesystem::path& AFileName,
-                                      const std::function<bool(std::string_view&)>& ANextBlock) {
   // Written beside the target under a temporary name, then moved over it:
   // the target is never left truncated, and the loaded file stays readable
-  // until the new one is complete. A symbolic link keeps pointing where it
-  // did: the file it names is the one replaced; a FIFO, device, socket or
-  // folder is never replaced by a file.
-  const std::filesystem::path target = ReplaceableFile(AFileName);
-  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  auto fail = [](int err) {
-    throw PDBaseExceptions::ExFileCreateError("File create error: " + std::string(std::strerror(err)));
-  };
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) fail(errno);
-  int err = 0;
-  try {
-    std::string_view data;
-    while (err == 0 && ANextBlock(data)) {
-      size_t done = 0;
-      while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          err = n < 0 ? errno : EIO;
-          break;
-        }
-        done += static_cast<size_t>(n);
-      }
-    }
-  } catch (...) {
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    throw;
-  }
-  // The new file takes the target's permissions, or the usual ones.
-  struct stat st {};
-  mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmpl.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmpl.c_str());
-    fail(err);
-  }
+  // until the new one is complete.
+  WriteFileReplacing(AFileName, out->GetMemStore()->Data());
 }

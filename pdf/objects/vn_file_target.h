@@ -1,19 +1,103 @@
 #pragma once
 
+// The one way the toolkit, the component and the programs over them write a
+// file. The bytes go into a new file beside the target (created exclusively
+// under a random name, so the kernel applies the umask); every write and
+// the close are checked, the data is flushed (fsync) and only then does the
+// complete file take the target's name. Whatever fails, the target is as
+// it was and no temporary file is left. A target that is a symbolic link
+// keeps its link and the file it names is replaced; an existing target
+// that is no regular file (a FIFO, a device, a socket, a folder) is refused
+// without being opened. A replaced file keeps its permission bits; a new
+// one gets 0666 less the umask.
+
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+
+#include "pdf/objects/pd_base_exceptions.h"
+
+// What the file writing raises: "File create error: " and the reason, which
+// Reason() gives alone for callers that tell it in their own words. The
+// reason is the system's (strerror), or for the target itself the quoted
+// name and the system's words, or the quoted name and "is not a regular
+// file".
+class EFileTargetError : public PDBaseExceptions::ExFileCreateError {
+ public:
+  explicit EFileTargetError(const std::string& AReason)
+      : PDBaseExceptions::ExFileCreateError("File create error: " + AReason), FReason(AReason) {}
+  const std::string& Reason() const { return FReason; }
+
+ private:
+  std::string FReason;
+};
 
 // The file a save to APath replaces through a temporary file renamed over
 // it: APath itself, or, when APath is a symbolic link, the file the link
 // names (links followed one by one, a relative link read from the link's
 // own folder), so the link stays and the file it names gets the new bytes.
-// Raises PDBaseExceptions::ExFileCreateError "File create error: " and the
-// reason when what is there is no regular file (a FIFO, a device, a socket,
-// a folder), when the links loop, or when it cannot be looked at. A name
-// where nothing is yet is answered as it stands.
+// Raises EFileTargetError when what is there is no regular file (a FIFO, a
+// device, a socket, a folder), when the links loop, or when it cannot be
+// looked at. A name where nothing is yet is answered as it stands.
 std::filesystem::path ReplaceableFile(const std::filesystem::path& APath);
 
 // The same without raising: the file to replace, or an empty path with
 // AReason set to what follows "File create error: " (the quoted name and
 // the system's words, or the quoted name and "is not a regular file").
 std::filesystem::path FindReplaceableFile(const std::filesystem::path& APath, std::string& AReason);
+
+// True when a save to APath can be made: the file to replace is found
+// (FindReplaceableFile) and a file can be created in its folder (one is
+// made there and removed at once). Otherwise false with AReason set as
+// FindReplaceableFile sets it, or to the system's reason. The target
+// itself is not touched.
+bool CanReplaceFile(const std::filesystem::path& APath, std::string& AReason);
+
+// A file being written: the temporary file, which takes its name in
+// Commit (or CommitNew). Destroyed uncommitted, it removes the temporary
+// file. Every failure raises EFileTargetError.
+class TvnFileWriter {
+ public:
+  // Writing that replaces APath (or the file its link names) on Commit.
+  static TvnFileWriter Replacing(const std::filesystem::path& APath);
+  // Writing a new file in ADirectory, named on CommitNew.
+  static TvnFileWriter NewIn(const std::filesystem::path& ADirectory);
+
+  TvnFileWriter(TvnFileWriter&& AOther) noexcept;
+  TvnFileWriter& operator=(TvnFileWriter&&) = delete;
+  TvnFileWriter(const TvnFileWriter&) = delete;
+  TvnFileWriter& operator=(const TvnFileWriter&) = delete;
+  ~TvnFileWriter();
+
+  // Writes all of AData (a short write is continued, EINTR retried).
+  void Write(std::string_view AData);
+  // Flushes and closes the file and moves it over the target.
+  void Commit();
+  // Flushes and closes the file and gives it the first name of
+  // AName(0), AName(1), ... that no entry of the folder has (a name in
+  // use is never replaced); AName answers an empty name when it has no
+  // more. Answers the path written.
+  std::filesystem::path CommitNew(const std::function<std::string(int)>& AName);
+
+ private:
+  TvnFileWriter() = default;
+  void Open(const std::filesystem::path& AFolder, const std::string& AStem, int AMode);
+  void Finish();
+  void Discard() noexcept;
+
+  std::filesystem::path FTarget;  // the file replaced; empty for a new file
+  std::filesystem::path FFolder;  // where the new file is named (CommitNew)
+  std::string FTemp;              // the temporary file's path
+  int FFd = -1;
+};
+
+// A source of blocks: sets ABlock to the next bytes and answers true, or
+// answers false at the end.
+using TvnNextBlock = std::function<bool(std::string_view& ABlock)>;
+
+// Replaces (or creates) APath with the blocks ANextBlock gives. An
+// exception of ANextBlock leaves everything as it was and passes on.
+void WriteFileReplacing(const std::filesystem::path& APath, const TvnNextBlock& ANextBlock);
+// The same with the bytes at hand.
+void WriteFileReplacing(const std::filesystem::path& APath, std::string_view AData);

@@ -29,10 +29,9 @@ RefPtr<TvnFileStore> TvnFileStore::Open(const std::filesystem::path& APath, TOpe
   int flags = O_CLOEXEC;
   switch (AMode) {
     case omRead: flags |= O_RDONLY; break;
-    case omCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case omReadWrite: flags |= O_RDWR; break;
   }
-  int fd = ::open(APath.c_str(), flags, 0666);
+  int fd = ::open(APath.c_str(), flags);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

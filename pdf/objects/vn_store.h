@@ -44,9 +44,10 @@ class TvnMemStore : public TvnStore {
 // pwrite at absolute offsets. Closes the file when freed.
 class TvnFileStore : public TvnStore {
  public:
-  enum TOpenMode { omRead, omCreate, omReadWrite };
-  // Opens (or creates and truncates) a file; answers none when the system
-  // refuses, with errno set.
+  // A store writes into a file that is there; new files and replaced
+  // ones are written through TvnFileWriter (vn_file_target.h).
+  enum TOpenMode { omRead, omReadWrite };
+  // Opens a file; answers none when the system refuses, with errno set.
   static RefPtr<TvnFileStore> Open(const std::filesystem::path& APath, TOpenMode AMode);
   ~TvnFileStore() override;
 

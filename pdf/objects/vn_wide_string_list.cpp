@@ -1,9 +1,12 @@
 #include "pdf/objects/vn_wide_string_list.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "pdf/objects/pd_base_exceptions.h"
+#include "pdf/objects/vn_file_target.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_store.h"
 
@@ -28,8 +31,11 @@ bool EqualIgnoreCase(const std::u16string& a, const std::u16string& b) {
   return true;
 }
 
+// A store that takes fewer bytes than it is given (a file that cannot
+// grow) fails the save.
 void Append(TvnStore& AStore, const std::string& ABytes) {
-  AStore.WriteAt(AStore.Size(), reinterpret_cast<const uint8_t*>(ABytes.data()), ABytes.size());
+  if (AStore.WriteAt(AStore.Size(), reinterpret_cast<const uint8_t*>(ABytes.data()), ABytes.size()) != ABytes.size())
+    throw EFileTargetError(std::strerror(EIO));
 }
 
 }  // namespace
@@ -134,7 +140,7 @@ void TvnWideStringList::CustomSort(TCompare ACompare) {
   FItems = std::move(sorted);
 }
 
-void TvnWideStringList::SaveToStream(TvnStore& AStream) const {
+std::string TvnWideStringList::Utf16Bytes() const {
   std::string bytes;
   for (const TWString& item : FItems) {
     for (char16_t c : item.FString + u"\r\n") {
@@ -142,8 +148,10 @@ void TvnWideStringList::SaveToStream(TvnStore& AStream) const {
       bytes.push_back(static_cast<char>(c >> 8));
     }
   }
-  Append(AStream, bytes);
+  return bytes;
 }
+
+void TvnWideStringList::SaveToStream(TvnStore& AStream) const { Append(AStream, Utf16Bytes()); }
 
 void TvnWideStringList::SaveToStreamA(TvnStore& AStream) const {
   std::string bytes;
@@ -154,8 +162,4 @@ void TvnWideStringList::SaveToStreamA(TvnStore& AStream) const {
   Append(AStream, bytes);
 }
 
-void TvnWideStringList::SaveToFile(const std::string& AFileName) const {
-  RefPtr<TvnFileStore> file = TvnFileStore::Open(AFileName, TvnFileStore::omCreate);
-  if (!file) throw PDBaseExceptions::ExFileCreateError("File create error: " + AFileName);
-  SaveToStream(*file);
-}
+void TvnWideStringList::SaveToFile(const std::string& AFileName) const { WriteFileReplacing(AFileName, Utf16Bytes()); }

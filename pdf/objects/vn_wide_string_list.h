@@ -58,10 +58,16 @@ class TvnWideStringList : public TvnObject {
   // Each item in the 8-bit code page (Windows-1252; unmappable characters
   // become '?'), followed by the bytes 13 10.
   void SaveToStreamA(TvnStore& AStream) const;
-  // Creates or overwrites the file; raises PDBaseExceptions::ExFileCreateError.
+  // (Both raise PDBaseExceptions::ExFileCreateError, an EFileTargetError,
+  // when the store takes fewer bytes than it is given.)
+  // Creates or replaces the file with what SaveToStream writes, as every
+  // file is written (WriteFileReplacing); raises
+  // PDBaseExceptions::ExFileCreateError (EFileTargetError) with the reason.
   void SaveToFile(const std::string& AFileName) const;
 
  private:
+  // The items as SaveToStream writes them.
+  std::string Utf16Bytes() const;
   struct TWString {
     std::u16string FString;
     // Held here even when the list does not own it: such an object is

@@ -82,12 +82,11 @@ inline bool ReadPnm(const std::string& AFile, RgbImage& AOut) {
   return true;
 }
 
-inline bool WritePpm(const std::string& AFile, const RgbImage& AImage) {
-  std::ofstream out(AFile, std::ios::binary);
-  if (!out) return false;
-  out << "P6\n" << AImage.Width << ' ' << AImage.Height << "\n255\n";
-  out.write(reinterpret_cast<const char*>(AImage.Pixels.data()), std::streamsize(AImage.Pixels.size()));
-  return bool(out);
+// The image as a binary PPM file's bytes.
+inline std::string PpmBytes(const RgbImage& AImage) {
+  std::string out = "P6\n" + std::to_string(AImage.Width) + " " + std::to_string(AImage.Height) + "\n255\n";
+  out.append(reinterpret_cast<const char*>(AImage.Pixels.data()), AImage.Pixels.size());
+  return out;
 }
 
 // 5 x 5 box blur over the top-left AW x AH area, edges clamped; one

@@ -75,9 +75,10 @@ TEST(PdfProbeText, TextSearchAndRegion) {
   fs::remove_all(dir);
 }
 
-// A page whose content decodes past the bound of a stream read whole: text
-// and search list what the other pages hold and tell the page's error (the
-// one render tells) on standard error; replace saves nothing.
+// A page whose content decodes past the bound of a stream read whole: text,
+// search, region and elements list what the other pages hold, savetext
+// writes it, and they tell the page's error (the one render tells) on
+// standard error; replace saves nothing.
 TEST(PdfProbeText, APageThatCannotBeReadIsTold) {
   if (!fs::exists(fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe")) GTEST_SKIP() << "pdf_probe is not built";
   if (FindSystemFont("Helvetica").Path.empty()) GTEST_SKIP() << "no installed face for Helvetica";
@@ -88,6 +89,7 @@ TEST(PdfProbeText, APageThatCannotBeReadIsTold) {
                 pdftest::FlateBombStream(kMaxDecodedStreamBytes + 1, 1));
   const std::string error = "page 2: Stream data larger than 64 MiB when decoded: the stream is damaged\n";
   const std::string out = (dir / "out.pdf").string();
+  const std::string saved = (dir / "saved.txt").string();
   struct Case {
     std::string Args, Out, Error;
   };
@@ -96,6 +98,9 @@ TEST(PdfProbeText, APageThatCannotBeReadIsTold) {
       {"text " + file + " --trim", "Hello", "error: " + error},
       {"search " + file + " world", "1\t", "error: " + error},
       {"replace " + file + " " + out + " world earth", "", "error: EPDFException: " + error},
+      {"region " + file + " 2 0 0 612 792", "", "error: " + error},
+      {"elements " + file + " 2", "", "error: " + error},
+      {"savetext " + file + " " + saved, "", "error: " + error},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args);
@@ -107,6 +112,12 @@ TEST(PdfProbeText, APageThatCannotBeReadIsTold) {
     EXPECT_EQ(c.Error, std::string(std::istreambuf_iterator<char>(in), {}));
   }
   EXPECT_FALSE(fs::exists(out));
+  // savetext's file holds what could be read (UTF-16LE).
+  std::ifstream text(saved, std::ios::binary);
+  std::string utf16(std::istreambuf_iterator<char>(text), {}), ascii;
+  for (size_t i = 0; i + 1 < utf16.size(); i += 2) ascii += utf16[i + 1] == 0 ? utf16[i] : '?';
+  EXPECT_EQ(0u, ascii.rfind("Page 1\r\nHello world", 0)) << ascii;
+  EXPECT_NE(std::string::npos, ascii.find("Page 2\r\n")) << ascii;
   // render tells the same error with the page it drew.
   const auto [status, rendered] = Probe("render " + file + " 2 " + (dir / "p.ppm").string() + " --dpi 10");
   EXPECT_EQ(0, status);

@@ -81,17 +81,26 @@ TEST_F(ComponentSave, TargetsThatCannotBeWrittenStayAsTheyWere) {
   TvnCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadFromFile(loaded, ""));
   doc.DeletePages("1");
+  // The loaded file (also through a link) and no name say only that; a
+  // place where no file can be made says why.
   struct Case {
     fs::path Target;
+    std::string Message;
   };
-  for (const fs::path& target : {loaded, FDir / "link.pdf", FDir / "missing" / "out.pdf", FDir / "folder.pdf",
-                                 fs::path()}) {
-    SCOPED_TRACE(target.string());
+  const Case cases[] = {
+      {loaded, "Could not create file"},
+      {FDir / "link.pdf", "Could not create file"},
+      {FDir / "missing" / "out.pdf", "Could not create file: No such file or directory"},
+      {FDir / "folder.pdf", "Could not create file: \"" + (FDir / "folder.pdf").string() + "\" is not a regular file"},
+      {fs::path(), "Could not create file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Target.string());
     try {
-      doc.SaveToFile(target, false, false);
+      doc.SaveToFile(c.Target, false, false);
       FAIL() << "no exception";
     } catch (const EFileOpenError& e) {
-      EXPECT_STREQ("Could not create file", e.what());
+      EXPECT_EQ(c.Message, e.what());
     }
   }
   EXPECT_EQ(original, Read(loaded));
@@ -133,6 +142,37 @@ TEST_F(ComponentSave, AFolderThatCannotBeWrittenKeepsItsFile) {
   EXPECT_THROW(doc.SaveToFile(target, false, false), EQuillwork);
   EXPECT_EQ("keep me", Read(target));
   EXPECT_EQ(1, std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// A link in a folder that takes no file, naming a file in one that does:
+// the file it names is replaced (its folder is the one that must take the
+// temporary file), the link stays.
+TEST_F(ComponentSave, ALinkInALockedFolderSavesIntoTheFolderOfItsFile) {
+  const fs::path loaded = Write("in.pdf", Pages(2));
+  const fs::path locked = FDir / "locked", open = FDir / "open";
+  fs::create_directories(locked);
+  fs::create_directories(open);
+  std::ofstream(open / "out.pdf", std::ios::binary) << "old";
+  fs::create_symlink(open / "out.pdf", locked / "out.pdf");
+  const bool root = ::geteuid() == 0;
+  const std::string immutable = "chattr +i '" + locked.string() + "' 2>/dev/null";
+  if (root && std::system(immutable.c_str()) != 0) GTEST_SKIP() << "this file system cannot lock a folder for root";
+  if (!root) fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  struct TUnlock {
+    fs::path Folder;
+    bool Root;
+    ~TUnlock() {
+      if (Root) (void)std::system(("chattr -i '" + Folder.string() + "' 2>/dev/null").c_str());
+      else fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::replace);
+    }
+  } unlock{locked, root};
+  TvnCustomPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromFile(loaded, ""));
+  doc.DeletePages("1");
+  doc.SaveToFile(locked / "out.pdf", false, false);
+  EXPECT_TRUE(fs::is_symlink(locked / "out.pdf"));
+  EXPECT_EQ(1, CountOf(open / "out.pdf"));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(open), fs::directory_iterator()));
 }
 
 TEST_F(ComponentSave, AfterASaveTheComponentIsNotLoaded) {

@@ -74,7 +74,7 @@ TEST(Fdf, FileThatCannotBeMade) {
     fdf.ExportToFDFDocument();
     FAIL() << "no error";
   } catch (const PDDocExceptions::ExFileCreateError& e) {
-    EXPECT_STREQ("Error occured when creating the File", e.what());
+    EXPECT_STREQ("Error occured when creating the File: No such file or directory", e.what());
   }
 }
 

@@ -73,7 +73,8 @@ TEST(FileStream, SetPositionAndWriting) {
   w.SetPosition(-10, soEnd);
   EXPECT_EQ(990, w.GetPosition());
 
-  auto out = TvnFileStore::Open(f.Path().string() + ".out", TvnFileStore::omCreate);
+  std::ofstream(f.Path().string() + ".out", std::ios::binary);
+  auto out = TvnFileStore::Open(f.Path().string() + ".out", TvnFileStore::omReadWrite);
   ASSERT_TRUE(out);
   TvnFileStream wr(out, 0, 0, false);
   EXPECT_EQ(5u, wr.Write(std::string_view("hello")));

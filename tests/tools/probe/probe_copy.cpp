@@ -11,7 +11,8 @@
 //                    NAME (as the record gives it) is cut to fit the file
 //                    name limit and, where two images would share it,
 //                    gets "_2", "_3"...; a write that fails stops the
-//                    command with an error
+//                    command with an error ("cannot write FILE: " and the
+//                    reason)
 //   copy IN OUT [--changes]
 //                    the document's CopyToFile: without --changes a
 //                    byte-for-byte copy of IN, with it a full save
@@ -24,7 +25,6 @@
 //                    nothing is saved
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -38,6 +38,7 @@
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pdf_utils.h"
 #include "tests/tools/probe/probe_command.h"
+#include "tests/tools/probe/probe_support.h"
 
 namespace {
 
@@ -103,10 +104,7 @@ struct TXObjectWalk {
     const std::string& data = out->GetMemStore()->Data();
     const std::string stem = FileStem(AName, ext);
     const std::filesystem::path file = Dir / (stem + ext);
-    std::ofstream f(file, std::ios::binary);
-    f.write(data.data(), std::streamsize(data.size()));
-    f.close();
-    if (!f) throw std::runtime_error("cannot write " + file.string());
+    probe::WriteOutputFile(file, data);
     probe::PrintRecord({probe::Field(stem), kind, std::to_string(AImage->GetWidth()),
                         std::to_string(AImage->GetHeight())});
   }

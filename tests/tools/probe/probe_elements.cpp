@@ -8,16 +8,19 @@
 //     a text box is the component's rounded Rect); WIDTHxHEIGHT in pixels;
 //     an image too large to hand out shows "-" for its kind.
 //     --dump writes each image's data into DIR as image-K.jpg or .bmp
-//     (K from 1 in drawing order).
+//     (K from 1 in drawing order); a file that cannot be written is an
+//     error ("cannot write FILE: " and the reason).
+//     A page that cannot be read whole is told after the listing as text
+//     tells it ("error: page N: ", exit 1).
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "pdf/component/vn_pdf_doc.h"
 #include "pdf/component/vn_pdf_page_elements.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "tests/tools/probe/probe_command.h"
+#include "tests/tools/probe/probe_support.h"
 
 namespace {
 
@@ -63,11 +66,11 @@ int Elements(probe::TProbeArgs& AArgs) {
       if (dumping && !data.empty()) {
         const std::filesystem::path file =
             std::filesystem::path(dump) / ("image-" + std::to_string(images) + (image->isJPEG ? ".jpg" : ".bmp"));
-        std::ofstream(file, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+        probe::WriteOutputFile(file, data);
       }
     }
   }
-  return 0;
+  return probe::PageReadResult(doc.PageReadErrors());
 }
 
 const probe::TProbeRegistrar kElements("elements", "elements FILE PAGE [--unit U] [--dump DIR]", Elements);

@@ -140,8 +140,10 @@ int Render(probe::TProbeArgs& AArgs) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     return 1;
   }
-  if (!render_metric::WritePpm(AArgs[2].c_str(), img)) {
-    std::fprintf(stderr, "error: cannot write %s\n", AArgs[2].c_str());
+  try {
+    probe::WriteOutputFile(AArgs[2], render_metric::PpmBytes(img));
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "error: %s\n", e.what());
     return 1;
   }
   // A page drawn with errors keeps what was drawn; the first error is told.

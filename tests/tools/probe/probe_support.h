@@ -2,9 +2,15 @@
 
 // Small helpers that several pdf_probe command groups use.
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "pdf/objects/vn_file_target.h"
 #include "pdf/objects/vn_store.h"
 
 namespace probe {
@@ -17,6 +23,27 @@ inline std::string Version(TvnStore& AStore) {
   size_t p = h.find("%PDF-");
   if (p == std::string_view::npos || p + 8 > h.size()) return "unknown";
   return std::string(h.substr(p + 5, 3));
+}
+
+// Writes AData into AFile as the toolkit writes every file
+// (WriteFileReplacing); a failure raises "cannot write FILE: " and the
+// reason.
+inline void WriteOutputFile(const std::filesystem::path& AFile, std::string_view AData) {
+  try {
+    WriteFileReplacing(AFile, AData);
+  } catch (const EFileTargetError& e) {
+    throw std::runtime_error("cannot write " + AFile.string() + ": " + e.Reason());
+  }
+}
+
+// After a reading command's output: the first page the reading could not
+// read whole (the component's PageReadErrors, or a command's own), as
+// "error: page N: " + its first drawing error on standard error; answers
+// the exit code (1 then, else 0).
+inline int PageReadResult(const std::map<int32_t, std::string>& AErrors) {
+  if (AErrors.empty()) return 0;
+  std::fprintf(stderr, "error: page %d: %s\n", AErrors.begin()->first, AErrors.begin()->second.c_str());
+  return 1;
 }
 
 }  // namespace probe

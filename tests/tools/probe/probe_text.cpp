@@ -22,9 +22,10 @@
 //   region FILE PAGE L T R B
 //                        the component's GetText of the rectangle (points,
 //                        top-left origin): one record per line it covers
-// text and search list what they read, then tell the first page they could
-// not read whole (its first drawing error, as render tells it) with
-// "error: page N: " on standard error and exit 1.
+// text, search and region list what they read, savetext writes it, then
+// they tell the first page they could not read whole (its first drawing
+// error, as render tells it) with "error: page N: " on standard error and
+// exit 1.
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -44,18 +45,13 @@
 #include "pdf/objects/vn_methods.h"
 
 #include "tests/tools/probe/probe_command.h"
+#include "tests/tools/probe/probe_support.h"
 
 namespace {
 
 using probe::Utf8;
 
-// After the listing: the first page the reading could not read whole, as
-// "error: page N: " + its first drawing error on standard error (exit 1).
-int PageReadResult(const std::map<int32_t, std::string>& AErrors) {
-  if (AErrors.empty()) return 0;
-  std::fprintf(stderr, "error: page %d: %s\n", AErrors.begin()->first, AErrors.begin()->second.c_str());
-  return 1;
-}
+using probe::PageReadResult;
 
 // One listing record per line: its text, then with ARects one field per
 // glyph rectangle "x0 y0 x1 y1".
@@ -128,7 +124,7 @@ int SaveText(probe::TProbeArgs& AArgs) {
   TvnPDFDocument doc;
   doc.LoadFromFile(AArgs[0], AArgs.Password());
   doc.SaveAsText(std::filesystem::path(AArgs[1]), AArgs.Count() == 3 ? AArgs[2] : std::string(), true, trim);
-  return 0;
+  return PageReadResult(doc.PageReadErrors());
 }
 
 std::u16string Utf16(const std::string& AText) {
@@ -198,7 +194,7 @@ int Region(probe::TProbeArgs& AArgs) {
   TvnSearchList lines;
   doc.GetText(page, region, lines);
   for (const auto& [text, e] : lines) probe::PrintRecord({probe::Field(Utf8(text))});
-  return 0;
+  return PageReadResult(doc.PageReadErrors());
 }
 
 const probe::TProbeRegistrar kSearch("search", "search FILE TEXT [--case] [--word]", Search);
