@@ -1,6 +1,7 @@
 // The font a text watermark writes, read back from the saved file and held
 // against the installed face as FreeType reads it: the face's own name,
-// widths and descriptor metrics, embedded or not.
+// widths and descriptor metrics, embedded or not; faces whose program a
+// simple font cannot embed are refused by name before the page changes.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -23,6 +24,7 @@
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
+#include "pdf/objects/vn_pdf_utils.h"
 
 namespace {
 
@@ -186,6 +188,58 @@ TEST(WatermarkFonts, AFaceFontconfigDoesNotKnowIsWrittenAsItsStandIn) {
   auto* widths = dynamic_cast<TvnPDArray*>(font->LookUp("Widths"));
   ASSERT_NE(widths, nullptr);
   EXPECT_EQ(Num(widths->Get('m' - 32)), face.Advance('m'));
+}
+
+TEST(WatermarkFonts, FacesWithoutATrueTypeProgramAreRefusedWhenEmbedded) {
+  struct TCase {
+    const char* Name;
+    const char* Why;  // the face the row needs
+  } cases[] = {
+      {"URW Bookman", "URW Bookman from fonts-urw-base35"},
+      {"Noto Sans CJK JP", "an OpenType CJK face from fonts-noto-cjk"},
+  };
+  int ran = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TvnSystemFontFile file = FindSystemFont(c.Name);
+    const TFace face(file);
+    const std::string family = ParseFontName(c.Name).Family;
+    if (!face.Face || face.Format() != "CFF" || file.Family.compare(0, family.size(), family) != 0) {
+      std::printf("[  SKIPPED ] %s: %s is not installed\n", c.Name, c.Why);
+      continue;
+    }
+    ++ran;
+    const std::string ps = FT_Get_Postscript_Name(face.Face);
+    TTestDocument doc;
+    ASSERT_TRUE(doc.LoadFromStream(OnePage(), ""));
+    TvnTextWatermarkTemplate t;
+    t.Text = u"Hello";
+    t.SetFont(vnFont::TvnFont(c.Name, 20, 0, 0));
+    t.EmbedTrueTypeFonts = tfeFull;
+    try {
+      doc.InsertWatermark(&t);
+      ADD_FAILURE() << "stamped without its program";
+    } catch (const vnPDFUtils::EPDFException& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(std::string("\"") + c.Name + "\""), std::string::npos) << message;
+      EXPECT_NE(message.find(ps), std::string::npos) << message;
+      EXPECT_NE(message.find("CFF"), std::string::npos) << message;
+    }
+    // Refused before the page changed.
+    EXPECT_EQ(doc.PDDoc()->GetPage(1)->GetDict()->LookUp("Contents"), nullptr);
+    EXPECT_EQ(doc.PDDoc()->GetPage(1)->GetDict()->LookUp("Resources"), nullptr);
+
+    // Not embedded, the face is written under its own name with its widths.
+    TTestDocument back;
+    Stamp(vnFont::TvnFont(c.Name, 20, 0, 0), false, back);
+    TvnPDDictionary* font = PageFont(back);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(NameOf(font->LookUp("BaseFont")), ps);
+    auto* widths = dynamic_cast<TvnPDArray*>(font->LookUp("Widths"));
+    ASSERT_NE(widths, nullptr);
+    EXPECT_EQ(Num(widths->Get('H' - 32)), face.Advance('H'));
+  }
+  if (ran == 0) GTEST_SKIP() << "no face with CFF outlines is installed";
 }
 
 }  // namespace
