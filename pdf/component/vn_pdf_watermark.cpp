@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <numbers>
 #include <unordered_set>
 
@@ -20,9 +19,8 @@
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/document/vn_pd_page_drawing.h"
 #include "pdf/filters/dct_image_decoder.h"
-#include "pdf/fonts/limits.h"
+#include "pdf/fonts/vn_face_metrics.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
-#include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/fonts/vn_text_shaping.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_methods.h"
@@ -351,23 +349,6 @@ uint8_t R(uint32_t c) { return static_cast<uint8_t>(c); }
 uint8_t G(uint32_t c) { return static_cast<uint8_t>(c >> 8); }
 uint8_t B(uint32_t c) { return static_cast<uint8_t>(c >> 16); }
 
-// The installed font file of a description, for embedding; null when there
-// is none or it is larger than a font program may be.
-RefPtr<TvnMemoryStream> ReadInstalledFont(const vnFont::TvnFont& AFont) {
-  const TvnSystemFontFile found =
-      FindSystemFont(AFont.GetName(), AFont.GetStyle() & vnFont::fsBold, AFont.GetStyle() & vnFont::fsItalic);
-  if (found.Path.empty()) return {};
-  std::ifstream in(found.Path, std::ios::binary);
-  if (!in) return {};
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size <= 0 || size > kMaxFontProgramSize) return {};
-  in.seekg(0);
-  std::string data(static_cast<size_t>(size), '\0');
-  if (!in.read(data.data(), size)) return {};
-  return TvnMemoryStream::Create(std::move(data));
-}
-
 // W and H of the page as shown for text: exchanged at Rotate 90 and 270.
 void PageExtent(TvnPDPage* APage, bool ASwapAnyTurn, double& W, double& H) {
   const TvnPageSize size = APage->GetPageSize();
@@ -517,8 +498,16 @@ class TvnWatermarkPainter {
     font.SetStyle(T.Font().GetStyle());
     font.SetColor(T.Font().GetColor());
     font.SetEncoding(T.FontEncoding);
-    if (T.EmbedTrueTypeFonts == tfeFull)
-      if (RefPtr<TvnMemoryStream> file = ReadInstalledFont(font)) font.SetStream(file.get());
+    const std::u16string text = FDoc.ReplaceVariables(T.Text, APageNo);
+    const std::string ansi = vnMethods::WideToAnsi(text);
+    const bool unicode = vnMethods::AnsiToWide(ansi) != text;
+    // The simple font embeds its face's TrueType program; a face it cannot
+    // embed is refused before the page changes. (Text outside the code page
+    // goes into composite fonts, which embed their faces themselves.)
+    if (T.EmbedTrueTypeFonts == tfeFull && !unicode) {
+      RefPtr<TvnMemoryStream> program = TvnMemoryStream::Create(EmbeddableTrueTypeProgram(font));
+      font.SetStream(program.get());
+    }
 
     APage->SetRenderMode(T.Overlay ? rmOverLay : rmUnderLay);
     APage->SetPenColor(R(T.StrokeColor), G(T.StrokeColor), B(T.StrokeColor));
@@ -531,9 +520,7 @@ class TvnWatermarkPainter {
     // The font that measures the text; made from the description as the
     // page's writer makes it.
     TvnPD8bitFont measure(FModel.GetBaseDoc(), APage->GetResource(), font);
-    const std::u16string text = FDoc.ReplaceVariables(T.Text, APageNo);
-    const std::string ansi = vnMethods::WideToAnsi(text);
-    if (vnMethods::AnsiToWide(ansi) != text) return DrawUnicodeText(T, font, APage, text, measure, W, H);
+    if (unicode) return DrawUnicodeText(T, font, APage, text, measure, W, H);
     bool hadBreak = false;
     const std::vector<std::string> lines = SplitTextLines(ansi, hadBreak);
     double width = 0;

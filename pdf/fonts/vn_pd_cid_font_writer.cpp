@@ -8,6 +8,7 @@
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/fonts/limits.h"
 #include "pdf/fonts/engine/vn_cff_handler.h"
+#include "pdf/fonts/vn_face_metrics.h"
 #include "pdf/fonts/vn_font_processor.h"
 #include "pdf/fonts/engine/vn_otf_handler.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
@@ -20,75 +21,6 @@
 #include "pdf/objects/vn_pd_string.h"
 
 namespace {
-
-uint32_t Be32(const std::string& d, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(d[at])) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(d[at + 1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(d[at + 2])) << 8 | static_cast<uint8_t>(d[at + 3]);
-}
-
-void PutBe(std::string& d, uint32_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) d += static_cast<char>(v >> (8 * i));
-}
-
-bool IsTrueTypeVersion(const std::string& d, size_t at) {
-  return d.compare(at, 4, std::string("\0\1\0\0", 4)) == 0 || d.compare(at, 4, "true") == 0;
-}
-
-// An OpenType font with CFF outlines.
-bool IsOpenTypeCFFVersion(const std::string& d, size_t at) { return d.compare(at, 4, "OTTO") == 0; }
-
-bool IsSfntVersion(const std::string& d, size_t at) { return IsTrueTypeVersion(d, at) || IsOpenTypeCFFVersion(d, at); }
-
-// Face AIndex of a collection as a font file of its own: its table
-// directory with the tables it names copied after it. Empty when the
-// collection is damaged or the face is no sfnt font.
-std::string FaceOfCollection(const std::string& d, int32_t AIndex) {
-  if (d.size() < 12 || d.compare(0, 4, "ttcf") != 0 || AIndex < 0) return {};
-  const uint32_t count = Be32(d, 8);
-  if (static_cast<uint32_t>(AIndex) >= count || 12 + 4 * static_cast<uint64_t>(count) > d.size()) return {};
-  const uint64_t at = Be32(d, 12 + 4 * static_cast<size_t>(AIndex));
-  if (at + 12 > d.size() || !IsSfntVersion(d, static_cast<size_t>(at))) return {};
-  const uint32_t tables = static_cast<uint8_t>(d[at + 4]) << 8 | static_cast<uint8_t>(d[at + 5]);
-  if (at + 12 + 16 * static_cast<uint64_t>(tables) > d.size()) return {};
-  std::string out = d.substr(static_cast<size_t>(at), 12);
-  std::string body;
-  uint64_t offset = 12 + 16 * static_cast<uint64_t>(tables);
-  for (uint32_t t = 0; t < tables; ++t) {
-    const size_t rec = static_cast<size_t>(at) + 12 + 16 * t;
-    const uint64_t from = Be32(d, rec + 8), length = Be32(d, rec + 12);
-    if (from + length > d.size()) return {};
-    out += d.substr(rec, 8);
-    PutBe(out, static_cast<uint32_t>(offset + body.size()), 4);
-    PutBe(out, static_cast<uint32_t>(length), 4);
-    body += d.substr(static_cast<size_t>(from), static_cast<size_t>(length));
-    while (body.size() % 4) body += '\0';
-  }
-  return out + body;
-}
-
-// The face's program when it is a TrueType or an OpenType-CFF font (a face
-// of a collection is taken out of it), within the program cap; empty for
-// any other format.
-std::string FaceProgram(const std::string& APath, int32_t AIndex) {
-  std::string bytes;
-  FILE* f = std::fopen(APath.c_str(), "rb");
-  if (!f) return {};
-  char buf[65536];
-  size_t n;
-  bool tooBig = false;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (bytes.size() + n > static_cast<size_t>(kMaxFontProgramSize)) {
-      tooBig = true;
-      break;
-    }
-    bytes.append(buf, n);
-  }
-  std::fclose(f);
-  if (tooBig || bytes.size() < 12) return {};
-  if (bytes.compare(0, 4, "ttcf") == 0) return FaceOfCollection(bytes, AIndex);
-  if (AIndex != 0 || !IsSfntVersion(bytes, 0)) return {};
-  return bytes;
-}
 
 // Whether a CIDFontType0 font with this OpenType-CFF program selects the
 // glyph ids the writer puts in as codes: a plain CFF font takes CIDs as
@@ -147,20 +79,33 @@ TvnPDCIDFont::TvnPDCIDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentE
     }
     FName = FFontProcObj->GetPostscriptName();
     FBaseFont = FName;
-    FFlags = FFontProcObj->GetFlag();
-    const double* b = FFontProcObj->GetGlobalBBox();
-    FFontBox = std::make_unique<TvnPDRect>(b[0], b[1], b[2], b[3]);
-    FItalicAngle = FFontProcObj->GetItalicAngle();
-    FAscent = FFontProcObj->GetAscent();
-    FDescent = FFontProcObj->GetDescent();
-    FStemV = FFontProcObj->GetStemV();
+    // The descriptor describes the face as it is: its own flags, box,
+    // italic angle, ascent, descent, cap height and stem.
+    if (const std::shared_ptr<const TvnFaceReader> face = InstalledFace({file, index, {}})) {
+      const TvnFaceMetrics& m = face->Metrics();
+      FFlags = m.Flags;
+      FFontBox = std::make_unique<TvnPDRect>(m.BBox[0], m.BBox[1], m.BBox[2], m.BBox[3]);
+      FItalicAngle = m.ItalicAngle;
+      FAscent = m.Ascent;
+      FDescent = m.Descent;
+      FCapHeight = m.CapHeight;
+      FStemV = m.StemV;
+    } else {
+      FFlags = FFontProcObj->GetFlag();
+      const double* b = FFontProcObj->GetGlobalBBox();
+      FFontBox = std::make_unique<TvnPDRect>(b[0], b[1], b[2], b[3]);
+      FItalicAngle = FFontProcObj->GetItalicAngle();
+      FAscent = FFontProcObj->GetAscent();
+      FDescent = FFontProcObj->GetDescent();
+      FStemV = FFontProcObj->GetStemV();
+    }
     FUnderscorePosition = FFontProcObj->GetUnderscorePosition();
     FUnderscoreSize = FFontProcObj->GetUnderscoreSize();
     FMissingWidth = FFontProcObj->GetMaxWidth();
   }
   // Glyph ids are codes: only the face's own program draws them right.
-  if (!file.empty()) FProgram = FaceProgram(file, index);
-  FProgramIsCFF = FProgram.size() >= 4 && IsOpenTypeCFFVersion(FProgram, 0);
+  if (!file.empty()) FProgram = ReadFaceProgram(file, index);
+  FProgramIsCFF = IsOpenTypeCFFProgram(FProgram);
   if (FProgramIsCFF && !CIDsSelectGlyphIds(FProgram)) {
     // A CID-keyed face whose CIDs are not its glyph ids would need the
     // codes written as CIDs: it is written without its program.
@@ -232,6 +177,7 @@ std::unique_ptr<TvnPDIndirectRef> TvnPDCIDFont::WriteFontDescriptor() {
   descriptor->Add("Flags", std::make_unique<TvnPDInteger>(FFlags));
   descriptor->Add("Ascent", std::make_unique<TvnPDReal>(FAscent));
   descriptor->Add("Descent", std::make_unique<TvnPDReal>(FDescent));
+  if (FCapHeight > 0) descriptor->Add("CapHeight", std::make_unique<TvnPDReal>(FCapHeight));
   descriptor->Add("MissingWidth", std::make_unique<TvnPDInteger>(FMissingWidth));
   descriptor->Add("StemV", std::make_unique<TvnPDReal>(FStemV));
   descriptor->Add("ItalicAngle", std::make_unique<TvnPDInteger>(FItalicAngle));

@@ -152,6 +152,7 @@ class TvnPDFont : public TvnPDElement {
   bool FIsBold = false;
   bool FIsItalic = false;
   int32_t FItalicAngle = 0;
+  double FCapHeight = 0;  // writer side: written when known
   std::string FEncodingName;
   std::string FBaseFont;
   TvnPDFFontEmbeddingType FEmbeddingType = TvnPDFFontEmbeddingType::etNone;

@@ -3,7 +3,7 @@
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_pd_font.h"
 
-class TvnFreeTypeGlyphSource;
+struct TvnFaceMetrics;
 
 // The simple, single-byte PDF font (Type1, MMType1, Type1C, Type3,
 // TrueType and unknown subtypes): a glyph name and a width per code.
@@ -15,10 +15,12 @@ class TvnPD8bitFont : public TvnPDFont {
   std::unique_ptr<TvnPD8bitFont> Clone() const;
 
   // Writer side (vn_pd_simple_font_writer.cpp): a font for new text from a
-  // description. The metrics are those of the standard 14 face of its name,
-  // else of Helvetica (and the font is then named Helvetica); widths are
-  // those of the glyph names of the encoding the font declares. Text is
-  // measured with the installed face of the description.
+  // description. Name, descriptor metrics and widths are those of the
+  // program the description embeds, else of the installed face of its name
+  // (the face fontconfig answers for it), else, for a standard 14 name or
+  // when no face can be read, of the standard face (Helvetica for other
+  // names); widths are those of the glyphs the declared encoding names.
+  // Text is measured with the installed face of the description.
   TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentElement, const vnFont::TvnFont& AFont);
   // Writes the descriptor, the embedded program (when there is one) and the
   // font dictionary as new objects of the document; the font dictionary
@@ -62,9 +64,9 @@ class TvnPD8bitFont : public TvnPDFont {
   // The glyph name that measures ACode when the font has no /Widths: ABase
   // is the encoding the /Differences apply to (null when none).
   std::string_view MeasuredName(int ACode, TvnEncodingArray ABase, const TvnBuiltInFont& AFace) const;
-  // New text in an embedded TrueType program: its widths replace those of
-  // the standard face that measured it first.
-  void TakeProgramWidths(TvnFreeTypeGlyphSource& AProgram);
+  // Writer side: name, flags, box, italic angle, ascent, descent, cap
+  // height and stem of a face read from its program.
+  void TakeFace(const TvnFaceMetrics& AFace);
 
   std::string FEncoding[256];
   bool FNamedByDictionary[256] = {};

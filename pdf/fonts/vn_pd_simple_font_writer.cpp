@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "pdf/objects/vn_pd_object_holder.h"
-#include "pdf/fonts/engine/vn_ft_glyph_source.h"
 #include "pdf/fonts/limits.h"
+#include "pdf/fonts/vn_face_metrics.h"
 #include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
+#include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/fonts/vn_text_measure.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_methods.h"
@@ -49,25 +50,6 @@ std::string Hex2(unsigned AValue) {
 }
 
 std::string Hex4(unsigned AValue) { return Hex2(AValue >> 8) + Hex2(AValue & 0xFF); }
-
-// Whether the program is one FontFile2 takes: a TrueType program.
-bool IsTrueTypeProgram(const std::string& ABytes) {
-  return ABytes.size() >= 4 &&
-         (ABytes.compare(0, 4, std::string("\0\1\0\0", 4)) == 0 || ABytes.compare(0, 4, "true") == 0);
-}
-
-// The TrueType program a stream holds, opened through FreeType; none when
-// the stream holds none, is larger than a font program may be, or FreeType
-// cannot read it.
-std::unique_ptr<TvnFreeTypeGlyphSource> OpenTrueTypeProgram(TvnStream* AStream) {
-  if (!AStream || AStream->GetSize() > static_cast<uint64_t>(kMaxFontProgramSize)) return nullptr;
-  std::string bytes;
-  AStream->SetPosition(0, soBeginning);
-  AStream->ReadAll(bytes);
-  AStream->SetPosition(0, soBeginning);
-  if (!IsTrueTypeProgram(bytes)) return nullptr;
-  return TvnFreeTypeGlyphSource::Open(std::move(bytes));
-}
 
 }  // namespace
 
@@ -114,16 +96,31 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
   } else if (AFont.GetStream()) {
     SetEmbeddedFontStream(AFont.GetStream());
   }
-  const std::string name = IsStandardFaceName(AFont.GetName()) ? AFont.GetName() : std::string("Helvetica");
-  std::unique_ptr<TvnBuiltInFont> metrics = SetStandardFace(name, AFont);
-  // A font that embeds a program carries the program's own name, not the
-  // standard name whose metrics measure it.
-  const std::unique_ptr<TvnFreeTypeGlyphSource> program = OpenTrueTypeProgram(FEmbeddedFontStream.get());
-  const std::string own = program ? program->GetFontName() : std::string();
-  if (!own.empty()) FName = FBaseFont = own;
+  // The face that describes the font: the program it embeds, else the
+  // installed face of a name that is not a standard name (the face
+  // fontconfig answers, also when it only stands in for the name).
+  std::shared_ptr<const TvnFaceReader> face;
+  if (FEmbeddedFontStream) {
+    if (FEmbeddedFontStream->GetSize() <= static_cast<uint64_t>(kMaxFontProgramSize)) {
+      std::string bytes;
+      FEmbeddedFontStream->SetPosition(0, soBeginning);
+      FEmbeddedFontStream->ReadAll(bytes);
+      FEmbeddedFontStream->SetPosition(0, soBeginning);
+      face = TvnFaceReader::OpenProgram(std::move(bytes));
+    }
+  } else if (!IsStandardFaceName(AFont.GetName())) {
+    face = InstalledFace(
+        FindSystemFont(AFont.GetName(), AFont.GetStyle() & vnFont::fsBold, AFont.GetStyle() & vnFont::fsItalic));
+  }
+  if (face && face->Metrics().PostScriptName.empty()) face.reset();
+  // Without one, the metrics of the standard face of the name, or of
+  // Helvetica.
+  const std::string name = face || IsStandardFaceName(AFont.GetName()) ? AFont.GetName() : std::string("Helvetica");
+  std::unique_ptr<TvnBuiltInFont> metrics = face ? nullptr : SetStandardFace(name, AFont);
+  if (face) TakeFace(face->Metrics());
   // Symbol and ZapfDingbats keep their own encoding: no other names have
   // widths in them.
-  const bool symbolic = name == "Symbol" || name == "ZapfDingbats";
+  const bool symbolic = !face && (name == "Symbol" || name == "ZapfDingbats");
   FFontEncoding = symbolic ? std::string() : EncodingNameOf(AFont.GetEncoding());
   const TvnEncodingArray table = symbolic ? (name == "Symbol" ? SymbolEncoding() : ZapfDingbatsEncoding())
                                           : EncodingTable(AFont.GetEncoding());
@@ -134,28 +131,29 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
     FEncoding[c] = table && table[c] ? table[c] : "";
     // The width of the glyph the declared encoding names for the code; a
     // code without a glyph in the face gets the missing width.
-    const double w = metrics && !FEncoding[c].empty() ? metrics->GetWidth(FEncoding[c]) : -1;
+    double w = -1;
+    if (!FEncoding[c].empty() && face) {
+      const int32_t u = GlyphNameToUnicode(FEncoding[c], false);
+      w = face->Advance(static_cast<uint32_t>(c), static_cast<uint32_t>(std::max(0, u)));
+    } else if (!FEncoding[c].empty() && metrics) {
+      w = metrics->GetWidth(FEncoding[c]);
+    }
     FCharWidths[c] = w < 0 ? FMissingWidth : w;
     FWidths[c] = FCharWidths[c] * 0.001;
   }
-  // The embedded program's own advances, where it has the glyph: readers
-  // place its glyphs by these widths.
-  if (!own.empty()) TakeProgramWidths(*program);
   FUnderscorePosition = -100;
   FUnderscoreSize = 50;
 }
 
-void TvnPD8bitFont::TakeProgramWidths(TvnFreeTypeGlyphSource& AProgram) {
-  for (int c = FFirstCharCode; c <= FLastCharCode; ++c) {
-    if (FEncoding[c].empty()) continue;
-    const int32_t u = GlyphNameToUnicode(FEncoding[c], false);
-    if (u <= 0) continue;
-    const uint32_t glyph = AProgram.GlyphOfCode(static_cast<uint32_t>(u), fe_Microsoft_Unicode_BMPonly);
-    const double em = glyph ? AProgram.AdvanceEm(glyph) : 0;
-    if (!(em > 0 && em < 10)) continue;
-    FCharWidths[c] = std::round(em * 1000);
-    FWidths[c] = FCharWidths[c] * 0.001;
-  }
+void TvnPD8bitFont::TakeFace(const TvnFaceMetrics& AFace) {
+  FName = FBaseFont = AFace.PostScriptName;
+  FFlags = AFace.Flags;
+  FFontBox = std::make_unique<TvnPDRect>(AFace.BBox[0], AFace.BBox[1], AFace.BBox[2], AFace.BBox[3]);
+  FItalicAngle = AFace.ItalicAngle;
+  FAscent = AFace.Ascent;
+  FDescent = AFace.Descent;
+  FCapHeight = AFace.CapHeight;
+  FStemV = AFace.StemV;
 }
 
 void TvnPD8bitFont::CreateFontDict() {
@@ -171,6 +169,7 @@ void TvnPD8bitFont::CreateFontDict() {
   descriptor->Add("ItalicAngle", std::make_unique<TvnPDInteger>(FItalicAngle));
   descriptor->Add("Ascent", std::make_unique<TvnPDReal>(FAscent));
   descriptor->Add("Descent", std::make_unique<TvnPDReal>(FDescent));
+  if (FCapHeight > 0) descriptor->Add("CapHeight", std::make_unique<TvnPDReal>(FCapHeight));
   descriptor->Add("StemV", std::make_unique<TvnPDReal>(FStemV));
   descriptor->Add("MissingWidth", std::make_unique<TvnPDInteger>(FMissingWidth));
   TvnPDDictionary* fd = descriptor.get();

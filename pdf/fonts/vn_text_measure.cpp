@@ -2,12 +2,12 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
 #include <map>
 #include <string>
 
+#include "pdf/fonts/vn_face_metrics.h"
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/objects/vn_methods.h"
 
@@ -65,25 +65,7 @@ TvnTextExtent MeasureText(std::string_view AAnsiText, const vnFont::TvnFont& AFo
   return out;
 }
 
-int32_t ComputeFontFlags(const vnFont::TvnFont& AFont) {
-  FT_Face face = FaceOf(AFont);
-  if (!face) return 32;
-  int32_t flags = 0;
-  if (FT_IS_FIXED_WIDTH(face)) flags |= 1;
-  bool symbol = false;
-  for (FT_Int i = 0; i < face->num_charmaps; ++i)
-    if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) symbol = true;
-  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
-    // IBM font class: 1-5 and 7 are the serif classes, 10 the scripts;
-    // Panose family kind 3 is a script face too.
-    const int cls = os2->sFamilyClass >> 8;
-    if ((cls >= 1 && cls <= 5) || cls == 7) flags |= 2;
-    if (cls == 10 || os2->panose[0] == 3) flags |= 8;
-  }
-  flags |= symbol ? 4 : 32;
-  if (face->style_flags & FT_STYLE_FLAG_ITALIC) flags |= 64;
-  return flags;
-}
+int32_t ComputeFontFlags(const vnFont::TvnFont& AFont) { return FaceFontFlags(FaceOf(AFont)); }
 
 int32_t PixelsToPoints(double APixels) {
   const double v = APixels / kScreenDpi * 72;

@@ -18,9 +18,8 @@ struct TvnTextExtent {
 // The extent of Windows-1252 text in AFont; zero without a face.
 TvnTextExtent MeasureText(std::string_view AAnsiText, const vnFont::TvnFont& AFont);
 
-// The font descriptor flags of AFont's face: 1 fixed pitch, 2 serif, 4
-// symbol character set, 8 script, 32 not symbolic, 64 italic; 32 without a
-// face.
+// The font descriptor flags of AFont's installed face (FaceFontFlags); 32
+// without a face.
 int32_t ComputeFontFlags(const vnFont::TvnFont& AFont);
 
 // Pixels of a 96-dpi screen in points, rounded to the nearest integer

@@ -80,8 +80,13 @@ TEST_F(PdfProbeTextOut, RunsStandWhereTheTagsPutThem) {
   for (size_t i = 0; i < words.size(); ++i) {
     SCOPED_TRACE(texts[i]);
     EXPECT_EQ(words[i].Text, texts[i]);
-    // Every run hangs from the same top, a little below the given one.
-    EXPECT_NEAR(words[i].YMin, 100, 1.5);
+    // Every run hangs from the given top: runs of one size share their
+    // box's top, which the face's ascent puts a little above or below it.
+    const double size = i == 3 ? 20 : 12;
+    EXPECT_NEAR(words[i].YMin, 100, 0.2 * size);
+    if (i > 0 && i != 3 && i - 1 != 3) {
+      EXPECT_NEAR(words[i].YMin, words[i - 1].YMin, 0.01);
+    }
     if (i == 0) {
       EXPECT_NEAR(words[i].XMin, 50, 0.01);
     } else {

@@ -160,6 +160,46 @@ TEST_F(PdfProbeWatermark, EmbeddedFontCarriesItsFacesName) {
   EXPECT_EQ(w, 974);
 }
 
+TEST_F(PdfProbeWatermark, FacesThatCannotBeEmbeddedAreRefusedAndStandInsNamed) {
+  using pdftest::RunShell;
+  using pdftest::ShellQuoted;
+  if (!pdftest::HaveTool("pdffonts")) GTEST_SKIP() << "poppler-utils are not installed";
+  // A face with CFF outlines cannot be a simple font's FontFile2: --embed
+  // is refused by the face's name, and nothing is written.
+  if (RunShell("fc-match -f '%{fontformat}' 'URW Bookman'").Out == "CFF") {
+    fs::remove(Out());
+    const TRun run = Probe("watermark " + In() + " " + Out() + " --text Hello --font 'URW Bookman' --embed");
+    EXPECT_EQ(run.Code, 1) << run.Out;
+    EXPECT_NE(run.Out.find("error: EPDFException: The font \"URW Bookman\" cannot be embedded: its face "
+                           "URWBookman-Light has CFF outlines"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_FALSE(fs::exists(Out()));
+    // Without --embed it is written under its own name.
+    ASSERT_EQ(Probe("watermark " + In() + " " + Out() + " --range 1 --text Hello --font 'URW Bookman'").Code, 0);
+    const auto rows = pdftest::PdffontsRows(RunShell("pdffonts " + ShellQuoted(Out())).Out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].substr(0, rows[0][0].find(' ')), "URWBookman-Light");
+  } else {
+    std::printf("[  SKIPPED ] URW Bookman (fonts-urw-base35) is not installed\n");
+  }
+  // A name fontconfig does not know: the face it answers stands in, is
+  // named on standard error and written under its own name.
+  const std::string standIn = RunShell("fc-match -f '%{family[0]}' 'Qzxv Nowhere Sans'").Out;
+  const std::string standInPs = RunShell("fc-match -f '%{postscriptname}' 'Qzxv Nowhere Sans'").Out;
+  fs::remove(Out());
+  const TRun unknown =
+      Probe("watermark " + In() + " " + Out() + " --range 1 --text Hello --font 'Qzxv Nowhere Sans'");
+  ASSERT_EQ(unknown.Code, 0) << unknown.Out;
+  EXPECT_NE(unknown.Out.find("note: no installed face is named \"Qzxv Nowhere Sans\"; " + standIn + " stands in"),
+            std::string::npos)
+      << unknown.Out;
+  const auto rows = pdftest::PdffontsRows(RunShell("pdffonts " + ShellQuoted(Out())).Out);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].substr(0, rows[0][0].find(' ')), standInPs);
+  EXPECT_NE(standInPs, "Helvetica");
+}
+
 TEST_F(PdfProbeWatermark, PrefsRoundTrip) {
   const TRun fresh = Probe("prefs " + In());
   EXPECT_EQ(fresh.Code, 0);

@@ -125,11 +125,19 @@ TEST(WriterSimpleFont, ToUnicodeMapsTheWrittenBytesBack) {
   EXPECT_EQ(map.find("101 beginbfchar"), std::string::npos);
 }
 
-TEST(WriterSimpleFont, OtherNamesAreWrittenAsHelvetica) {
+TEST(WriterSimpleFont, OtherNamesAreWrittenUnderTheirInstalledFacesName) {
   TWriterTestDoc doc({TWriterPage{}});
   TvnPD8bitFont font(&doc.BaseDoc(), nullptr, vnFont::TvnFont("Arial", 10, 0, 0));
   font.CreateFontDict();
-  EXPECT_TRUE(Dict(font.BaseObject())->LookUp("BaseFont")->IsName("Helvetica"));
+  // The face fontconfig answers for Arial (Liberation Sans here), not
+  // Helvetica.
+  const TvnSystemFontFile face = FindSystemFont("Arial");
+  if (face.Family == "Liberation Sans") {
+    EXPECT_TRUE(Dict(font.BaseObject())->LookUp("BaseFont")->IsName("LiberationSans"));
+    EXPECT_EQ(font.GetWrittenWidth('m'), 833);
+  } else {
+    EXPECT_FALSE(Dict(font.BaseObject())->LookUp("BaseFont")->IsName("Helvetica")) << face.Family;
+  }
   EXPECT_EQ(font.GetPDFCharSpacing("", vnFont::TvnFont("Arial", 10, 0, 0)), 0);
   // Screen width, and the spacing that brings the PDF width to it.
   const vnFont::TvnFont arial("Arial", 10, 0, 0);
@@ -180,8 +188,8 @@ TEST(WriterCompositeFont, DictionariesWidthsAndToUnicode) {
                                                   "CIDSystemInfo", "FontDescriptor"}));
   EXPECT_EQ(desc->LookUpInt("DW", 0), 3240);
   TvnPDDictionary* fd = Dict(desc->LookUp("FontDescriptor"));
-  EXPECT_EQ(Keys(fd), (std::vector<std::string>{"Type", "FontName", "Flags", "Ascent", "Descent", "MissingWidth",
-                                                "StemV", "ItalicAngle", "FontBBox", "FontFile2"}));
+  EXPECT_EQ(Keys(fd), (std::vector<std::string>{"Type", "FontName", "Flags", "Ascent", "Descent", "CapHeight",
+                                                "MissingWidth", "StemV", "ItalicAngle", "FontBBox", "FontFile2"}));
   EXPECT_TRUE(font.IsEmbedded());
   // Nothing recorded: /W stays empty.
   font.UpdateCIDFontDict();

@@ -8,7 +8,10 @@
 //     Text:    --font NAME --color RRGGBB --stroke RRGGBB --opacity N
 //              --render fill|stroke|fillstroke --halign left|center|right
 //              --valign top|middle|bottom --vertical --embed
-//              (text <%PageNo%>, <%TotPage%>, date variables expanded)
+//              (text <%PageNo%>, <%TotPage%>, date variables expanded;
+//              a font name no installed face has is noted on standard
+//              error with the face that stands in; --embed refuses a face
+//              whose program is no TrueType program)
 //     Image:   --image FILE (BMP or JPEG; other kinds are refused)
 //              --width W --height H --image-opacity N --inline
 //              --ccitt 3|4, placed with --x/--y/--angle/--halign/--valign
@@ -29,6 +32,7 @@
 #include "pdf/component/vn_cst_pdf_doc.h"
 #include "pdf/component/vn_pdf_watermark.h"
 #include "pdf/document/vn_pd_document.h"
+#include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/objects/vn_methods.h"
 #include "tests/tools/probe/probe_command.h"
 
@@ -163,6 +167,13 @@ int Watermark(probe::TProbeArgs& AArgs) {
     if (AArgs.TakeOption("size", v)) font.SetSize(probe::IntArg(v, "--size"));
     if (AArgs.TakeOption("color", v)) font.SetColor(Colour(v, "--color"));
     t->SetFont(font);
+    // fontconfig answers a stand-in for a name it does not know; the text
+    // is written in that face, under its own name.
+    if (!IsKnownSystemFont(font.GetName())) {
+      const TvnSystemFontFile standIn = FindSystemFont(font.GetName());
+      std::fprintf(stderr, "note: no installed face is named \"%s\"; %s stands in\n", font.GetName().c_str(),
+                   standIn.Family.empty() ? "Helvetica" : standIn.Family.c_str());
+    }
     if (AArgs.TakeOption("stroke", v)) t->StrokeColor = Colour(v, "--stroke");
     if (AArgs.TakeOption("opacity", v)) t->OpacityStroke = probe::IntArg(v, "--opacity");
     if (AArgs.TakeOption("render", v)) {
