@@ -184,8 +184,10 @@ TEST(ReferenceChain, PageCopyTakesAChainOfActionsWhole) {
     int n = 0;
     for (TvnPDDictionary* a = link ? DictOf(link->LookUp("A")) : nullptr; a && n <= kActions;
          a = DictOf(a->LookUp("Next"))) {
+      TvnPDBaseObject* uri = a->LookUp("URI");
+      if (!uri || !uri->IsString()) break;
       ++n;
-      last = static_cast<TvnPDString*>(a->LookUp("URI"))->GetString();
+      last = static_cast<TvnPDString*>(uri)->GetString();
     }
     return std::make_pair(n, last);
   };
