@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,7 +100,7 @@ double Seconds(int64_t (*AListing)(const std::string&), int AWidgets, benchmark:
   return s;
 }
 
-void Growth(benchmark::State& AState, int64_t (*AListing)(const std::string&)) {
+void Growth(benchmark::State& AState, const char* AName, int64_t (*AListing)(const std::string&)) {
   Fixture(kSmall);  // the files are made before anything is timed
   double small = 0, large = 0;
   for (auto _ : AState) {
@@ -109,11 +110,14 @@ void Growth(benchmark::State& AState, int64_t (*AListing)(const std::string&)) {
   AState.counters["small_s"] = small;
   AState.counters["large_s"] = large;
   AState.counters["growth"] = large / small;
+  // Also printed: a run over the target shows no counters.
+  std::fprintf(stderr, "%s: %d widgets %.3f s, %d widgets %.3f s, growth %.1f (target <= %.0f)\n",
+               AName, kSmall, small, kLarge, large, large / small, kTargetGrowth);
   if (large / small > kTargetGrowth) AState.SkipWithError("listing grows faster than the widgets");
 }
 
-void BM_PageFieldListingGrowth(benchmark::State& AState) { Growth(AState, PageListing); }
-void BM_NumberedFieldListingGrowth(benchmark::State& AState) { Growth(AState, NumberedListing); }
+void BM_PageFieldListingGrowth(benchmark::State& AState) { Growth(AState, "page lists", PageListing); }
+void BM_NumberedFieldListingGrowth(benchmark::State& AState) { Growth(AState, "fields by number", NumberedListing); }
 
 }  // namespace
 
