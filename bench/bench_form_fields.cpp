@@ -101,7 +101,10 @@ double Seconds(int64_t (*AListing)(const std::string&), int AWidgets, benchmark:
 }
 
 void Growth(benchmark::State& AState, const char* AName, int64_t (*AListing)(const std::string&)) {
-  Fixture(kSmall);  // the files are made before anything is timed
+  // The files are made, and the memory the large listing takes is touched
+  // once, before anything is timed: the first touch of fresh pages would
+  // be charged to the large listing alone.
+  AListing(Fixture(kLarge));
   double small = 0, large = 0;
   for (auto _ : AState) {
     small = Seconds(AListing, kSmall, AState);
