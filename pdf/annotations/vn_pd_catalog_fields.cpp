@@ -1,6 +1,7 @@
 // The catalog's AcroForm fields: the walk of the field tree that makes one
 // field object per field dictionary, the lookup of a widget's field, and
 // the parse of default-appearance texts into field fonts.
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -100,6 +101,8 @@ void TvnPDCatalog::LoadFormFields(TvnPDBaseObject* AAcroForm) {
   if (!fields || !fields->IsArray()) return;
   auto* a = static_cast<TvnPDArray*>(fields);
   FFormFieldList.clear();
+  FFieldIndex.clear();
+  FKidIndex.clear();
   FLoadedFields.clear();
   std::unordered_set<const TvnPDBaseObject*> inProgress;
   for (size_t i = 0; i < a->GetLength(); ++i) {
@@ -136,7 +139,7 @@ void TvnPDCatalog::LoadFormField(TvnPDFormField* AParent, TvnPDBaseObject* AObje
       field->SetFullQualifiedName(ARec.FieldName);
       field->SetFont(ParseDefaultAppearance(ARec.DAValue, ARec.FontDict));
       made = field.get();
-      FFormFieldList.push_back(made);
+      ListFormField(made);
       FFormObjectRef.push_back(std::move(field));
     }
   }
@@ -152,65 +155,147 @@ void TvnPDCatalog::LoadFormField(TvnPDFormField* AParent, TvnPDBaseObject* AObje
   AInProgress.erase(d);
 }
 
+std::optional<TvnPDCatalog::TFieldKey> TvnPDCatalog::KeyOf(const TvnPDBaseObject* AObject) {
+  if (!AObject) return std::nullopt;
+  if (AObject->IsDirect()) return TFieldKey{AObject, 0};
+  return TFieldKey{nullptr, AObject->GetObjNumber()};
+}
+
+void TvnPDCatalog::ListFormField(TvnPDFormField* AField) {
+  ++FFormFieldChanges;
+  FFormFieldList.push_back(AField);
+  IndexFormField(AField);
+}
+
+void TvnPDCatalog::IndexFormField(TvnPDFormField* AField) {
+  TvnPDBaseObject* base = AField->BaseObject();
+  if (std::optional<TFieldKey> key = KeyOf(base)) FFieldIndex[*key].push_back(AField);
+  TvnPDDictionary* d = AsDict(base);
+  TvnPDBaseObject* kids = d ? d->LookUp("Kids") : nullptr;
+  if (!kids || !kids->IsArray()) return;
+  auto* k = static_cast<TvnPDArray*>(kids);
+  for (size_t i = 0; i < k->GetLength(); ++i) {
+    // A reference names its object by number: the kid need not be read
+    // (a reference to no object names no object that could be looked up).
+    const TvnPDBaseObject* kid = k->GetRefObj(i);
+    if (kid && !kid->IsIndirectRef()) kid = k->Get(i);
+    if (std::optional<TFieldKey> key = KeyOf(kid)) {
+      std::vector<TvnPDFormField*>& owners = FKidIndex[*key];
+      // A kid listed twice in one array names its field once.
+      if (owners.empty() || owners.back() != AField) owners.push_back(AField);
+    }
+  }
+}
+
+bool TvnPDCatalog::UnindexFormField(TvnPDFormField* AField) {
+  auto take = [&](TFieldIndex& AIndex, const TFieldKey& AKey) {
+    auto it = AIndex.find(AKey);
+    if (it == AIndex.end()) return false;
+    std::vector<TvnPDFormField*>& list = it->second;
+    auto at = std::find(list.begin(), list.end(), AField);
+    if (at == list.end()) return false;
+    list.erase(at);
+    if (list.empty()) AIndex.erase(it);
+    return true;
+  };
+  TvnPDBaseObject* base = AField->BaseObject();
+  bool found = true;
+  if (std::optional<TFieldKey> key = KeyOf(base)) found = take(FFieldIndex, *key);
+  TvnPDDictionary* d = AsDict(base);
+  TvnPDBaseObject* kids = d ? d->LookUp("Kids") : nullptr;
+  if (found && kids && kids->IsArray()) {
+    auto* k = static_cast<TvnPDArray*>(kids);
+    std::unordered_set<TFieldKey, TFieldKeyHash> taken;  // a kid listed twice is entered once
+    for (size_t i = 0; i < k->GetLength() && found; ++i) {
+      const TvnPDBaseObject* kid = k->GetRefObj(i);
+      if (kid && !kid->IsIndirectRef()) kid = k->Get(i);
+      std::optional<TFieldKey> key = KeyOf(kid);
+      if (key && taken.insert(*key).second) found = take(FKidIndex, *key);
+    }
+  }
+  if (!found) ReindexFormFields();
+  return found;
+}
+
+void TvnPDCatalog::ReindexFormFields() {
+  FFieldIndex.clear();
+  FKidIndex.clear();
+  for (TvnPDFormField* f : FFormFieldList) IndexFormField(f);
+}
+
 TvnPDFormField* TvnPDCatalog::GetAcroFormField(TvnPDBaseObject* AFormFieldObj) {
-  const std::vector<TvnPDFormField*>& list = GetFormFieldList();
+  GetFormFieldList();
   if (!AFormFieldObj) return nullptr;
-  for (TvnPDFormField* f : list)
-    if (SameObject(f->BaseObject(), AFormFieldObj)) return f;
+  // The first listed field of an object; an index whose entry no longer
+  // names that object (its dictionary renumbered since) is made again.
+  auto fieldOf = [&](const TvnPDBaseObject* AObject) -> TvnPDFormField* {
+    std::optional<TFieldKey> key = KeyOf(AObject);
+    if (!key) return nullptr;
+    for (int pass = 0; pass < 2; ++pass) {
+      auto it = FFieldIndex.find(*key);
+      if (it == FFieldIndex.end()) return nullptr;
+      TvnPDFormField* f = it->second.front();
+      if (SameObject(f->BaseObject(), AObject)) return f;
+      ReindexFormFields();
+    }
+    return nullptr;
+  };
+  if (TvnPDFormField* f = fieldOf(AFormFieldObj)) return f;
   TvnPDDictionary* d = AsDict(AFormFieldObj);
   if (!d) return nullptr;
   TvnPDBaseObject* parent = d->LookUp("Parent");
   if (!parent) {
-    // A widget-only kid without "Parent": the field whose kids list it.
-    for (TvnPDFormField* p : list) {
-      TvnPDDictionary* pd = AsDict(p->BaseObject());
-      TvnPDBaseObject* kids = pd ? pd->LookUp("Kids") : nullptr;
-      if (!kids || !kids->IsArray()) continue;
-      auto* k = static_cast<TvnPDArray*>(kids);
-      for (size_t i = 0; i < k->GetLength() && !parent; ++i)
-        if (SameObject(k->Get(i), AFormFieldObj)) parent = p->BaseObject();
-      if (parent) break;
+    // A widget-only kid without "Parent": the first field whose kids list it.
+    std::optional<TFieldKey> key = KeyOf(AFormFieldObj);
+    auto it = key ? FKidIndex.find(*key) : FKidIndex.end();
+    if (it == FKidIndex.end()) return nullptr;
+    parent = it->second.front()->BaseObject();
+  }
+  // The listed fields of the parent, in list order: a radio group is the
+  // widget's field itself, any other kind is cloned over the widget.
+  std::optional<TFieldKey> parentKey = KeyOf(parent);
+  if (!parentKey || !fieldOf(parent)) return nullptr;
+  TvnPDFormField* p = nullptr;
+  std::unique_ptr<TvnPDFormField> clone;
+  for (TvnPDFormField* candidate : FFieldIndex[*parentKey]) {
+    if (candidate->GetFormFieldType() == TvnFormFieldType::ftRadio) return candidate;
+    if ((clone = candidate->Clone())) {
+      p = candidate;
+      break;
     }
-    if (!parent) return nullptr;
   }
-  for (size_t i = 0; i < list.size(); ++i) {
-    TvnPDFormField* p = list[i];
-    if (!SameObject(p->BaseObject(), parent)) continue;
-    if (p->GetFormFieldType() == TvnFormFieldType::ftRadio) return p;
-    std::unique_ptr<TvnPDFormField> clone = p->Clone();
-    if (!clone) continue;
-    clone->SetBaseObject(AFormFieldObj);
-    clone->SetParentDoc(FParentDoc);
-    clone->SetParentElement(this);
-    clone->SetGroupParent(p);
-    // The widget draws in its field's font and lays text out by its
-    // field's flags (multi-line, comb).
-    clone->SetFont(std::make_unique<vnFont::TvnFont>(p->Font()));
-    clone->SetFlag(p->GetFlag());
-    // A kid without a name of its own is its parent's widget and carries
-    // the parent's name; a named kid adds its part after a period.
-    std::string own;
-    if (TvnPDBaseObject* t = d->LookUp("T"); t && t->IsString()) own = PartialName(t);
-    clone->SetFullQualifiedName(own.empty() ? p->GetFullQualifiedName() : p->GetFullQualifiedName() + "." + own);
-    TvnPDFormField* made = clone.get();
-    FFormFieldList.push_back(made);
-    FFormObjectRef.push_back(std::move(clone));
-    return made;
-  }
-  return nullptr;
+  if (!clone) return nullptr;
+  clone->SetBaseObject(AFormFieldObj);
+  clone->SetParentDoc(FParentDoc);
+  clone->SetParentElement(this);
+  clone->SetGroupParent(p);
+  // The widget draws in its field's font and lays text out by its
+  // field's flags (multi-line, comb).
+  clone->SetFont(std::make_unique<vnFont::TvnFont>(p->Font()));
+  clone->SetFlag(p->GetFlag());
+  // A kid without a name of its own is its parent's widget and carries
+  // the parent's name; a named kid adds its part after a period.
+  std::string own;
+  if (TvnPDBaseObject* t = d->LookUp("T"); t && t->IsString()) own = PartialName(t);
+  clone->SetFullQualifiedName(own.empty() ? p->GetFullQualifiedName() : p->GetFullQualifiedName() + "." + own);
+  TvnPDFormField* made = clone.get();
+  ListFormField(made);
+  FFormObjectRef.push_back(std::move(clone));
+  return made;
 }
 
 void TvnPDCatalog::AddFormFieldObject(std::unique_ptr<TvnPDFormField> AField) {
   if (!AField) return;
   GetFormFieldList();
-  FFormFieldList.push_back(AField.get());
+  ListFormField(AField.get());
   FFormObjectRef.push_back(std::move(AField));
 }
 
 void TvnPDCatalog::RemoveFormFieldObject(TvnPDFormField* AField) {
   // The document's signature lists may lend the field that goes here.
   if (auto* doc = dynamic_cast<TvnPDDocument*>(FParentDoc)) doc->DropSignatureLists();
-  std::erase(FFormFieldList, AField);
+  if (std::erase(FFormFieldList, AField) > 0) UnindexFormField(AField);
+  ++FFormFieldChanges;
   std::erase_if(FFormObjectRef, [&](const std::unique_ptr<TvnPDFormField>& f) { return f.get() == AField; });
 }
 

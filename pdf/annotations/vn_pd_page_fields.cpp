@@ -35,6 +35,9 @@ void TvnPDPage::BuildFormFields() {
   TvnPDBaseObject* annots = page ? page->LookUp("Annots") : nullptr;
   if (!catalog || !annots || !annots->IsArray()) return;
   auto* a = static_cast<TvnPDArray*>(annots);
+  // Each field once, at its first widget (a radio group's widgets, or one
+  // widget listed twice, answer one field).
+  std::unordered_set<const TvnPDFormField*> listed(FFormFields.begin(), FFormFields.end());
   for (size_t i = 0; i < a->GetLength(); ++i) {
     TvnPDBaseObject* e = a->Get(i);
     if (!e || !e->IsDict() || e->IsStream()) continue;
@@ -46,7 +49,7 @@ void TvnPDPage::BuildFormFields() {
     // A widget listed here is on this page, /P or not: its appearance is
     // made with this page's size and resources.
     if (field->BaseObject() == d) field->SetParentElement(this);
-    if (std::find(FFormFields.begin(), FFormFields.end(), field) == FFormFields.end()) FFormFields.push_back(field);
+    if (listed.insert(field).second) FFormFields.push_back(field);
   }
 }
 

@@ -27,6 +27,7 @@ class TvnStore;
 class TvnBaseStream;
 class TvnBitmap;
 class TvnPDFormField;
+class TvnPDPage;
 class TvnWatermarkTemplate;
 class TvnXMLDocument;
 
@@ -394,6 +395,11 @@ class TvnCustomPDFDocument : public TvnObject, public TvnPDFBaseComponent {
   // each field of a name: a check box only to one of its two option names,
   // any other kind through its SetValue.
   void FillFormField(TvnPDFormField* AField, const std::string& AValue);
+  // As ForEachFormField from the field numbered AFirst on (AVisit sees no
+  // lower number). Asked for one number after another, it goes on from
+  // where the last such walk stopped instead of from the first field, as
+  // long as nothing that numbers the fields has changed since.
+  void ForEachFormFieldFrom(int32_t AFirst, const std::function<bool(int32_t, int32_t, TvnPDFormField*)>& AVisit);
   // Takes each field (for a widget of a field higher up: that field) out of
   // the form, with its widgets on every page; the model objects stay
   // alive, and the walk above skips every field given.
@@ -464,6 +470,20 @@ class TvnCustomPDFDocument : public TvnObject, public TvnPDFBaseComponent {
   int32_t FFormFieldCount = 0;
   std::vector<TvnPDFormField*> FRemovedFormFields;  // the catalog's
   std::weak_ptr<const void> FRemovedFieldsAlive;     // the model they belong to
+  // Where the last ForEachFormFieldFrom stopped, and what numbered the
+  // fields then.
+  struct TFieldCursor {
+    std::weak_ptr<const void> Model;
+    uint64_t FieldChanges = 0;  // the catalog's GetFormFieldChanges
+    size_t Removed = 0;         // fields in FRemovedFormFields
+    int32_t PageCount = 0;
+    int32_t Page = 0;  // the page number of the field last visited; 0: none
+    const TvnPDPage* PageObject = nullptr;
+    int32_t Index = 0;  // its place among the page's fields
+    const TvnPDFormField* Field = nullptr;
+    int32_t Number = 0;  // its field number
+  };
+  TFieldCursor FFieldCursor;
   bool FAutoReload = false;
   bool FShowSetupDialog = false;
   bool FOpenAfterSave = false;

@@ -325,7 +325,7 @@ void TvnFormField::Fill(const std::string& APFXFileName, const std::string& APFX
 std::unique_ptr<TvnFormField> TvnExPDFDocument::GetFormField(int32_t FieldNo) {
   std::unique_ptr<TvnFormField> found;
   try {
-    ForEachFormField([&](int32_t ANumber, int32_t APage, TvnPDFormField* AField) {
+    ForEachFormFieldFrom(FieldNo, [&](int32_t ANumber, int32_t APage, TvnPDFormField* AField) {
       if (ANumber != FieldNo) return true;
       found = std::make_unique<TvnFormField>(AField, APage);
       return false;
@@ -356,7 +356,7 @@ std::unique_ptr<TvnFormField> TvnExPDFDocument::GetFormField(const std::string& 
 std::unique_ptr<TvnPDFFormField> TvnExPDFDocument::GetPDFFormField(int32_t FieldNo) {
   std::unique_ptr<TvnPDFFormField> found;
   try {
-    ForEachFormField([&](int32_t ANumber, int32_t APage, TvnPDFormField* AField) {
+    ForEachFormFieldFrom(FieldNo, [&](int32_t ANumber, int32_t APage, TvnPDFormField* AField) {
       if (ANumber != FieldNo) return true;
       found = DescriptionOf(AField, APage);
       return false;

@@ -65,12 +65,14 @@ TvnPDArray* ArrayOf(TvnPDBaseObject* AObject) {
 }  // namespace
 
 // Visits the fields in field-number order (skipping removed ones) until
-// AVisit answers false.
+// AVisit answers false, with (number, page number, place on the page, page,
+// field). The walk starts at place AFromIndex of page AFromPage, the field
+// there taking number ANumber + 1.
 template <typename F>
-static void ForEachField(TvnPDDocument* ADoc, int32_t APageCount, const std::vector<TvnPDFormField*>& ARemoved,
-                         F AVisit) {
-  int32_t number = 0;
-  for (int32_t p = 1; p <= APageCount; ++p) {
+static void ForEachFieldAt(TvnPDDocument* ADoc, int32_t APageCount, const std::vector<TvnPDFormField*>& ARemoved,
+                           int32_t AFromPage, int32_t AFromIndex, int32_t ANumber, F AVisit) {
+  int32_t number = ANumber;
+  for (int32_t p = AFromPage; p <= APageCount; ++p) {
     TvnPDPage* page = nullptr;
     int32_t n = 0;
     try {
@@ -79,7 +81,7 @@ static void ForEachField(TvnPDDocument* ADoc, int32_t APageCount, const std::vec
     } catch (const EQuillwork&) {
       continue;  // a page whose annotations cannot be read has no fields
     }
-    for (int32_t i = 1; i <= n; ++i) {
+    for (int32_t i = p == AFromPage ? AFromIndex : 1; i <= n; ++i) {
       TvnPDFormField* field = nullptr;
       try {
         field = page->GetFormField(i);
@@ -90,14 +92,62 @@ static void ForEachField(TvnPDDocument* ADoc, int32_t APageCount, const std::vec
       bool gone = false;
       for (TvnPDFormField* r : ARemoved) gone = gone || r == field;
       if (gone) continue;
-      if (!AVisit(++number, p, field)) return;
+      if (!AVisit(++number, p, i, page, field)) return;
     }
   }
+}
+
+template <typename F>
+static void ForEachField(TvnPDDocument* ADoc, int32_t APageCount, const std::vector<TvnPDFormField*>& ARemoved,
+                         F AVisit) {
+  ForEachFieldAt(ADoc, APageCount, ARemoved, 1, 1, 0,
+                 [&](int32_t ANumber, int32_t APage, int32_t, TvnPDPage*, TvnPDFormField* AField) {
+                   return AVisit(ANumber, APage, AField);
+                 });
 }
 
 void TvnCustomPDFDocument::ForEachFormField(const std::function<bool(int32_t, int32_t, TvnPDFormField*)>& AVisit) {
   if (!FPDDoc) return;
   ForEachField(FPDDoc.get(), GetPageCount(), RemovedFormFields(), AVisit);
+}
+
+void TvnCustomPDFDocument::ForEachFormFieldFrom(int32_t AFirst,
+                                                const std::function<bool(int32_t, int32_t, TvnPDFormField*)>& AVisit) {
+  if (!FPDDoc) return;
+  const std::vector<TvnPDFormField*>& removed = RemovedFormFields();
+  const int32_t pageCount = GetPageCount();
+  TvnPDCatalog* catalog = FPDDoc->GetCatalog();
+  auto changes = [&] { return catalog ? catalog->GetFormFieldChanges() : 0; };
+  // The last walk's place counts when nothing that numbers the fields has
+  // changed since: the same model, no field listed or unlisted, none taken
+  // out by the component, the same pages, and its field still at its place.
+  TFieldCursor& c = FFieldCursor;
+  int32_t fromPage = 1, fromIndex = 1, number = 0;
+  if (c.Page > 0 && c.Number < AFirst && c.Model.lock() == FModelAlive && c.FieldChanges == changes() &&
+      c.Removed == removed.size() && c.PageCount == pageCount) {
+    try {
+      TvnPDPage* page = FPDDoc->GetPage(c.Page);
+      if (page == c.PageObject && page->GetFormFieldCount() >= c.Index && page->GetFormField(c.Index) == c.Field) {
+        fromPage = c.Page;
+        fromIndex = c.Index + 1;
+        number = c.Number;
+      }
+    } catch (const EQuillwork&) {
+      // walked from the first field
+    }
+  }
+  c = TFieldCursor{FModelAlive, changes(), removed.size(), pageCount};
+  ForEachFieldAt(FPDDoc.get(), pageCount, removed, fromPage, fromIndex, number,
+                 [&](int32_t ANumber, int32_t APage, int32_t AIndex, TvnPDPage* APageObject, TvnPDFormField* AField) {
+                   c.Page = APage;
+                   c.PageObject = APageObject;
+                   c.Index = AIndex;
+                   c.Field = AField;
+                   c.Number = ANumber;
+                   return ANumber < AFirst || AVisit(ANumber, APage, AField);
+                 });
+  // Fields the walk listed (widgets of fields higher up) are in its count.
+  c.FieldChanges = changes();
 }
 
 std::vector<TvnPDFormField*>& TvnCustomPDFDocument::RemovedFormFields() {
@@ -232,7 +282,7 @@ void TvnCustomPDFDocument::RemoveFormFieldObjects(const std::vector<TvnPDFormFie
 void TvnCustomPDFDocument::RemoveFormField(int32_t AFieldNo) {
   if (!FPDDoc || AFieldNo < 1) return;
   TvnPDFormField* target = nullptr;
-  ForEachField(FPDDoc.get(), GetPageCount(), RemovedFormFields(), [&](int32_t ANumber, int32_t, TvnPDFormField* AField) {
+  ForEachFormFieldFrom(AFieldNo, [&](int32_t ANumber, int32_t, TvnPDFormField* AField) {
     if (ANumber != AFieldNo) return true;
     target = AField;
     return false;

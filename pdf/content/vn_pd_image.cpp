@@ -38,6 +38,21 @@ int64_t EncodedDataCap(const TvnPDStream* AStream) {
   return static_cast<int64_t>(std::min<uint64_t>(bound, static_cast<uint64_t>(kMaxJpegBytes)));
 }
 
+// Runs AReading, which reads an image's decoded data: a decoder's error (a
+// stream it refuses, a JBIG2 segment it cannot read) becomes the image's
+// error with the decoder's reason, so that the callers that let one image
+// fail alone (the page device, the element enumerator) catch one class.
+template <typename F>
+auto ReadingImageData(F&& AReading) -> decltype(AReading()) {
+  try {
+    return AReading();
+  } catch (const ExImageError&) {
+    throw;
+  } catch (const EQuillwork& e) {
+    throw ExImageError(e.what());
+  }
+}
+
 uint8_t ComponentToByte(int64_t AValue) {
   int64_t v = (AValue * 255 + 32768) >> 16;
   return uint8_t(std::clamp<int64_t>(v, 0, 255));
@@ -215,7 +230,7 @@ TvnPDImageStream::TvnPDImageStream(TvnStream* AStream, int AWidth, int ANoComps,
 }
 
 void TvnPDImageStream::Reset() {
-  if (FStream) FStream->Reset();
+  if (FStream) ReadingImageData([&] { FStream->Reset(); });
   FAtEnd = false;
   FImgIdx = FNoVals;
 }
@@ -223,7 +238,7 @@ void TvnPDImageStream::Reset() {
 void TvnPDImageStream::ReadRaw(size_t ACount) {
   FRaw.resize(ACount);
   size_t got = 0;
-  if (!FAtEnd && FStream) got = FStream->Read(FRaw.data(), ACount);
+  if (!FAtEnd && FStream) got = ReadingImageData([&] { return FStream->Read(FRaw.data(), ACount); });
   if (got < ACount) {
     FAtEnd = true;
     std::memset(FRaw.data() + got, 0xFF, ACount - got);
@@ -507,12 +522,12 @@ std::string TvnPDImage::JpegData() {
   auto* dct = dynamic_cast<TvnDCTStream*>(DataStream());
   if (!dct || !dct->Stream()) return {};
   TvnStream* src = dct->Stream();
-  src->Reset();
+  ReadingImageData([&] { src->Reset(); });
   const int64_t cap = EncodedDataCap(GetImageStream() ? GetImageStream() : FInlineStream.get());
   std::string data;
   uint8_t buf[65536];
   size_t got;
-  while ((got = src->Read(buf, sizeof buf)) > 0) {
+  while ((got = ReadingImageData([&] { return src->Read(buf, sizeof buf); })) > 0) {
     if (int64_t(data.size() + got) > cap) return {};
     data.append(reinterpret_cast<const char*>(buf), got);
   }
@@ -539,12 +554,12 @@ TvnPDImage::TJpxSamples& TvnPDImage::DecodeJpxSamples(int AOutW, int AOutH) {
   if (FJpx) return *FJpx;
   TvnStream* src = DataStream();
   if (!src) throw ExImageError("Image has no data");
-  src->Reset();
+  ReadingImageData([&] { src->Reset(); });
   const int64_t cap = EncodedDataCap(GetImageStream() ? GetImageStream() : FInlineStream.get());
   std::vector<uint8_t> data;
   uint8_t buf[65536];
   size_t got;
-  while ((got = src->Read(buf, sizeof buf)) > 0) {
+  while ((got = ReadingImageData([&] { return src->Read(buf, sizeof buf); })) > 0) {
     if (int64_t(data.size() + got) > cap) throw ExImageError("JPEG 2000 data is too large");
     data.insert(data.end(), buf, buf + got);
   }
@@ -792,10 +807,10 @@ void TvnPDImage::WritePbm(TvnStream* AStream) {
   const uint8_t flip = inverted ? 0x00 : 0xFF;
   const std::string head = "P4\r" + std::to_string(w) + " " + std::to_string(h) + "\r";
   AStream->Write(reinterpret_cast<const uint8_t*>(head.data()), uint32_t(head.size()));
-  data->Reset();
+  ReadingImageData([&] { data->Reset(); });
   std::vector<uint8_t> row(size_t((w + 7) / 8));
   for (int64_t y = 0; y < h; ++y) {
-    const size_t got = data->Read(row.data(), row.size());
+    const size_t got = ReadingImageData([&] { return data->Read(row.data(), row.size()); });
     // Past the end of the data a byte reads as 0xFF.
     std::fill(row.begin() + std::ptrdiff_t(got), row.end(), uint8_t(0xFF));
     for (uint8_t& b : row) b = uint8_t(b ^ flip);

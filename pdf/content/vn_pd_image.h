@@ -90,7 +90,8 @@ class TvnPDImageStream {
 // decodes its samples, with stencil masks, colour-key masks, explicit masks
 // and soft masks, into a cairo image surface. Missing or unusable entries
 // read as in the getters below; decoding raises ExImageError for what it
-// cannot decode.
+// cannot decode, a decoder's own error (a stream it refuses) included with
+// the decoder's reason.
 class TvnPDImage : public TvnPDXObject {
  public:
   using TvnColorSpaceLookup = std::function<TvnPDColorSpace*(const std::string&)>;

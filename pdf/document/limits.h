@@ -22,8 +22,10 @@ constexpr double kMaxPagePixels = 14'400;
 // Largest bitmap area, in pixels, of one page display: 200 megapixels
 // (800 MB at 32 bits per pixel).
 constexpr double kMaxPageArea = 200'000'000;
-// Nesting of objects followed when pages are copied from another document
-// (dictionaries and arrays inside each other, references included).
+// Nesting of arrays and dictionaries inside one object copied when pages
+// are copied from another document (the references between objects are
+// followed with a work list, to any length); also the field-tree height
+// walked above a copied widget.
 constexpr int kMaxCopyDepth = 256;
 // Depth of outline items below the root, and items listed under one
 // parent; a deeper or longer outline is damage or a cycle.

@@ -139,8 +139,6 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   // its own key and /Encrypt entries: the password that was not given
   // cannot be recovered at these revisions, so new keys would lose it.
   bool GetSaveKeepsOpenedAES256() const;
-  // The nesting of objects being written ahead of their referrers.
-  int& WriteDepth() override { return FWriteDepth; }
   // A number for a new object: above every number of the loaded file's
   // table and of the objects the document holds; the table's last object
   // number becomes it.
@@ -219,7 +217,6 @@ class TvnPDBaseDoc : public TvnObject, public TvnPDObjectHolder {
   bool FSaveKeepsFileKey = false;
   // The save settings are the ones the password check filled at load.
   bool FSaveSettingsFromFile = false;
-  int FWriteDepth = 0;
   std::unique_ptr<TvnSignature> FSignature;
   std::string FCMapFolder;
   // Exists only while SaveDocument runs.

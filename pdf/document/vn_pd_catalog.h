@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -86,6 +87,9 @@ class TvnPDCatalog : public TvnPDElement {
   void AddFormFieldObject(std::unique_ptr<TvnPDFormField> AField);
   // Unlists and frees the field object.
   void RemoveFormFieldObject(TvnPDFormField* AField);
+  // Grows whenever the field list gains or loses a field: a walk over the
+  // fields that kept this value can go on where it stopped.
+  uint64_t GetFormFieldChanges() const { return FFormFieldChanges; }
   // The XFA packets of the AcroForm, made on first use; none without an
   // "XFA" array or when a packet does not parse. Lent.
   TvnPDXFADocument* GetPDXFADoc();
@@ -100,7 +104,37 @@ class TvnPDCatalog : public TvnPDElement {
   void LoadFormField(TvnPDFormField* AParent, TvnPDBaseObject* AObject, TvnFormFieldVals& ARec, int ADepth,
                      std::unordered_set<const TvnPDBaseObject*>& AInProgress);
 
+  // A field dictionary as the field look-up tells it: a numbered object by
+  // its number, a direct one by identity.
+  struct TFieldKey {
+    const TvnPDBaseObject* Object = nullptr;  // direct objects only
+    uint32_t Number = 0;                      // numbered objects only
+    bool operator==(const TFieldKey& A) const { return Object == A.Object && Number == A.Number; }
+  };
+  struct TFieldKeyHash {
+    size_t operator()(const TFieldKey& A) const {
+      return std::hash<const void*>()(A.Object) ^ (std::hash<uint32_t>()(A.Number) << 1);
+    }
+  };
+  using TFieldIndex = std::unordered_map<TFieldKey, std::vector<TvnPDFormField*>, TFieldKeyHash>;
+  static std::optional<TFieldKey> KeyOf(const TvnPDBaseObject* AObject);
+  // Appends AField to FFormFieldList and enters it in the indexes.
+  void ListFormField(TvnPDFormField* AField);
+  void IndexFormField(TvnPDFormField* AField);
+  // Takes AField out of the indexes; false when an entry was not where it
+  // was put (its dictionary was renumbered since), and the indexes are then
+  // made again from the list.
+  bool UnindexFormField(TvnPDFormField* AField);
+  void ReindexFormFields();
+
   std::vector<TvnPDFormField*> FFormFieldList;                   // lookup order; not owning
+  // Kept with FFormFieldList, so that a widget is looked up without a walk
+  // of the list: the listed fields of each dictionary, and the listed fields
+  // whose "Kids" name each dictionary, both in list order (the first is the
+  // one the look-up answers).
+  TFieldIndex FFieldIndex;
+  TFieldIndex FKidIndex;
+  uint64_t FFormFieldChanges = 0;
   std::vector<std::unique_ptr<TvnPDFormField>> FFormObjectRef;  // every field object made
   bool FFormFieldsLoaded = false;
   std::unordered_set<const TvnPDBaseObject*> FLoadedFields;  // dictionaries already loaded once

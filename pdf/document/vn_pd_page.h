@@ -44,17 +44,26 @@ class TvnPDMatrix;
 // the model does not implement).
 using TvnPDResourceEnumEvent = std::function<bool(TvnPDBaseObject*)>;
 
+// Where a copied object stands, for the few keys whose meaning ties them
+// to the source document: the copied page's "Annots" array, one of its
+// annotations, or anywhere else (the page itself is told by identity).
+enum class TvnPDCopyRole : uint8_t { Plain, Annots, Annot };
+
 // What one copy of pages from another document has copied so far: the
 // source's object numbers and the numbers of their copies, so that an object
 // reached twice is copied once and a cycle ends.
 struct TvnPDCopyTable {
   std::unordered_map<uint32_t, uint32_t> Copied;
+  // Numbered objects whose copies have their numbers but not their content
+  // yet: copied from this list, not by recursion, so that a chain of
+  // references of any length is copied whole.
+  struct TPending {
+    const TvnPDBaseObject* Source;  // belongs to the source document
+    uint32_t Number;                // of the copy
+    TvnPDCopyRole Role;
+  };
+  std::vector<TPending> Pending;
 };
-
-// Where a copied object stands, for the few keys whose meaning ties them
-// to the source document: the copied page's "Annots" array, one of its
-// annotations, or anywhere else (the page itself is told by identity).
-enum class TvnPDCopyRole : uint8_t { Plain, Annots, Annot };
 
 // An annotation appearance a display draws, with the appearance state to
 // draw it in.
@@ -164,7 +173,9 @@ class TvnPDPage : public TvnPDElement, public TvnPDWritablePage {
   // changes the source. Left out of the copy (none answered): page-tree
   // nodes, other pages, the copied page's "Parent", "B" (beads) and
   // "DPart", its annotations' "P", its links' "Dest" and go-to "A" (places
-  // of the source), and whatever lies deeper than kMaxCopyDepth. The same
+  // of the source), and arrays and dictionaries nested deeper than
+  // kMaxCopyDepth inside one object (references are followed to any
+  // length). The same
   // keys elsewhere (resource and appearance names, a widget's field
   // "Parent", a button's action) are copied.
   TvnPDObjectPtr DuplicateObject(const TvnPDBaseObject* ASource, TvnPDCopyTable& ATable);
@@ -393,6 +404,9 @@ class TvnPDPage : public TvnPDElement, public TvnPDWritablePage {
                            int ADepth, TvnPDCopyRole ARole = TvnPDCopyRole::Plain);
   TvnPDObjectPtr CopyContainer(const TvnPDBaseObject* ASource, uint32_t ANumber, TvnPDCopyTable& ATable,
                                int ADepth, TvnPDCopyRole ARole);
+  // Copies the content of the numbered objects that CopyValue has given
+  // numbers, and of those their content reaches, into the document.
+  void CopyPending(TvnPDCopyTable& ATable);
   // Enters the fields of the copied page's widgets in this document's
   // AcroForm (made when missing, with the source form's DA and DR).
   void EnterCopiedFields(TvnPDPage* ASource, TvnPDCopyTable& ATable);

@@ -70,21 +70,29 @@ TvnPDObjectPtr TvnPDPage::CopyValue(const TvnPDBaseObject* AStored, const TvnPDB
   if (!numbered && !AResolved->IsStream())
     return CopyContainer(AResolved, TvnPDBaseObject::kDirect, ATable, ADepth, ARole);
   // A numbered object is copied once per table; the number of the copy is
-  // taken before its content is copied, so a cycle ends at the reference.
+  // taken when the object is first met, so a cycle ends at the reference.
+  // Its content is copied later from the table's pending list (CopyPending),
+  // with a nesting of its own: only arrays and dictionaries nested inside
+  // one object count against kMaxCopyDepth, not the chain of references
+  // that led to it.
   const uint32_t key = numbered ? AStored->GetObjNumber() : AResolved->GetObjNumber();
   if (auto it = ATable.Copied.find(key); it != ATable.Copied.end() && key != TvnPDBaseObject::kDirect)
     return std::make_unique<TvnPDIndirectRef>(it->second, 0);
   const uint32_t number = doc->NewObjectNumber();
   if (key != TvnPDBaseObject::kDirect) ATable.Copied[key] = number;
-  TvnPDObjectPtr copy = CopyContainer(AResolved, number, ATable, ADepth, ARole);
-  if (!copy) {
-    // Nothing to refer to: a later reference to the same object is left out
-    // as well.
-    ATable.Copied.erase(key);
-    return nullptr;
-  }
-  doc->AddToCollection(std::move(copy));
+  ATable.Pending.push_back({AResolved, number, ARole});
   return std::make_unique<TvnPDIndirectRef>(number, 0);
+}
+
+void TvnPDPage::CopyPending(TvnPDCopyTable& ATable) {
+  TvnPDBaseDoc* doc = static_cast<TvnPDDocument*>(FParentDoc)->GetBaseDoc();
+  while (!ATable.Pending.empty()) {
+    const TvnPDCopyTable::TPending next = ATable.Pending.back();
+    ATable.Pending.pop_back();
+    // Arrays, dictionaries, streams and scalars all give a copy.
+    if (TvnPDObjectPtr copy = CopyContainer(next.Source, next.Number, ATable, 0, next.Role))
+      doc->AddToCollection(std::move(copy));
+  }
 }
 
 TvnPDObjectPtr TvnPDPage::CopyContainer(const TvnPDBaseObject* ASource, uint32_t ANumber, TvnPDCopyTable& ATable,
@@ -150,9 +158,15 @@ TvnPDObjectPtr TvnPDPage::CopyContainer(const TvnPDBaseObject* ASource, uint32_t
 
 TvnPDObjectPtr TvnPDPage::DuplicateObject(const TvnPDBaseObject* ASource, TvnPDCopyTable& ATable) {
   if (!ASource || !FParentDoc) return nullptr;
-  if (ASource->IsDirect()) return CopyValue(nullptr, ASource, ATable, 0);
-  TvnPDIndirectRef ref(ASource->GetObjNumber(), ASource->GetGenNumber());
-  return CopyValue(&ref, ASource, ATable, 0);
+  TvnPDObjectPtr copy;
+  if (ASource->IsDirect()) {
+    copy = CopyValue(nullptr, ASource, ATable, 0);
+  } else {
+    TvnPDIndirectRef ref(ASource->GetObjNumber(), ASource->GetGenNumber());
+    copy = CopyValue(&ref, ASource, ATable, 0);
+  }
+  CopyPending(ATable);
+  return copy;
 }
 
 void TvnPDPage::Assign(TvnPDPage* Page, TvnPDCopyTable& ATable) {
@@ -256,8 +270,9 @@ void TvnPDPage::EnterCopiedFields(TvnPDPage* ASource, TvnPDCopyTable& ATable) {
     for (const char* key : {"DA", "DR"}) {
       if (form->LookupRefObj(key)) continue;
       const TvnPDBaseObject* v = source->LookUp(key);
-      if (TvnPDObjectPtr dup = v ? CopyValue(source->LookupRefObj(key), v, ATable, 1) : nullptr)
-        form->Add(key, std::move(dup));
+      TvnPDObjectPtr dup = v ? CopyValue(source->LookupRefObj(key), v, ATable, 1) : nullptr;
+      CopyPending(ATable);
+      if (dup) form->Add(key, std::move(dup));
     }
   }
   TvnPDBaseObject* f = form->LookUp("Fields");

@@ -14,7 +14,10 @@ constexpr size_t kBlockSize = 16 * 1024;
 void BlockDecode::MakePredictor(int APredictor, int AColumns, int AColors, int ABits) {
   if (APredictor == 1) return;
   FStreamPred = std::make_unique<TvnStreamPredictor>(&FRaw, APredictor, AColors, AColumns, ABits);
-  if (!FStreamPred->IsOk()) FStreamPred.reset();
+  if (!FStreamPred->IsOk()) {
+    FRefusal = FStreamPred->Refusal();
+    FStreamPred.reset();
+  }
 }
 
 void BlockDecode::Reset() {
@@ -51,6 +54,9 @@ size_t BlockDecode::RawReader::Decode(uint8_t* dst, size_t max) {
 }
 
 bool BlockDecode::FillBuffer() {
+  // The data without its predictor would pass for the image: the reader is
+  // told instead.
+  if (!FRefusal.empty()) throw StreamExceptions::ExDecodeRefused(FRefusal);
   if (FStreamPred) return FStreamPred->TakeRow(FPos, FEnd);
   // Bytes already taken into the raw reader (by ReadRawChar) come first.
   if (FRaw.FPos < FRaw.FEnd) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pdf/filters/bulk_decoder.h"
@@ -41,7 +42,8 @@ class BlockDecode : public TvnDecode {
  protected:
   explicit BlockDecode(TvnStream* AStream) : FStream(AStream), FSource(AStream) {}
   // Makes the predictor when APredictor is not 1, keeping it only when its
-  // parameters are usable.
+  // parameters are usable. Rows larger than the predictor takes make every
+  // read raise StreamExceptions::ExDecodeRefused.
   void MakePredictor(int APredictor, int AColumns, int AColors, int ABits);
   bool FillBuffer() override;
   // The next block of the core's plain output; the default decodes into a
@@ -52,6 +54,7 @@ class BlockDecode : public TvnDecode {
   StreamSource FSource;
   std::unique_ptr<BulkDecoder> FCore;
   std::unique_ptr<TvnStreamPredictor> FStreamPred;  // owned, or null
+  std::string FRefusal;  // why the predictor's rows are declined; empty when they are not
 
  private:
   // Raw bytes for the predictor and ReadRawChar, taken from FillRaw blocks.

@@ -1,13 +1,14 @@
 #include "pdf/filters/ccitt_decode.h"
 
 #include <new>
+#include <string>
 
 #include "pdf/objects/stream_exceptions.h"
 #include "pdf/objects/vn_stream.h"
 
 TvnCCITTDecode::TvnCCITTDecode(TvnStream* AStream, int32_t AEncoding, bool AEndOfLine, bool AByteAlign,
                                int32_t AColumns, int32_t ARows, bool AEndOfBlock, bool ABlack)
-    : FStream(AStream) {
+    : FStream(AStream), FColumns(AColumns) {
   pdf_filters::CcittParams params;
   params.k = AEncoding;
   params.end_of_line = AEndOfLine;
@@ -40,6 +41,10 @@ void TvnCCITTDecode::Reset() {
 // One decoded row per block.
 bool TvnCCITTDecode::FillBuffer() {
   if (!FStarted) Start();
+  if (FCore->Refused())
+    throw StreamExceptions::ExDecodeRefused("CCITTFaxDecode: rows of " + std::to_string(FColumns) +
+                                            " columns are wider than the decoder takes (" +
+                                            std::to_string(pdf_filters::kMaxCcittColumns) + ")");
   if (!FCore->NextRow()) return false;
   auto row = FCore->Row();
   FPos = row.data();

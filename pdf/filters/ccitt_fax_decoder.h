@@ -10,7 +10,7 @@ namespace pdf_filters {
 
 // Widest row the decoder accepts. Fax and scanned pages stay far below
 // (A0 at 1200 dpi is about 40,000 pixels); wider rows are damage and give
-// no output rather than line arrays of gigabytes.
+// no output (Refused) rather than line arrays of gigabytes.
 constexpr int32_t kMaxCcittColumns = 1 << 20;
 
 // The parameters of a CCITTFaxDecode filter (ISO 32000-1, 7.4.6, table 11).
@@ -50,6 +50,9 @@ class CcittFaxDecoder {
   int32_t Columns() const { return columns_; }
   size_t RowBytes() const { return row_bytes_; }
   int32_t RowsDecoded() const { return row_count_; }
+  // True when the parameters ask for rows wider than kMaxCcittColumns: the
+  // decoder then declines the data and delivers no row.
+  bool Refused() const { return disabled_; }
 
  private:
   // Bit input: bytes enter the accumulator at the low end, bits are taken

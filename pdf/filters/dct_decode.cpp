@@ -10,10 +10,13 @@ TvnDCTDecode::TvnDCTDecode(TvnStream* AStream, int32_t AColorXForm) : FStream(AS
 void TvnDCTDecode::Start() {
   if (!FStream) throw StreamExceptions::ExInvalidStream("Invalid Stream");
   TvnStream* source = FStream;
+  FRefusal.clear();
   try {
     FCore = std::make_unique<pdf_filters::DctImageDecoder>(FColorXForm);
     if (FCore->Start([source](uint8_t* buf, size_t cap) { return source->Read(buf, cap); }))
       FRow.assign(FCore->RowBytes(), 0);
+    else if (!FCore->refusal().empty())
+      FRefusal = "DCTDecode: " + FCore->refusal();
   } catch (const std::bad_alloc&) {
     FCore.reset();
     FRow.clear();
@@ -35,12 +38,16 @@ void TvnDCTDecode::Close() {
   TvnDecode::Reset();
   FCore.reset();
   FRow = {};
+  FRefusal.clear();
   FStarted = false;
 }
 
 // One output row per block.
 bool TvnDCTDecode::FillBuffer() {
   if (!FStarted) Start();
+  // Not an empty image: the reader asked for the samples of one the decoder
+  // declined.
+  if (!FRefusal.empty()) throw StreamExceptions::ExDecodeRefused(FRefusal);
   if (!FCore || FRow.empty() || !FCore->ReadRow(FRow.data())) return false;
   FPos = FRow.data();
   FEnd = FRow.data() + FRow.size();

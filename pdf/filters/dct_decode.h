@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pdf/filters/dct_image_decoder.h"
@@ -14,8 +15,10 @@ class TvnStream;
 // bottom. Reset reads the headers (and decodes progressive and multi-scan
 // images whole); interleaved sequential images are decoded one MCU row at a
 // time as bytes are asked for. Bad data gives an empty or shortened output;
-// only a missing source raises (ExInvalidStream), and a failed allocation
-// (ExOutofMemory). The source is borrowed and must outlive the decoder.
+// a missing source raises (ExInvalidStream), a failed allocation
+// (ExOutofMemory), and reading a frame the decoder refuses for its size
+// raises ExDecodeRefused with the reason (Reset itself does not). The source
+// is borrowed and must outlive the decoder.
 class TvnDCTDecode : public TvnDecode {
  public:
   // AColorXForm: the ColorTransform parameter, -1 when not given.
@@ -37,4 +40,5 @@ class TvnDCTDecode : public TvnDecode {
   std::unique_ptr<pdf_filters::DctImageDecoder> FCore;
   bool FStarted = false;
   std::vector<uint8_t> FRow;  // the row being delivered
+  std::string FRefusal;       // why the frame is refused; empty when it is not
 };

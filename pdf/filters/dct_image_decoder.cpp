@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "pdf/filters/dct_transform.h"
@@ -168,7 +169,11 @@ bool DctImageDecoder::ReadFrame(bool progressive) {
   int n = GetByte();
   if (len < 0 || precision != 8 || height <= 0 || width <= 0 || n < 1 || n > 4) return false;
   if (len < 8 + 3 * n) return false;
-  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > max_pixels_) return false;
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > max_pixels_) {
+    refusal_ = "JPEG frame of " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels is larger than the decoder takes (" + std::to_string(max_pixels_) + " pixels)";
+    return false;
+  }
   for (int i = 0; i < n; ++i) {
     Component& c = comps_[i];
     c = Component{};
@@ -390,7 +395,12 @@ bool DctImageDecoder::SetUpFrame() {
     uint64_t bytes = 0;
     for (int i = 0; i < num_comps_; ++i)
       bytes += static_cast<uint64_t>(comps_[i].blocks_w) * static_cast<uint64_t>(comps_[i].blocks_h) * 64 * 2;
-    if (bytes > kMaxDctCoefficientBytes) return false;
+    if (bytes > kMaxDctCoefficientBytes) {
+      refusal_ = "JPEG frame of " + std::to_string(width_) + " x " + std::to_string(height_) + " pixels needs " +
+                 std::to_string(bytes) + " bytes of coefficients, more than the decoder takes (" +
+                 std::to_string(kMaxDctCoefficientBytes) + ")";
+      return false;
+    }
     for (int i = 0; i < num_comps_; ++i) {
       Component& c = comps_[i];
       c.coefs.assign(static_cast<size_t>(c.blocks_w) * static_cast<size_t>(c.blocks_h) * 64, 0);
@@ -419,6 +429,7 @@ bool DctImageDecoder::Start(ReadFn source) {
   out_y_ = 0;
   mcu_row_ = -1;
   failed_ = false;
+  refusal_.clear();
 
   if (!ReadHeader() || !SetUpFrame()) {
     height_ = 0;  // nothing to deliver

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace pdf_filters {
@@ -41,8 +42,9 @@ struct DctHuffTable {
 //
 // Bad data never throws: a header fault, an unsupported frame (lossless,
 // arithmetic coding, 12-bit) or a frame over the pixel budget gives no
-// output; damaged entropy data ends the output (sequential) or leaves the
-// rest of the frame as decoded so far (progressive). Not thread-safe.
+// output (refusal() then tells a frame refused for its size); damaged
+// entropy data ends the output (sequential) or leaves the rest of the frame
+// as decoded so far (progressive). Not thread-safe.
 class DctImageDecoder {
  public:
   using ReadFn = std::function<size_t(uint8_t* buf, size_t cap)>;
@@ -55,6 +57,10 @@ class DctImageDecoder {
   // Reads the headers from `source` (and, for progressive and multi-scan
   // images, all the scans). False when there is nothing to deliver.
   bool Start(ReadFn source);
+  // Why the last Start delivers nothing when the frame is one the decoder
+  // declines for its size (over max_pixels or the coefficient budget);
+  // empty otherwise (a header fault is damage, not a refusal).
+  const std::string& refusal() const { return refusal_; }
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -161,6 +167,7 @@ class DctImageDecoder {
   int out_y_ = 0;       // next output row
   int mcu_row_ = -1;    // MCU row held in the sample buffers
   bool failed_ = false;  // entropy data failed: no further MCU rows
+  std::string refusal_;  // see refusal()
   std::vector<uint8_t> row_planes_;  // per component one upsampled row
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "pdf/filters/limits.h"
 
@@ -12,7 +13,13 @@ TvnStreamPredictor::TvnStreamPredictor(pdf_filters::BulkDecoder* ASource, int AP
   // Row size from file values, in 64 bits and bounded before allocating.
   uint64_t pixelBits = static_cast<uint64_t>(AComponents) * static_cast<uint64_t>(ABits);
   uint64_t rowBits = pixelBits * static_cast<uint64_t>(AWidth);  // < 2^93 cannot happen: each < 2^31
-  if (pixelBits > 64 * 8 || rowBits / 8 + 8 > pdf_filters::kMaxPredictorRowBytes) return;
+  if (pixelBits > 64 * 8 || rowBits / 8 + 8 > pdf_filters::kMaxPredictorRowBytes) {
+    // Valid parameters the decoder declines: rows this long are not made.
+    FRefusal = "predictor rows of " + std::to_string(AComponents) + " x " + std::to_string(ABits) + " bits x " +
+               std::to_string(AWidth) + " columns are larger than the decoder takes (" +
+               std::to_string(pdf_filters::kMaxPredictorRowBytes) + " bytes, pixels of at most 64 bytes)";
+    return;
+  }
   FPixBytes = static_cast<size_t>((pixelBits + 7) / 8);
   FRowBytes = static_cast<size_t>((rowBits + 7) / 8) + FPixBytes;
   // The rows are allocated at the first read: many streams are never read.

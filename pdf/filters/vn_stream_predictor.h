@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pdf/filters/bulk_decoder.h"
@@ -11,15 +12,20 @@
 // are pulled from the decoder's plain output (`ASource`, not owned) and
 // reconstructed in place; the previous row is kept for the "up" predictors.
 //
-// A predictor whose parameters are unusable (zero or negative sizes, a row
-// too large, see limits.h) answers IsOk() false and the decoders pass their
-// data through unchanged. Not thread-safe.
+// A predictor whose parameters are unusable (zero or negative sizes)
+// answers IsOk() false and the decoders pass their data through unchanged;
+// one whose rows are larger than the caps (limits.h) answers IsOk() false
+// with a Refusal(), and reading the decoder's data then fails with it.
+// Not thread-safe.
 class TvnStreamPredictor {
  public:
   TvnStreamPredictor(pdf_filters::BulkDecoder* ASource, int APredictor, int AComponents, int AWidth,
                      int ABits);
 
   bool IsOk() const { return FOk; }
+  // Why rows of these parameters are declined; empty for usable or
+  // unusable (zero or negative) parameters.
+  const std::string& Refusal() const { return FRefusal; }
   // Next reconstructed byte, -1 at the end; LookChar does not advance.
   int ReadChar();
   int LookChar();
@@ -52,4 +58,5 @@ class TvnStreamPredictor {
   std::vector<uint8_t> FPrev;
   std::vector<uint8_t> FRaw;  // the row as read, type byte first for PNG rows
   bool FOk = false;
+  std::string FRefusal;
 };

@@ -12,10 +12,12 @@ constexpr int kMaxParseDepth = 64;
 // Indirect references followed while resolving one value (a /Length that
 // points to a reference to a reference ...).
 constexpr int kMaxFetchDepth = 32;
-// Objects written ahead of the object that refers to them, nested (a chain
-// of references that no object has written yet): deeper chains are refused
-// rather than run the stack out.
-constexpr int kMaxWriteDepth = 3000;
+// Arrays and dictionaries nested inside one object when it is written (the
+// writer follows this nesting by recursion; references it follows with a
+// work list, so chains of references have no such bound). The parser makes
+// no deeper nesting than kMaxParseDepth: deeper values were built by code,
+// and are refused rather than run the stack out.
+constexpr int kMaxWriteNesting = 256;
 // Cross-reference sections followed through /Prev and /XRefStm.
 constexpr int kMaxXRefSections = 1024;
 // The toolkit addresses files with 32-bit offsets: larger files are refused.

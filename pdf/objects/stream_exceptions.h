@@ -16,6 +16,12 @@ SV_DECLARE_QUILLWORK_EXCEPTION(ExInvalidKeyLen);     // "RC4: Invalid key length
 // A stream read whole that decodes to more than its bound (a damaged or
 // hostile stream).
 SV_DECLARE_QUILLWORK_EXCEPTION(ExStreamTooLarge);
+// A decoder that refuses its data rather than pass one of its bounds (an
+// image larger than it decodes, a row wider than it holds): raised when the
+// decoded data is read, with the reason, so that the caller that asked for
+// the bytes fails and can tell why (an empty result would pass for an image
+// with no data).
+SV_DECLARE_QUILLWORK_EXCEPTION(ExDecodeRefused);
 // Raises ExStreamTooLarge for data past ALimit bytes.
 [[noreturn]] void RaiseStreamTooLarge(uint64_t ALimit);
 }  // namespace StreamExceptions

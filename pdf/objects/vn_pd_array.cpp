@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "pdf/objects/limits.h"
+#include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
@@ -91,43 +93,53 @@ TvnPDObjectPtr TvnPDArray::GetRefObjClone(size_t Index) const {
   return o ? o->Clone() : std::make_unique<TvnPDNull>();
 }
 
-void TvnPDArray::GetIndirectRefs(std::vector<TvnPDIndirectRef*>& List) const {
+void TvnPDArray::GetIndirectRefs(std::vector<TvnPDIndirectRef*>& List, int ADepth) const {
   for (const auto& e : FArray->Elements()) {
     if (!e) continue;
-    if (e->IsIndirectRef()) List.push_back(static_cast<TvnPDIndirectRef*>(e.get()));
-    else if (e->IsArray()) static_cast<const TvnPDArray&>(*e).GetIndirectRefs(List);
-    else if (e->IsDict()) static_cast<const TvnPDDictionary&>(*e).GetIndirectRefs(List);
+    if (e->IsIndirectRef()) {
+      List.push_back(static_cast<TvnPDIndirectRef*>(e.get()));
+    } else if (e->IsArray() || e->IsDict()) {
+      if (ADepth >= kMaxWriteNesting)
+        throw PDBaseExceptions::ExInvalidObject("Invalid Object: values nested too deep to write");
+      if (e->IsArray()) static_cast<const TvnPDArray&>(*e).GetIndirectRefs(List, ADepth + 1);
+      else static_cast<const TvnPDDictionary&>(*e).GetIndirectRefs(List, ADepth + 1);
+    }
   }
 }
 
 uint32_t TvnPDArray::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
-  return Write(Stream, OnlyChanged, XRef, true);
+  return SaveWithReferences(*this, TvnPDWriteStep{}, Stream, OnlyChanged, XRef);
 }
 
 uint32_t TvnPDArray::WriteIDWithoutEncrypting(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
-  return Write(Stream, OnlyChanged, XRef, false);
+  TvnPDWriteStep step;
+  step.SetValidNumbers = false;
+  return SaveWithReferences(*this, std::move(step), Stream, OnlyChanged, XRef);
 }
 
-uint32_t TvnPDArray::Write(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef, bool ASetValidNumbers) {
+bool TvnPDArray::BeginSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+  const bool indirect = !IsDirect();
+  AStep.Doc = GetParentDoc();
+  AStep.OldNumber = FObjNumber;
+  // Renumbered at once, so that the objects written ahead can point back.
+  if (indirect && XRef) TakeNextNumber(*XRef);
+  AStep.ValidNumber = indirect ? FObjNumber : FValidObjectNumber;
+  // The indirect objects referred to that the document has not written yet
+  // go out first; those that fetch as null are left out.
+  AStep.SkipNull = true;
+  if (AStep.CollectRefs) GetIndirectRefs(AStep.Refs);
+  return true;
+}
+
+uint32_t TvnPDArray::FinishSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
   TvnPDObjectHolder* doc = GetParentDoc();
   const bool indirect = !IsDirect();
-  const uint32_t oldNumber = FObjNumber;
-  if (indirect && XRef) {
-    // Renumbered at once, so that the objects written ahead can point back.
-    TakeNextNumber(*XRef);
-  }
-  const uint32_t validNumber = indirect ? FObjNumber : FValidObjectNumber;
-
-  // The indirect objects referred to that the document has not written yet
-  // go out first.
-  std::vector<TvnPDIndirectRef*> refs;
-  GetIndirectRefs(refs);
-  if (WriteReferencedObjects(doc, refs, Stream, OnlyChanged, XRef, validNumber, ASetValidNumbers, true))
-    SetIsChanged(true);
+  const uint32_t validNumber = AStep.ValidNumber;
+  if (AStep.RefChanged) SetIsChanged(true);
 
   uint32_t total = 0;
   if (OnlyChanged && !FIsChanged) {
-    if (indirect) FObjNumber = oldNumber;
+    if (indirect) FObjNumber = AStep.OldNumber;
     return 0;
   }
   if (indirect) {
@@ -141,12 +153,12 @@ uint32_t TvnPDArray::Write(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
       if (FIsChanged) e->SetIsChanged(true);
       if (e->IsIndirectRef()) {
         total += WriteReference(Stream, *e, doc);
-      } else if (e->IsString() && ASetValidNumbers && doc && doc->GetEncryptOnSave()) {
+      } else if (e->IsString() && AStep.SetValidNumbers && doc && doc->GetEncryptOnSave()) {
         // Enciphered under the numbers of the object that holds the array.
         total += static_cast<TvnPDString&>(*e).SaveEncrypted(Stream, XRef, *doc, validNumber, indirect ? FGenNumber : 0);
       } else {
-        if (ASetValidNumbers) e->SetValidObjNumber(validNumber);
-        total += e->SaveToStream(Stream, OnlyChanged, XRef);
+        if (AStep.SetValidNumbers) e->SetValidObjNumber(validNumber);
+        total += SaveNested(*e, AStep, Stream, OnlyChanged, XRef);
       }
     }
     total += Stream->Write(std::string_view(" "));

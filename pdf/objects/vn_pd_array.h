@@ -62,13 +62,17 @@ class TvnPDArray : public TvnPDBaseObject {
   // A clone of Get(Index), or a new null object.
   TvnPDObjectPtr GetClone(size_t Index) const;
   TvnPDObjectPtr GetRefObjClone(size_t Index) const;
-  // Appends every indirect reference inside, depth-first.
-  void GetIndirectRefs(std::vector<TvnPDIndirectRef*>& List) const;
+  // Appends every indirect reference inside, depth-first. Arrays and
+  // dictionaries nested more than kMaxWriteNesting deep below ADepth raise
+  // PDBaseExceptions::ExInvalidObject.
+  void GetIndirectRefs(std::vector<TvnPDIndirectRef*>& List, int ADepth = 0) const;
   TvnArray* GetElementList() const { return FArray.get(); }
 
- private:
-  uint32_t Write(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef, bool ASetValidNumbers);
+ protected:
+  bool BeginSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) override;
+  uint32_t FinishSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) override;
 
+ private:
   RefPtr<TvnArray> FArray;
 };
 

@@ -253,37 +253,65 @@ uint32_t TvnPDBaseObject::WriteReference(TvnStream* Stream, const TvnPDBaseObjec
   return Put(Stream, vnMethods::IntToText(number) + " " + vnMethods::IntToText(generation) + " R");
 }
 
-bool TvnPDBaseObject::WriteReferencedObjects(TvnPDObjectHolder* Doc, const std::vector<TvnPDIndirectRef*>& Refs,
-                                             TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
-                                             uint32_t AValidNumber, bool ASetValidNumbers, bool ASkipNull) {
-  if (!Doc) return false;
-  // Each object written here may write further objects ahead of itself: the
-  // nesting follows the file's reference chains and is bounded.
-  struct TDepth {
-    int& Depth;
-    explicit TDepth(int& ADepth) : Depth(ADepth) {
-      if (Depth >= kMaxWriteDepth)
-        throw PDBaseExceptions::ExInvalidObject("Invalid Object: references nested too deep to write");
-      ++Depth;
-    }
-    ~TDepth() { --Depth; }
-  } depth(Doc->WriteDepth());
-  bool changed = false;
-  for (TvnPDIndirectRef* r : Refs) {
-    if (Doc->IsObjectWritten(r->GetObjNumber())) continue;
-    TvnPDBaseObject* o = Doc->GetObject(r->GetObjNumber());
-    if (!o || (ASkipNull && o->IsNull())) continue;
-    // The save gives the object a number of the new file; the document
-    // gives it back its own when the save ends.
-    Doc->NoteSaving(o);
-    if (ASetValidNumbers) o->SetValidObjNumber(AValidNumber);
-    if (o->IsString() && Doc->GetEncryptOnSave()) {
-      if (!OnlyChanged || o->GetIsChanged())
-        static_cast<TvnPDString*>(o)->SaveEncrypted(Stream, XRef, *Doc, o->GetObjNumber(), o->GetGenNumber());
-    } else {
+uint32_t TvnPDBaseObject::SaveWithReferences(TvnPDBaseObject& AObject, TvnPDWriteStep AStep, TvnStream* Stream,
+                                             bool OnlyChanged, TvnPDXRef* XRef) {
+  if (!AObject.BeginSave(AStep, Stream, OnlyChanged, XRef)) return AObject.SaveToStream(Stream, OnlyChanged, XRef);
+  // The objects being written, each waiting for the objects it refers to:
+  // the last one is the one whose references are taken next. A chain of
+  // references (bookmarks linked by /Next, actions, annotations) makes this
+  // list as long as the chain, and costs no stack.
+  struct TPending {
+    TvnPDBaseObject* Object;
+    TvnPDWriteStep Step;
+  };
+  std::vector<TPending> work;
+  work.push_back({&AObject, std::move(AStep)});
+  for (;;) {
+    TvnPDWriteStep& step = work.back().Step;
+    if (step.Doc && step.Next < step.Refs.size()) {
+      TvnPDObjectHolder& doc = *step.Doc;
+      const uint32_t number = step.Refs[step.Next++]->GetObjNumber();
+      // An object written already, or being written (a cycle), is referred
+      // to as it stands.
+      if (doc.IsObjectWritten(number)) continue;
+      TvnPDBaseObject* o = doc.GetObject(number);
+      if (!o || (step.SkipNull && o->IsNull())) continue;
+      // The save gives the object a number of the new file; the document
+      // gives it back its own when the save ends.
+      doc.NoteSaving(o);
+      if (step.SetValidNumbers) o->SetValidObjNumber(step.ValidNumber);
+      if (o->IsString() && doc.GetEncryptOnSave()) {
+        if (!OnlyChanged || o->GetIsChanged())
+          static_cast<TvnPDString*>(o)->SaveEncrypted(Stream, XRef, doc, o->GetObjNumber(), o->GetGenNumber());
+        step.RefChanged |= o->GetIsChanged();
+        continue;
+      }
+      TvnPDWriteStep next;
+      if (o->BeginSave(next, Stream, OnlyChanged, XRef)) {
+        work.push_back({o, std::move(next)});  // `step` is not used past here
+        continue;
+      }
       o->SaveToStream(Stream, OnlyChanged, XRef);
+      step.RefChanged |= o->GetIsChanged();
+      continue;
     }
-    if (o->GetIsChanged()) changed = true;
+    TPending done = std::move(work.back());
+    work.pop_back();
+    const uint32_t total = done.Object->FinishSave(done.Step, Stream, OnlyChanged, XRef);
+    if (work.empty()) return total;
+    work.back().Step.RefChanged |= done.Object->GetIsChanged();
   }
-  return changed;
+}
+
+uint32_t TvnPDBaseObject::SaveNested(TvnPDBaseObject& AValue, const TvnPDWriteStep& AOwner, TvnStream* Stream,
+                                     bool OnlyChanged, TvnPDXRef* XRef, bool ASetValidNumbers) {
+  TvnPDWriteStep step;
+  step.CollectRefs = false;
+  step.SetValidNumbers = ASetValidNumbers;
+  step.Nesting = AOwner.Nesting + 1;
+  const bool container = AValue.IsArray() || AValue.IsDict() || AValue.IsStream();
+  if (container && step.Nesting > kMaxWriteNesting)
+    throw PDBaseExceptions::ExInvalidObject("Invalid Object: values nested too deep to write");
+  if (!AValue.BeginSave(step, Stream, OnlyChanged, XRef)) return AValue.SaveToStream(Stream, OnlyChanged, XRef);
+  return AValue.FinishSave(step, Stream, OnlyChanged, XRef);
 }

@@ -33,6 +33,22 @@ enum TvnPDObjTypes {
   otNone
 };
 
+// One container's write while the objects it refers to go out ahead of it
+// (TvnPDBaseObject::SaveWithReferences).
+struct TvnPDWriteStep {
+  TvnPDObjectHolder* Doc = nullptr;     // resolves Refs; none: nothing is written ahead
+  std::vector<TvnPDIndirectRef*> Refs;  // lent by the object being written
+  size_t Next = 0;                      // Refs before it are done; always <= Refs.size()
+  uint32_t OldNumber = 0;               // the object's number before the save renumbered it
+  uint32_t ValidNumber = 0;             // handed down to the objects written ahead
+  int Nesting = 0;                      // containers around this one inside one object's body
+  bool CollectRefs = true;              // false inside a body: the owner has listed them
+  bool SetValidNumbers = true;
+  bool SkipNull = false;                // objects that fetch as null are not written ahead
+  bool Renumbered = false;
+  bool RefChanged = false;              // an object written ahead had changed
+};
+
 // Base of every PDF value (and of the lexer's tokens). Objects form trees of
 // std::unique_ptr: a container owns its values, look-ups lend raw pointers,
 // Clone hands a new object to the caller. Object number kDirect (all bits
@@ -104,18 +120,41 @@ class TvnPDBaseObject : public TvnObject {
   void TakeNextNumber(TvnPDXRef& XRef);
   void GiveBackNumber(TvnPDXRef& XRef, uint32_t AOldNumber);
   void WriteIndirectHeader(TvnStream* Stream, TvnPDXRef* XRef, uint32_t& ATotal);
-  // Writes ahead the indirect objects of Refs that the document has not
-  // written yet, so that the object written next can point back to them;
-  // each gets AValidNumber when ASetValidNumbers. Answers whether any of
-  // them had changed. Objects that fetch as null are skipped when ASkipNull.
   // Writes the reference ARef as "n g R": with the numbers its target has in
   // the file being written once the document has written it, else with its
   // own. The reference itself is left as it is, so that it still finds its
   // target in the document after the save.
   static uint32_t WriteReference(TvnStream* Stream, const TvnPDBaseObject& ARef, TvnPDObjectHolder* Doc);
-  static bool WriteReferencedObjects(TvnPDObjectHolder* Doc, const std::vector<TvnPDIndirectRef*>& Refs,
-                                     TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef,
-                                     uint32_t AValidNumber, bool ASetValidNumbers, bool ASkipNull);
+
+  // The two halves of a container's write (array, dictionary, stream), so
+  // that the objects it refers to can go out between them. BeginSave
+  // renumbers the object for the file being written and, when
+  // AStep.CollectRefs, lists in AStep the references of the object and of
+  // the values nested in it; it answers false for an object that is no
+  // container (SaveToStream writes it whole). FinishSave writes the object
+  // itself once the objects of AStep.Refs have gone out.
+  virtual bool BeginSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+    return false;
+  }
+  virtual uint32_t FinishSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+    return 0;
+  }
+  // Writes AObject, a container, with the indirect objects it reaches that
+  // the document has not written yet ahead of it, each of them with the
+  // objects it reaches ahead of itself in turn (so that every object can
+  // point back to what it refers to). The objects are taken from a work
+  // list, not by recursion: a chain of references of any length is
+  // written. Objects written ahead get the number that AStep's object
+  // hands down when its SetValidNumbers is set; a container is marked
+  // changed when one of the objects written ahead of it had changed.
+  // Answers the bytes AObject itself took.
+  static uint32_t SaveWithReferences(TvnPDBaseObject& AObject, TvnPDWriteStep AStep, TvnStream* Stream,
+                                     bool OnlyChanged, TvnPDXRef* XRef);
+  // Writes AValue, a value inside the body of the container that AOwner
+  // writes: the owner has written the objects it refers to already. Values
+  // nested deeper than kMaxWriteNesting raise ExInvalidObject.
+  static uint32_t SaveNested(TvnPDBaseObject& AValue, const TvnPDWriteStep& AOwner, TvnStream* Stream,
+                             bool OnlyChanged, TvnPDXRef* XRef, bool ASetValidNumbers = true);
 
   uint32_t FValidObjectNumber = 0;
   uint32_t FObjNumber = kDirect;

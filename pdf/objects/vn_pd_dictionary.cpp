@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pdf/objects/limits.h"
+#include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_string.h"
@@ -156,12 +158,17 @@ void TvnPDDictionary::SetKeyValue(std::string_view Key, TvnPDObjectPtr AValue) {
   SetIsChanged(true);
 }
 
-void TvnPDDictionary::GetIndirectRefs(std::vector<TvnPDIndirectRef*>& List) const {
+void TvnPDDictionary::GetIndirectRefs(std::vector<TvnPDIndirectRef*>& List, int ADepth) const {
   for (auto& [k, v] : FDict->GetEntries()) {
     if (!v) continue;
-    if (v->IsIndirectRef()) List.push_back(static_cast<TvnPDIndirectRef*>(v.get()));
-    else if (v->IsArray()) static_cast<const TvnPDArray&>(*v).GetIndirectRefs(List);
-    else if (v->IsDict()) static_cast<const TvnPDDictionary&>(*v).GetIndirectRefs(List);
+    if (v->IsIndirectRef()) {
+      List.push_back(static_cast<TvnPDIndirectRef*>(v.get()));
+    } else if (v->IsArray() || v->IsDict()) {
+      if (ADepth >= kMaxWriteNesting)
+        throw PDBaseExceptions::ExInvalidObject("Invalid Object: values nested too deep to write");
+      if (v->IsArray()) static_cast<const TvnPDArray&>(*v).GetIndirectRefs(List, ADepth + 1);
+      else static_cast<const TvnPDDictionary&>(*v).GetIndirectRefs(List, ADepth + 1);
+    }
   }
 }
 
@@ -171,11 +178,14 @@ int64_t TvnPDDictionary::LookUpInt(std::string_view Key, int64_t ADefault) const
 }
 
 uint32_t TvnPDDictionary::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
-  TvnPDObjectHolder* doc = GetParentDoc();
+  return SaveWithReferences(*this, TvnPDWriteStep{}, Stream, OnlyChanged, XRef);
+}
+
+bool TvnPDDictionary::BeginSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
   if (OnlyChanged && IsDict("Pages")) FIsChanged = false;
   const bool indirect = !IsDirect();
-  const uint32_t oldNumber = FObjNumber;
-  bool renumbered = false;
+  AStep.Doc = GetParentDoc();
+  AStep.OldNumber = FObjNumber;
   if (indirect) {
     FIsWritten = true;
     if (OnlyChanged && IsDict("Page")) {
@@ -185,18 +195,24 @@ uint32_t TvnPDDictionary::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnP
     } else if (XRef) {
       FObjNumber = XRef->GetLastObjectNumber() + 1;
       XRef->SetLastObjectNumber(FObjNumber);
-      renumbered = true;
+      AStep.Renumbered = true;
     }
     FGenNumber = 0;
   }
-  const uint32_t validNumber = indirect ? FObjNumber : FValidObjectNumber;
+  AStep.ValidNumber = indirect ? FObjNumber : FValidObjectNumber;
+  AStep.SetValidNumbers = true;
+  if (AStep.CollectRefs) GetIndirectRefs(AStep.Refs);
+  return true;
+}
 
-  std::vector<TvnPDIndirectRef*> refs;
-  GetIndirectRefs(refs);
-  if (WriteReferencedObjects(doc, refs, Stream, OnlyChanged, XRef, validNumber, true, false)) SetIsChanged(true);
+uint32_t TvnPDDictionary::FinishSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+  TvnPDObjectHolder* doc = GetParentDoc();
+  const bool indirect = !IsDirect();
+  const uint32_t validNumber = AStep.ValidNumber;
+  if (AStep.RefChanged) SetIsChanged(true);
 
   if (OnlyChanged && !FIsChanged) {
-    if (renumbered) GiveBackNumber(*XRef, oldNumber);
+    if (AStep.Renumbered) GiveBackNumber(*XRef, AStep.OldNumber);
     return 0;
   }
   uint32_t total = 0;
@@ -215,10 +231,11 @@ uint32_t TvnPDDictionary::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnP
       total += static_cast<TvnPDString&>(*value).SaveEncrypted(Stream, XRef, *doc, validNumber,
                                                                indirect ? FGenNumber : 0);
     } else if (value->IsArray() && key == "ID") {
-      total += static_cast<TvnPDArray&>(*value).WriteIDWithoutEncrypting(Stream, OnlyChanged, XRef);
+      // The file identifier is written as it stands.
+      total += SaveNested(*value, AStep, Stream, OnlyChanged, XRef, false);
     } else {
       value->SetValidObjNumber(validNumber);
-      total += value->SaveToStream(Stream, OnlyChanged, XRef);
+      total += SaveNested(*value, AStep, Stream, OnlyChanged, XRef);
     }
     total += Stream->Write(std::string_view(" "));
   }

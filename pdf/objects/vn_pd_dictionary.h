@@ -95,11 +95,16 @@ class TvnPDDictionary : public TvnPDBaseObject {
   void SetKey(size_t AIndex, std::string_view AKey) { FDict->SetKey(AIndex, AKey); }
   TvnPDObjectPtr SetValue(size_t AIndex, TvnPDObjectPtr Value) { return FDict->SetValue(AIndex, std::move(Value)); }
   void SetRetainObjNumber(bool Value) { FRetainObjNumber = Value; }
-  void GetIndirectRefs(std::vector<TvnPDIndirectRef*>& List) const;
+  // Appends every indirect reference inside, depth-first (as the array's).
+  void GetIndirectRefs(std::vector<TvnPDIndirectRef*>& List, int ADepth = 0) const;
   TvnDict* GetDict() const { return FDict.get(); }
 
   // Typed look-ups (resolved): the integer value, or ADefault.
   int64_t LookUpInt(std::string_view Key, int64_t ADefault) const;
+
+ protected:
+  bool BeginSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) override;
+  uint32_t FinishSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) override;
 
  private:
   RefPtr<TvnDict> FDict;

@@ -48,8 +48,6 @@ class TvnPDObjectHolder {
   virtual bool IsObjectWritten(uint32_t ObjectNumber) const = 0;
   // Notes an object the save writes (and so renumbers until it ends).
   virtual void NoteSaving(TvnPDBaseObject* AObject) = 0;
-  // The nesting of objects being written ahead of their referrers.
-  virtual int& WriteDepth() = 0;
   virtual bool GetEncryptOnSave() const = 0;
   virtual std::string EncryptForSave(std::string_view ABytes, uint32_t AObjNum, uint32_t AGenNum) = 0;
   // False for a stream (given by the dictionary it is written with) or for

@@ -143,23 +143,34 @@ TvnStream* CryptStreamOf(TvnStream* ATop) {
 }  // namespace
 
 uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+  return SaveWithReferences(*this, TvnPDWriteStep{}, Stream, OnlyChanged, XRef);
+}
+
+bool TvnPDStream::BeginSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
   TvnPDObjectHolder* doc = FDict ? FDict->GetParentDoc() : FParentDoc;
   const bool indirect = !IsDirect();
-  const uint32_t oldNumber = FObjNumber;
+  AStep.OldNumber = FObjNumber;
   if (indirect && XRef) TakeNextNumber(*XRef);
-  const uint32_t validNumber = indirect ? FObjNumber : FValidObjectNumber;
+  AStep.ValidNumber = indirect ? FObjNumber : FValidObjectNumber;
+  AStep.SetValidNumbers = true;
+  // The objects the dictionary refers to go out first.
+  if (FDict && doc) {
+    AStep.Doc = doc;
+    if (AStep.CollectRefs) FDict->GetIndirectRefs(AStep.Refs);
+  }
+  return true;
+}
+
+uint32_t TvnPDStream::FinishSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) {
+  TvnPDObjectHolder* doc = FDict ? FDict->GetParentDoc() : FParentDoc;
+  const bool indirect = !IsDirect();
+  const uint32_t validNumber = AStep.ValidNumber;
   int64_t length = FDict ? FDict->LookUpInt("Length", 0) : 0;
   if (length < 0) length = 0;
-
-  if (FDict && doc) {
-    std::vector<TvnPDIndirectRef*> refs;
-    FDict->GetIndirectRefs(refs);
-    if (WriteReferencedObjects(doc, refs, Stream, OnlyChanged, XRef, validNumber, true, false))
-      FDict->SetIsChanged(true);
-  }
+  if (AStep.RefChanged && FDict) FDict->SetIsChanged(true);
   FIsChanged = FDict && FDict->GetIsChanged();
   if (OnlyChanged && !FIsChanged) {
-    if (indirect && XRef) GiveBackNumber(*XRef, oldNumber);
+    if (indirect && XRef) GiveBackNumber(*XRef, AStep.OldNumber);
     return 0;
   }
   uint32_t total = 0;
@@ -231,7 +242,7 @@ uint32_t TvnPDStream::SaveToStream(TvnStream* Stream, bool OnlyChanged, TvnPDXRe
   }
   if (TvnPDDictionary* dict = written ? written.get() : FDict.get()) {
     dict->SetValidObjNumber(validNumber);
-    total += dict->SaveToStream(Stream, OnlyChanged, XRef);
+    total += SaveNested(*dict, AStep, Stream, OnlyChanged, XRef);
   }
   total += Stream->Write(std::string_view("\r\nstream\r\n"));
   if (FIsChanged) {

@@ -62,6 +62,10 @@ class TvnPDStream : public TvnPDBaseObject {
                                              std::unique_ptr<TvnPDDictionary> ADict);
   bool Isof(std::string_view ADictType) const { return FDict && FDict->IsDict(ADictType); }
 
+ protected:
+  bool BeginSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) override;
+  uint32_t FinishSave(TvnPDWriteStep& AStep, TvnStream* Stream, bool OnlyChanged, TvnPDXRef* XRef) override;
+
  private:
   RefPtr<TvnStream> FStream;
   std::unique_ptr<TvnPDDictionary> FDict;

@@ -346,9 +346,10 @@ TEST(DocumentWriter, AKeptKeyKeepsClearMetadataClear) {
   }
 }
 
-TEST(DocumentWriter, LongReferenceChainsAreBounded) {
+TEST(DocumentWriter, LongReferenceChainsAreWrittenWhole) {
   // A page whose /Next chain runs through N dictionaries that nothing else
-  // refers to: each is written ahead of the one before it.
+  // refers to (the last one back to the catalog): each is written ahead of
+  // the one before it, however long the chain.
   auto chain = [](int N) {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Next 4 0 R >>"};
@@ -360,7 +361,15 @@ TEST(DocumentWriter, LongReferenceChainsAreBounded) {
   auto again = Load(Save(*ok, false));
   EXPECT_TRUE(again->GetDocRoot());
   auto deep = Load(chain(20000));
-  EXPECT_THROW(Save(*deep, false), PDBaseExceptions::ExInvalidObject);
+  auto whole = Load(Save(*deep, false));
+  int links = 0;
+  TvnPDDictionary* root = whole->GetDocRoot();
+  auto* pages = static_cast<TvnPDDictionary*>(root->LookUp("Pages"));
+  auto* page = static_cast<TvnPDDictionary*>(static_cast<TvnPDArray*>(pages->LookUp("Kids"))->Get(0));
+  for (TvnPDBaseObject* next = page->LookUp("Next"); next && next != root && links <= 20000;
+       next = static_cast<TvnPDDictionary*>(next)->LookUp("Next"))
+    ++links;
+  EXPECT_EQ(links, 20000);
 }
 
 TEST(DocumentWriter, NewObjectsNeverTakeTheNumberOfAHeldObject) {

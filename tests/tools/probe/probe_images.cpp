@@ -2,10 +2,13 @@
 // component.
 //   images FILE DIR --type bmp|jpeg|tiff|mtiff [--range R] [--prefix P] [--dpi X Y]
 //                        writes the images with the component's naming rules
-//                        and prints one line per file written: its name
+//                        and prints one line per file written: its name, and
+//                        for a page drawn with errors (an image that cannot
+//                        be decoded) "page error: " and the first of them
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -39,12 +42,21 @@ int Images(probe::TProbeArgs& AArgs) {
   const std::filesystem::path dir = AArgs[1];
   std::set<std::string> before;
   for (const auto& e : std::filesystem::directory_iterator(dir)) before.insert(e.path().filename().string());
+  // The page each file holds has just been drawn when its file is named.
+  std::map<std::string, std::string> pageErrors;
+  doc.OnSaving = [&](TvnCustomPDFDocument*, std::string& AName, bool&, bool&) {
+    if (doc.LastPageErrors() > 0 && !pageErrors.count(AName)) pageErrors[AName] = doc.LastPageError();
+  };
   doc.SaveAsImage(range, kind, dir, prefix, &options);
   std::vector<std::string> written;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (!before.count(e.path().filename().string())) written.push_back(e.path().filename().string());
   std::sort(written.begin(), written.end());
-  for (const std::string& name : written) probe::PrintRecord({probe::Field(name)});
+  for (const std::string& name : written) {
+    auto error = pageErrors.find(name);
+    if (error == pageErrors.end()) probe::PrintRecord({probe::Field(name)});
+    else probe::PrintRecord({probe::Field(name), probe::Field("page error: " + error->second)});
+  }
   return 0;
 }
 

@@ -1,0 +1,145 @@
+// Decoders that refuse their data (a JPEG frame of 40000 x 40000 pixels, CCITT
+// rows of two million columns, predictor rows of gigabytes) make the reader
+// of the decoded bytes fail with the reason; the page renderer draws the rest
+// of the page around such an image and tells the error.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "pdf/document/vn_pd_base_doc.h"
+#include "pdf/objects/stream_exceptions.h"
+#include "pdf/objects/test_support.h"
+#include "pdf/objects/vn_pd_stream.h"
+#include "pdf/objects/vn_store.h"
+#include "tests/pdf/command_support.h"
+#include "tests/pdf/filters/filter_test_util.h"
+#include "tests/tools/render_metric.h"
+
+namespace {
+
+// SOI, then a baseline frame header of 40000 x 40000 pixels in three
+// components, then EOI: the frame is refused before any table is needed.
+std::string HugeJpeg() {
+  const unsigned char bytes[] = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x9C, 0x40, 0x9C, 0x40, 0x03, 0x01,
+                                 0x11, 0x00, 0x02, 0x11, 0x00, 0x03, 0x11, 0x00, 0xFF, 0xD9};
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+std::string Deflated(const std::string& AData) {
+  uLongf size = compressBound(uLong(AData.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(AData.data()),
+            uLong(AData.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+std::string Stream(const std::string& AEntries, const std::string& AData) {
+  return "<< " + AEntries + " /Length " + std::to_string(AData.size()) + " >>\nstream\n" + AData + "\nendstream";
+}
+
+// Page 1 paints a blue square, the CCITT image (object 6) and a green square;
+// objects 5 to 7 are the three refused streams.
+std::string RefusedImages() {
+  const std::string content = "0 0 1 rg 10 110 80 80 re f q 60 0 0 60 100 100 cm /Im1 Do Q 0 1 0 rg 110 10 80 80 re f";
+  return pdftest::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im1 6 0 R >> >> "
+      "/Contents 4 0 R >>",
+      Stream("", content),
+      Stream("/Type /XObject /Subtype /Image /Width 40000 /Height 40000 /ColorSpace /DeviceRGB "
+             "/BitsPerComponent 8 /Filter /DCTDecode",
+             HugeJpeg()),
+      Stream("/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+             "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 2000000 /Rows 64 >>",
+             std::string(64, '\0')),
+      Stream("/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 100000000 /Colors 4 /BitsPerComponent 16 >>",
+             Deflated(std::string(4096, '\1'))),
+  });
+}
+
+struct TRefusal {
+  uint32_t Object;
+  const char* Reason;  // a part of the message
+};
+const TRefusal kRefusals[] = {
+    {5, "DCTDecode: JPEG frame of 40000 x 40000 pixels"},
+    {6, "CCITTFaxDecode: rows of 2000000 columns"},
+    {7, "predictor rows of 4 x 16 bits x 100000000 columns"},
+};
+
+}  // namespace
+
+TEST(ImageRefusal, ReadingARefusedStreamFailsWithTheReason) {
+  TvnPDBaseDoc doc;
+  doc.LoadDocument(RefPtr<TvnStore>(MakeRef<TvnMemStore>(RefusedImages())), "");
+  for (const TRefusal& r : kRefusals) {
+    SCOPED_TRACE(r.Reason);
+    auto* s = static_cast<TvnPDStream*>(doc.GetObject(r.Object));
+    ASSERT_TRUE(s && s->IsStream());
+    s->Reset();  // starting over is no read: it does not fail
+    try {
+      s->ReadAllData();
+      ADD_FAILURE() << "read without an error";
+    } catch (const StreamExceptions::ExDecodeRefused& e) {
+      EXPECT_NE(std::string(e.what()).find(r.Reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(ImageRefusal, ProbeStreamFailsWithTheReason) {
+  filters_test::TempDir dir;
+  const std::string file = (dir.Path() / "refused.pdf").string();
+  filters_test::WriteFile(file, RefusedImages());
+  for (const TRefusal& r : kRefusals) {
+    SCOPED_TRACE(r.Reason);
+    const pdftest::CommandOutput run = pdftest::RunShell(pdftest::ShellQuoted(pdftest::Probe().string()) +
+                                                         " stream " + pdftest::ShellQuoted(file) + " " +
+                                                         std::to_string(r.Object) + " 2>&1");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out.rfind("error: ", 0), 0u) << run.Out;
+    EXPECT_NE(run.Out.find(r.Reason), std::string::npos) << run.Out;
+  }
+}
+
+TEST(ImageRefusal, PageDrawsAroundARefusedImageAndTellsIt) {
+  filters_test::TempDir dir;
+  const std::string file = (dir.Path() / "refused.pdf").string();
+  filters_test::WriteFile(file, RefusedImages());
+  const std::string probe = pdftest::ShellQuoted(pdftest::Probe().string()) + " ";
+  // The render keeps the squares before and after the image.
+  const std::string ppm = (dir.Path() / "page.ppm").string();
+  const pdftest::CommandOutput render =
+      pdftest::RunShell(probe + "render " + pdftest::ShellQuoted(file) + " 1 " + pdftest::ShellQuoted(ppm) + " 2>&1");
+  ASSERT_EQ(render.Status, 0) << render.Out;
+  EXPECT_NE(render.Out.find("page error: Image cannot be decoded: CCITTFaxDecode: rows of 2000000 columns"),
+            std::string::npos)
+      << render.Out;
+  render_metric::RgbImage img;
+  ASSERT_TRUE(render_metric::ReadPnm(ppm, img));
+  auto pixel = [&](double AX, double AY) {  // points, PDF space
+    const int x = int(AX * img.Width / 200), y = int((200 - AY) * img.Height / 200);
+    const uint8_t* p = &img.Pixels[(size_t(y) * img.Width + x) * 3];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(pixel(50, 150), (std::vector<int>{0, 0, 255}));  // blue, before the image
+  EXPECT_EQ(pixel(150, 50), (std::vector<int>{0, 255, 0}));  // green, after it
+  EXPECT_EQ(pixel(130, 130), (std::vector<int>{255, 255, 255}));  // the image drew nothing
+
+  // Page images tell the page's error beside the file; the image export of
+  // the page's XObjects fails with it.
+  const pdftest::CommandOutput images = pdftest::RunShell(probe + "images " + pdftest::ShellQuoted(file) + " " +
+                                                          pdftest::ShellQuoted(dir.Path().string()) +
+                                                          " --type bmp 2>&1");
+  EXPECT_EQ(images.Status, 0) << images.Out;
+  EXPECT_NE(images.Out.find("\tpage error: Image cannot be decoded: CCITTFaxDecode"), std::string::npos)
+      << images.Out;
+  const std::string out = (dir.Path() / "xobjects").string();
+  const pdftest::CommandOutput xobjects = pdftest::RunShell(probe + "xobjects " + pdftest::ShellQuoted(file) +
+                                                            " 1 " + pdftest::ShellQuoted(out) + " 2>&1");
+  EXPECT_EQ(xobjects.Status, 1) << xobjects.Out;
+  EXPECT_NE(xobjects.Out.find("CCITTFaxDecode: rows of 2000000 columns"), std::string::npos) << xobjects.Out;
+}
