@@ -139,18 +139,13 @@ std::unique_ptr<TvnPDDictionary> TvnPDFormField::BuildAPDictionary(std::string& 
 
 TvnPDBaseObject* TvnPDFormField::AddFieldFont(std::string& AFontTag) {
   TvnPDPage* page = GetPage();
-  TvnPDObjectHolder* base = TvnPDResource::BaseDocOf(FParentDoc);
-  if (!page || !base) return nullptr;
-  TvnPDResource* res = page->GetResource();
-  // A page without resources gets a dictionary of its own, so that the
-  // font can be named.
-  const std::string tag = res ? res->GetResourceName(resFont) : "PPFnt1";
-  TvnPD8bitFont font(base, res, *FFont);
-  font.SetTag(tag);
-  font.CreateFontDict();
-  TvnPDBaseObject* dict = font.BaseObject();
+  if (!page || !TvnPDResource::BaseDocOf(FParentDoc)) return nullptr;
+  // The document's font for the description, which every state of the
+  // field and every other field in it shares; a page without resources
+  // gets a dictionary of its own, so that the font can be named.
+  std::string tag;
+  TvnPDBaseObject* dict = page->AddTextFont(*FFont, tag);
   if (!dict) return nullptr;
-  page->AddResource(resFont, tag, dict);
   AFontTag = tag;
   return dict;
 }

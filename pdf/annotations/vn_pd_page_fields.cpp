@@ -13,7 +13,6 @@
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_writer.h"
 #include "pdf/graphics/vn_pd_action.h"
-#include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_stream.h"
 #include "pdf/objects/vn_pd_string.h"
@@ -328,16 +327,12 @@ class TFieldWriter {
   }
 
   // The font of the field registered in the page's resources (a page
-  // without resources gets a dictionary of its own).
+  // without resources gets a dictionary of its own): the document's font
+  // for the description, shared by every appearance and field.
   TvnPDBaseObject* RegisterFieldFont(vnFont::TvnFont& AFont, std::string& ATag) {
-    TvnPDResource* res = FPage.GetResource();
-    const std::string tag = res ? res->GetResourceName(resFont) : "PPFnt1";
-    TvnPD8bitFont font(&FBase, res, AFont);
-    font.SetTag(tag);
-    font.CreateFontDict();
-    TvnPDBaseObject* dict = font.BaseObject();
+    std::string tag;
+    TvnPDBaseObject* dict = FPage.AddTextFont(AFont, tag);
     if (!dict) return nullptr;
-    FPage.AddResource(resFont, tag, dict);
     ATag = tag;
     return dict;
   }

@@ -20,6 +20,7 @@
 #include "pdf/document/vn_pd_page_drawing.h"
 #include "pdf/filters/dct_image_decoder.h"
 #include "pdf/fonts/vn_face_metrics.h"
+#include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_text_shaping.h"
 #include "pdf/objects/vn_base_stream.h"
@@ -517,9 +518,9 @@ class TvnWatermarkPainter {
     double W = 0, H = 0;
     PageExtent(APage, false, W, H);
 
-    // The font that measures the text; made from the description as the
-    // page's writer makes it.
-    TvnPD8bitFont measure(FModel.GetBaseDoc(), APage->GetResource(), font);
+    // The font that measures the text: the document's font for the
+    // description, which the page's writer then writes in.
+    TvnPD8bitFont& measure = *FModel.GetWriterFonts()->SimpleFont(FModel.GetBaseDoc(), font);
     if (unicode) return DrawUnicodeText(T, font, APage, text, measure, W, H);
     bool hadBreak = false;
     const std::vector<std::string> lines = SplitTextLines(ansi, hadBreak);

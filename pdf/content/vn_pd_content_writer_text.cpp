@@ -137,7 +137,30 @@ std::string PageFontTag(TvnPDDictionary* AResources, uint32_t ANumber) {
   return {};
 }
 
+template <class TFont>
+std::string NameFont(TvnPDWritablePage& APage, TFont& AFont) {
+  TvnPDResource* res = APage.GetResource();
+  if (!AFont.BaseObject()) {
+    AFont.SetTag(res ? res->GetResourceName(resFont) : std::string("PPFnt1"));
+    AFont.CreateFontDict();
+  }
+  TvnPDBaseObject* dict = AFont.BaseObject();
+  if (!dict || dict->IsDirect()) return {};
+  std::string tag = PageFontTag(APage.GetResourceDict(), dict->GetObjNumber());
+  if (!tag.empty()) return tag;
+  tag = AFont.GetTag();
+  TvnPDDictionary* resources = APage.GetResourceDict();
+  TvnPDBaseObject* fonts = resources ? resources->LookUp("Font") : nullptr;
+  if (tag.empty() || (fonts && fonts->IsDict() && static_cast<TvnPDDictionary*>(fonts)->LookupRefObj(tag)))
+    tag = res ? res->GetResourceName(resFont) : std::string("PPFnt1");
+  APage.AddResource(resFont, tag, dict);
+  return tag;
+}
+
 }  // namespace
+
+std::string NameWriterFont(TvnPDWritablePage& APage, TvnPD8bitFont& AFont) { return NameFont(APage, AFont); }
+std::string NameWriterFont(TvnPDWritablePage& APage, TvnPDCIDFont& AFont) { return NameFont(APage, AFont); }
 
 const std::shared_ptr<TvnPDWriterFonts>& TvnPDContentStream::WriterFonts() {
   if (!FWriterFonts) FWriterFonts = std::make_shared<TvnPDWriterFonts>();
@@ -159,17 +182,15 @@ void TvnPDContentStream::WriteText(const std::u16string& AText, const vnFont::Tv
   TvnPDWritablePage* page = Page();
   TvnPDObjectHolder* doc = TvnPDResource::BaseDocOf(FParentDoc);
   if (!page || !doc) return;
-  TvnPD8bitFont font(doc, page->GetResource(), AFont);
+  // One font for the description in the whole document: a page of its
+  // own would write the font, and its program, once per page.
+  TvnPD8bitFont& font = *WriterFonts()->SimpleFont(doc, AFont);
   if (font.GetName().empty()) return;
   EnsureResources();
   std::string tag;
   if (!AClipRect) tag = EquivalentPageFont(page->GetResourceDict(), font);
-  if (tag.empty()) {
-    tag = page->GetResource()->GetResourceName(resFont);
-    font.SetTag(tag);
-    font.CreateFontDict();
-    page->AddResource(resFont, tag, font.BaseObject());
-  }
+  if (tag.empty()) tag = NameWriterFont(*page, font);
+  if (tag.empty()) return;
   const int32_t s = AFont.GetSize();
   const double h = font.GetHeight(Ansi(AText), AFont);
   const int32_t angle = vnMethods::NormalizeAngle(AAngle);
@@ -284,19 +305,8 @@ void TvnPDContentStream::TextOutEx(const std::u16string& AText, const vnFont::Tv
   if (!font) font = WriterFonts()->Add(key, std::make_unique<TvnPDCIDFont>(doc, nullptr, AFont, file, index));
   if (font->GetName().empty()) return;
   EnsureResources();
-  if (!font->BaseObject()) {
-    font->SetTag(page->GetResource()->GetResourceName(resFont));
-    font->CreateFontDict();
-  }
-  const uint32_t number = font->BaseObject()->GetObjNumber();
-  std::string tag = PageFontTag(page->GetResourceDict(), number);
-  if (tag.empty()) {
-    tag = font->GetTag();
-    TvnPDBaseObject* fonts = page->GetResourceDict() ? page->GetResourceDict()->LookUp("Font") : nullptr;
-    if (fonts && fonts->IsDict() && static_cast<TvnPDDictionary*>(fonts)->LookupRefObj(tag))
-      tag = page->GetResource()->GetResourceName(resFont);
-    page->AddResource(resFont, tag, font->BaseObject());
-  }
+  const std::string tag = NameWriterFont(*page, *font);
+  if (tag.empty()) return;
   FPageResource = page->GetResource();
   font->ProcessUniscribe(AText, AGlyphInfoList);
   font->UpdateCIDFontDict();

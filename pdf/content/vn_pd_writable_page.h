@@ -6,7 +6,9 @@
 #include "pdf/graphics/vn_pd_resource.h"
 
 class TvnPDBaseObject;
+class TvnPDCIDFont;
 class TvnPDDictionary;
+class TvnPD8bitFont;
 class TvnPDRect;
 
 // What the content writer needs of the page it writes onto: its boxes,
@@ -26,3 +28,12 @@ class TvnPDWritablePage {
   virtual TvnPDResource* GetResource() = 0;
   virtual void AddResource(TvnPDResourceType AResType, const std::string& AName, TvnPDBaseObject* ABaseObject) = 0;
 };
+
+// Names a font made for new text (one the document's writer fonts keep,
+// which every page writing in it shares) in APage's font resources: the
+// name the page already gives the font's dictionary, else the font's own
+// tag when the page uses it for nothing else, else a new name. A font
+// without a dictionary writes it first, under a new name as its tag.
+// Answers the name; empty when no dictionary could be made.
+std::string NameWriterFont(TvnPDWritablePage& APage, TvnPD8bitFont& AFont);
+std::string NameWriterFont(TvnPDWritablePage& APage, TvnPDCIDFont& AFont);

@@ -311,6 +311,10 @@ class TvnPDPage : public TvnPDElement, public TvnPDWritablePage {
                const vnFont::TvnFont& AFont, bool aJustify, bool aJustifyLastLine, double aPointOfRotationX,
                double aPointOfRotationY, TvnWritingMode AWritingMode, TvnHAlignment aHAlign, TvnVAlignment aVAlign,
                int32_t AAngle);
+  // The dictionary of the document's simple font for text in AFont (the
+  // one TextOut writes in, shared by every page), named in this page's
+  // font resources under ATag; null, ATag empty, when none can be made.
+  TvnPDBaseObject* AddTextFont(const vnFont::TvnFont& AFont, std::string& ATag);
   // Writes the font's colour as fill and no text.
   void TextOutU(const std::u16string& Text, const vnFont::TvnFont& AFont, double AX, double AY,
                 TvnWritingMode AWritingMode, int32_t AAngle);

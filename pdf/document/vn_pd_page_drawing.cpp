@@ -11,6 +11,7 @@
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/fonts/vn_pd_cid_font.h"
+#include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_stream.h"
@@ -686,6 +687,19 @@ void TvnPDPage::TextOut(const std::u16string&, const TvnPDRect&, double, double,
                         double, double, TvnWritingMode, TvnHAlignment, TvnVAlignment, int32_t) {
   CS();
   UpdateStreamLength();
+}
+
+TvnPDBaseObject* TvnPDPage::AddTextFont(const vnFont::TvnFont& AFont, std::string& ATag) {
+  ATag.clear();
+  TvnPDObjectHolder* base = TvnPDResource::BaseDocOf(FParentDoc);
+  if (!base) return nullptr;
+  // A page outside a document model has nobody to share its fonts with.
+  auto* doc = dynamic_cast<TvnPDDocument*>(FParentDoc);
+  const std::shared_ptr<TvnPDWriterFonts> fonts = doc ? doc->GetWriterFonts() : std::make_shared<TvnPDWriterFonts>();
+  TvnPD8bitFont* font = fonts->SimpleFont(base, AFont);
+  if (!font || font->GetName().empty()) return nullptr;
+  ATag = NameWriterFont(*this, *font);
+  return ATag.empty() ? nullptr : font->BaseObject();
 }
 
 void TvnPDPage::TextOutU(const std::u16string&, const vnFont::TvnFont& AFont, double, double, TvnWritingMode,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,11 +153,21 @@ class TvnPDCIDFont : public TvnPDFont {
   double FStemV = 0;
 };
 
-// The composite fonts the content writer made in one document, one per
-// face: every page that shows text in a face refers to the same font
-// dictionary, and the font keeps one record of the glyphs drawn with it.
+class TvnPD8bitFont;
+
+// The fonts the content writer and the field writers made for new text in
+// one document. A composite font per face: every page that shows text in a
+// face refers to the same font dictionary, and the font keeps one record of
+// the glyphs drawn with it. A simple font per description (see
+// SimpleFont): every page, stamp and field that writes single-byte text in
+// it refers to one dictionary, descriptor, program and ToUnicode map.
 class TvnPDWriterFonts {
  public:
+  TvnPDWriterFonts();
+  ~TvnPDWriterFonts();
+  TvnPDWriterFonts(const TvnPDWriterFonts&) = delete;
+  TvnPDWriterFonts& operator=(const TvnPDWriterFonts&) = delete;
+
   TvnPDCIDFont* Find(const std::string& AKey) const {
     auto it = FFonts.find(AKey);
     return it == FFonts.end() ? nullptr : it->second.get();
@@ -164,11 +175,20 @@ class TvnPDWriterFonts {
   TvnPDCIDFont* Add(const std::string& AKey, std::unique_ptr<TvnPDCIDFont> AFont) {
     return (FFonts[AKey] = std::move(AFont)).get();
   }
-  // Writes every font's widths and ToUnicode map.
+  // Writes every composite font's widths and ToUnicode map.
   void Update() {
     for (auto& [key, font] : FFonts) font->UpdateCIDFontDict();
   }
+  // The simple font of ADoc for text in AFont, made on first use: one per
+  // name, bold and italic, declared encoding and program (font file name
+  // or stream bytes); size, colour, underline and strike-out are drawn by
+  // the text and do not change the font. Its dictionary is written when a
+  // page first names it. Its widths and ToUnicode map cover every code from
+  // 32 to 255, so text of any page reads right in it.
+  TvnPD8bitFont* SimpleFont(TvnPDObjectHolder* ADoc, const vnFont::TvnFont& AFont);
 
  private:
+  struct TSimpleFont;
   std::map<std::string, std::unique_ptr<TvnPDCIDFont>> FFonts;
+  std::vector<std::unique_ptr<TSimpleFont>> FSimpleFonts;
 };

@@ -11,6 +11,7 @@
 #include "pdf/fonts/limits.h"
 #include "pdf/fonts/vn_face_metrics.h"
 #include "pdf/fonts/vn_glyph_names.h"
+#include "pdf/fonts/vn_pd_cid_font.h"
 #include "pdf/fonts/vn_pd_simple_font.h"
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/fonts/vn_text_measure.h"
@@ -285,4 +286,53 @@ double TvnPD8bitFont::GetPDFCharSpacing(const std::string& AText, const vnFont::
   const double d = GetWidth(AText, AFont) - pdfWidth;
   if (std::fabs(d) < 0.0001) return 0;
   return d / static_cast<double>(AText.size());
+}
+
+// ---- The document's simple fonts for new text ----
+
+struct TvnPDWriterFonts::TSimpleFont {
+  TvnPDObjectHolder* Doc = nullptr;
+  std::string Name;
+  vnFont::TFontStyles Style = 0;  // bold and italic only
+  vnFont::TvnFontEncoding Encoding = vnFont::feWinAnsiEncoding;
+  std::string FileName;
+  int Stream = 0;        // 0 none, 1 read into Program, 2 too large to be a program
+  std::string Program;  // the stream's bytes
+  std::unique_ptr<TvnPD8bitFont> Font;
+};
+
+TvnPDWriterFonts::TvnPDWriterFonts() = default;
+TvnPDWriterFonts::~TvnPDWriterFonts() = default;
+
+TvnPD8bitFont* TvnPDWriterFonts::SimpleFont(TvnPDObjectHolder* ADoc, const vnFont::TvnFont& AFont) {
+  const vnFont::TFontStyles style = AFont.GetStyle() & (vnFont::fsBold | vnFont::fsItalic);
+  // The constructor reads a file name before a stream, so a stream only
+  // tells fonts apart when no file is named; one larger than a program may
+  // be is neither read nor embedded, whatever it holds.
+  int kind = 0;
+  std::string program;
+  if (TvnStream* stream = AFont.GetStream(); stream && AFont.GetFileName().empty()) {
+    kind = stream->GetSize() <= static_cast<uint64_t>(kMaxFontProgramSize) ? 1 : 2;
+    if (kind == 1) {
+      const int64_t at = stream->GetPosition();
+      stream->SetPosition(0, soBeginning);
+      stream->ReadAll(program);
+      stream->SetPosition(at, soBeginning);
+    }
+  }
+  for (const auto& f : FSimpleFonts)
+    if (f->Doc == ADoc && f->Name == AFont.GetName() && f->Style == style && f->Encoding == AFont.GetEncoding() &&
+        f->FileName == AFont.GetFileName() && f->Stream == kind && f->Program == program)
+      return f->Font.get();
+  auto entry = std::make_unique<TSimpleFont>();
+  entry->Doc = ADoc;
+  entry->Name = AFont.GetName();
+  entry->Style = style;
+  entry->Encoding = AFont.GetEncoding();
+  entry->FileName = AFont.GetFileName();
+  entry->Stream = kind;
+  entry->Program = std::move(program);
+  entry->Font = std::make_unique<TvnPD8bitFont>(ADoc, nullptr, AFont);
+  FSimpleFonts.push_back(std::move(entry));
+  return FSimpleFonts.back()->Font.get();
 }

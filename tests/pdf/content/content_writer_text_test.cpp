@@ -80,11 +80,12 @@ TEST(ContentWriterText, FontsAreReusedOnlyWhenEquivalent) {
   w.TextOut(u"a", kTimes, 10, 700, wmHorizontal, 0);
   w.TextOut(u"b", kTimes, 10, 600, wmHorizontal, 0);
   EXPECT_EQ(FontNames(doc.Page(0)).size(), 1u);
-  // The clipped form adds a font each call, and clips each line.
+  // The clipped form writes in the same font of the document, and clips
+  // each line.
   const TvnPDRect clip(1, 2, 3, 4);
   w.TextOut(u"c", kTimes, 10, 500, clip, wmHorizontal, 0);
   w.TextOut(u"d", kTimes, 10, 400, clip, wmHorizontal, 0);
-  EXPECT_EQ(FontNames(doc.Page(0)).size(), 3u);
+  EXPECT_EQ(FontNames(doc.Page(0)).size(), 1u);
   EXPECT_EQ(Count(doc.Text(0), "q 1 2 3 4 re W n\r\nBT\r\n"), 2);
   EXPECT_EQ(Count(doc.Text(0), "ET Q\r\n"), 2);
 
