@@ -1,7 +1,8 @@
 // Listing the form fields of a document with many widgets, at 10,000 and at
 // 100,000 widgets in one run: the pages' field lists (each widget looked up
 // in the catalog) and the component's fields asked for by number one after
-// another (as `pdf_probe fields` does). The counter "growth" is the time at
+// another (as `pdf_probe fields` does); and flattening every field, saved
+// to memory (as `pdf_probe flatten` does). The counter "growth" is the time at
 // 100,000 over the time at 10,000: about 10 for work that grows with the
 // widgets, about 100 for work that grows with their square. The target is
 // at most 20; a run above it is reported as an error.
@@ -17,6 +18,7 @@
 #include "pdf/component/vn_pdf_form_field.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
+#include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_store.h"
 
 namespace {
@@ -92,6 +94,18 @@ int64_t NumberedListing(const std::string& APdf) {
   return n;
 }
 
+// Loads the file into the component, flattens every page and saves the
+// result; answers how many fields there were.
+int64_t Flattening(const std::string& APdf) {
+  TvnExPDFDocument doc;
+  doc.LoadFromStream(APdf, "");
+  const int64_t n = doc.GetFormFieldCount();
+  doc.FlattenFormFieldsOnPage("");
+  RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
+  doc.SaveToStream(RefPtr<TvnBaseStream>(out), false);
+  return doc.GetFormFieldCount() == 0 ? n : -1;
+}
+
 double Seconds(int64_t (*AListing)(const std::string&), int AWidgets, benchmark::State& AState) {
   const auto start = std::chrono::steady_clock::now();
   const int64_t listed = AListing(Fixture(AWidgets));
@@ -121,10 +135,12 @@ void Growth(benchmark::State& AState, const char* AName, int64_t (*AListing)(con
 
 void BM_PageFieldListingGrowth(benchmark::State& AState) { Growth(AState, "page lists", PageListing); }
 void BM_NumberedFieldListingGrowth(benchmark::State& AState) { Growth(AState, "fields by number", NumberedListing); }
+void BM_FlatteningGrowth(benchmark::State& AState) { Growth(AState, "flattening", Flattening); }
 
 }  // namespace
 
 BENCHMARK(BM_PageFieldListingGrowth)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_NumberedFieldListingGrowth)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FlatteningGrowth)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -371,6 +373,13 @@ class TvnCustomPDFDocument : public TvnObject, public TvnPDFBaseComponent {
   TvnOnCalcVariablesEvent OnCalcVariables;
   // Set by form flattening: text watermarks go to template X + 20, Y + 18.
   bool FFlag = false;
+  // Set by form flattening, which draws every field as a text watermark:
+  // the watermarks inserted meanwhile draw on each page into the layer the
+  // first of them opened there (page number -> render mode of that layer),
+  // not into a layer each. A layer is five content streams and a graphics
+  // state, so a page of many fields was slow to write and to read.
+  bool FShareWatermarkLayers = false;
+  std::map<int32_t, int32_t> FWatermarkLayers;
 
  protected:
   // The model; none until the first load.
@@ -449,9 +458,13 @@ class TvnCustomPDFDocument : public TvnObject, public TvnPDFBaseComponent {
   // before the component lets go of its sources.
   bool SaveDocumentTo(RefPtr<TvnBaseStream> AStream, bool aIncremental, const std::function<void()>& ACommit);
   // Fields removed by RemoveFormField: the page lists still hold them.
-  std::vector<TvnPDFormField*>& RemovedFormFields();
+  std::unordered_set<TvnPDFormField*>& RemovedFormFields();
   // Takes the field's widgets off every page and the field out of the form.
   void RemoveField(TvnPDFormField* AField);
+  // RemoveField for many fields at once: every page's annotations, the
+  // form's list and each parent's kids are read once, whatever the number
+  // of fields.
+  void RemoveFields(const std::vector<TvnPDFormField*>& AFields);
   // Takes the XFA form out of the AcroForm; false when it had none.
   bool RemoveXFA();
   // Takes AFrom's model (and the bytes it reads) over; AFrom is left empty.
@@ -468,7 +481,7 @@ class TvnCustomPDFDocument : public TvnObject, public TvnPDFBaseComponent {
   uint32_t FHash = 0;
   TvnMergeOptions FMergeOptions = 0;
   int32_t FFormFieldCount = 0;
-  std::vector<TvnPDFormField*> FRemovedFormFields;  // the catalog's
+  std::unordered_set<TvnPDFormField*> FRemovedFormFields;  // the catalog's
   std::weak_ptr<const void> FRemovedFieldsAlive;     // the model they belong to
   // Where the last ForEachFormFieldFrom stopped, and what numbered the
   // fields then.

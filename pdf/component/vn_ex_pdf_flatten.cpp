@@ -99,6 +99,25 @@ class TUnitGuard {
   TvnMeasurementUnit FOld;
 };
 
+// Makes the watermarks inserted while it lives share one layer per page,
+// and every later one draw a layer of its own again.
+class TSharedLayers {
+ public:
+  explicit TSharedLayers(TvnCustomPDFDocument& ADoc) : FDoc(ADoc) {
+    FDoc.FWatermarkLayers.clear();
+    FDoc.FShareWatermarkLayers = true;
+  }
+  ~TSharedLayers() {
+    FDoc.FShareWatermarkLayers = false;
+    FDoc.FWatermarkLayers.clear();
+  }
+  TSharedLayers(const TSharedLayers&) = delete;
+  TSharedLayers& operator=(const TSharedLayers&) = delete;
+
+ private:
+  TvnCustomPDFDocument& FDoc;
+};
+
 }  // namespace
 
 void TvnExPDFDocument::FlattenFormFields(int32_t FieldNo) {
@@ -161,9 +180,13 @@ void TvnExPDFDocument::FlattenPages(const TvnPageNumbers& APages) {
     TvnFormField record(item.Field, item.PageNo);
     CheckFlattenable(record);
   }
-  for (const TItem& item : items) {
-    TvnFormField record(item.Field, item.PageNo);
-    FlattenFormField(record);
+  {
+    // Every field of a page is drawn into one layer of the page.
+    TSharedLayers layers(*this);
+    for (const TItem& item : items) {
+      TvnFormField record(item.Field, item.PageNo);
+      FlattenFormField(record);
+    }
   }
   // A field leaves the form with its widgets on every page; the model's
   // objects stay alive, since the pages' field lists still lend them.
@@ -186,8 +209,7 @@ void TvnExPDFDocument::RemoveUnlistedFields() {
   const std::vector<TvnPDFormField*> all = catalog->GetFormFieldList();
   std::vector<TvnPDFormField*> left;
   for (TvnPDFormField* f : all)
-    if (std::find(RemovedFormFields().begin(), RemovedFormFields().end(), f) == RemovedFormFields().end())
-      left.push_back(f);
+    if (!RemovedFormFields().count(f)) left.push_back(f);
   RemoveFormFieldObjects(left);
   // The nodes above them, now without terminal fields.
   TvnPDBaseObject* form = catalog->GetAcroFormDict();

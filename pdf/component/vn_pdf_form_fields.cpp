@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/annotations/vn_pd_form_buttons.h"
@@ -24,37 +25,45 @@ TvnPDDictionary* DictOf(TvnPDBaseObject* AObject) {
   return AObject && AObject->IsDict() ? static_cast<TvnPDDictionary*>(AObject) : nullptr;
 }
 
-// A widget of AField: the field's own dictionary, or a kid without a name
-// whose /Parent is the field.
-bool IsWidgetOf(TvnPDDictionary* AAnnot, TvnPDDictionary* AField) {
-  if (!AAnnot || !AField) return false;
-  if (AAnnot == AField) return true;
-  return !AAnnot->LookUp("T") && DictOf(AAnnot->LookUp("Parent")) == AField;
+using TFieldDicts = std::unordered_set<const TvnPDDictionary*>;
+
+// A widget of one of AFields: a field's own dictionary, or a kid without a
+// name whose /Parent is the field.
+bool IsWidgetOfAny(TvnPDDictionary* AAnnot, const TFieldDicts& AFields) {
+  if (!AAnnot) return false;
+  if (AFields.count(AAnnot)) return true;
+  return !AAnnot->LookUp("T") && AFields.count(DictOf(AAnnot->LookUp("Parent")));
 }
 
-// Whether AField is AObject's parent, or a parent of one, up its /Parent
-// chain.
-bool DescendsFrom(TvnPDDictionary* AObject, TvnPDDictionary* AField) {
+// Whether one of AFields is AObject's parent, or a parent of one, up its
+// /Parent chain.
+bool DescendsFromAny(TvnPDDictionary* AObject, const TFieldDicts& AFields) {
   constexpr int kMaxDepth = 64;
   TvnPDDictionary* d = AObject ? DictOf(AObject->LookUp("Parent")) : nullptr;
   for (int depth = 0; d && depth < kMaxDepth; ++depth, d = DictOf(d->LookUp("Parent")))
-    if (d == AField) return true;
+    if (AFields.count(d)) return true;
   return false;
 }
 
 // Removes every element of AArray that resolves to a dictionary AWanted
-// accepts; answers how many went.
+// accepts, in one pass; answers how many went.
 template <typename F>
 size_t RemoveFrom(TvnPDArray* AArray, F AWanted) {
   if (!AArray) return 0;
+  std::vector<char> wanted(AArray->GetLength());
   size_t removed = 0;
-  for (size_t i = AArray->GetLength(); i-- > 0;) {
-    if (AWanted(DictOf(AArray->Get(i)))) {
-      AArray->Remove(i);
-      ++removed;
+  for (size_t i = 0; i < wanted.size(); ++i)
+    if ((wanted[i] = AWanted(DictOf(AArray->Get(i))) ? 1 : 0)) ++removed;
+  if (!removed) return 0;
+  auto& elements = AArray->GetElementList()->Elements();
+  size_t kept = 0;
+  for (size_t i = 0; i < elements.size(); ++i)
+    if (i >= wanted.size() || !wanted[i]) {
+      if (kept != i) elements[kept] = std::move(elements[i]);
+      ++kept;
     }
-  }
-  if (removed) AArray->SetIsChanged(true);
+  elements.resize(kept);
+  AArray->SetIsChanged(true);
   return removed;
 }
 
@@ -69,7 +78,7 @@ TvnPDArray* ArrayOf(TvnPDBaseObject* AObject) {
 // field). The walk starts at place AFromIndex of page AFromPage, the field
 // there taking number ANumber + 1.
 template <typename F>
-static void ForEachFieldAt(TvnPDDocument* ADoc, int32_t APageCount, const std::vector<TvnPDFormField*>& ARemoved,
+static void ForEachFieldAt(TvnPDDocument* ADoc, int32_t APageCount, const std::unordered_set<TvnPDFormField*>& ARemoved,
                            int32_t AFromPage, int32_t AFromIndex, int32_t ANumber, F AVisit) {
   int32_t number = ANumber;
   for (int32_t p = AFromPage; p <= APageCount; ++p) {
@@ -88,17 +97,14 @@ static void ForEachFieldAt(TvnPDDocument* ADoc, int32_t APageCount, const std::v
       } catch (const EQuillwork&) {
         continue;  // a damaged field: the others stay reachable
       }
-      if (!field) continue;
-      bool gone = false;
-      for (TvnPDFormField* r : ARemoved) gone = gone || r == field;
-      if (gone) continue;
+      if (!field || ARemoved.count(field)) continue;
       if (!AVisit(++number, p, i, page, field)) return;
     }
   }
 }
 
 template <typename F>
-static void ForEachField(TvnPDDocument* ADoc, int32_t APageCount, const std::vector<TvnPDFormField*>& ARemoved,
+static void ForEachField(TvnPDDocument* ADoc, int32_t APageCount, const std::unordered_set<TvnPDFormField*>& ARemoved,
                          F AVisit) {
   ForEachFieldAt(ADoc, APageCount, ARemoved, 1, 1, 0,
                  [&](int32_t ANumber, int32_t APage, int32_t, TvnPDPage*, TvnPDFormField* AField) {
@@ -114,7 +120,7 @@ void TvnCustomPDFDocument::ForEachFormField(const std::function<bool(int32_t, in
 void TvnCustomPDFDocument::ForEachFormFieldFrom(int32_t AFirst,
                                                 const std::function<bool(int32_t, int32_t, TvnPDFormField*)>& AVisit) {
   if (!FPDDoc) return;
-  const std::vector<TvnPDFormField*>& removed = RemovedFormFields();
+  const std::unordered_set<TvnPDFormField*>& removed = RemovedFormFields();
   const int32_t pageCount = GetPageCount();
   TvnPDCatalog* catalog = FPDDoc->GetCatalog();
   auto changes = [&] { return catalog ? catalog->GetFormFieldChanges() : 0; };
@@ -150,7 +156,7 @@ void TvnCustomPDFDocument::ForEachFormFieldFrom(int32_t AFirst,
   c.FieldChanges = changes();
 }
 
-std::vector<TvnPDFormField*>& TvnCustomPDFDocument::RemovedFormFields() {
+std::unordered_set<TvnPDFormField*>& TvnCustomPDFDocument::RemovedFormFields() {
   // The list names fields of one model: a reset or a new load empties it.
   if (FRemovedFieldsAlive.lock() != FModelAlive) {
     FRemovedFormFields.clear();
@@ -222,39 +228,51 @@ void TvnCustomPDFDocument::FillFormField(TvnPDFormField* AField, const std::stri
   AField->SetValue(vnMethods::AnsiToWide(AValue));
 }
 
-void TvnCustomPDFDocument::RemoveField(TvnPDFormField* AField) {
-  TvnPDDictionary* field = DictOf(AField ? AField->BaseObject() : nullptr);
-  if (!field) return;
-  // The form's XFA data describes the field too: its nodes go as the
-  // model's removal takes them (a nameless widget of a field that stays
-  // takes none). XFA the model cannot read goes whole: readers of XFA
-  // would show the removed field again.
-  if (field->LookUp("T")) {
-    if (TvnPDXFADocument* xfa = AField->GetXFADocument()) {
-      const std::string name = TvnPDFormField::StripIndexSuffix(AField->GetFieldName(), '[');
-      if (!name.empty()) xfa->DeleteField(name);
-    } else {
-      RemoveXFA();
+void TvnCustomPDFDocument::RemoveField(TvnPDFormField* AField) { RemoveFields({AField}); }
+
+void TvnCustomPDFDocument::RemoveFields(const std::vector<TvnPDFormField*>& AFields) {
+  if (!FPDDoc) return;
+  TFieldDicts gone;
+  std::vector<TvnPDDictionary*> parents;
+  std::vector<TvnPDFormField*> taken;
+  for (TvnPDFormField* f : AFields) {
+    TvnPDDictionary* field = DictOf(f ? f->BaseObject() : nullptr);
+    if (!field || !gone.insert(field).second) continue;
+    taken.push_back(f);
+    // The form's XFA data describes the field too: its nodes go as the
+    // model's removal takes them (a nameless widget of a field that stays
+    // takes none). XFA the model cannot read goes whole: readers of XFA
+    // would show the removed field again.
+    if (field->LookUp("T")) {
+      if (TvnPDXFADocument* xfa = f->GetXFADocument()) {
+        const std::string name = TvnPDFormField::StripIndexSuffix(f->GetFieldName(), '[');
+        if (!name.empty()) xfa->DeleteField(name);
+      } else {
+        RemoveXFA();
+      }
     }
+    if (TvnPDDictionary* parent = DictOf(field->LookUp("Parent"))) parents.push_back(parent);
   }
-  // Its widgets leave every page that lists them.
+  if (taken.empty()) return;
+  // Their widgets leave every page that lists them.
   for (int32_t p = 1, n = GetPageCount(); p <= n; ++p) {
     TvnPDPage* page = FPDDoc->GetPage(p);
     TvnPDDictionary* dict = page ? page->GetDict() : nullptr;
-    if (dict && RemoveFrom(ArrayOf(dict->LookUp("Annots")), [&](TvnPDDictionary* A) { return IsWidgetOf(A, field); }))
+    if (dict && RemoveFrom(ArrayOf(dict->LookUp("Annots")), [&](TvnPDDictionary* A) { return IsWidgetOfAny(A, gone); }))
       dict->SetIsChanged(true);
   }
-  // The field leaves its parent's kids, or the form's field list; a form
-  // that lists the field's widgets in its place loses them too.
+  // The fields leave their parents' kids, or the form's field list; a form
+  // that lists a field's widgets in its place loses them too.
+  TFieldDicts seenParents;
+  for (TvnPDDictionary* parent : parents)
+    if (seenParents.insert(parent).second)
+      RemoveFrom(ArrayOf(parent->LookUp("Kids")), [&](TvnPDDictionary* A) { return A && gone.count(A); });
   TvnPDCatalog* catalog = FPDDoc->GetCatalog();
   TvnPDDictionary* root = catalog ? DictOf(catalog->BaseObject()) : nullptr;
   TvnPDDictionary* form = root ? DictOf(root->LookUp("AcroForm")) : nullptr;
-  TvnPDArray* fields = form ? ArrayOf(form->LookUp("Fields")) : nullptr;
-  TvnPDDictionary* parent = DictOf(field->LookUp("Parent"));
-  TvnPDArray* list = parent ? ArrayOf(parent->LookUp("Kids")) : nullptr;
-  RemoveFrom(list, [&](TvnPDDictionary* A) { return A == field; });
-  RemoveFrom(fields, [&](TvnPDDictionary* A) { return A == field || DescendsFrom(A, field); });
-  RemovedFormFields().push_back(AField);
+  RemoveFrom(form ? ArrayOf(form->LookUp("Fields")) : nullptr,
+             [&](TvnPDDictionary* A) { return A && (gone.count(A) || DescendsFromAny(A, gone)); });
+  RemovedFormFields().insert(taken.begin(), taken.end());
 }
 
 bool TvnCustomPDFDocument::RemoveXFA() {
@@ -269,14 +287,15 @@ bool TvnCustomPDFDocument::RemoveXFA() {
 void TvnCustomPDFDocument::RemoveFormFieldObjects(const std::vector<TvnPDFormField*>& AFields) {
   if (!FPDDoc) return;
   std::vector<TvnPDFormField*> owners;
+  std::unordered_set<TvnPDFormField*> seen;
   for (TvnPDFormField* f : AFields) {
     if (!f) continue;
     TvnPDFormField* owner = f->GetGroupParent() ? f->GetGroupParent() : f;
-    if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
+    if (seen.insert(owner).second) owners.push_back(owner);
   }
-  for (TvnPDFormField* owner : owners) RemoveField(owner);
+  RemoveFields(owners);
   for (TvnPDFormField* f : AFields)
-    if (f && std::find(owners.begin(), owners.end(), f) == owners.end()) RemovedFormFields().push_back(f);
+    if (f && !seen.count(f)) RemovedFormFields().insert(f);
 }
 
 void TvnCustomPDFDocument::RemoveFormField(int32_t AFieldNo) {

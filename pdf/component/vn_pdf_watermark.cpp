@@ -510,7 +510,7 @@ class TvnWatermarkPainter {
       font.SetStream(program.get());
     }
 
-    APage->SetRenderMode(T.Overlay ? rmOverLay : rmUnderLay);
+    OpenTextLayer(APage, APageNo, T.Overlay ? rmOverLay : rmUnderLay);
     APage->SetPenColor(R(T.StrokeColor), G(T.StrokeColor), B(T.StrokeColor));
     APage->SetBrushColor(R(font.GetColor()), G(font.GetColor()), B(font.GetColor()));
     APage->SetOpacity(T.OpacityStroke, T.OpacityStroke);
@@ -538,6 +538,20 @@ class TvnWatermarkPainter {
       y = T.Y + 18;
     }
     APage->TextOut(text, font, x, y, T.WritingMode, T.Angle);
+  }
+
+  // Opens the layer a text watermark draws in: a layer of its own, or, while
+  // the document shares layers (a form being flattened), the one opened on
+  // the page before when it has the same render mode. Every text sets the
+  // colours, opacity and text mode it draws with, and leaves the graphics
+  // state as it found it, so texts can follow one another in one layer.
+  void OpenTextLayer(TvnPDPage* APage, int32_t APageNo, TRenderMode AMode) {
+    if (FDoc.FShareWatermarkLayers) {
+      auto [it, opened] = FDoc.FWatermarkLayers.try_emplace(APageNo, static_cast<int32_t>(AMode));
+      if (!opened && it->second == static_cast<int32_t>(AMode)) return;
+      it->second = static_cast<int32_t>(AMode);
+    }
+    APage->SetRenderMode(AMode);
   }
 
   // Text the simple font's code page cannot hold: each line written in

@@ -14,8 +14,13 @@
 #include <unistd.h>
 
 #include "pdf/component/vn_ex_pdf_doc.h"
+#include "pdf/document/vn_pd_catalog.h"
+#include "pdf/document/vn_pd_document.h"
+#include "pdf/document/vn_pd_page.h"
 #include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_pd_array.h"
+#include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_store.h"
 
 namespace fs = std::filesystem;
@@ -363,4 +368,65 @@ TEST(ExFormFields, FlattenByNumberAndNameAndItsErrors) {
   none.FlattenFormFieldsOnPage("");
   none.FlattenFormFields("Name");
   EXPECT_THROW(none.FlattenFormFields(1), EFieldNotFound);
+}
+
+namespace {
+
+class TModelDocument : public TvnExPDFDocument {
+ public:
+  using TvnCustomPDFDocument::PDDoc;
+};
+
+}  // namespace
+
+TEST(ExFormFields, FlattenDrawsThePageFieldsInOneLayerAndTakesEveryWidget) {
+  // 60 text fields in three colours on one page, a second page with
+  // another.
+  constexpr int kFields = 60;
+  std::vector<std::string> objects = {"", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 600 600] >>",
+                                      "", "<< /Type /Page /Parent 2 0 R /Annots [5 0 R] >>",
+                                      "<< /FT /Tx /T (other) /V (elsewhere) /DA (/Helv 10 Tf 0 g) /F 4 /Type /Annot "
+                                      "/Subtype /Widget /Rect [20 20 200 40] /P 4 0 R >>"};
+  std::string fields = "5 0 R ", annots;
+  const char* colours[] = {"0 g", "1 0 0 rg", "0 0 1 rg"};
+  for (int i = 0; i < kFields; ++i) {
+    const int number = 6 + i, x = 20 + (i % 4) * 140, y = 560 - (i / 4) * 36;
+    objects.push_back("<< /FT /Tx /T (f" + std::to_string(i) + ") /V (value" + std::to_string(i) +
+                      ") /DA (/Helv 10 Tf " + colours[i % 3] + ") /F 4 /Type /Annot /Subtype /Widget /Rect [" +
+                      std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 130) + " " +
+                      std::to_string(y + 20) + "] /P 3 0 R >>");
+    fields += std::to_string(number) + " 0 R ";
+    annots += std::to_string(number) + " 0 R ";
+  }
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields + "] /DA (/Helv 12 Tf 0 g) >> >>";
+  objects[2] = "<< /Type /Page /Parent 2 0 R /Annots [" + annots + "] >>";
+  TvnExPDFDocument doc;
+  ASSERT_TRUE(doc.LoadFromStream(pdftest::BuildPdf(objects), ""));
+  ASSERT_EQ(kFields + 1, doc.GetFormFieldCount());
+  doc.FlattenFormFieldsOnPage("");
+  EXPECT_EQ(0, doc.GetFormFieldCount());
+  const std::string pdf = Saved(doc);
+
+  TModelDocument back;
+  ASSERT_TRUE(back.LoadFromStream(pdf, ""));
+  EXPECT_EQ(0, back.GetFormFieldCount());
+  for (int32_t n : {1, 2}) {
+    TvnPDDictionary* page = back.PDDoc()->GetPage(n)->GetDict();
+    // One layer: the opening q, the closing Q before the drawing, the
+    // drawing's q, the drawing and its Q; not five streams per field.
+    auto* contents = dynamic_cast<TvnPDArray*>(page->LookUp("Contents"));
+    ASSERT_TRUE(contents) << "page " << n;
+    EXPECT_EQ(5u, contents->GetLength()) << "page " << n;
+    auto* annotations = dynamic_cast<TvnPDArray*>(page->LookUp("Annots"));
+    EXPECT_TRUE(!annotations || annotations->GetLength() == 0) << "page " << n;
+  }
+  auto* root = dynamic_cast<TvnPDDictionary*>(back.PDDoc()->GetCatalog()->BaseObject());
+  auto* form = root ? dynamic_cast<TvnPDDictionary*>(root->LookUp("AcroForm")) : nullptr;
+  auto* list = form ? dynamic_cast<TvnPDArray*>(form->LookUp("Fields")) : nullptr;
+  EXPECT_TRUE(!list || list->GetLength() == 0);
+
+  if (!HavePdftotext()) return;
+  const std::vector<TWord> page1 = Words(pdf, 1);
+  for (int i = 0; i < kFields; ++i) EXPECT_TRUE(Find(page1, "value" + std::to_string(i))) << i;
+  EXPECT_TRUE(Find(Words(pdf, 2), "elsewhere"));
 }
