@@ -150,7 +150,6 @@ class TvnPDCIDFont : public TvnPDFont {
   std::string FToUnicodeText;
   double FUnderscorePosition = 0;
   double FUnderscoreSize = 0;
-  double FStemV = 0;
 };
 
 class TvnPD8bitFont;

@@ -82,14 +82,7 @@ TvnPDCIDFont::TvnPDCIDFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParentE
     // The descriptor describes the face as it is: its own flags, box,
     // italic angle, ascent, descent, cap height and stem.
     if (const std::shared_ptr<const TvnFaceReader> face = InstalledFace({file, index, {}})) {
-      const TvnFaceMetrics& m = face->Metrics();
-      FFlags = m.Flags;
-      FFontBox = std::make_unique<TvnPDRect>(m.BBox[0], m.BBox[1], m.BBox[2], m.BBox[3]);
-      FItalicAngle = m.ItalicAngle;
-      FAscent = m.Ascent;
-      FDescent = m.Descent;
-      FCapHeight = m.CapHeight;
-      FStemV = m.StemV;
+      TakeFaceMetrics(face->Metrics());
     } else {
       FFlags = FFontProcObj->GetFlag();
       const double* b = FFontProcObj->GetGlobalBBox();

@@ -20,6 +20,7 @@ class TvnPDStream;
 class TvnFontEngine;
 class TvnBaseFontHandler;
 class TvnBuiltInFont;
+struct TvnFaceMetrics;
 namespace vnFont {
 class TvnFont;
 }
@@ -125,6 +126,9 @@ class TvnPDFont : public TvnPDElement {
   // descent (glyph units). Answers the built-in metrics, for the widths
   // (none when AName is no standard name: nothing is set then).
   std::unique_ptr<TvnBuiltInFont> SetStandardFace(const std::string& AName, const vnFont::TvnFont& AFont);
+  // Writer side: the descriptor's flags, box, italic angle, ascent,
+  // descent, cap height and stem from a face read from its program.
+  void TakeFaceMetrics(const TvnFaceMetrics& AFace);
   // Reads the font descriptor of a font dictionary (the simple font's own,
   // the composite font's descendant).
   void ReadFontDescriptor(TvnPDDictionary* AFontDict);
@@ -153,6 +157,7 @@ class TvnPDFont : public TvnPDElement {
   bool FIsItalic = false;
   int32_t FItalicAngle = 0;
   double FCapHeight = 0;  // writer side: written when known
+  double FStemV = 0;      // writer side
   std::string FEncodingName;
   std::string FBaseFont;
   TvnPDFFontEmbeddingType FEmbeddingType = TvnPDFFontEmbeddingType::etNone;

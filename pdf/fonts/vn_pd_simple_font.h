@@ -64,16 +64,12 @@ class TvnPD8bitFont : public TvnPDFont {
   // The glyph name that measures ACode when the font has no /Widths: ABase
   // is the encoding the /Differences apply to (null when none).
   std::string_view MeasuredName(int ACode, TvnEncodingArray ABase, const TvnBuiltInFont& AFace) const;
-  // Writer side: name, flags, box, italic angle, ascent, descent, cap
-  // height and stem of a face read from its program.
-  void TakeFace(const TvnFaceMetrics& AFace);
 
   std::string FEncoding[256];
   bool FNamedByDictionary[256] = {};
   bool FHasEncoding = false;
   bool FHasDifferences = false;
   bool FUsesMacRomanEnc = false;
-  double FStemV = 0;
   double FUnderscorePosition = 0;
   double FUnderscoreSize = 0;
   std::string FFontEncoding;

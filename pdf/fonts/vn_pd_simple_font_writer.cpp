@@ -118,7 +118,10 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
   // Helvetica.
   const std::string name = face || IsStandardFaceName(AFont.GetName()) ? AFont.GetName() : std::string("Helvetica");
   std::unique_ptr<TvnBuiltInFont> metrics = face ? nullptr : SetStandardFace(name, AFont);
-  if (face) TakeFace(face->Metrics());
+  if (face) {
+    FName = FBaseFont = face->Metrics().PostScriptName;
+    TakeFaceMetrics(face->Metrics());
+  }
   // Symbol and ZapfDingbats keep their own encoding: no other names have
   // widths in them.
   const bool symbolic = !face && (name == "Symbol" || name == "ZapfDingbats");
@@ -146,8 +149,7 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
   FUnderscoreSize = 50;
 }
 
-void TvnPD8bitFont::TakeFace(const TvnFaceMetrics& AFace) {
-  FName = FBaseFont = AFace.PostScriptName;
+void TvnPDFont::TakeFaceMetrics(const TvnFaceMetrics& AFace) {
   FFlags = AFace.Flags;
   FFontBox = std::make_unique<TvnPDRect>(AFace.BBox[0], AFace.BBox[1], AFace.BBox[2], AFace.BBox[3]);
   FItalicAngle = AFace.ItalicAngle;
