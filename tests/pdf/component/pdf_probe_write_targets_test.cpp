@@ -313,27 +313,17 @@ TEST_P(ProbeWriteTargets, EveryTargetGetsTheRulesOfEveryFile) {
     EXPECT_TRUE(fs::is_regular_file(dir / name));
     EXPECT_EQ(fs::perms(0644), ModeOf(dir / name));
   }
-  {
-    SCOPED_TRACE("a FIFO");
-    const fs::path dir = CaseFolder("fifo");
-    ASSERT_EQ(0, ::mkfifo((dir / name).c_str(), 0644));
-    const TRun run = RunProbe(Args(dir), false, 022);
-    EXPECT_TRUE(fs::is_fifo(dir / name));
-    if (c.NewFile) {
-      ExpectSuccess(run);
-      EXPECT_EQ((std::set<std::string>{name, copy}), Entries(dir));
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    const fs::path dir = CaseFolder(fifo ? "fifo" : "folder");
+    if (fifo) {
+      ASSERT_EQ(0, ::mkfifo((dir / name).c_str(), 0644));
     } else {
-      ExpectFailure(run, "\"" + (dir / name).string() + notRegular);
-      EXPECT_EQ(std::set<std::string>{name}, Entries(dir));
+      fs::create_directory(dir / name);
     }
-  }
-  {
-    SCOPED_TRACE("a folder");
-    const fs::path dir = CaseFolder("folder");
-    fs::create_directory(dir / name);
     const TRun run = RunProbe(Args(dir), false, 022);
-    EXPECT_TRUE(fs::is_directory(dir / name));
-    EXPECT_TRUE(fs::is_empty(dir / name));
+    // Left as it was: nothing opened it, nothing wrote into it.
+    EXPECT_TRUE(fifo ? fs::is_fifo(dir / name) : fs::is_directory(dir / name) && fs::is_empty(dir / name));
     if (c.NewFile) {
       ExpectSuccess(run);
       EXPECT_EQ((std::set<std::string>{name, copy}), Entries(dir));
