@@ -19,6 +19,7 @@
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_store.h"
 
 namespace {
@@ -50,22 +51,7 @@ std::string ManyFields(int AWidgets) {
   objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields + "] /DA (/Helv 0 Tf 0 g) >> >>";
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
                " /MediaBox [0 0 600 800] >>";
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char row[32];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", off);
-    pdf += row;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  return pdftest::BuildPdf(objects);
 }
 
 const std::string& Fixture(int AWidgets) {

@@ -40,6 +40,34 @@ std::string Read(const fs::path& AFile) {
   return s.str();
 }
 
+// A folder that takes no new file while this lives: its write bit taken
+// away or, for root (whom permission bits do not stop), made immutable
+// where the file system allows it.
+class TLockedFolder {
+ public:
+  explicit TLockedFolder(fs::path AFolder) : FFolder(std::move(AFolder)), FRoot(::geteuid() == 0) {
+    if (FRoot) {
+      FLocked = std::system(("chattr +i '" + FFolder.string() + "' 2>/dev/null").c_str()) == 0;
+    } else {
+      fs::permissions(FFolder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+      FLocked = true;
+    }
+  }
+  ~TLockedFolder() {
+    if (!FLocked) return;
+    if (FRoot) (void)std::system(("chattr -i '" + FFolder.string() + "' 2>/dev/null").c_str());
+    else fs::permissions(FFolder, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  TLockedFolder(const TLockedFolder&) = delete;
+  TLockedFolder& operator=(const TLockedFolder&) = delete;
+  bool Locked() const { return FLocked; }
+
+ private:
+  fs::path FFolder;
+  bool FRoot;
+  bool FLocked = false;
+};
+
 class ComponentSave : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,18 +153,8 @@ TEST_F(ComponentSave, AFolderThatCannotBeWrittenKeepsItsFile) {
   fs::create_directories(folder);
   const fs::path target = folder / "out.pdf";
   std::ofstream(target, std::ios::binary) << "keep me";
-  const bool root = ::geteuid() == 0;
-  const std::string immutable = "chattr +i '" + folder.string() + "' 2>/dev/null";
-  if (root && std::system(immutable.c_str()) != 0) GTEST_SKIP() << "this file system cannot lock a folder for root";
-  if (!root) fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-  struct TUnlock {
-    fs::path Folder;
-    bool Root;
-    ~TUnlock() {
-      if (Root) (void)std::system(("chattr -i '" + Folder.string() + "' 2>/dev/null").c_str());
-      else fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::replace);
-    }
-  } unlock{folder, root};
+  const TLockedFolder lock(folder);
+  if (!lock.Locked()) GTEST_SKIP() << "this file system cannot lock a folder for root";
   TvnCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadFromFile(loaded, ""));
   EXPECT_THROW(doc.SaveToFile(target, false, false), EQuillwork);
@@ -154,18 +172,8 @@ TEST_F(ComponentSave, ALinkInALockedFolderSavesIntoTheFolderOfItsFile) {
   fs::create_directories(open);
   std::ofstream(open / "out.pdf", std::ios::binary) << "old";
   fs::create_symlink(open / "out.pdf", locked / "out.pdf");
-  const bool root = ::geteuid() == 0;
-  const std::string immutable = "chattr +i '" + locked.string() + "' 2>/dev/null";
-  if (root && std::system(immutable.c_str()) != 0) GTEST_SKIP() << "this file system cannot lock a folder for root";
-  if (!root) fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-  struct TUnlock {
-    fs::path Folder;
-    bool Root;
-    ~TUnlock() {
-      if (Root) (void)std::system(("chattr -i '" + Folder.string() + "' 2>/dev/null").c_str());
-      else fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::replace);
-    }
-  } unlock{locked, root};
+  const TLockedFolder lock(locked);
+  if (!lock.Locked()) GTEST_SKIP() << "this file system cannot lock a folder for root";
   TvnCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadFromFile(loaded, ""));
   doc.DeletePages("1");

@@ -6,7 +6,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "pdf/filters/ccitt_encode.h"
+#include "pdf/objects/test_support.h"
 #include "tests/pdf/filters/jpx_encode.h"
 #include "tests/tools/render_fixtures.h"
 #include "tests/tools/render_harness.h"
@@ -38,12 +38,8 @@ std::string ReadFile(const std::string& APath) {
 
 // A font program as a Flate stream with its length entries.
 std::string FontStream(const std::string& AExtraDict, const std::string& AProgram) {
-  uLongf n = compressBound(uLong(AProgram.size()));
-  std::string z(n, '\0');
-  compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(AProgram.data()),
-            uLong(AProgram.size()), 6);
-  z.resize(n);
-  return Stream("/Filter /FlateDecode /Length1 " + std::to_string(AProgram.size()) + " " + AExtraDict, z);
+  return Stream("/Filter /FlateDecode /Length1 " + std::to_string(AProgram.size()) + " " + AExtraDict,
+                pdftest::Deflate(AProgram));
 }
 
 // The glyph index of a character in an installed face.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/objects/stream_exceptions.h"
@@ -25,15 +24,6 @@ std::string HugeJpeg() {
   const unsigned char bytes[] = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x9C, 0x40, 0x9C, 0x40, 0x03, 0x01,
                                  0x11, 0x00, 0x02, 0x11, 0x00, 0x03, 0x11, 0x00, 0xFF, 0xD9};
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
-std::string Deflated(const std::string& AData) {
-  uLongf size = compressBound(uLong(AData.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(AData.data()),
-            uLong(AData.size()), 9);
-  out.resize(size);
-  return out;
 }
 
 std::string Stream(const std::string& AEntries, const std::string& AData) {
@@ -57,7 +47,7 @@ std::string RefusedImages() {
              "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 2000000 /Rows 64 >>",
              std::string(64, '\0')),
       Stream("/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 100000000 /Colors 4 /BitsPerComponent 16 >>",
-             Deflated(std::string(4096, '\1'))),
+             pdftest::Deflate(std::string(4096, '\1'))),
   });
 }
 

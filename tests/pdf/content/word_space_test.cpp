@@ -183,11 +183,7 @@ std::string TrueTypeProgram(int AProgramSpace) {
   B b;
   b.Table("head", B::Head(1000));
   b.Table("maxp", B::Maxp(3));
-  std::string hhea;
-  B::U32(hhea, 0x00010000);
-  for (int i = 0; i < 15; ++i) B::U16(hhea, 0);
-  B::U16(hhea, 3);  // numberOfHMetrics
-  b.Table("hhea", hhea);
+  b.Table("hhea", B::Hhea(3));
   std::string hmtx;
   for (int w : {500, AProgramSpace, 500}) {
     B::U16(hmtx, uint16_t(w));

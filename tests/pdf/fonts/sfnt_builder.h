@@ -56,6 +56,14 @@ class SfntBuilder {
     U16(s, 0);
     return s;
   }
+  // hhea with every metric 0 but the number of horizontal metrics.
+  static std::string Hhea(uint16_t AHMetrics) {
+    std::string s;
+    U32(s, 0x00010000);
+    for (int i = 0; i < 15; ++i) U16(s, 0);
+    U16(s, AHMetrics);
+    return s;
+  }
   static std::string Maxp(uint16_t AGlyphs) {
     std::string s;
     U32(s, 0x00010000);

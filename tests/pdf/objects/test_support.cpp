@@ -37,8 +37,6 @@ std::string BuildPdf(const std::vector<std::string>& AObjects, const std::string
   return pdf;
 }
 
-namespace {
-
 std::string Deflate(const std::string& AData) {
   uLongf size = compressBound(uLong(AData.size()));
   std::string out(size, '\0');
@@ -47,8 +45,6 @@ std::string Deflate(const std::string& AData) {
   out.resize(size);
   return out;
 }
-
-}  // namespace
 
 std::string FlateBomb(uint64_t ABytes, int ALayers) {
   z_stream zs{};

@@ -19,6 +19,8 @@ std::string Written(TvnPDBaseObject& AObject);
 // A PDF file from numbered object bodies with a correct classic table;
 // "%XREF%" in ATail is replaced by the table's offset.
 std::string BuildPdf(const std::vector<std::string>& AObjects, const std::string& ATrailerExtra = "");
+// AData compressed as zlib data (a FlateDecode stream's bytes), level 9.
+std::string Deflate(const std::string& AData);
 // A read-only stream for tests: every operation but FillBuffer (left to the
 // test) does nothing.
 class InertStream : public TvnStream {

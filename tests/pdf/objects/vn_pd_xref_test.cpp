@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_reader.h"
@@ -152,11 +151,7 @@ TEST(XRef, CompressedStreamOfManyEntriesInASmallFile) {
     const int type = off ? 1 : 0;
     rows += {char(type), char(off >> 16), char(off >> 8 & 255), char(off & 255), char(n == 0 ? 255 : 0)};
   }
-  uLongf packedSize = compressBound(uLong(rows.size()));
-  std::string packed(packedSize, '\0');
-  ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                            reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size()), 9));
-  packed.resize(packedSize);
+  const std::string packed = pdftest::Deflate(rows);
   pdf += "1 0 obj << /Type /XRef /Size " + std::to_string(kEntries) +
          " /W [1 3 1] /Root 65562 0 R /Filter /FlateDecode /Length " + std::to_string(packed.size()) +
          " >>\nstream\n" + packed + "\nendstream endobj\nstartxref\n" + std::to_string(x) + "\n%%EOF\n";

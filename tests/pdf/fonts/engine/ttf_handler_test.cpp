@@ -209,11 +209,7 @@ TEST(TTFHandler, OutlinesStartAtTheLeftSideBearing) {
   B b;
   b.Table("head", B::Head(1000));
   b.Table("maxp", B::Maxp(6));
-  std::string hhea;
-  B::U32(hhea, 0x00010000);
-  for (int i = 0; i < 15; ++i) B::U16(hhea, 0);
-  B::U16(hhea, 3);  // numberOfHMetrics
-  b.Table("hhea", hhea);
+  b.Table("hhea", B::Hhea(3));
   std::string hmtx;
   for (int lsb : {0, 40, 100}) {
     B::U16(hmtx, 500);
