@@ -19,8 +19,8 @@
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/objects/vn_base_stream.h"
-#include "pdf/objects/test_support.h"
 #include "pdf/objects/vn_store.h"
+#include "tests/pdf/objects/test_support.h"
 
 namespace {
 
