@@ -201,6 +201,7 @@ bool TvnFaceReader::Read() {
   FT_ULong length = 0;
   m.TrueTypeOutlines = kind == "TrueType" && FT_Load_Sfnt_Table(f, TTAG_glyf, 0, nullptr, &length) == 0;
   m.CFFOutlines = kind == "CFF" && FT_IS_SFNT(f);
+  m.PostScriptOutlines = kind == "CFF" || kind == "Type 1" || kind == "CID Type 1";
   return true;
 }
 

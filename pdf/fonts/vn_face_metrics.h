@@ -24,6 +24,7 @@ struct TvnFaceMetrics {
   double BBox[4] = {};      // x min, y min, x max, y max
   bool TrueTypeOutlines = false;  // a "glyf" table: FontFile2 can hold it
   bool CFFOutlines = false;       // OpenType with CFF outlines
+  bool PostScriptOutlines = false;  // Type 1 or CFF outlines, bare or in OpenType
 };
 
 // One face opened through FreeType for its metrics and advances: a face of

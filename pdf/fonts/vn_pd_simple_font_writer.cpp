@@ -1,5 +1,5 @@
 // The simple font for new text: made from a font description, written into
-// the document as a TrueType font dictionary with its descriptor.
+// the document as a TrueType or Type 1 font dictionary with its descriptor.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -101,12 +101,14 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
   // installed face of a name that is not a standard name (the face
   // fontconfig answers, also when it only stands in for the name).
   std::shared_ptr<const TvnFaceReader> face;
+  bool embeds = false;  // the program goes into the file (EmbedFontFile)
   if (FEmbeddedFontStream) {
     if (FEmbeddedFontStream->GetSize() <= static_cast<uint64_t>(kMaxFontProgramSize)) {
       std::string bytes;
       FEmbeddedFontStream->SetPosition(0, soBeginning);
       FEmbeddedFontStream->ReadAll(bytes);
       FEmbeddedFontStream->SetPosition(0, soBeginning);
+      embeds = bytes.size() >= 4 && IsTrueTypeProgram(bytes);
       face = TvnFaceReader::OpenProgram(std::move(bytes));
     }
   } else if (!IsStandardFaceName(AFont.GetName())) {
@@ -122,6 +124,11 @@ TvnPD8bitFont::TvnPD8bitFont(TvnPDObjectHolder* AParentDoc, TvnPDElement* AParen
     FName = FBaseFont = face->Metrics().PostScriptName;
     TakeFaceMetrics(face->Metrics());
   }
+  // A face with PostScript outlines (Type 1 or CFF, as the standard 14
+  // are) that the file does not carry is declared a Type 1 font under its
+  // PostScript name, which is what readers look for in such a font; only a
+  // TrueType face, embedded or not, is a TrueType font.
+  if (!embeds && (face ? face->Metrics().PostScriptOutlines : true)) FFontType = Type1;
   // Symbol and ZapfDingbats keep their own encoding: no other names have
   // widths in them.
   const bool symbolic = !face && (name == "Symbol" || name == "ZapfDingbats");
@@ -182,7 +189,7 @@ void TvnPD8bitFont::CreateFontDict() {
 
   auto font = std::make_unique<TvnPDDictionary>(FDoc->NewObjectNumber(), 0, FDoc);
   font->Add("Type", std::make_unique<TvnPDName>("Font"));
-  font->Add("Subtype", std::make_unique<TvnPDName>("TrueType"));
+  font->Add("Subtype", std::make_unique<TvnPDName>(FFontType == Type1 ? "Type1" : "TrueType"));
   font->Add("Name", std::make_unique<TvnPDName>(FTag));
   font->Add("BaseFont", std::make_unique<TvnPDName>(FName));
   if (!FFontEncoding.empty()) font->Add("Encoding", std::make_unique<TvnPDName>(FFontEncoding));

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -136,6 +137,105 @@ TvnCJKScript CJKScriptOf(std::string_view AName, std::string_view AOrdering) {
 
 namespace {
 
+// A family name as both sides of a comparison see it: the family part of
+// the name (style words and "MT"/"PS" markers dropped), without blanks and
+// case, as fontconfig compares families ("URWGothic-Book" and "URW Gothic",
+// "DejaVuSans" and "DejaVu Sans").
+std::string FamilyKey(std::string_view AName) {
+  std::string out;
+  for (char c : ParseFontName(AName).Family)
+    if (c != ' ') out += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return out;
+}
+
+// Whether one of AFamilies is the family AName asks for.
+bool OfFamily(std::string_view AName, const std::vector<std::string>& AFamilies) {
+  const std::string asked = FamilyKey(AName);
+  if (asked.empty()) return false;
+  for (const std::string& f : AFamilies)
+    if (FamilyKey(f) == asked) return true;
+  return false;
+}
+
+// The installed family AName asks for, spelled as it is installed: "Nimbus
+// Mono PS" for "NimbusMonoPS-Bold", and for "Standard Symbols PS" itself,
+// whose family part drops the "PS" that fontconfig needs. Empty when none
+// is. Called with FcMutex held; the installed families are read once.
+std::string InstalledFamily(std::string_view AName) {
+  static std::map<std::string, std::string> families;
+  static bool read = false;
+  if (!read) {
+    read = true;
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (FcFontSet* set = FcFontList(nullptr, pat, os)) {
+      for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* fam = nullptr;
+        for (int k = 0; k < 16 && FcPatternGetString(set->fonts[i], FC_FAMILY, k, &fam) == FcResultMatch && fam; ++k) {
+          const std::string name = reinterpret_cast<const char*>(fam);
+          // The shortest spelling of a key is the family itself, not one
+          // of its weights named as a family of its own.
+          std::string& kept = families[FamilyKey(name)];
+          if (kept.empty() || name.size() < kept.size()) kept = name;
+        }
+      }
+      FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+  }
+  const std::string key = FamilyKey(AName);
+  auto it = key.empty() ? families.end() : families.find(key);
+  return it == families.end() ? std::string() : it->second;
+}
+
+// fontconfig's best face for a family (empty: its default face) and style,
+// covering AScript's characters when one is given. Called with FcMutex held.
+TvnSystemFontFile MatchFace(std::string_view AName, const std::string& AFamily, bool ABold, bool AItalic,
+                            TvnCJKScript AScript) {
+  TvnSystemFontFile result;
+  FcPattern* pat = FcPatternCreate();
+  if (!AFamily.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(AFamily.c_str()));
+  FcPatternAddInteger(pat, FC_WEIGHT, ABold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, AItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  if (AScript != cjkNone) {
+    // A face that covers the script's characters, whatever its family.
+    FcCharSet* cs = FcCharSetCreate();
+    FcCharSetAddChar(cs, AScript == cjkKorean ? 0xAC00 : 0x4E00);
+    FcPatternAddCharSet(pat, FC_CHARSET, cs);
+    FcCharSetDestroy(cs);
+    const char* lang = AScript == cjkJapanese             ? "ja"
+                       : AScript == cjkSimplifiedChinese  ? "zh-cn"
+                       : AScript == cjkTraditionalChinese ? "zh-tw"
+                                                          : "ko";
+    FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+  }
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  if (match) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+      result.Path = reinterpret_cast<const char*>(file);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) result.FaceIndex = index & 0xFFFF;
+    // Every name of the family (a face may carry it in several languages:
+    // "IPAGothic" and "IPAゴシック").
+    std::vector<std::string> families;
+    FcChar8* fam = nullptr;
+    for (int i = 0; i < 16 && FcPatternGetString(match, FC_FAMILY, i, &fam) == FcResultMatch && fam; ++i)
+      families.emplace_back(reinterpret_cast<const char*>(fam));
+    if (!families.empty()) result.Family = families.front();
+    result.StandIn = !OfFamily(AName, families);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pat);
+  return result;
+}
+
 TvnSystemFontFile FindSystemFontUncached(std::string_view AName, bool ABold, bool AItalic, TvnCJKScript AScript) {
   std::string family;
   bool bold = ABold, italic = AItalic;
@@ -167,45 +267,24 @@ TvnSystemFontFile FindSystemFontUncached(std::string_view AName, bool ABold, boo
       }
     }
   }
-  if (AScript == cjkNone) AScript = CJKScriptOf(AName);
-
-  TvnSystemFontFile result;
   std::lock_guard<std::mutex> lock(FcMutex());
-  if (!FcInit()) return result;
-  FcPattern* pat = FcPatternCreate();
-  if (!family.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-  if (AScript != cjkNone) {
-    // A face that covers the script's characters, whatever its family.
-    FcCharSet* cs = FcCharSetCreate();
-    FcCharSetAddChar(cs, AScript == cjkKorean ? 0xAC00 : 0x4E00);
-    FcPatternAddCharSet(pat, FC_CHARSET, cs);
-    FcCharSetDestroy(cs);
-    const char* lang = AScript == cjkJapanese             ? "ja"
-                       : AScript == cjkSimplifiedChinese  ? "zh-cn"
-                       : AScript == cjkTraditionalChinese ? "zh-tw"
-                                                          : "ko";
-    FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+  if (!FcInit()) return {};
+  // A script the font's character collection names needs a face that
+  // covers it, whatever its family.
+  if (AScript != cjkNone) return MatchFace(AName, family, bold, italic, AScript);
+  // Else the family the name asks for, when it is installed, however the
+  // name spells it; a script guessed from a word of the name ("Gothic",
+  // "Mincho") does not outweigh it: "URW Gothic" is a Latin face, not a
+  // stand-in of IPAGothic.
+  TvnSystemFontFile own = MatchFace(AName, family, bold, italic, cjkNone);
+  if (own.StandIn && !standard) {
+    if (const std::string installed = InstalledFamily(AName); !installed.empty() && installed != family)
+      if (TvnSystemFontFile spelled = MatchFace(AName, installed, bold, italic, cjkNone); !spelled.StandIn)
+        own = std::move(spelled);
   }
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult res = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pat, &res);
-  if (match) {
-    FcChar8* file = nullptr;
-    int index = 0;
-    FcChar8* fam = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-      result.Path = reinterpret_cast<const char*>(file);
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) result.FaceIndex = index & 0xFFFF;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
-      result.Family = reinterpret_cast<const char*>(fam);
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pat);
-  return result;
+  const TvnCJKScript hinted = CJKScriptOf(AName);
+  if (!own.StandIn || hinted == cjkNone) return own;
+  return MatchFace(AName, family, bold, italic, hinted);
 }
 
 // Answers found so far, per process: the installed fonts do not change
@@ -231,17 +310,9 @@ TvnSystemFontFile FindSystemFont(std::string_view AName, bool ABold, bool AItali
 bool IsKnownSystemFont(std::string_view AName, bool ABold, bool AItalic) {
   const TvnSystemFontFile found = FindSystemFont(AName, ABold, AItalic);
   if (found.Path.empty()) return false;
-  // An empty name asks fontconfig for its default face.
+  // The face of the family asked for, or an alias's face (the default face
+  // answers a name that is neither).
+  if (!found.StandIn) return true;
   const TvnSystemFontFile fallback = FindSystemFont(std::string_view(), ABold, AItalic);
-  if (found.Path != fallback.Path || found.FaceIndex != fallback.FaceIndex) return true;
-  // The default face itself, asked for by its family ("DejaVu Sans",
-  // "DejaVuSans"): fontconfig compares families without case and blanks.
-  auto squeeze = [](std::string_view s) {
-    std::string out;
-    for (char c : s)
-      if (c != ' ') out += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return out;
-  };
-  const std::string family = squeeze(ParseFontName(AName).Family);
-  return !family.empty() && family == squeeze(found.Family);
+  return found.Path != fallback.Path || found.FaceIndex != fallback.FaceIndex;
 }

@@ -30,9 +30,16 @@ struct TvnSystemFontFile {
   std::string Path;     // empty when nothing was found
   int FaceIndex = 0;    // face in a collection (.ttc)
   std::string Family;   // the family fontconfig answered
+  // The face is of another family than the name asks for: fontconfig's
+  // default face for a name it does not know, an alias's face (Liberation
+  // Sans for Arial), the URW face of a standard 14 name.
+  bool StandIn = true;
 };
 
-// The installed font that best stands in for a PDF font name.
+// The installed font that best stands in for a PDF font name. A name that
+// only looks CJK by one of its words ("URW Gothic") is the installed family
+// it names when there is one; else, as for a CJK collection, a face that
+// covers the script.
 TvnSystemFontFile FindSystemFont(std::string_view AName, bool ABold = false, bool AItalic = false,
                                  TvnCJKScript AScript = cjkNone);
 

@@ -160,44 +160,86 @@ TEST_F(PdfProbeWatermark, EmbeddedFontCarriesItsFacesName) {
   EXPECT_EQ(w, 974);
 }
 
+std::string Trimmed(const std::string& AText) {
+  const size_t end = AText.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : AText.substr(0, end + 1);
+}
+
 TEST_F(PdfProbeWatermark, FacesThatCannotBeEmbeddedAreRefusedAndStandInsNamed) {
   using pdftest::RunShell;
   using pdftest::ShellQuoted;
   if (!pdftest::HaveTool("pdffonts")) GTEST_SKIP() << "poppler-utils are not installed";
-  // A face with CFF outlines cannot be a simple font's FontFile2: --embed
-  // is refused by the face's name, and nothing is written.
-  if (RunShell("fc-match -f '%{fontformat}' 'URW Bookman'").Out == "CFF") {
+  // {family} and {ps} stand for the family and PostScript name of the face
+  // fontconfig answers for the row's font.
+  struct TCase {
+    const char* Font;    // nullptr: no --font
+    bool Embed;
+    const char* Needs;   // the face fontconfig must answer, "family|format"; nullptr: any
+    int Code;
+    std::string Says;    // what standard error holds; empty: nothing
+    std::string Face;    // the font pdffonts lists
+    const char* Type;    // and its type there
+  } cases[] = {
+      // A face with CFF outlines cannot be a simple font's FontFile2:
+      // refused by the face's name, nothing written. Unembedded it is
+      // written as a Type 1 font under its PostScript name.
+      {"URW Bookman", true, "URW Bookman|CFF", 1,
+       "error: EPDFException: The font \"URW Bookman\" cannot be embedded: its face URWBookman-Light has CFF "
+       "outlines; only TrueType programs are embedded",
+       "", ""},
+      {"URW Bookman", false, "URW Bookman|CFF", 0, "", "URWBookman-Light", "Type 1"},
+      // "Gothic" in a Latin family's name does not make it a CJK font.
+      {"URW Gothic", true, "URW Gothic|CFF", 1,
+       "error: EPDFException: The font \"URW Gothic\" cannot be embedded: its face URWGothic-Book has CFF "
+       "outlines; only TrueType programs are embedded",
+       "", ""},
+      {"URW Gothic", false, "URW Gothic|CFF", 0, "", "URWGothic-Book", "Type 1"},
+      {"Nimbus Sans", false, "Nimbus Sans|CFF", 0, "", "NimbusSans-Regular", "Type 1"},
+      {"C059", false, "C059|CFF", 0, "", "C059-Roman", "Type 1"},
+      {"DejaVu Sans", false, "DejaVu Sans|TrueType", 0, "", "DejaVuSans", "TrueType"},
+      // A face of another family stands in and is told: fontconfig's
+      // default for a name it does not know, an alias's face.
+      {"Qzxv Nowhere Sans", false, nullptr, 0,
+       "note: no installed face is named \"Qzxv Nowhere Sans\"; {family} stands in", "{ps}", "TrueType"},
+      {"Arial", false, "Liberation Sans|TrueType", 0,
+       "note: no installed face is named \"Arial\"; Liberation Sans stands in", "LiberationSans", "TrueType"},
+      // A standard 14 name is written as itself.
+      {"Times-Roman", false, nullptr, 0, "", "Times-Roman", "Type 1"},
+      // No font asked for: the default face is nothing to tell.
+      {nullptr, false, nullptr, 0, "", "{ps}", "TrueType"},
+  };
+  for (const TCase& c : cases) {
+    const std::string font = c.Font ? c.Font : "Arial";
+    SCOPED_TRACE(font + (c.Embed ? " embedded" : ""));
+    const std::string asked = ShellQuoted(font);
+    if (c.Needs && RunShell("fc-match -f '%{family[0]}|%{fontformat}' " + asked).Out != c.Needs) {
+      std::printf("[  SKIPPED ] %s: fontconfig answers no face %s\n", font.c_str(), c.Needs);
+      continue;
+    }
+    auto fill = [&](std::string AText) {
+      for (const auto& [key, format] : {std::pair<std::string, std::string>{"{family}", "%{family[0]}"},
+                                        {"{ps}", "%{postscriptname}"}})
+        if (const size_t at = AText.find(key); at != std::string::npos)
+          AText.replace(at, key.size(), RunShell("fc-match -f '" + format + "' " + asked).Out);
+      return AText;
+    };
     fs::remove(Out());
-    const TRun run = Probe("watermark " + In() + " " + Out() + " --text Hello --font 'URW Bookman' --embed");
-    EXPECT_EQ(run.Code, 1) << run.Out;
-    EXPECT_NE(run.Out.find("error: EPDFException: The font \"URW Bookman\" cannot be embedded: its face "
-                           "URWBookman-Light has CFF outlines"),
-              std::string::npos)
-        << run.Out;
-    EXPECT_FALSE(fs::exists(Out()));
-    // Without --embed it is written under its own name.
-    ASSERT_EQ(Probe("watermark " + In() + " " + Out() + " --range 1 --text Hello --font 'URW Bookman'").Code, 0);
+    // Standard error alone.
+    const pdftest::CommandOutput run =
+        RunShell(ShellQuoted(pdftest::Probe().string()) + " watermark " + In() + " " + Out() +
+                 " --range 1 --text Hello" + (c.Font ? " --font " + asked : std::string()) +
+                 (c.Embed ? " --embed" : "") + " 2>&1 >/dev/null");
+    EXPECT_EQ(run.Status, c.Code) << run.Out;
+    const std::string says = fill(c.Says);
+    EXPECT_EQ(run.Out, says.empty() ? says : says + "\n");
+    EXPECT_EQ(fs::exists(Out()), c.Code == 0);
+    if (c.Code != 0) continue;
     const auto rows = pdftest::PdffontsRows(RunShell("pdffonts " + ShellQuoted(Out())).Out);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][0].substr(0, rows[0][0].find(' ')), "URWBookman-Light");
-  } else {
-    std::printf("[  SKIPPED ] URW Bookman (fonts-urw-base35) is not installed\n");
+    EXPECT_EQ(rows[0][0].substr(0, rows[0][0].find(' ')), fill(c.Face));
+    EXPECT_EQ(Trimmed(rows[0][1]), c.Type);
+    EXPECT_NE(rows[0][0].substr(0, rows[0][0].find(' ')), "Helvetica");
   }
-  // A name fontconfig does not know: the face it answers stands in, is
-  // named on standard error and written under its own name.
-  const std::string standIn = RunShell("fc-match -f '%{family[0]}' 'Qzxv Nowhere Sans'").Out;
-  const std::string standInPs = RunShell("fc-match -f '%{postscriptname}' 'Qzxv Nowhere Sans'").Out;
-  fs::remove(Out());
-  const TRun unknown =
-      Probe("watermark " + In() + " " + Out() + " --range 1 --text Hello --font 'Qzxv Nowhere Sans'");
-  ASSERT_EQ(unknown.Code, 0) << unknown.Out;
-  EXPECT_NE(unknown.Out.find("note: no installed face is named \"Qzxv Nowhere Sans\"; " + standIn + " stands in"),
-            std::string::npos)
-      << unknown.Out;
-  const auto rows = pdftest::PdffontsRows(RunShell("pdffonts " + ShellQuoted(Out())).Out);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][0].substr(0, rows[0][0].find(' ')), standInPs);
-  EXPECT_NE(standInPs, "Helvetica");
 }
 
 TEST_F(PdfProbeWatermark, PrefsRoundTrip) {

@@ -1,7 +1,9 @@
 // The font a text watermark writes, read back from the saved file and held
 // against the installed face as FreeType reads it: the face's own name,
-// widths and descriptor metrics, embedded or not; faces whose program a
-// simple font cannot embed are refused by name before the page changes.
+// widths and descriptor metrics, embedded or not, a TrueType font for a
+// TrueType face and a Type 1 font for an unembedded face with PostScript
+// outlines; faces whose program a simple font cannot embed are refused by
+// name before the page changes.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/command_support.h"
 #include "pdf/component/vn_pdf_doc.h"
 #include "pdf/component/vn_pdf_watermark.h"
 #include "pdf/document/vn_pd_document.h"
@@ -112,6 +115,7 @@ TvnPDDictionary* PageFont(TTestDocument& ADoc) {
 // the descriptor's metrics and flags.
 void ExpectTheFacesOwn(TvnPDDictionary* AFont, const TFace& AFace, bool AEmbedded, int32_t AStyleFlags) {
   ASSERT_NE(AFont, nullptr);
+  EXPECT_EQ(NameOf(AFont->LookUp("Subtype")), AEmbedded || AFace.Format() == "TrueType" ? "TrueType" : "Type1");
   EXPECT_EQ(NameOf(AFont->LookUp("BaseFont")), FT_Get_Postscript_Name(AFace.Face));
   EXPECT_EQ(NameOf(AFont->LookUp("Encoding")), "WinAnsiEncoding");
   auto* widths = dynamic_cast<TvnPDArray*>(AFont->LookUp("Widths"));
@@ -143,6 +147,8 @@ void ExpectTheFacesOwn(TvnPDDictionary* AFont, const TFace& AFace, bool AEmbedde
   EXPECT_EQ(static_cast<int32_t>(Num(fd->LookUp("Flags"))) & (1 | 2 | 4 | 32 | 64), AStyleFlags | 32);
   EXPECT_GT(Num(fd->LookUp("StemV")), 0);
   EXPECT_EQ(fd->LookUp("FontFile2") != nullptr, AEmbedded);
+  EXPECT_EQ(fd->LookUp("FontFile"), nullptr);
+  EXPECT_EQ(fd->LookUp("FontFile3"), nullptr);
 }
 
 TEST(WatermarkFonts, FacesAreWrittenUnderTheirOwnNamesWithTheirMetrics) {
@@ -193,22 +199,26 @@ TEST(WatermarkFonts, AFaceFontconfigDoesNotKnowIsWrittenAsItsStandIn) {
 TEST(WatermarkFonts, FacesWithoutATrueTypeProgramAreRefusedWhenEmbedded) {
   struct TCase {
     const char* Name;
-    const char* Why;  // the face the row needs
+    const char* Needs;  // the face fontconfig answers for the name, "family|format"
+    int32_t Flags;      // 1 fixed pitch, 2 serif, 64 italic
   } cases[] = {
-      {"URW Bookman", "URW Bookman from fonts-urw-base35"},
-      {"Noto Sans CJK JP", "an OpenType CJK face from fonts-noto-cjk"},
+      {"URW Bookman", "URW Bookman|CFF", 0},  // the URW faces give no serif class
+      {"URW Gothic", "URW Gothic|CFF", 0},  // "Gothic" does not make it a CJK face
+      {"Nimbus Sans", "Nimbus Sans|CFF", 0},
+      {"C059", "C059|CFF", 0},
+      {"Noto Sans CJK JP", "Noto Sans CJK JP|CFF", 0},
   };
   int ran = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TvnSystemFontFile file = FindSystemFont(c.Name);
-    const TFace face(file);
-    const std::string family = ParseFontName(c.Name).Family;
-    if (!face.Face || face.Format() != "CFF" || file.Family.compare(0, family.size(), family) != 0) {
-      std::printf("[  SKIPPED ] %s: %s is not installed\n", c.Name, c.Why);
+    if (pdftest::RunShell("fc-match -f '%{family[0]}|%{fontformat}' " + pdftest::ShellQuoted(c.Name)).Out !=
+        c.Needs) {
+      std::printf("[  SKIPPED ] %s is not installed\n", c.Name);
       continue;
     }
     ++ran;
+    const TFace face(FindSystemFont(c.Name));
+    ASSERT_NE(face.Face, nullptr);
     const std::string ps = FT_Get_Postscript_Name(face.Face);
     TTestDocument doc;
     ASSERT_TRUE(doc.LoadFromStream(OnePage(), ""));
@@ -229,15 +239,11 @@ TEST(WatermarkFonts, FacesWithoutATrueTypeProgramAreRefusedWhenEmbedded) {
     EXPECT_EQ(doc.PDDoc()->GetPage(1)->GetDict()->LookUp("Contents"), nullptr);
     EXPECT_EQ(doc.PDDoc()->GetPage(1)->GetDict()->LookUp("Resources"), nullptr);
 
-    // Not embedded, the face is written under its own name with its widths.
+    // Not embedded, the face is written as a Type 1 font under its own
+    // name with its widths and metrics.
     TTestDocument back;
     Stamp(vnFont::TvnFont(c.Name, 20, 0, 0), false, back);
-    TvnPDDictionary* font = PageFont(back);
-    ASSERT_NE(font, nullptr);
-    EXPECT_EQ(NameOf(font->LookUp("BaseFont")), ps);
-    auto* widths = dynamic_cast<TvnPDArray*>(font->LookUp("Widths"));
-    ASSERT_NE(widths, nullptr);
-    EXPECT_EQ(Num(widths->Get('H' - 32)), face.Advance('H'));
+    ExpectTheFacesOwn(PageFont(back), face, false, c.Flags);
   }
   if (ran == 0) GTEST_SKIP() << "no face with CFF outlines is installed";
 }

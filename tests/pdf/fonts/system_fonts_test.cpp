@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,47 @@ TEST(SystemFonts, WindowsCoreFamiliesMapToLiberationWithStyle) {
   }
 }
 
+TEST(SystemFonts, FacesOfTheFamilyAskedForAndStandIns) {
+  const char kUrw[] = "/usr/share/fonts/opentype/urw-base35/";
+  struct Case {
+    const char* Name;
+    bool Bold;
+    const char* Needs;  // a file the row needs; nullptr: none
+    const char* File;   // the face answered; nullptr: any
+    bool StandIn;
+  } cases[] = {
+      // Words that hint at a CJK face do not outweigh an installed family.
+      {"URW Gothic", false, "URWGothic-Book.otf", "URWGothic-Book.otf", false},
+      {"URW Gothic", true, "URWGothic-Demi.otf", "URWGothic-Demi.otf", false},
+      {"URWGothic-Demi", false, "URWGothic-Demi.otf", "URWGothic-Demi.otf", false},
+      // Family names compared as fontconfig compares them, and as a
+      // PostScript name spells them.
+      {"Nimbus Mono PS", false, "NimbusMonoPS-Regular.otf", "NimbusMonoPS-Regular.otf", false},
+      {"NimbusMonoPS-Bold", false, "NimbusMonoPS-Bold.otf", "NimbusMonoPS-Bold.otf", false},
+      {"Standard Symbols PS", false, "StandardSymbolsPS.otf", "StandardSymbolsPS.otf", false},
+      {"DejaVuSans-Bold", false, kDejaVu, "DejaVuSans-Bold.ttf", false},
+      {"DejaVu Sans Condensed", false, kDejaVu, "DejaVuSansCondensed.ttf", false},
+      // Faces of other families.
+      {"Helvetica", false, "NimbusSans-Regular.otf", "NimbusSans-Regular.otf", true},
+      {"Arial", false, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+       "LiberationSans-Regular.ttf", true},
+      {"Qzxv Nowhere Sans", false, nullptr, nullptr, true},
+      {"", false, nullptr, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + (c.Bold ? " bold" : ""));
+    const std::string needs = !c.Needs ? "" : c.Needs[0] == '/' ? c.Needs : kUrw + std::string(c.Needs);
+    if (!needs.empty() && !std::filesystem::exists(needs)) {
+      std::printf("[  SKIPPED ] %s is not installed\n", needs.c_str());
+      continue;
+    }
+    const TvnSystemFontFile f = FindSystemFont(c.Name, c.Bold, false);
+    ASSERT_FALSE(f.Path.empty());
+    if (c.File) EXPECT_EQ(std::filesystem::path(f.Path).filename(), c.File);
+    EXPECT_EQ(f.StandIn, c.StandIn) << f.Family;
+  }
+}
+
 bool Covers(const TvnSystemFontFile& AFile, FT_ULong ACode) {
   FT_Library lib;
   FT_Init_FreeType(&lib);
@@ -90,6 +132,8 @@ TEST(SystemFonts, CJKNamesFallBackToAnInstalledCJKFace) {
   TvnSystemFontFile probe = FindSystemFont("MS-Mincho", false, false, cjkJapanese);
   if (probe.Path.empty() || !Covers(probe, 0x4E00)) GTEST_SKIP() << "no CJK font installed";
   EXPECT_TRUE(Covers(FindSystemFont("MS-Mincho"), 0x4E00));
+  EXPECT_TRUE(Covers(FindSystemFont("MS-Gothic"), 0x4E00));
+  EXPECT_TRUE(Covers(FindSystemFont("MS Gothic"), 0x4E00));
   EXPECT_TRUE(Covers(FindSystemFont("SimSun,Bold"), 0x4E00));
   EXPECT_TRUE(Covers(FindSystemFont("Whatever", false, false, CJKScriptOf("X", "GB1")), 0x4E00));
   EXPECT_EQ(CJKScriptOf("Batang"), cjkKorean);

@@ -148,6 +148,58 @@ TEST(WriterSimpleFont, OtherNamesAreWrittenUnderTheirInstalledFacesName) {
   EXPECT_NEAR(pdf + 5 * font.GetPDFCharSpacing("Hello", arial), screen, 1e-9);
 }
 
+TEST(WriterSimpleFont, DeclaredTypeFollowsTheOutlinesOfTheFaceItWrites) {
+  TWriterTestDoc doc({TWriterPage{}});
+  const std::string urw = "/usr/share/fonts/opentype/urw-base35/";
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  struct TCase {
+    const char* Name;
+    std::string File;   // the description's program; empty: none
+    std::string Needs;  // a file the row needs; empty: none
+    const char* Subtype;
+    const char* BaseFont;
+    bool Embedded;
+  } cases[] = {
+      // The standard 14 are PostScript faces the reader supplies.
+      {"Times-Roman", "", "", "Type1", "Times-Roman", false},
+      {"Symbol", "", "", "Type1", "Symbol", false},
+      // Installed faces with CFF outlines are not carried by the file.
+      {"URW Bookman", "", urw + "URWBookman-Light.otf", "Type1", "URWBookman-Light", false},
+      {"Nimbus Sans", "", urw + "NimbusSans-Regular.otf", "Type1", "NimbusSans-Regular", false},
+      {"C059", "", urw + "C059-Roman.otf", "Type1", "C059-Roman", false},
+      {"URW Bookman", urw + "URWBookman-Light.otf", urw + "URWBookman-Light.otf", "Type1", "URWBookman-Light",
+       false},
+      {"Any", "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1",
+       "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1", "Type1", "NimbusSans-Regular", false},
+      // A TrueType face stays a TrueType font, embedded or not.
+      {"DejaVu Sans", "", dejavu, "TrueType", "DejaVuSans", false},
+      {"DejaVu Sans", dejavu, dejavu, "TrueType", "DejaVuSans", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " " + c.File);
+    if (!c.Needs.empty() && !std::ifstream(c.Needs)) {
+      std::printf("[  SKIPPED ] %s is not installed\n", c.Needs.c_str());
+      continue;
+    }
+    vnFont::TvnFont description(c.Name, 12, 0, 0);
+    description.SetFileName(c.File);
+    TvnPD8bitFont font(&doc.BaseDoc(), nullptr, description);
+    font.CreateFontDict();
+    TvnPDDictionary* d = Dict(font.BaseObject());
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->LookUp("Subtype")->IsName(c.Subtype));
+    EXPECT_TRUE(d->LookUp("BaseFont")->IsName(c.BaseFont));
+    TvnPDDictionary* fd = Dict(d->LookUp("FontDescriptor"));
+    ASSERT_NE(fd, nullptr);
+    EXPECT_TRUE(fd->LookUp("FontName")->IsName(c.BaseFont));
+    EXPECT_EQ(fd->LookUp("FontFile2") != nullptr, c.Embedded);
+    EXPECT_EQ(fd->LookUp("FontFile"), nullptr);
+    EXPECT_EQ(fd->LookUp("FontFile3"), nullptr);
+    // The widths are the face's, whatever the type: no zero for a letter.
+    EXPECT_GT(font.GetWrittenWidth('a'), 0);
+  }
+}
+
 TEST(TextMeasure, ScreenPixelsAndFlags) {
   const vnFont::TvnFont arial("Arial", 12, 0, 0);
   const TvnTextExtent e = MeasureText("W", arial);

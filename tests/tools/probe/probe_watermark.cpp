@@ -32,6 +32,7 @@
 #include "pdf/component/vn_cst_pdf_doc.h"
 #include "pdf/component/vn_pdf_watermark.h"
 #include "pdf/document/vn_pd_document.h"
+#include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/fonts/vn_system_fonts.h"
 #include "pdf/objects/vn_methods.h"
 #include "tests/tools/probe/probe_command.h"
@@ -163,16 +164,20 @@ int Watermark(probe::TProbeArgs& AArgs) {
     vnFont::TvnFont font;
     font.SetName("Arial");
     font.SetSize(24);
-    if (AArgs.TakeOption("font", v)) font.SetName(v);
+    const bool named = AArgs.TakeOption("font", v);
+    if (named) font.SetName(v);
     if (AArgs.TakeOption("size", v)) font.SetSize(probe::IntArg(v, "--size"));
     if (AArgs.TakeOption("color", v)) font.SetColor(Colour(v, "--color"));
     t->SetFont(font);
-    // fontconfig answers a stand-in for a name it does not know; the text
-    // is written in that face, under its own name.
-    if (!IsKnownSystemFont(font.GetName())) {
-      const TvnSystemFontFile standIn = FindSystemFont(font.GetName());
-      std::fprintf(stderr, "note: no installed face is named \"%s\"; %s stands in\n", font.GetName().c_str(),
-                   standIn.Family.empty() ? "Helvetica" : standIn.Family.c_str());
+    // The text is written in the installed face fontconfig answers, under
+    // that face's own name; a face of another family than the one asked
+    // for (fontconfig's default, an alias's face) is told. A standard 14
+    // name is written as itself, for the reader to draw.
+    if (named && !TvnBuiltInFont::MakeBuiltInFont(font.GetName())) {
+      const TvnSystemFontFile face = FindSystemFont(font.GetName());
+      if (face.StandIn)
+        std::fprintf(stderr, "note: no installed face is named \"%s\"; %s stands in\n", font.GetName().c_str(),
+                     face.Family.empty() ? "Helvetica" : face.Family.c_str());
     }
     if (AArgs.TakeOption("stroke", v)) t->StrokeColor = Colour(v, "--stroke");
     if (AArgs.TakeOption("opacity", v)) t->OpacityStroke = probe::IntArg(v, "--opacity");
