@@ -458,9 +458,15 @@ TvnSearchDevice::TGlyphBox TvnSearchDevice::AdvanceBox(TvnPDState* AState, doubl
 TvnLineFrame TvnSearchDevice::LineFrameOf(TvnPDState* AState) {
   TvnPDFont* font = AState->Font();
   const bool vertical = font && font->WritingMode() == wmVertical;
-  // Text space: the advance, and the side of the next line.
-  const double ax = vertical ? 0 : AState->HorizScaling() < 0 ? -1 : 1, ay = vertical ? -1 : 0;
-  const double bx = vertical ? -1 : 0, by = vertical ? 0 : -1;
+  // Glyph space: the advance, and the side of the next line (below the
+  // glyphs, left of a vertical column); in text space through the font
+  // size and the horizontal scaling, whose signs turn the glyphs: a
+  // negative size by a half turn (the glyphs stand on their heads and
+  // advance the other way), a negative scaling mirrors them.
+  const double sx = AState->FontSize() * AState->HorizScaling() < 0 ? -1 : 1;
+  const double sy = AState->FontSize() < 0 ? -1 : 1;
+  const double ax = vertical ? 0 : sx, ay = vertical ? -sy : 0;
+  const double bx = vertical ? -sx : 0, by = vertical ? 0 : -sy;
   const TvnPDMatrix& tm = AState->TextMatrix();
   const TvnPDMatrix& ctm = AState->CTM();
   // A text-space vector on the page (y downwards).

@@ -106,11 +106,12 @@ class TvnSearchDevice : public TvnPDExportDevice {
   // pen down along the advance, one em wide about the pen.
   TGlyphBox AdvanceBox(TvnPDState* AState, double AX, double AY);
   // The line frame of the glyphs the state draws: the direction they
-  // advance in (text space x, down for a vertical font) through the text
-  // matrix and the CTM, and at right angles to it the side their next line
-  // lies on (below upright text, left of a vertical column). The page's own
-  // frame when that direction is within TvnLineFrame::kTolerance of the
-  // page's x axis.
+  // advance in (glyph space x, down for a vertical font) through the font
+  // size and horizontal scaling, the text matrix and the CTM, and at right
+  // angles to it the side their next line lies on (below the glyphs, left
+  // of a vertical column): a negative font size turns a run half round. The
+  // page's own frame when that direction is within TvnLineFrame::kTolerance
+  // of the page's x axis.
   static TvnLineFrame LineFrameOf(TvnPDState* AState);
   // The d1 box (glyph space) of a Type 3 glyph procedure, kept per page.
   bool Type3GlyphBox(TvnPDFont* AFont, const std::string& AName, std::array<double, 4>& ABox);
