@@ -788,16 +788,46 @@ TEST(SearchDevice, VerticalColumnsReadDownAndRightToLeft) {
   }
 }
 
+// "guest book little" in Helvetica at ASize points at (AX, AY), each glyph
+// at a text matrix of its own.
+std::string GuestBookGlyphs(int ASize, double AX, double AY) {
+  const std::map<char, int> widths = {{'g', 556}, {'u', 556}, {'e', 556}, {'s', 500}, {'t', 278}, {' ', 278},
+                                      {'b', 556}, {'o', 556}, {'k', 500}, {'l', 222}, {'i', 222}};
+  std::string content = "BT /F1 " + std::to_string(ASize) + " Tf ";
+  double x = AX;
+  for (char c : std::string("guest book little")) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "1 0 0 1 %.3f %.3f Tm (%c) Tj ", x, AY, c);
+    content += buf;
+    x += widths.at(c) * ASize / 1000.0;
+  }
+  return content + "ET";
+}
+
 // A bold look made by printing text again a fraction of a point away (a
 // word twice by two Tj 0.3 points apart, three passes 0.25 points apart, a
-// shadow offset down and to the right, two lines printed twice) reads
-// once, whatever was drawn between the prints; the same word printed
-// elsewhere on the line stays.
-TEST(SearchDevice, TextPrintedAgainOverItselfReadsOnce) {
+// shadow offset down and to the right, two lines printed twice, each glyph
+// printed twice) reads once, whatever was drawn between the prints; the
+// same word printed elsewhere on the line stays. A grey shadow under black
+// text reads once when it lies less than a tenth of an em off along the
+// line (and a fifth across), as pdftotext reads it, else twice, as both
+// pdftotext and mutool read it; never with only some of its glyphs, however
+// its glyphs are placed. A copy that runs on past the first print reads
+// once with what it adds.
+TEST(SearchDevice, TextPrintedAgainReadsOnceOrTwiceNeverInPart) {
   if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  auto shadow = [](int ASize, double AOff) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "0.6 g BT /F1 %d Tf %.2f %.2f Td (guest book little) Tj ET 0 g BT /F1 %d Tf 72 700 Td"
+                  " (guest book little) Tj ET",
+                  ASize, 72 + AOff, 700 - AOff, ASize);
+    return std::string(buf);
+  };
+  const std::vector<std::u16string> once = {u"guest book little"}, twice = {u"guest book little", u"guest book little"};
   struct TCase {
     const char* Name;
-    const char* Content;
+    std::string Content;
     std::vector<std::u16string> Lines;
   } cases[] = {
       {"twice by two Tj",
@@ -813,6 +843,16 @@ TEST(SearchDevice, TextPrintedAgainOverItselfReadsOnce) {
        {u"guest book", u"front desk"}},
       {"the word again further on", "BT /F1 12 Tf 72 700 Td (guest book guest book) Tj ET",
        {u"guest book guest book"}},
+      {"a shadow 1 point off at 12 points", shadow(12, 1), once},
+      {"a shadow 1.5 points off at 18 points", shadow(18, 1.5), once},
+      {"a shadow 1.5 points off at 12 points", shadow(12, 1.5), twice},
+      {"a shadow 1 point off at 9 points", shadow(9, 1), twice},
+      {"a shadow of glyphs placed one by one, 1 point off",
+       "0.6 g " + GuestBookGlyphs(12, 73, 699) + " 0 g " + GuestBookGlyphs(12, 72, 700), once},
+      {"a shadow of glyphs placed one by one, 1.5 points off",
+       "0.6 g " + GuestBookGlyphs(12, 73.5, 698.5) + " 0 g " + GuestBookGlyphs(12, 72, 700), twice},
+      {"a copy that runs on",
+       "BT /F1 12 Tf 72 700 Td (guest book) Tj ET BT /F1 12 Tf 72.3 700 Td (guest book little) Tj ET", once},
   };
   for (const TCase& c : cases) EXPECT_EQ(ReadPage(c.Content).Lines, c.Lines) << c.Name;
 }
