@@ -165,7 +165,10 @@ void TvnPDContentStream::OpShowArray(int) {
   for (size_t i = 0; i < a.ItemCount; ++i) {
     const TvnContentToken& e = a.Items[i];
     if (e.IsNumber()) {
-      const double v = e.Num * -0.001 * std::fabs(FState->FontSize());
+      // In text space by the font size with its sign, as the advances are:
+      // a positive number moves back along the line whichever way the
+      // glyphs advance (left for a negative size).
+      const double v = e.Num * -0.001 * FState->FontSize();
       if (vertical)
         FState->TextShift(0, v);
       else

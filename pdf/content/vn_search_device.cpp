@@ -43,12 +43,12 @@ bool Finite(double AV) { return std::isfinite(AV) && std::fabs(AV) < 1e9; }
 // Fonts whose space width a page keeps; a page names a handful.
 constexpr size_t kMaxKeptSpaceWidths = 1024;
 
-// Whether two advance boxes stand at one place: their corners less than a
-// quarter of their width and height apart.
-bool SamePlace(const TvnFormatingRect& A, const TvnFormatingRect& B) {
-  const double w = std::max(A.Width(), B.Width()), h = std::max(A.Height(), B.Height());
-  return w > 0 && h > 0 && std::fabs(A.X() - B.X()) < 0.25 * w && std::fabs(A.Y() - B.Y()) < 0.25 * h;
-}
+// Shares of a run's em within which a glyph drawn again stands at the
+// place of one read before: along the run's line and across it. A bold
+// look or a shadow printed this close is one text (pdftotext reads it
+// once); a copy set further off reads again, as it does in pdftotext and
+// mutool.
+constexpr double kSamePlaceAlong = 0.1, kSamePlaceAcross = 0.2;
 
 // Measures an element font in the installed font the font list names for
 // it; other names go to the measurer as they are.
@@ -136,47 +136,54 @@ TvnSearchDevice::TvnSearchDevice(TvnWideStringList* ALines)
   FCIDToGIDNeeded = false;
 }
 
-// The characters collected on a page by their texts and the places of
-// their advance boxes (page boxes): a grid per size class (half octaves of
-// a box's larger side) whose cells are twice as wide as the least box of
-// the class. Two boxes at one place (SamePlace) lie less than a quarter of
-// the larger one apart; for boxes of neighbouring classes that is less
-// than a quarter of a cell of either's grid, so a box finds every such box
-// of its own and the two neighbouring classes in at most two cells a side
-// of each grid. Boxes whose sizes lie further apart are no prints of one
-// glyph. A cell of a text holds a few characters on a real page; a look-up
-// walks at most kMaxWalk of them, so glyphs a thousandth of an em wide
-// packed into one cell cannot make a page's look-ups quadratic.
+// The characters kept on a page by their texts, the places of their
+// advance boxes (page boxes) and the ems of their runs: a grid per size
+// class (half octaves of the em's larger side) whose cells are twice as
+// wide as the least em of the class. A glyph at the place of another
+// (SamePlace) lies less than a quarter of its em from it, less than a
+// quarter of a cell of its own class's grid or of a neighbour's, so a
+// look-up finds every such glyph of its own and the two neighbouring
+// classes in at most two cells a side of each grid. Glyphs whose ems lie further apart
+// are no prints of one text. A cell of a text holds a few characters on a
+// real page; a look-up walks at most kMaxWalk of them, so glyphs a
+// thousandth of an em apart packed into one cell cannot make a page's
+// look-ups quadratic.
 class TvnSearchDevice::TPlacedGlyphs {
  public:
-  // Whether AText stands at ABox's place already; keeps it when not.
-  bool Repeats(const std::u16string& AText, const TvnFormatingRect& ABox) {
-    const double size = std::max(ABox.Width(), ABox.Height());
-    if (AText.size() > kMaxUnits || !(size > 0) || !Finite(size) || !Finite(ABox.X()) || !Finite(ABox.Y()))
-      return false;
-    const uint64_t text = TextKey(AText);
-    const int own = ClassOf(size);
+  // Whether a character with AGlyph's text is kept at its place already.
+  bool Holds(const TShownGlyph& AGlyph) const {
+    const TvnFormatingRect& box = AGlyph.Advance.Page;
+    const double em = std::max(AGlyph.EmAlong, AGlyph.EmAcross);
+    if (!Storable(AGlyph.Text, box, em)) return false;
+    const double reach = std::hypot(kSamePlaceAlong * AGlyph.EmAlong, kSamePlaceAcross * AGlyph.EmAcross);
+    const uint64_t text = TextKey(AGlyph.Text);
+    const int own = ClassOf(em);
     for (int c = own - 1; c <= own + 1; ++c) {
-      const double cell = CellOf(c), reach = 0.25 * cell;
-      for (int64_t cx = CellIndex(ABox.X() - reach, cell); cx <= CellIndex(ABox.X() + reach, cell); ++cx)
-        for (int64_t cy = CellIndex(ABox.Y() - reach, cell); cy <= CellIndex(ABox.Y() + reach, cell); ++cy) {
+      const double cell = CellOf(c);
+      for (int64_t cx = CellIndex(box.X() - reach, cell); cx <= CellIndex(box.X() + reach, cell); ++cx)
+        for (int64_t cy = CellIndex(box.Y() - reach, cell); cy <= CellIndex(box.Y() + reach, cell); ++cy) {
           size_t walked = 0;
           for (uint32_t i = Head(Key(text, c, cx, cy)); i != kNone && walked < kMaxWalk; i = FGlyphs[i].Next, ++walked)
-            if (FGlyphs[i].Is(AText) && SamePlace(ABox, FGlyphs[i].Box())) return true;
+            if (FGlyphs[i].Is(AGlyph.Text) && SamePlace(AGlyph, FGlyphs[i].Box())) return true;
         }
     }
-    if (FGlyphs.size() < kMaxGlyphs) {
-      const double cell = CellOf(own);
-      uint32_t& head = HeadSlot(Key(text, own, CellIndex(ABox.X(), cell), CellIndex(ABox.Y(), cell)));
-      TGlyph g;
-      g.X = float(ABox.X()), g.Y = float(ABox.Y()), g.W = float(ABox.Width()), g.H = float(ABox.Height());
-      g.Length = uint8_t(AText.size());
-      std::copy(AText.begin(), AText.end(), g.Text);
-      g.Next = head;
-      head = uint32_t(FGlyphs.size());
-      FGlyphs.push_back(g);
-    }
     return false;
+  }
+  // Keeps AGlyph's character at its place.
+  void Add(const TShownGlyph& AGlyph) {
+    const TvnFormatingRect& box = AGlyph.Advance.Page;
+    const double em = std::max(AGlyph.EmAlong, AGlyph.EmAcross);
+    if (!Storable(AGlyph.Text, box, em) || FGlyphs.size() >= kMaxGlyphs) return;
+    const int own = ClassOf(em);
+    const double cell = CellOf(own);
+    uint32_t& head = HeadSlot(Key(TextKey(AGlyph.Text), own, CellIndex(box.X(), cell), CellIndex(box.Y(), cell)));
+    TGlyph g;
+    g.X = float(box.X()), g.Y = float(box.Y()), g.W = float(box.Width()), g.H = float(box.Height());
+    g.Length = uint8_t(AGlyph.Text.size());
+    std::copy(AGlyph.Text.begin(), AGlyph.Text.end(), g.Text);
+    g.Next = head;
+    head = uint32_t(FGlyphs.size());
+    FGlyphs.push_back(g);
   }
   void Clear() {
     FGlyphs.clear();
@@ -202,6 +209,23 @@ class TvnSearchDevice::TPlacedGlyphs {
       return AText.size() == Length && std::equal(AText.begin(), AText.end(), Text);
     }
   };
+  static bool Storable(const std::u16string& AText, const TvnFormatingRect& ABox, double AEm) {
+    return AText.size() <= kMaxUnits && AEm > 0 && Finite(AEm) && Finite(ABox.X()) && Finite(ABox.Y()) &&
+           Finite(ABox.Right()) && Finite(ABox.Bottom());
+  }
+  // Whether AGlyph stands at the place of a kept glyph with the advance
+  // box ABox: both corners of the two boxes lie less than kSamePlaceAlong
+  // of AGlyph's em apart along its line and kSamePlaceAcross across it.
+  static bool SamePlace(const TShownGlyph& AGlyph, const TvnFormatingRect& ABox) {
+    const TvnFormatingRect& a = AGlyph.Advance.Page;
+    const TvnLineFrame& f = AGlyph.Frame;
+    for (const auto& [dx, dy] : {std::pair(a.Left() - ABox.Left(), a.Top() - ABox.Top()),
+                                 std::pair(a.Right() - ABox.Right(), a.Bottom() - ABox.Bottom())})
+      if (!(std::fabs(f.X(dx, dy)) < kSamePlaceAlong * AGlyph.EmAlong &&
+            std::fabs(f.Y(dx, dy)) < kSamePlaceAcross * AGlyph.EmAcross))
+        return false;
+    return true;
+  }
   // Floor(2 log2 ASize), from the binary exponent and whether the
   // mantissa reaches the square root of 2; sizes are finite and positive.
   static int ClassOf(double ASize) {
@@ -291,10 +315,15 @@ void TvnSearchDevice::StartPage(int AnPage, TvnPDState* AState) {
   FOuterStrings.clear();
   FType3Boxes.clear();
   if (FPlaced) FPlaced->Clear();
+  FShown.clear();
+  FInString = false;
   FSpaceEms.clear();
 }
 
 void TvnSearchDevice::EndPage() {
+  // A string cut short by a failing operator ends with the page.
+  EndShownWord();
+  FInString = false;
   if (FLines) {
     // Lines of earlier pages keep their text; entries without a line go.
     for (int i = FLines->GetCount() - 1; i >= 0; --i) {
@@ -334,12 +363,18 @@ void TvnSearchDevice::UpdateTextMatrix(TvnPDState*) { FNewTJ = true; }
 void TvnSearchDevice::UpdateTextPos(TvnPDState*) { FNewTJ = true; }
 
 void TvnSearchDevice::BeginString(TvnPDState*, std::string AStr) {
+  EndShownWord();
+  FInString = true;
   FSingleString = false;
   FString = std::move(AStr);
   FStringPos = 0;
 }
 
-void TvnSearchDevice::EndString(TvnPDState*) { FSingleString = true; }
+void TvnSearchDevice::EndString(TvnPDState*) {
+  EndShownWord();
+  FInString = false;
+  FSingleString = true;
+}
 
 vnFont::TvnFont TvnSearchDevice::FontFromState(TvnPDState* AState) {
   TvnPDFont* font = AState->Font();
@@ -458,9 +493,15 @@ TvnSearchDevice::TGlyphBox TvnSearchDevice::AdvanceBox(TvnPDState* AState, doubl
 TvnLineFrame TvnSearchDevice::LineFrameOf(TvnPDState* AState) {
   TvnPDFont* font = AState->Font();
   const bool vertical = font && font->WritingMode() == wmVertical;
-  // Text space: the advance, and the side of the next line.
-  const double ax = vertical ? 0 : AState->HorizScaling() < 0 ? -1 : 1, ay = vertical ? -1 : 0;
-  const double bx = vertical ? -1 : 0, by = vertical ? 0 : -1;
+  // Glyph space: the advance, and the side of the next line (below the
+  // glyphs, left of a vertical column); in text space through the font
+  // size and the horizontal scaling, whose signs turn the glyphs: a
+  // negative size by a half turn (the glyphs stand on their heads and
+  // advance the other way), a negative scaling mirrors them.
+  const double sx = AState->FontSize() * AState->HorizScaling() < 0 ? -1 : 1;
+  const double sy = AState->FontSize() < 0 ? -1 : 1;
+  const double ax = vertical ? 0 : sx, ay = vertical ? -sy : 0;
+  const double bx = vertical ? -sx : 0, by = vertical ? 0 : -sy;
   const TvnPDMatrix& tm = AState->TextMatrix();
   const TvnPDMatrix& ctm = AState->CTM();
   // A text-space vector on the page (y downwards).
@@ -618,17 +659,59 @@ void TvnSearchDevice::DrawChar(TvnPDState* AState, double AX, double AY, double,
   if (text.empty()) return;
   if (FTrimSpaces && stringCode == 32 && mapped.empty()) return;
   FFrame = LineFrameOf(AState);
-  const TGlyphBox advance = AdvanceBox(AState, AX, AY);
-  const TGlyphBox box = GlyphBox(AState, AX, AY, glyphCode, ACharName, advance);
+  TShownGlyph g;
+  g.Advance = AdvanceBox(AState, AX, AY);
+  g.Box = GlyphBox(AState, AX, AY, glyphCode, ACharName, g.Advance);
   // Text wholly outside the crop box (the page's 0 .. width, 0 .. height)
   // is not on the page.
-  const TvnFormatingRect& place = box.Page.Width() != 0 && box.Page.Height() != 0 ? box.Page : advance.Page;
+  const TvnFormatingRect& place = g.Box.Page.Width() != 0 && g.Box.Page.Height() != 0 ? g.Box.Page : g.Advance.Page;
   if (place.Right() < 0 || place.Left() > FWidth || place.Bottom() < 0 || place.Top() > FHeight) return;
-  // A glyph drawn again over one already there (a bold look made of
-  // prints a fraction of a point apart) is one character.
+  g.Text = std::move(text);
+  g.Frame = FFrame;
+  g.Space = SpaceWidth(AState);
+  g.Font = FontFromState(AState);
+  EmOf(AState, g.EmAlong, g.EmAcross);
+  // A blank ends the word before it and is a word of its own.
+  const bool blank = std::all_of(g.Text.begin(), g.Text.end(),
+                                 [](char16_t c) { return c == u' ' || c == u'\u00A0' || c == u'\u3000'; });
+  if (blank) EndShownWord();
+  FShown.push_back(std::move(g));
+  if (blank || !FInString) EndShownWord();
+}
+
+void TvnSearchDevice::EmOf(TvnPDState* AState, double& AAlong, double& AAcross) {
+  // The glyph square's sides in text space, through the text matrix and
+  // the CTM.
+  const TvnPDMatrix& tm = AState->TextMatrix();
+  const TvnPDMatrix& ctm = AState->CTM();
+  auto length = [&](double ATx, double ATy) {
+    const double ux = tm.M11() * ATx + tm.M21() * ATy, uy = tm.M12() * ATx + tm.M22() * ATy;
+    const double l = std::hypot(ctm.M11() * ux + ctm.M21() * uy, ctm.M12() * ux + ctm.M22() * uy);
+    return Finite(l) ? l : 0.0;
+  };
+  const double size = AState->FontSize();
+  const double wide = length(size * AState->HorizScaling(), 0), high = length(0, size);
+  TvnPDFont* font = AState->Font();
+  const bool vertical = font && font->WritingMode() == wmVertical;
+  AAlong = vertical ? high : wide;
+  AAcross = vertical ? wide : high;
+}
+
+void TvnSearchDevice::EndShownWord() {
+  // Text printed again over text already there (a bold look made of prints
+  // a fraction of a point apart, a shadow) is read once. A word is judged
+  // whole, so that a copy set a little off reads either once or twice,
+  // never with some of its glyphs; every glyph is measured against the same
+  // share of its run's em.
   if (!FPlaced) FPlaced = std::make_unique<TPlacedGlyphs>();
-  if (FPlaced->Repeats(text, advance.Page)) return;
-  Collect(AState, text, box, advance);
+  const bool repeat = !FShown.empty() && std::all_of(FShown.begin(), FShown.end(),
+                                                     [&](const TShownGlyph& g) { return FPlaced->Holds(g); });
+  if (!repeat)
+    for (const TShownGlyph& g : FShown) {
+      FPlaced->Add(g);
+      Collect(g);
+    }
+  FShown.clear();
 }
 
 double TvnSearchDevice::SpaceEm(TvnPDFont* AFont, const vnFont::TvnFont& AElementFont) {
@@ -670,15 +753,14 @@ double TvnSearchDevice::SpaceWidth(TvnPDState* AState) {
   return Finite(w) ? w : 0;
 }
 
-void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, const TGlyphBox& ABox,
-                              const TGlyphBox& AAdvance) {
+void TvnSearchDevice::Collect(const TShownGlyph& AGlyph) {
   // The element's boxes are in its line frame; a turned one keeps the
   // page boxes beside them.
-  const TvnFormatingRect& glyph = ABox.InFrame;
-  const TvnFormatingRect& advance = AAdvance.InFrame;
+  const TvnFormatingRect& glyph = AGlyph.Box.InFrame;
+  const TvnFormatingRect& advance = AGlyph.Advance.InFrame;
   const bool hasBox = glyph.Width() != 0 && glyph.Height() != 0;
-  const TvnFormatingRect& page = hasBox ? ABox.Page : AAdvance.Page;
-  const double space = SpaceWidth(AState);
+  const TvnFormatingRect& page = hasBox ? AGlyph.Box.Page : AGlyph.Advance.Page;
+  const double space = AGlyph.Space;
   // A word gap is measured against the space of its glyphs' own font: a
   // glyph whose font spaces otherwise than the element's (a Tf within a
   // run) starts an element of its own.
@@ -687,20 +769,20 @@ void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, c
     if (space != last.SpaceWidth) {
       FNewTJ = true;
     } else if (!(space > 0)) {
-      const vnFont::TvnFont f = FontFromState(AState);
+      const vnFont::TvnFont& f = AGlyph.Font;
       FNewTJ = f.GetName() != last.Font.GetName() || f.GetSize() != last.Font.GetSize() ||
                f.GetStyle() != last.Font.GetStyle();
     }
   }
   // Glyphs in another line frame than the element's (a font of the other
   // writing mode, a CTM changed in the text object) start one of their own.
-  if (FNewTJ || FTextItems.empty() || !(FTextItems.back()->Frame == FFrame)) {
+  if (FNewTJ || FTextItems.empty() || !(FTextItems.back()->Frame == AGlyph.Frame)) {
     ++FTJCount;
     FNewTJ = false;
     if (!FTextItems.empty()) FTextItems.back()->CompleteBoundingRect();
     auto e = std::make_unique<TvnFormatingTextElement>();
-    e->Text = AText;
-    e->Font = FontFromState(AState);
+    e->Text = AGlyph.Text;
+    e->Font = AGlyph.Font;
     // A glyph without ink (a blank) starts its element with its advance
     // box. The element's base is the base line of its first glyph (the
     // bottom of the advance box), not the bottom of the ink: glyphs
@@ -710,13 +792,13 @@ void TvnSearchDevice::Collect(TvnPDState* AState, const std::u16string& AText, c
     const bool advances = advance.Width() != 0 || advance.Height() != 0;
     e->BoundingRect = TvnFormatingRect(box.X(), advances ? advance.Bottom() : box.Bottom(), 0, 0);
     e->SpaceWidth = space;
-    e->Frame = FFrame;
+    e->Frame = AGlyph.Frame;
     e->AddBox(box, advance, &page);
     FTextItems.push_back(std::move(e));
   } else {
     TvnFormatingTextElement& e = *FTextItems.back();
-    e.Text += AText;
-    e.Font = FontFromState(AState);
+    e.Text += AGlyph.Text;
+    e.Font = AGlyph.Font;
     e.SpaceWidth = space;
     if (hasBox) {
       e.AddBox(glyph, advance, &page);

@@ -30,11 +30,15 @@ class TvnWideStringList;
 // its TvnLine attached).
 //
 // Left out: a character whose box lies wholly outside the page's crop
-// box, and a character that repeats one already collected on the page at
-// nearly its place (advance boxes whose corners lie less than a quarter of
-// their width and height apart): a bold look made by drawing a glyph, a
-// word or a line twice or three times a fraction of a point apart, or a
-// shadow, whatever was drawn between the prints.
+// box, and text that repeats text already collected on the page at nearly
+// its place: a bold look made by drawing a glyph, a word or a line twice
+// or three times a fraction of a point apart, or a shadow, whatever was
+// drawn between the prints. Each word of a shown string (its characters
+// between blanks; a blank is a word of its own) is judged whole when it
+// ends: it is a repeat when every one of its characters stands where the
+// same character was collected before (advance boxes whose corners lie
+// less than a tenth of its run's em apart along its line and a fifth
+// across it), and is then dropped whole; otherwise it is kept whole.
 //
 // Nothing is drawn: paths, images and colours do not matter to the text.
 // Invisible text (render mode 3) is placed and boxed like painted text, so
@@ -106,18 +110,36 @@ class TvnSearchDevice : public TvnPDExportDevice {
   // pen down along the advance, one em wide about the pen.
   TGlyphBox AdvanceBox(TvnPDState* AState, double AX, double AY);
   // The line frame of the glyphs the state draws: the direction they
-  // advance in (text space x, down for a vertical font) through the text
-  // matrix and the CTM, and at right angles to it the side their next line
-  // lies on (below upright text, left of a vertical column). The page's own
-  // frame when that direction is within TvnLineFrame::kTolerance of the
-  // page's x axis.
+  // advance in (glyph space x, down for a vertical font) through the font
+  // size and horizontal scaling, the text matrix and the CTM, and at right
+  // angles to it the side their next line lies on (below the glyphs, left
+  // of a vertical column): a negative font size turns a run half round. The
+  // page's own frame when that direction is within TvnLineFrame::kTolerance
+  // of the page's x axis.
   static TvnLineFrame LineFrameOf(TvnPDState* AState);
   // The d1 box (glyph space) of a Type 3 glyph procedure, kept per page.
   bool Type3GlyphBox(TvnPDFont* AFont, const std::string& AName, std::array<double, 4>& ABox);
   // The ToUnicode text of code 32; empty without one or for a blank.
   static std::u16string Code32Text(TvnPDFont* AFont);
+  // A character of the string being shown, with what collecting it takes.
+  struct TShownGlyph {
+    std::u16string Text;
+    TGlyphBox Box, Advance;
+    TvnLineFrame Frame;
+    // The space width (SpaceWidth) and element font of its state.
+    double Space = 0;
+    vnFont::TvnFont Font;
+    // Its em on the page: the side of the glyph square along its line and
+    // across it.
+    double EmAlong = 0, EmAcross = 0;
+  };
+  // The em of the state's glyphs on the page, along their line and across.
+  static void EmOf(TvnPDState* AState, double& AAlong, double& AAcross);
+  // Ends the word being shown: it is dropped whole when it repeats text
+  // already collected at its place, else its characters are collected.
+  void EndShownWord();
   // Adds a character with its ink and advance boxes to the page's elements.
-  void Collect(TvnPDState* AState, const std::u16string& AText, const TGlyphBox& ABox, const TGlyphBox& AAdvance);
+  void Collect(const TShownGlyph& AGlyph);
   // The width of a space in the state's font and size, in page units along
   // the line; 0 when the font gives none (see SpaceEm).
   double SpaceWidth(TvnPDState* AState);
@@ -151,6 +173,11 @@ class TvnSearchDevice : public TvnPDExportDevice {
   // The characters collected this page by their places.
   class TPlacedGlyphs;
   std::unique_ptr<TPlacedGlyphs> FPlaced;
+  // The characters of the word being shown, and whether a string is
+  // (between BeginString and EndString; a character drawn outside a string
+  // is a word of its own).
+  std::vector<TShownGlyph> FShown;
+  bool FInString = false;
   // SpaceEm by font dictionary, kept for the page.
   std::map<const void*, double> FSpaceEms;
   // Type 3 glyph boxes read this page, by font dictionary and glyph name:

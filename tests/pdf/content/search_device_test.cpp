@@ -764,34 +764,70 @@ TEST(SearchDevice, ColumnsCropBoxDoubledGlyphsAndBaseLines) {
 // each column reads as one line, top to bottom, and the columns follow
 // each other right to left, however they are placed: one string per
 // column, columns set apart by Td, or each glyph at a text matrix of its
-// own. A column that starts lower still follows the one to its right.
+// own. A column that starts lower still follows the one to its right. The
+// same columns drawn at a negative size through matrices turned half round
+// (the glyphs turned back upright) read the same.
 TEST(SearchDevice, VerticalColumnsReadDownAndRightToLeft) {
   const std::u16string columns[] = {u"あいうえお", u"かきくけこ", u"さしすせそ"};
-  std::string strings, byTd = "1 0 0 1 400 700 Tm ", glyphs, lower;
-  for (int i = 0; i < 3; ++i) {
-    const int x = 400 - 40 * i;
-    strings += "1 0 0 1 " + std::to_string(x) + " 700 Tm " + HexCodes(columns[i]) + " Tj ";
-    lower += "1 0 0 1 " + std::to_string(x) + (i == 1 ? " 650" : " 700") + " Tm " + HexCodes(columns[i]) + " Tj ";
-    byTd += (i > 0 ? "-40 0 Td " : "") + HexCodes(columns[i]) + " Tj ";
-    for (int k = 0; k < 5; ++k)
-      glyphs += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(700 - 20 * k) + " Tm " +
-                HexCodes(columns[i].substr(size_t(k), 1)) + " Tj ";
-  }
   const std::vector<std::u16string> expected(std::begin(columns), std::end(columns));
-  for (const std::string& content : {strings, byTd, glyphs, lower})
-    EXPECT_EQ(LinesOf(CidObjects("BT /F1 20 Tf " + content + " ET", "Identity-V")), expected) << content;
+  for (bool negative : {false, true}) {
+    const std::string tm = negative ? "-1 0 0 -1 " : "1 0 0 1 ";
+    std::string strings, byTd = tm + "400 700 Tm ", glyphs, lower;
+    for (int i = 0; i < 3; ++i) {
+      const int x = 400 - 40 * i;
+      strings += tm + std::to_string(x) + " 700 Tm " + HexCodes(columns[i]) + " Tj ";
+      lower += tm + std::to_string(x) + (i == 1 ? " 650" : " 700") + " Tm " + HexCodes(columns[i]) + " Tj ";
+      byTd += (i > 0 ? negative ? "40 0 Td " : "-40 0 Td " : "") + HexCodes(columns[i]) + " Tj ";
+      for (int k = 0; k < 5; ++k)
+        glyphs += tm + std::to_string(x) + " " + std::to_string(700 - 20 * k) + " Tm " +
+                  HexCodes(columns[i].substr(size_t(k), 1)) + " Tj ";
+    }
+    const std::string size = negative ? "BT /F1 -20 Tf " : "BT /F1 20 Tf ";
+    for (const std::string& content : {strings, byTd, glyphs, lower})
+      EXPECT_EQ(LinesOf(CidObjects(size + content + " ET", "Identity-V")), expected) << content;
+  }
+}
+
+// "guest book little" in Helvetica at ASize points at (AX, AY), each glyph
+// at a text matrix of its own.
+std::string GuestBookGlyphs(int ASize, double AX, double AY) {
+  const std::map<char, int> widths = {{'g', 556}, {'u', 556}, {'e', 556}, {'s', 500}, {'t', 278}, {' ', 278},
+                                      {'b', 556}, {'o', 556}, {'k', 500}, {'l', 222}, {'i', 222}};
+  std::string content = "BT /F1 " + std::to_string(ASize) + " Tf ";
+  double x = AX;
+  for (char c : std::string("guest book little")) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "1 0 0 1 %.3f %.3f Tm (%c) Tj ", x, AY, c);
+    content += buf;
+    x += widths.at(c) * ASize / 1000.0;
+  }
+  return content + "ET";
 }
 
 // A bold look made by printing text again a fraction of a point away (a
 // word twice by two Tj 0.3 points apart, three passes 0.25 points apart, a
-// shadow offset down and to the right, two lines printed twice) reads
-// once, whatever was drawn between the prints; the same word printed
-// elsewhere on the line stays.
-TEST(SearchDevice, TextPrintedAgainOverItselfReadsOnce) {
+// shadow offset down and to the right, two lines printed twice, each glyph
+// printed twice) reads once, whatever was drawn between the prints; the
+// same word printed elsewhere on the line stays. A grey shadow under black
+// text reads once when it lies less than a tenth of an em off along the
+// line (and a fifth across), as pdftotext reads it, else twice, as both
+// pdftotext and mutool read it; never with only some of its glyphs, however
+// its glyphs are placed. A copy that runs on past the first print reads
+// once with what it adds.
+TEST(SearchDevice, TextPrintedAgainReadsOnceOrTwiceNeverInPart) {
   if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  auto shadow = [](int ASize, double AOff) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "0.6 g BT /F1 %d Tf %.2f %.2f Td (guest book little) Tj ET 0 g BT /F1 %d Tf 72 700 Td"
+                  " (guest book little) Tj ET",
+                  ASize, 72 + AOff, 700 - AOff, ASize);
+    return std::string(buf);
+  };
+  const std::vector<std::u16string> once = {u"guest book little"}, twice = {u"guest book little", u"guest book little"};
   struct TCase {
     const char* Name;
-    const char* Content;
+    std::string Content;
     std::vector<std::u16string> Lines;
   } cases[] = {
       {"twice by two Tj",
@@ -807,39 +843,56 @@ TEST(SearchDevice, TextPrintedAgainOverItselfReadsOnce) {
        {u"guest book", u"front desk"}},
       {"the word again further on", "BT /F1 12 Tf 72 700 Td (guest book guest book) Tj ET",
        {u"guest book guest book"}},
+      {"a shadow 1 point off at 12 points", shadow(12, 1), once},
+      {"a shadow 1.5 points off at 18 points", shadow(18, 1.5), once},
+      {"a shadow 1.5 points off at 12 points", shadow(12, 1.5), twice},
+      {"a shadow 1 point off at 9 points", shadow(9, 1), twice},
+      {"a shadow of glyphs placed one by one, 1 point off",
+       "0.6 g " + GuestBookGlyphs(12, 73, 699) + " 0 g " + GuestBookGlyphs(12, 72, 700), once},
+      {"a shadow of glyphs placed one by one, 1.5 points off",
+       "0.6 g " + GuestBookGlyphs(12, 73.5, 698.5) + " 0 g " + GuestBookGlyphs(12, 72, 700), twice},
+      {"a copy that runs on",
+       "BT /F1 12 Tf 72 700 Td (guest book) Tj ET BT /F1 12 Tf 72.3 700 Td (guest book little) Tj ET", once},
   };
   for (const TCase& c : cases) EXPECT_EQ(ReadPage(c.Content).Lines, c.Lines) << c.Name;
 }
 
 // The content of "Approved by the board" over "second line" in Helvetica
 // at 24 points, turned by ADegrees about (300, 400): one string per line,
-// words placed by Td, word gaps as TJ offsets, or each glyph at a text
+// words placed by Td, word gaps as TJ numbers, or each glyph at a text
 // matrix of its own, placed to a hundredth of a point (AStyle 0 to 3).
-std::string TurnedStamp(double ADegrees, int AStyle) {
-  const double a = ADegrees * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
+// ANegative: the same picture drawn at -24 points with the matrices turned
+// half round more (the Td offsets then point the other way).
+std::string TurnedStamp(double ADegrees, int AStyle, bool ANegative = false) {
+  const double a = (ADegrees + (ANegative ? 180 : 0)) * 3.14159265358979323846 / 180, c = std::cos(a),
+               s = std::sin(a);
   char m[128];
   std::snprintf(m, sizeof m, "%.6f %.6f %.6f %.6f", c, s, -s, c);
   const std::string turn = m;
+  const std::string font = ANegative ? "BT /F1 -24 Tf " : "BT /F1 24 Tf ";
+  const int sign = ANegative ? -1 : 1;
+  auto td = [&](int AX, int AY) { return std::to_string(sign * AX) + " " + std::to_string(sign * AY) + " Td "; };
   switch (AStyle) {
     case 0:
-      return "BT /F1 24 Tf " + turn + " 300 400 Tm (Approved by the board) Tj 0 -30 Td (second line) Tj ET";
+      return font + turn + " 300 400 Tm (Approved by the board) Tj " + td(0, -30) + "(second line) Tj ET";
     case 1:
-      return "BT /F1 24 Tf " + turn + " 300 400 Tm (Approved) Tj 110 0 Td (by) Tj 32 0 Td (the) Tj 44 0 Td (board) Tj"
-             " -186 -30 Td (second) Tj 82 0 Td (line) Tj ET";
+      return font + turn + " 300 400 Tm (Approved) Tj " + td(110, 0) + "(by) Tj " + td(32, 0) + "(the) Tj " +
+             td(44, 0) + "(board) Tj " + td(-186, -30) + "(second) Tj " + td(82, 0) + "(line) Tj ET";
     case 2:
-      return "BT /F1 24 Tf " + turn + " 300 400 Tm [(Approved) -278 (by) -278 (the) -278 (board)] TJ"
-             " 0 -30 Td [(second) -278 (line)] TJ ET";
+      return font + turn + " 300 400 Tm [(Approved) -278 (by) -278 (the) -278 (board)] TJ " + td(0, -30) +
+             "[(second) -278 (line)] TJ ET";
     default: {
+      const double a0 = ADegrees * 3.14159265358979323846 / 180, c0 = std::cos(a0), s0 = std::sin(a0);
       const std::map<char, int> widths = {{'A', 667}, {'p', 556}, {'r', 333}, {'o', 556}, {'v', 500}, {'e', 556},
                                           {'d', 556}, {' ', 278}, {'b', 556}, {'y', 500}, {'t', 278}, {'h', 556},
                                           {'a', 556}, {'s', 500}, {'c', 500}, {'n', 556}, {'l', 222}, {'i', 222}};
-      std::string content = "BT /F1 24 Tf ";
+      std::string content = font;
       for (const auto& [text, down] : {std::pair<std::string, double>{"Approved by the board", 0}, {"second line", 30}}) {
         double x = 0;
         for (char ch : text) {
           char buf[160];
-          std::snprintf(buf, sizeof buf, "%s %.2f %.2f Tm (%c) Tj ", turn.c_str(), 300 + x * c + down * s,
-                        400 + x * s - down * c, ch);
+          std::snprintf(buf, sizeof buf, "%s %.2f %.2f Tm (%c) Tj ", turn.c_str(), 300 + x * c0 + down * s0,
+                        400 + x * s0 - down * c0, ch);
           content += buf;
           x += widths.at(ch) * 24 / 1000.0;
         }
@@ -851,15 +904,95 @@ std::string TurnedStamp(double ADegrees, int AStyle) {
 
 // Text of a horizontal font drawn at an angle (a stamp) reads along its
 // base line as upright text does, at every angle and however its words
-// and glyphs are placed, and its second line follows its first.
+// and glyphs are placed, and its second line follows its first. A
+// negative font size turns the glyphs half round: the same stamp drawn
+// at a negative size through matrices turned half round more reads the
+// same.
 TEST(SearchDevice, TurnedTextReadsAlongItsBaseLine) {
   if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
   const std::vector<std::u16string> expected = {u"Approved by the board", u"second line"};
-  for (double degrees : {0.0, 30.0, 45.0, 60.0, 90.0, 135.0, 180.0, 270.0, -30.0})
-    for (int style = 0; style < 4; ++style) {
-      TRun r = ReadPage(TurnedStamp(degrees, style));
-      EXPECT_EQ(r.Lines, expected) << degrees << " degrees, style " << style;
+  for (bool negative : {false, true})
+    for (double degrees : {0.0, 30.0, 45.0, 60.0, 90.0, 135.0, 180.0, 270.0, -30.0})
+      for (int style = 0; style < 4; ++style) {
+        TRun r = ReadPage(TurnedStamp(degrees, style, negative));
+        EXPECT_EQ(r.Lines, expected) << degrees << " degrees, style " << style << (negative ? ", negative size" : "");
+      }
+}
+
+// Lines of Helvetica at 9 points stood on their heads by a negative font
+// size through upright matrices, in render mode 2 over an image, as the
+// hidden text of a scan turned upside down is set: the first line lowest
+// on the page, each read from the right. AStyle: 0 each word at a text
+// matrix of its own, the words of a line placed right to left; 1 one
+// string a line, the lines moved by Td; 2 word gaps as TJ numbers; 3 each
+// glyph at a text matrix of its own.
+std::string UpsideDownPage(const std::vector<std::string>& ALines, int AStyle) {
+  const std::map<char, int> widths = {{'a', 556}, {'b', 556}, {'d', 556}, {'e', 556}, {'f', 278}, {'h', 556},
+                                      {'i', 222}, {'k', 500}, {'l', 222}, {'n', 556}, {'o', 556}, {'r', 333},
+                                      {'s', 500}, {'t', 278}, {'w', 722}, {'y', 500}, {' ', 278}};
+  auto width = [&](const std::string& AText) {
+    double w = 0;
+    for (char c : AText) w += widths.at(c) * 9 / 1000.0;
+    return w;
+  };
+  std::string content = "q 612 0 0 792 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /G ID x EI Q BT 2 Tr /F1 -9 Tf ";
+  for (size_t k = 0; k < ALines.size(); ++k) {
+    const std::string& line = ALines[k];
+    const int y = 200 + 12 * int(k);
+    const std::string move = k == 0 ? "1 0 0 1 500 200 Tm " : "0 12 Td ";
+    std::vector<std::string> parts;
+    for (size_t from = 0; from <= line.size();) {
+      const size_t to = std::min(line.find(' ', from), line.size());
+      parts.push_back(line.substr(from, to - from));
+      from = to + 1;
     }
+    double x = 500;
+    char buf[96];
+    switch (AStyle) {
+      case 0:
+        for (const std::string& word : parts) {
+          std::snprintf(buf, sizeof buf, "1 0 0 1 %.3f %d Tm ", x, y);
+          content += buf + ("(" + word + ") Tj ");
+          x -= width(word + " ");
+        }
+        break;
+      case 1:
+        content += move + "(" + line + ") Tj ";
+        break;
+      case 2:
+        content += move + "[";
+        for (size_t i = 0; i < parts.size(); ++i) content += (i ? " -278 (" : "(") + parts[i] + ")";
+        content += "] TJ ";
+        break;
+      default:
+        for (char c : line) {
+          std::snprintf(buf, sizeof buf, "1 0 0 1 %.3f %d Tm (%c) Tj ", x, y, c);
+          content += buf;
+          x -= width(std::string(1, c));
+        }
+    }
+  }
+  return content + "ET";
+}
+
+// Glyphs turned by the signs of the font size and the horizontal scaling
+// read along their own lines, as pdftotext and mutool read them: stood on
+// their heads by a negative size, each line reads from the right and the
+// lines follow each other up the page, however the words and glyphs are
+// placed; mirrored by a negative scale in x (of the text matrix or of the
+// horizontal scaling), the words read as written, as mutool reads them.
+TEST(SearchDevice, TextTurnedByTheSignsOfSizeAndScaling) {
+  if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  const std::vector<std::string> lines = {"the story of their town", "was told into this book", "in the old days"};
+  const std::vector<std::u16string> upsideDown = {u"the story of their town", u"was told into this book",
+                                                  u"in the old days"};
+  const char* styles[] = {"each word at a Tm of its own", "a string a line", "TJ word gaps", "each glyph at a Tm"};
+  for (int style = 0; style < 4; ++style)
+    EXPECT_EQ(ReadPage(UpsideDownPage(lines, style)).Lines, upsideDown) << "upside down, " << styles[style];
+  const std::vector<std::u16string> mirrored = {u"Hello world", u"second line"};
+  for (const char* content : {"BT /F1 12 Tf -1 0 0 1 300 700 Tm (Hello world) Tj 0 -20 Td (second line) Tj ET",
+                              "BT /F1 12 Tf -100 Tz 300 700 Td (Hello world) Tj 0 -20 Td (second line) Tj ET"})
+    EXPECT_EQ(ReadPage(content).Lines, mirrored) << content;
 }
 
 }  // namespace

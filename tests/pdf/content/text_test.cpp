@@ -53,6 +53,11 @@ TEST(ContentText, PositioningAndShowing) {
       {"TJ adjustments", "BT /F1 10 Tf [(A) -500 (B)] TJ ET",
        "UpdateFont 10; BeginStringOp; DrawChar 65 at 0,0 adv 5,0; TextShift -500 -> 10; "
        "DrawChar 66 at 10,0 adv 6,0; EndStringOp; EndTextObject"},
+      // A negative size advances to the left: a TJ number moves along the
+      // line as the advances do, by the size with its sign.
+      {"TJ adjustments at a negative size", "BT /F1 -10 Tf [(A) -500 (B)] TJ ET",
+       "UpdateFont -10; BeginStringOp; DrawChar 65 at 0,0 adv -5,0; TextShift -500 -> -10; "
+       "DrawChar 66 at -10,0 adv -6,0; EndStringOp; EndTextObject"},
       {"word and character spacing", "BT /F1 10 Tf 3 Tw 1 Tc ( A) Tj ET",
        "UpdateFont 10; BeginStringOp; DrawChar 32 at 0,0 adv 6.5,0; DrawChar 65 at 6.5,0 adv 6,0; EndStringOp; "
        "EndTextObject"},
