@@ -4,12 +4,17 @@
 // file. The bytes go into a new file beside the target (created exclusively
 // under a random name, so the kernel applies the umask); every write and
 // the close are checked, the data is flushed (fsync) and only then does the
-// complete file take the target's name. Whatever fails, the target is as
+// complete file take the target's name (the folder is synced after); the
+// Qt side of the programs writes through it too (TFileWriter in
+// foundation). Whatever fails, the target is as
 // it was and no temporary file is left. A target that is a symbolic link
 // keeps its link and the file it names is replaced; an existing target
 // that is no regular file (a FIFO, a device, a socket, a folder) is refused
-// without being opened. A replaced file keeps its permission bits; a new
-// one gets 0666 less the umask.
+// without being opened. A replaced file keeps its permission bits (0777:
+// never set-user-ID, set-group-ID or sticky) and, where the process may
+// give them (it runs as root or owns the file), its owner and group; a new
+// one gets 0666 less the umask. A target with other hard links becomes a
+// new file under this name: its other names keep the old bytes.
 
 #include <filesystem>
 #include <functional>
