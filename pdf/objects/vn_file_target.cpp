@@ -1,6 +1,7 @@
 #include "pdf/objects/vn_file_target.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -291,4 +292,11 @@ void WriteFileReplacing(const std::filesystem::path& APath, std::string_view ADa
   TvnFileWriter writer = TvnFileWriter::Replacing(APath);
   writer.Write(AData);
   writer.Commit();
+}
+
+void IgnoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }

@@ -106,3 +106,10 @@ using TvnNextBlock = std::function<bool(std::string_view& ABlock)>;
 void WriteFileReplacing(const std::filesystem::path& APath, const TvnNextBlock& ANextBlock);
 // The same with the bytes at hand.
 void WriteFileReplacing(const std::filesystem::path& APath, std::string_view AData);
+
+// For a program's start, before it writes any file: a write past the file
+// size limit (`ulimit -f`) then fails with EFBIG, which the writer reports
+// and cleans up after, instead of SIGXFSZ ending the process with its
+// temporary file left beside the target. Process-wide; programs that
+// start children pass the ignored signal on to them.
+void IgnoreFileSizeSignal();
