@@ -77,6 +77,12 @@ class TvnFileWriter {
 
   // Writes all of AData (a short write is continued, EINTR retried).
   void Write(std::string_view AData);
+  // The temporary file's descriptor, open for reading and writing, for a
+  // caller that writes through a device of its own (and seeks); still
+  // owned by the writer, closed by Commit. -1 once committed or discarded.
+  int Descriptor() const { return FFd; }
+  // The file Commit replaces (a link's file); empty for a new file.
+  const std::filesystem::path& Target() const { return FTarget; }
   // Flushes and closes the file and moves it over the target.
   void Commit();
   // Flushes and closes the file and gives it the first name of
