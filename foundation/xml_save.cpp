@@ -23,9 +23,9 @@ EXmlError SystemError(const QString& aWhat, const QString& aFile, int aErrno) {
 
 // Makes ABackup a second name for the content AFile holds now. A hard link
 // keeps the file's mode and owner with its bytes; where the file system
-// has none, a copy (QFile::copy gives it the file's permissions). An old
-// backup goes only when its place is taken: until the rename the file
-// itself still holds the previous content.
+// has none, a copy (QFile::copy gives it the file's permissions). The old
+// backup goes first; nothing is lost when the new one then fails, as the
+// file itself holds the previous content until the rename.
 void MakeBackup(const QString& aFile, const QString& aBackup) {
   const QByteArray file = QFile::encodeName(aFile);
   const QByteArray backup = QFile::encodeName(aBackup);

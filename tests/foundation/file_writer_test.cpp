@@ -3,7 +3,8 @@
 // archive; the writer they share) against the targets a save meets: a
 // symbolic link into another folder (kept; the file it names replaced with
 // its mode), a set-ID file of another owner (owner and group kept, the
-// set-ID bits never), a FIFO (refused unopened, with its reason), and a
+// set-ID bits never), a file with a second hard link (that name keeps the
+// old bytes), a FIFO (refused unopened, with its reason), and a
 // file size limit (the system's reason; the old file and its folder as
 // they were).
 #include "foundation/file_writer.h"
@@ -186,6 +187,18 @@ TEST_P(ApplicationWriters, EveryTargetGetsTheRulesOfEveryFile) {
     EXPECT_EQ(0755u, now.st_mode & 07777);
     EXPECT_EQ(old.st_uid, now.st_uid);
     EXPECT_EQ(old.st_gid, now.st_gid);
+  }
+  {
+    SCOPED_TRACE("a file with a second hard link");
+    const QString dir = Folder(QStringLiteral("hardlink"));
+    WriteAll(dir + QStringLiteral("/f"), "old");
+    ASSERT_EQ(0, ::link(QFile::encodeName(dir + QStringLiteral("/f")).constData(),
+                        QFile::encodeName(dir + QStringLiteral("/other")).constData()));
+    EXPECT_EQ(std::nullopt, Run(dir, QStringLiteral("f")));
+    // The name written is a new file; the other name keeps the old bytes.
+    EXPECT_TRUE(ReadAll(dir + QStringLiteral("/f")).contains("new"));
+    EXPECT_EQ(ReadAll(dir + QStringLiteral("/other")), "old");
+    EXPECT_EQ(1u, StatOf(dir + QStringLiteral("/f")).st_nlink);
   }
   {
     SCOPED_TRACE("a FIFO");

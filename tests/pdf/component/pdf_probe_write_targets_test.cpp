@@ -203,6 +203,7 @@ void PrintTo(const TCommand& ACommand, std::ostream* AOut) { *AOut << ACommand.N
 
 const TCommand kCommands[] = {
     {"save", "save {IN} {OUT}", "out.pdf"},
+    {"save_incremental", "save {IN} {OUT} --incremental", "out.pdf"},
     {"copy", "copy {IN} {OUT}", "out.pdf"},
     {"copy_changes", "copy {IN} {OUT} --changes", "out.pdf"},
     {"edit", "edit {IN} {OUT} rotate=1:90", "out.pdf"},
