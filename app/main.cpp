@@ -9,9 +9,14 @@
 #include "app/stripvault_application.h"
 #include "app/termination_signals.h"
 #include "app/user_prompts.h"
+#include "foundation/file_writer.h"
 #include "version_info.h"
 
 int main(int argc, char* argv[]) {
+  // Books, settings and rules that would pass the file size limit fail
+  // with "File too large" and leave the old file, instead of the signal
+  // ending the program with its work half done.
+  TFileWriter::IgnoreFileSizeSignal();
   TStripvaultApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Stripvault"));
   QApplication::setApplicationVersion(QStringLiteral(SV_VERSION_STRING));

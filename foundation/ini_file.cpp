@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "foundation/file_writer.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ TIniFile::TIniFile(QString filename) : FFilename(std::move(filename)) {}
 TIniFile::Lines TIniFile::Load() const {
   Lines lines;
   QFile file(FFilename);
-  if (!file.exists()) return lines;
+  // Only a regular file is read: opening a FIFO would wait for a writer
+  // for ever. Whatever else stands there is refused by the writer, which
+  // names it.
+  if (!QFileInfo(FFilename).isFile()) return lines;
   if (file.size() > kMaxIniFileSize || !file.open(QIODevice::ReadOnly)) {
     lines.Readable = false;
     return lines;
@@ -165,9 +169,11 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
   QDir().mkpath(QFileInfo(FFilename).absolutePath());
   // Written whole into a temporary file, then renamed over the old one, so a
   // failure never leaves half a settings file.
-  QSaveFile file(FFilename);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-    throw EIniFileException(failure);
+  try {
+    TFileWriter::Replace(FFilename, data);
+  } catch (const EFileWriterError& e) {
+    throw EIniFileException(failure + QStringLiteral(": ") + e.Reason());
+  }
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value) {

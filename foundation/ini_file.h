@@ -6,8 +6,8 @@
 #include <QList>
 #include <QString>
 
-// Failure to write an ini file; the message is "Unable to write to " and
-// the file name.
+// Failure to write an ini file; the message is "Unable to write to ", the
+// file name and, when the system gave one, ": " and its reason.
 class EIniFileException : public std::runtime_error {
  public:
   explicit EIniFileException(const QString& message)

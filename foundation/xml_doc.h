@@ -95,10 +95,10 @@ class TXmlDoc : public std::enable_shared_from_this<TXmlDoc> {
   void ClearNodeCache() { FNodePathCache.clear(); }
   int NodeCacheSize() const { return int(FNodePathCache.size()); }
 
-  // Test hook: called by SaveToFile after the temporary file is written and
-  // synced, before the target is replaced; a throw simulates a save killed
-  // at that point. Process-wide; tests only.
-  static void SetSaveFaultHook(std::function<void(const QString& aTempFile)> aHook);
+  // Test hook: called by SaveToFile with the file to be replaced once the
+  // new content is written, before the target is replaced; a throw
+  // simulates a save that fails at that point. Process-wide; tests only.
+  static void SetSaveFaultHook(std::function<void(const QString& aTarget)> aHook);
 
  private:
   friend class TXMLElement;

@@ -3,12 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
 
+#include "foundation/file_writer.h"
 #include "foundation/xml_errors.h"
 
 namespace {
@@ -22,26 +21,18 @@ EXmlError SystemError(const QString& aWhat, const QString& aFile, int aErrno) {
   return EXmlError(QStringLiteral("%1 \"%2\". %3").arg(aWhat, aFile, QString::fromLocal8Bit(std::strerror(aErrno))));
 }
 
-bool Exists(const QByteArray& aPath) { return ::access(aPath.constData(), F_OK) == 0; }
-
-// Makes the rename itself durable (POSIX leaves it to the directory's sync).
-void SyncDirectoryOf(const QString& aFileName) {
-  const QByteArray dir = QFile::encodeName(QFileInfo(aFileName).absolutePath());
-  int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
-void WriteSynced(const QString& aTemp, const QByteArray& aBytes) {
-  QFile file(aTemp);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw EXmlError(QStringLiteral("Cannot create file \"%1\". %2").arg(aTemp, file.errorString()));
-  if (file.write(aBytes) != aBytes.size() || !file.flush())
-    throw EXmlError(QStringLiteral("Cannot write file \"%1\". %2").arg(aTemp, file.errorString()));
-  if (::fsync(file.handle()) != 0) throw SystemError(QStringLiteral("Cannot write file"), aTemp, errno);
-  file.close();
+// Makes ABackup a second name for the content AFile holds now. A hard link
+// keeps the file's mode and owner with its bytes; where the file system
+// has none, a copy (QFile::copy gives it the file's permissions). The old
+// backup goes first; nothing is lost when the new one then fails, as the
+// file itself holds the previous content until the rename.
+void MakeBackup(const QString& aFile, const QString& aBackup) {
+  const QByteArray file = QFile::encodeName(aFile);
+  const QByteArray backup = QFile::encodeName(aBackup);
+  if (::unlink(backup.constData()) != 0 && errno != ENOENT)
+    throw SystemError(QStringLiteral("Cannot replace backup"), aBackup, errno);
+  if (::link(file.constData(), backup.constData()) != 0 && !QFile::copy(aFile, aBackup))
+    throw SystemError(QStringLiteral("Cannot make backup"), aBackup, errno);
 }
 
 }  // namespace
@@ -50,26 +41,18 @@ void XmlSetSaveFaultHook(std::function<void(const QString&)> aHook) { FaultHook(
 
 void XmlSafeSave(const QString& aFileName, const QByteArray& aBytes, bool bBackup,
                  const std::function<void()>& aOnTempWritten) {
-  const QString tempName = aFileName + QStringLiteral(".tmp");
   const QString backupName = aFileName + QStringLiteral(".bak");
-  const QByteArray target = QFile::encodeName(aFileName);
-  const QByteArray temp = QFile::encodeName(tempName);
-  const QByteArray backup = QFile::encodeName(backupName);
-
-  WriteSynced(tempName, aBytes);
-  if (aOnTempWritten) aOnTempWritten();
-  if (FaultHook()) FaultHook()(tempName);
-
-  // The backup is a second name for the old content, made while the file
-  // still holds it; an old backup goes only when there is a newer one.
-  if (bBackup && Exists(target)) {
-    if (::unlink(backup.constData()) != 0 && errno != ENOENT)
-      throw SystemError(QStringLiteral("Cannot replace backup"), backupName, errno);
-    if (::link(target.constData(), backup.constData()) != 0 && !QFile::copy(aFileName, backupName))
-      throw SystemError(QStringLiteral("Cannot make backup"), backupName, errno);
+  try {
+    TFileWriter writer = TFileWriter::Replacing(aFileName);
+    writer.Write(aBytes);
+    if (aOnTempWritten) aOnTempWritten();
+    if (FaultHook()) FaultHook()(writer.Target());
+    // The backup holds what the file holds, also when the name is a link:
+    // a link to the link would show the new content once it is in place.
+    if (bBackup && QFile::exists(writer.Target())) MakeBackup(writer.Target(), backupName);
+    writer.Commit();
+  } catch (const EFileWriterError& e) {
+    throw EXmlError(QString::fromStdString(e.what()));
   }
-  if (::rename(temp.constData(), target.constData()) != 0)
-    throw SystemError(QStringLiteral("Cannot replace file"), aFileName, errno);
-  SyncDirectoryOf(aFileName);
-  if (!bBackup) ::unlink(backup.constData());  // absence is fine
+  if (!bBackup) ::unlink(QFile::encodeName(backupName).constData());  // absence is fine
 }

@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "foundation/extra_ntfs_tag.h"
+#include "foundation/file_writer.h"
 #include "foundation/limits.h"
 #include "foundation/zip_file.h"
 #include "foundation/zip_file_internal.h"
@@ -77,12 +77,15 @@ void TZipFile::Extract(int Index, const QString& Path, bool CreateSubdirs) {
 
   TZipHeader local;
   std::unique_ptr<QIODevice> stream = Read(Index, local);
-  // Written beside the target and renamed over it, so a file that another
-  // reader has open is never overwritten in place.
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) {
+  // Written beside the target and renamed over it, as every file is
+  // (TFileWriter), so a file that another reader has open is never
+  // overwritten in place and a failed entry leaves nothing behind.
+  std::optional<TFileWriter> out;
+  try {
+    out.emplace(TFileWriter::Replacing(target));
+  } catch (const EFileWriterError& e) {
     throw std::runtime_error(
-        QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(target, out.errorString()).toStdString());
+        QStringLiteral("Impossible de créer le fichier \"%1\". %2").arg(target, e.Reason()).toStdString());
   }
   char* buffer = Buffer();
   int64_t left = central.UncompressedSize;
@@ -90,12 +93,18 @@ void TZipFile::Extract(int Index, const QString& Path, bool CreateSubdirs) {
     const qint64 n = stream->read(buffer, std::min<int64_t>(left, kZipCopyBlockSize));
     if (n < 0) throw EZipException(stream->errorString());
     if (n == 0) throw EZipException(kReadError);
-    if (out.write(buffer, n) != n) throw EZipException(kWriteError);
+    try {
+      out->Write(QByteArrayView(buffer, n));
+    } catch (const EFileWriterError& e) {
+      throw EZipException(kWriteError + QStringLiteral(" : ") + e.Reason());
+    }
     left -= n;
   }
-  if (!out.commit()) {
+  try {
+    out->Commit();
+  } catch (const EFileWriterError& e) {
     throw std::runtime_error(
-        QStringLiteral("Impossible d'écrire le fichier \"%1\". %2").arg(target, out.errorString()).toStdString());
+        QStringLiteral("Impossible d'écrire le fichier \"%1\". %2").arg(target, e.Reason()).toStdString());
   }
   stream.reset();
   if (!local.ExtraField.isEmpty()) TExtraNtfsTag::ProcessFields(local.ExtraField, target);

@@ -21,6 +21,7 @@
 
 #include "pdf/component/vn_bitmap.h"
 #include "pdf/component/vn_pdf_doc.h"
+#include "pdf/objects/vn_file_target.h"
 #include "pdf/objects/vn_types.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -96,6 +97,10 @@ std::string ClassNameOf(const std::exception& AError) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A bitmap that would pass the file size limit fails with its reason,
+  // told as every failed page is told, instead of the signal ending the
+  // program with its temporary file left in the folder.
+  IgnoreFileSizeSignal();
   WriteLine("Leafpress Version 0.9");
   if (argc < 2) ErrorExit("Wrong number of parameters");
   const std::string fileName = argv[1];

@@ -278,10 +278,11 @@ class TvnCustomPDFDocument : public TvnObject, public TvnPDFBaseComponent {
   // ---- Saving (vn_pdf_save.cpp) ----
   // Written as every file is (WriteFileReplacing): under a temporary name
   // beside FileName (or the file its link names) and renamed over it when
-  // complete. Raises EFileOpenError "Could not create file" for the loaded
-  // file itself, and with the reason after ": " for a place where no file
-  // can be made (no regular file there, a folder that takes no file) or
-  // when the writing fails; the target is then as it was. After a save
+  // complete, the loaded file too (the document is written whole before
+  // the file is replaced). Raises EFileOpenError "Could not create file"
+  // for an empty name, and with the reason after ": " for a place where no
+  // file can be made (no regular file there, a folder that takes no file)
+  // or when the writing fails; the target is then as it was. After a save
   // without reload the component is not loaded, and saving again raises
   // EPDFException.
   void SaveToFile(const std::filesystem::path& FileName, bool aIncremental, bool AutoReload);

@@ -3,7 +3,6 @@
 // came from; the settings dialog, the status texts, the release of the
 // source documents and the after-save actions.
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,13 +26,6 @@ extern char** environ;
 namespace {
 
 constexpr int kModalCancel = 2;
-
-// True when both names lead to one file (same device and inode).
-bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B) {
-  struct stat sa {}, sb {};
-  if (A.empty() || B.empty() || ::stat(A.c_str(), &sa) != 0 || ::stat(B.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 // Opens AFile with the desktop's handler: xdg-open started directly (no
 // shell), reaped by a detached thread so it leaves no zombie. A missing
@@ -107,9 +99,11 @@ bool TvnCustomPDFDocument::SaveDocumentTo(RefPtr<TvnBaseStream> AStream, bool aI
 }
 
 void TvnCustomPDFDocument::SaveToFile(const std::filesystem::path& FileName, bool aIncremental, bool AutoReload) {
-  // The loaded file is read until the model lets go of it: it is replaced
-  // only by SaveChanges.
-  if (FileName.empty() || SameFile(FileName, FFilename)) throw EFileOpenError();
+  // The loaded file may be the target (by its name, a link or another
+  // path): the document is written whole into memory first, and the
+  // rename leaves the old file to the descriptor it is read through, so
+  // an incremental save appends to the very bytes it copied.
+  if (FileName.empty()) throw EFileOpenError();
   // A place where the file cannot be written is refused before the model
   // writes (it writes a document once): the file to replace (a link's
   // target) must be a regular file or absent, and its folder must take a

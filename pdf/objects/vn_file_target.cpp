@@ -1,6 +1,7 @@
 #include "pdf/objects/vn_file_target.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,12 @@ constexpr int kMaxLinkHops = 40;
 constexpr size_t kTempStemBytes = 64;
 // Random names tried before giving up on a folder full of them.
 constexpr int kTempTries = 100;
+// The mode bits a replaced file hands on: read, write and execute for
+// owner, group and others. Set-user-ID and set-group-ID would turn new,
+// unvetted content into a program that runs with the old file's rights
+// (the kernel drops both whenever an unprivileged writer changes a file
+// in place for that reason); the sticky bit means nothing on a file.
+constexpr mode_t kKeptModeBits = 0777;
 
 [[noreturn]] void Fail(int AErr) { throw EFileTargetError(std::strerror(AErr)); }
 
@@ -61,11 +68,35 @@ std::filesystem::path FolderOf(const std::filesystem::path& AFile) {
 int CreateTemporary(const std::filesystem::path& AFolder, const std::string& AStem, int AMode, std::string& APath) {
   for (int i = 0; i < kTempTries; ++i) {
     APath = (AFolder / ("." + Stem(AStem) + "." + RandomSuffix())).string();
-    const int fd = ::open(APath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, AMode);
+    const int fd = ::open(APath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, AMode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+// Makes the names of AFolder's entries durable (a rename is a change of
+// the folder, which fsync of the file does not cover). A folder that
+// cannot be synced leaves the file written all the same.
+void SyncFolder(const std::filesystem::path& AFolder) {
+  const int fd = ::open(AFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Gives the file behind AFd the owner and group of AOld where the process
+// may: only root gives a file away, and an owner may give it a group it
+// belongs to. Anyone else's file becomes the writer's, with the writer's
+// group (the rename needs no more than the folder's write right).
+void GiveOwner(int AFd, const struct stat& AOld) {
+  const uid_t self = ::geteuid();
+  if (self != 0 && self != AOld.st_uid) return;
+  if (::fchown(AFd, AOld.st_uid, AOld.st_gid) == 0) return;
+  // A group the owner is not in (or an id this system cannot map): the
+  // file keeps the owner's own group.
+  if (errno == EPERM || errno == EINVAL) return;
+  Fail(errno);
 }
 
 }  // namespace
@@ -128,10 +159,12 @@ TvnFileWriter TvnFileWriter::Replacing(const std::filesystem::path& APath) {
   writer.FTarget = ReplaceableFile(APath);
   struct stat st {};
   if (::stat(writer.FTarget.c_str(), &st) == 0) {
-    // The new file takes the bits of the one it replaces, before any byte
-    // is written: a private file's new content is never readable by others.
+    // The new file takes the owner, group and permission bits of the one
+    // it replaces before any byte is written: a private file's new content
+    // is never readable by others, not even by the writer's own group.
     writer.Open(FolderOf(writer.FTarget), writer.FTarget.filename().string(), 0600);
-    if (::fchmod(writer.FFd, st.st_mode & 07777) != 0) Fail(errno);
+    GiveOwner(writer.FFd, st);
+    if (::fchmod(writer.FFd, st.st_mode & kKeptModeBits) != 0) Fail(errno);
   } else {
     writer.Open(FolderOf(writer.FTarget), writer.FTarget.filename().string(), 0666);
   }
@@ -205,6 +238,7 @@ void TvnFileWriter::Commit() {
     Fail(err);
   }
   FTemp.clear();
+  SyncFolder(FolderOf(FTarget));
 }
 
 std::filesystem::path TvnFileWriter::CommitNew(const std::function<std::string(int)>& AName) {
@@ -217,6 +251,7 @@ std::filesystem::path TvnFileWriter::CommitNew(const std::function<std::string(i
     // A hard link fails on a name in use: no file is ever replaced.
     if (::link(FTemp.c_str(), candidate.c_str()) == 0) {
       Discard();
+      SyncFolder(FFolder);
       return candidate;
     }
     if (errno == EEXIST) continue;
@@ -239,6 +274,7 @@ std::filesystem::path TvnFileWriter::CommitNew(const std::function<std::string(i
       break;
     }
     FTemp.clear();
+    SyncFolder(FFolder);
     return candidate;
   }
   Discard();
@@ -256,4 +292,11 @@ void WriteFileReplacing(const std::filesystem::path& APath, std::string_view ADa
   TvnFileWriter writer = TvnFileWriter::Replacing(APath);
   writer.Write(AData);
   writer.Commit();
+}
+
+void IgnoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }

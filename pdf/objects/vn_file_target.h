@@ -4,12 +4,17 @@
 // file. The bytes go into a new file beside the target (created exclusively
 // under a random name, so the kernel applies the umask); every write and
 // the close are checked, the data is flushed (fsync) and only then does the
-// complete file take the target's name. Whatever fails, the target is as
+// complete file take the target's name (the folder is synced after); the
+// Qt side of the programs writes through it too (TFileWriter in
+// foundation). Whatever fails, the target is as
 // it was and no temporary file is left. A target that is a symbolic link
 // keeps its link and the file it names is replaced; an existing target
 // that is no regular file (a FIFO, a device, a socket, a folder) is refused
-// without being opened. A replaced file keeps its permission bits; a new
-// one gets 0666 less the umask.
+// without being opened. A replaced file keeps its permission bits (0777:
+// never set-user-ID, set-group-ID or sticky) and, where the process may
+// give them (it runs as root or owns the file), its owner and group; a new
+// one gets 0666 less the umask. A target with other hard links becomes a
+// new file under this name: its other names keep the old bytes.
 
 #include <filesystem>
 #include <functional>
@@ -72,6 +77,12 @@ class TvnFileWriter {
 
   // Writes all of AData (a short write is continued, EINTR retried).
   void Write(std::string_view AData);
+  // The temporary file's descriptor, open for reading and writing, for a
+  // caller that writes through a device of its own (and seeks); still
+  // owned by the writer, closed by Commit. -1 once committed or discarded.
+  int Descriptor() const { return FFd; }
+  // The file Commit replaces (a link's file); empty for a new file.
+  const std::filesystem::path& Target() const { return FTarget; }
   // Flushes and closes the file and moves it over the target.
   void Commit();
   // Flushes and closes the file and gives it the first name of
@@ -101,3 +112,10 @@ using TvnNextBlock = std::function<bool(std::string_view& ABlock)>;
 void WriteFileReplacing(const std::filesystem::path& APath, const TvnNextBlock& ANextBlock);
 // The same with the bytes at hand.
 void WriteFileReplacing(const std::filesystem::path& APath, std::string_view AData);
+
+// For a program's start, before it writes any file: a write past the file
+// size limit (`ulimit -f`) then fails with EFBIG, which the writer reports
+// and cleans up after, instead of SIGXFSZ ending the process with its
+// temporary file left beside the target. Process-wide; programs that
+// start children pass the ignored signal on to them.
+void IgnoreFileSizeSignal();

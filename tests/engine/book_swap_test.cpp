@@ -17,6 +17,7 @@
 #include "engine/book_swap.h"
 #include "engine/cbz.h"
 #include "engine_test_support.h"
+#include "foundation/file_writer.h"
 #include "tests/foundation/scoped_env.h"
 
 namespace {
@@ -186,8 +187,9 @@ TEST(BookSwap, AFailedCopyLeavesTheSourceAlone) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    // Writes past 1 MB fail (EFBIG) as on a full disk.
-    ::signal(SIGXFSZ, SIG_IGN);
+    // Writes past 1 MB fail (EFBIG) as on a full disk; the signal such a
+    // write raises is ignored as the program ignores it from its start.
+    TFileWriter::IgnoreFileSizeSignal();
     const struct rlimit limit = {1 << 20, 1 << 20};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     TBookSwapOptions hooks;

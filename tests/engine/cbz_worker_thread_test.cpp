@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "engine/thread_convert.h"
 #include "engine/main_thread_call.h"
 #include "engine/thread_pdf_extract.h"
+#include "foundation/file_writer.h"
 #include "foundation/zip_file.h"
 #include "foundation/ui_strings.h"
 #include "pdf/objects/test_support.h"
@@ -64,24 +63,22 @@ bool HasLine(const QStringList& lines, const QString& part) {
 
 // While it lives, no file this process (or a program it starts) writes may
 // grow past Bytes: writes fail with EFBIG as a full disk fails them with
-// ENOSPC. The signal such a write raises is ignored.
+// ENOSPC. The signal such a write raises is ignored as the program itself
+// ignores it from its start (and so do the programs it starts, by
+// inheritance or, for leafpress, of their own).
 class TFileSizeLimit {
  public:
   explicit TFileSizeLimit(rlim_t Bytes) {
+    TFileWriter::IgnoreFileSizeSignal();
     getrlimit(RLIMIT_FSIZE, &FSaved);
-    FHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit = FSaved;
     limit.rlim_cur = Bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FSaved);
-    std::signal(SIGXFSZ, FHandler);
-  }
+  ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FSaved); }
 
  private:
   rlimit FSaved{};
-  void (*FHandler)(int) = SIG_DFL;
 };
 
 // A PNG of random pixels: it does not compress, so its size is known

@@ -1,5 +1,8 @@
 #include "foundation/config.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -215,7 +218,10 @@ TEST_F(ConfigTest, UnwritableFileMakesSaveFail) {
     TConfig().Save(path, nullptr);
     FAIL() << "no exception";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ("Unable to write to " + path.toStdString(), e.what());
+    // The system's reason follows, here about the name itself.
+    EXPECT_EQ("Unable to write to " + path.toStdString() + ": \"" + path.toStdString() + "\": " +
+                  std::strerror(ENOTDIR),
+              e.what());
   }
 }
 

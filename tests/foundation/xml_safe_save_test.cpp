@@ -45,9 +45,10 @@ TEST_F(XmlSafeSave, BackupKeepsThePreviousSave) {
   EXPECT_TRUE(ReadAll(file).contains("three"));
 }
 
-// A save killed between writing ".tmp" and putting it in place leaves the
-// old file as it was, and the new content in ".tmp".
-TEST_F(XmlSafeSave, KilledSaveLeavesOldFileIntact) {
+// A save that fails between writing the new content and putting it in
+// place leaves the old file and its backup as they were, and nothing else
+// in the folder.
+TEST_F(XmlSafeSave, AFailedSaveLeavesTheOldFileAndNothingElse) {
   const QString file = Path(QStringLiteral("r.xml"));
   DocWith(QStringLiteral("old"))->SaveToFile(file, QString(), true);
   DocWith(QStringLiteral("older"))->SaveToFile(file + QStringLiteral(".x"), QString(), false);
@@ -62,20 +63,26 @@ TEST_F(XmlSafeSave, KilledSaveLeavesOldFileIntact) {
     EXPECT_TRUE(doc->GetModified());
     EXPECT_EQ(ReadAll(file), old);
     EXPECT_EQ(ReadAll(file + QStringLiteral(".bak")), oldBackup);
-    EXPECT_TRUE(ReadAll(file + QStringLiteral(".tmp")).contains("new"));
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("r.xml"), QStringLiteral("r.xml.bak")}));
   }
+}
 
-  // The rename itself failing (the target is a non-empty folder) loses
-  // neither the backup nor the new content.
-  TXmlDoc::SetSaveFaultHook(nullptr);
-  const QString folder = Path(QStringLiteral("dir.xml"));
-  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inner")));
-  QFile::copy(file, folder + QStringLiteral(".bak"));
-  IXMLDoc doc = DocWith(QStringLiteral("new"));
-  EXPECT_THROW(doc->SaveToFile(folder, QString(), false), EXmlError);
-  EXPECT_EQ(ReadAll(folder + QStringLiteral(".bak")), old);
-  EXPECT_TRUE(ReadAll(folder + QStringLiteral(".tmp")).contains("new"));
-  EXPECT_TRUE(QFileInfo(folder).isDir());
+// Whatever stands at the name the save once used for its new content
+// ("<file>.tmp": here a link to another file) is neither written through
+// nor removed: the new content goes into a file of its own.
+TEST_F(XmlSafeSave, AFileAtAFixedTemporaryNameIsNeverWritten) {
+  const QString file = Path(QStringLiteral("r.xml"));
+  const QString victim = Path(QStringLiteral("victim.txt"));
+  QFile v(victim);
+  ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+  v.write("keep me");
+  v.close();
+  ASSERT_TRUE(QFile::link(victim, file + QStringLiteral(".tmp")));
+  DocWith(QStringLiteral("new"))->SaveToFile(file);
+  EXPECT_TRUE(ReadAll(file).contains("new"));
+  EXPECT_EQ(ReadAll(victim), "keep me");
+  EXPECT_EQ(QFileInfo(file + QStringLiteral(".tmp")).symLinkTarget(), victim);
 }
 
 TEST_F(XmlSafeSave, UnwritableTemporaryFileChangesNothing) {

@@ -1,10 +1,14 @@
 // The leafpress program run as a process: its lines on standard output,
 // its exit code and the bitmap files it leaves, over its argument forms.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,8 +32,11 @@ struct TRun {
   int ExitCode = -1;
 };
 
-// Runs leafpress with AArgs in AFolder; the lines it wrote and its exit code.
-TRun RunLeafpress(const std::vector<std::string>& AArgs, const fs::path& AFolder) {
+// Runs leafpress with AArgs in AFolder, with a file size limit of 0 when
+// AFileSizeZero; the lines it wrote and its exit code (-1 when a signal
+// ended it). SIGXFSZ is at its default action, as a shell leaves it: an
+// ignored one would pass to the program and hide what it does itself.
+TRun RunLeafpress(const std::vector<std::string>& AArgs, const fs::path& AFolder, bool AFileSizeZero = false) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   const pid_t pid = fork();
@@ -38,6 +45,11 @@ TRun RunLeafpress(const std::vector<std::string>& AArgs, const fs::path& AFolder
     close(fds[0]);
     close(fds[1]);
     if (chdir(AFolder.c_str()) != 0) _exit(127);
+    signal(SIGXFSZ, SIG_DFL);
+    if (AFileSizeZero) {
+      const rlimit none{0, 0};
+      setrlimit(RLIMIT_FSIZE, &none);
+    }
     std::vector<char*> argv;
     static const std::string program = SV_BINARY_DIR "/bin/leafpress";
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -267,6 +279,21 @@ TEST_F(Leafpress, APageThatCannotBeSavedDoesNotStopTheOthers) {
   EXPECT_EQ(r.Lines[4], "Generating Page 3");
   EXPECT_EQ(Bitmaps(FDir / "work"), (std::set<std::string>{"Page1.bmp", "Page2.bmp", "Page3.bmp"}));
   EXPECT_TRUE(fs::is_regular_file(FDir / "work" / "Page3.bmp"));
+}
+
+// Under a file size limit every bitmap fails with the system's reason, as
+// any page that cannot be saved, and nothing is left in the folder.
+TEST_F(Leafpress, AFileSizeLimitFailsEachPageWithItsReason) {
+  const TRun r = RunLeafpress({PdfPath(), (FDir / "work").string()}, FDir / "work", true);
+  EXPECT_EQ(r.ExitCode, 0) << "ended by a signal";
+  ASSERT_EQ(r.Lines.size(), 7u);
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(r.Lines[size_t(2 * page - 1)], "Generating Page " + std::to_string(page));
+    const std::string& error = r.Lines[size_t(2 * page)];
+    EXPECT_EQ(error.rfind("Leafpress Error : ", 0), 0u) << error;
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+  }
+  EXPECT_TRUE(fs::is_empty(FDir / "work"));
 }
 
 TEST_F(Leafpress, PrintableAnnotationsAreDrawnWithThePage) {

@@ -15,6 +15,7 @@
 
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/vn_crypt_primitives.h"
+#include "pdf/objects/vn_file_target.h"
 #include "tests/tools/probe/probe_command.h"
 
 namespace {
@@ -80,6 +81,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails with its reason (exit 1), not
+  // with the signal, which would leave the temporary file behind.
+  IgnoreFileSizeSignal();
   try {
     return Run(argc, argv);
   } catch (const EQuillwork& e) {

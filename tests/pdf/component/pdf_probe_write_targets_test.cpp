@@ -1,10 +1,13 @@
 // Every pdf_probe command that writes a file, run as a child process
 // against the targets a save meets: a FIFO (nothing opens it, so nothing
 // hangs), a folder, a symbolic link (kept; the file it names is replaced
-// with its mode), a private file (its mode kept), a link to /dev/full, a
-// file size limit of 0 (nothing left, an old file untouched), a new file
-// under umask 077, and a folder that takes no file. A command that saves
-// into a folder under a name of its own finds the thing at that name.
+// with its mode), a private file (its mode kept), a set-ID file of another
+// owner (its owner and group kept, never its set-ID bits), a link to
+// /dev/full, a file size limit of 0 (nothing left, an old file untouched),
+// a new file under umask 077, a folder that takes no file, and the file
+// being read itself, by its name or through a link (replaced as any other
+// file). A command that saves into a folder under a name of its own finds
+// the thing at that name.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/annotations/sign_test_util.h"
+#include "pdf/component/vn_cst_pdf_doc.h"
 #include "pdf/objects/test_support.h"
 
 namespace fs = std::filesystem;
@@ -71,9 +76,11 @@ struct TRun {
   std::string Out, Err;
 };
 
-// Runs pdf_probe with AArgs, its file size limit 0 (SIGXFSZ ignored) when
-// AFileSizeZero, under AUmask. Standard output and error are pipes: the
-// size limit does not touch them.
+// Runs pdf_probe with AArgs, its file size limit 0 when AFileSizeZero,
+// under AUmask, with SIGXFSZ at its default action as a shell leaves it
+// (an ignored signal would pass to the child through fork and exec, and
+// hide a program that does not ignore it itself). Standard output and
+// error are pipes: the size limit does not touch them.
 TRun RunProbe(const std::vector<std::string>& AArgs, bool AFileSizeZero, mode_t AUmask) {
   TRun run;
   const std::string probe = std::string(SV_BINARY_DIR) + "/bin/pdf_probe";
@@ -93,8 +100,8 @@ TRun RunProbe(const std::vector<std::string>& AArgs, bool AFileSizeZero, mode_t 
   if (pid == 0) {
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    ::signal(SIGXFSZ, SIG_DFL);
     if (AFileSizeZero) {
-      ::signal(SIGXFSZ, SIG_IGN);
       const rlimit none{0, 0};
       ::setrlimit(RLIMIT_FSIZE, &none);
     }
@@ -174,14 +181,33 @@ struct TCommand {
   bool NewFile = false;
 };
 
+// True when the command reads a file and writes another that may be it.
+bool WritesOverItsInput(const TCommand& ACommand) {
+  const std::vector<std::string> words = Words(ACommand.Args);
+  auto has = [&](const char* AWord) { return std::find(words.begin(), words.end(), AWord) != words.end(); };
+  return has("{IN}") && has("{OUT}");
+}
+
+// The pages of a PDF file; -1 when it does not load.
+int PageCountOf(const fs::path& AFile) {
+  TvnCustomPDFDocument doc;
+  try {
+    return doc.LoadFromFile(AFile, "") ? doc.GetPageCount() : -1;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
 // A case prints as its name (gtest would dump its bytes).
 void PrintTo(const TCommand& ACommand, std::ostream* AOut) { *AOut << ACommand.Name; }
 
 const TCommand kCommands[] = {
     {"save", "save {IN} {OUT}", "out.pdf"},
+    {"save_incremental", "save {IN} {OUT} --incremental", "out.pdf"},
     {"copy", "copy {IN} {OUT}", "out.pdf"},
     {"copy_changes", "copy {IN} {OUT} --changes", "out.pdf"},
     {"edit", "edit {IN} {OUT} rotate=1:90", "out.pdf"},
+    {"edit_incremental", "edit {IN} {OUT} --incremental rotate=1:90", "out.pdf"},
     {"sign", "sign {IN} {OUT} --pfx {PFX} --password-file {PW}", "out.pdf"},
     {"fdf", "fdf {IN} {OUT}", "out.fdf"},
     {"fill", "fill {IN} {OUT} name=w", "out.pdf"},
@@ -249,14 +275,15 @@ class ProbeWriteTargets : public ::testing::TestWithParam<TCommand> {
     fs::remove_all(FBase, ec);
   }
 
-  // The command's arguments for a target in ADir.
-  std::vector<std::string> Args(const fs::path& ADir) const {
+  // The command's arguments for a target in ADir, reading AIn (the
+  // suite's input file when empty).
+  std::vector<std::string> Args(const fs::path& ADir, const fs::path& AIn = {}) const {
     std::vector<std::string> args;
     for (std::string w : Words(GetParam().Args)) {
       auto fill = [&](const std::string& AKey, const std::string& AValue) {
         if (w == AKey) w = AValue;
       };
-      fill("{IN}", (FBase / "in.pdf").string());
+      fill("{IN}", (AIn.empty() ? FBase / "in.pdf" : AIn).string());
       fill("{OUT}", (ADir / GetParam().Target).string());
       fill("{DIR}", ADir.string());
       fill("{PFX}", FSigner->Pfx().string());
@@ -365,6 +392,68 @@ TEST_P(ProbeWriteTargets, EveryTargetGetsTheRulesOfEveryFile) {
     } else {
       EXPECT_NE("old", Read(dir / name));
       EXPECT_EQ(std::set<std::string>{name}, Entries(dir));
+    }
+  }
+  {
+    SCOPED_TRACE("a set-ID file of another owner");
+    const fs::path dir = CaseFolder("setid");
+    Write(dir / name, "old");
+    // Root gives the file to another owner and group; anyone else to a
+    // group of their own other than the one new files get, where they
+    // have one. The set-ID bits come last: a change of owner drops them.
+    std::vector<gid_t> groups(size_t(std::max(0, ::getgroups(0, nullptr))));
+    groups.resize(size_t(std::max(0, ::getgroups(int(groups.size()), groups.data()))));
+    if (::geteuid() == 0) {
+      ASSERT_EQ(0, ::chown((dir / name).c_str(), 4321, 8765)) << std::strerror(errno);
+    } else {
+      for (const gid_t g : groups)
+        if (g != ::getegid() && ::chown((dir / name).c_str(), uid_t(-1), g) == 0) break;
+    }
+    fs::permissions(dir / name, fs::perms(06755), fs::perm_options::replace);
+    struct stat old {};
+    ASSERT_EQ(0, ::stat((dir / name).c_str(), &old));
+    ExpectSuccess(RunProbe(Args(dir), false, 022));
+    struct stat now {};
+    ASSERT_EQ(0, ::stat((dir / name).c_str(), &now));
+    EXPECT_EQ(old.st_uid, now.st_uid);
+    EXPECT_EQ(old.st_gid, now.st_gid);
+    if (c.NewFile) {
+      EXPECT_EQ("old", Read(dir / name));
+      EXPECT_EQ(06755u, now.st_mode & 07777);
+    } else {
+      EXPECT_NE("old", Read(dir / name));
+      EXPECT_EQ(0755u, now.st_mode & 07777);
+    }
+  }
+  if (WritesOverItsInput(c)) {
+    const std::string input = Read(FBase / "in.pdf");
+    for (const bool link : {false, true}) {
+      SCOPED_TRACE(link ? "the file being read, through a link" : "the file being read");
+      const fs::path dir = CaseFolder(link ? "self_link" : "self");
+      // The command reads the file and writes to its name or to a link.
+      const fs::path file = dir / (link ? "read_" + name : name);
+      Write(file, input, fs::perms(0640));
+      if (link) fs::create_symlink(file.filename(), dir / name);
+      ExpectSuccess(RunProbe(Args(dir, file), false, 022));
+      const std::string now = Read(file);
+      EXPECT_FALSE(now.empty());
+      EXPECT_EQ(fs::perms(0640), ModeOf(file));
+      const std::set<std::string> entries =
+          link ? std::set<std::string>{name, file.filename().string()} : std::set<std::string>{name};
+      EXPECT_EQ(entries, Entries(dir));
+      if (link) {
+        EXPECT_TRUE(fs::is_symlink(dir / name));
+      }
+      if (name.ends_with(".pdf")) {
+        EXPECT_GT(PageCountOf(file), 0);
+      } else {
+        EXPECT_NE(input, now);
+      }
+      // An update appends to the very bytes it read.
+      if (std::string(c.Args).find("--incremental") != std::string::npos) {
+        EXPECT_EQ(0u, now.rfind(input, 0));
+        EXPECT_GT(now.size(), input.size());
+      }
     }
   }
   if (fs::exists("/dev/full")) {

@@ -209,7 +209,6 @@ TEST_F(ComposeCorpus, TargetsASaveCannotWriteStayAsTheyWere) {
   const fs::path other = FDir / "other.pdf";
   std::ofstream(other) << "untouched";
   const std::vector<std::string> commands = {
-      "edit " + ShellQuoted(in.string()) + " " + ShellQuoted(in.string()) + " delete=1",
       "edit " + ShellQuoted(in.string()) + " " + ShellQuoted((FDir / "no" / "x.pdf").string()) + " delete=1",
       "edit " + ShellQuoted(in.string()) + " " + ShellQuoted(other.string()) + " delete=18",
       "edit " + ShellQuoted(in.string()) + " " + ShellQuoted(other.string()) + " move=1:18",

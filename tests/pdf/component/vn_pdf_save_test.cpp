@@ -104,20 +104,16 @@ TEST_F(ComponentSave, TargetsThatCannotBeWrittenStayAsTheyWere) {
   const std::string original = Pages(3);
   const fs::path loaded = Write("in.pdf", original);
   const fs::path other = Write("other.pdf", "keep me");
-  fs::create_symlink(loaded, FDir / "link.pdf");
   fs::create_directories(FDir / "folder.pdf");
   TvnCustomPDFDocument doc;
   ASSERT_TRUE(doc.LoadFromFile(loaded, ""));
   doc.DeletePages("1");
-  // The loaded file (also through a link) and no name say only that; a
-  // place where no file can be made says why.
+  // No name says only that; a place where no file can be made says why.
   struct Case {
     fs::path Target;
     std::string Message;
   };
   const Case cases[] = {
-      {loaded, "Could not create file"},
-      {FDir / "link.pdf", "Could not create file"},
       {FDir / "missing" / "out.pdf", "Could not create file: No such file or directory"},
       {FDir / "folder.pdf", "Could not create file: \"" + (FDir / "folder.pdf").string() + "\" is not a regular file"},
       {fs::path(), "Could not create file"},
@@ -141,6 +137,53 @@ TEST_F(ComponentSave, TargetsThatCannotBeWrittenStayAsTheyWere) {
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(FDir)) files += e.is_regular_file() && !e.is_symlink();
   EXPECT_EQ(2u, files);
+}
+
+// The loaded file as the target, by its own name, through a link or by
+// another path: the document is written whole before the file is
+// replaced, so a full save holds the changed document and an incremental
+// one appends to the very bytes that were loaded; a reload opens the new
+// file.
+TEST_F(ComponentSave, SavingOverTheLoadedFileReplacesIt) {
+  struct Case {
+    const char* Name;
+    const char* Target;  // the name saved to, in the test's folder
+    bool Incremental;
+    bool Reload;
+  };
+  const Case cases[] = {
+      {"its name", "in.pdf", false, false},
+      {"its name, incremental", "in.pdf", true, false},
+      {"a link to it, reloaded", "link.pdf", false, true},
+      {"another path, incremental and reloaded", "sub/../in.pdf", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string original = Pages(3);
+    const fs::path loaded = Write("in.pdf", original);
+    fs::create_directories(FDir / "sub");
+    fs::remove(FDir / "link.pdf");
+    fs::create_symlink("in.pdf", FDir / "link.pdf");
+    TvnCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(loaded, ""));
+    doc.RotatePages("2", raCW90);
+    doc.DeletePages("1");
+    doc.SaveToFile(FDir / c.Target, c.Incremental, c.Reload);
+    const std::string saved = Read(loaded);
+    EXPECT_EQ(c.Incremental, saved.compare(0, original.size(), original) == 0);
+    EXPECT_TRUE(fs::is_symlink(FDir / "link.pdf"));
+    TvnCustomPDFDocument back;
+    ASSERT_TRUE(back.LoadFromFile(loaded, ""));
+    EXPECT_EQ(2, back.GetPageCount());
+    EXPECT_EQ(90, back.GetPageRotate(1));
+    EXPECT_EQ(c.Reload, doc.IsLoaded());
+    if (c.Reload) {
+      EXPECT_EQ(2, doc.GetPageCount());
+    }
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(FDir)) entries += e.path().filename() != "sub";
+    EXPECT_EQ(2u, entries) << "a temporary file is left";
+  }
 }
 
 // A folder the program may not write into: the save fails and the file

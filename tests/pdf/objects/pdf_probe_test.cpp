@@ -146,7 +146,8 @@ TEST(PdfProbe, StreamWritesALargeImageAsItDecodes) {
 
 TEST(PdfProbe, WriteFailuresTellTheSystemsReason) {
   // The fixed text, ": ", then the system's reason; a file size limit of 0
-  // (its signal ignored) makes every write fail with "File too large".
+  // makes every write fail with "File too large" (the program ignores the
+  // signal such a write raises; the shell leaves it at its default).
   if (!fs::exists(fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe")) GTEST_SKIP() << "pdf_probe is not built";
   fs::path dir = fs::temp_directory_path() / ("sv_probe_reason_" + std::to_string(::getpid()));
   fs::remove_all(dir);
@@ -158,7 +159,7 @@ TEST(PdfProbe, WriteFailuresTellTheSystemsReason) {
   const std::string fifo = (dir / "fifo.pdf").string();
   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
   const std::string out = (dir / "out.pdf").string();
-  const std::string full = "trap '' XFSZ; ulimit -f 0; ";
+  const std::string full = "ulimit -f 0; ";
   struct Case {
     std::string Shell, Args, Error;
   };
