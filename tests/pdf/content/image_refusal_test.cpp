@@ -1,12 +1,15 @@
 // Decoders that refuse their data (a JPEG frame of 40000 x 40000 pixels, CCITT
 // rows of two million columns, predictor rows of gigabytes) make the reader
 // of the decoded bytes fail with the reason; the page renderer draws the rest
-// of the page around such an image and tells the error.
+// of the page around such an image and tells the error. A JPEG frame the DCT
+// decoder refuses is refused alike where libjpeg would have drawn it at a
+// reduced scale.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "pdf/content/vn_pd_image.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/objects/stream_exceptions.h"
 #include "pdf/objects/test_support.h"
@@ -14,6 +17,7 @@
 #include "pdf/objects/vn_store.h"
 #include "tests/pdf/command_support.h"
 #include "tests/pdf/filters/filter_test_util.h"
+#include "tests/pdf/graphics/graphics_test_util.h"
 #include "tests/tools/render_metric.h"
 
 namespace {
@@ -50,6 +54,31 @@ std::string RefusedImages() {
              pdftest::Deflate(std::string(4096, '\1'))),
   });
 }
+
+std::string Be16(int AValue) { return {char(AValue >> 8), char(AValue & 0xFF)}; }
+
+// A JPEG of AWidth x AHeight pixels in AComps components sampled 1 x 1
+// (SOF0, or SOF2 when AProgressive), with every table libjpeg needs, a first
+// scan (the DC band of a progressive frame) and a few bytes of entropy data:
+// libjpeg decodes it, grey where the data ends, unless the frame is refused
+// before.
+std::string JpegOfFrame(bool AProgressive, int AWidth, int AHeight, int AComps) {
+  std::string j = "\xFF\xD8";
+  j += "\xFF\xDB" + Be16(67) + '\0' + std::string(64, '\1');  // quantisation table 0, all ones
+  j += (AProgressive ? "\xFF\xC2" : "\xFF\xC0") + Be16(8 + 3 * AComps) + '\x08' + Be16(AHeight) + Be16(AWidth) +
+       char(AComps);
+  for (int c = 1; c <= AComps; ++c) j += std::string{char(c), '\x11', '\0'};
+  // DC table 0 and AC table 0: one code of one bit, symbol 0.
+  for (char tableClass : {'\x00', '\x10'})
+    j += "\xFF\xC4" + Be16(20) + tableClass + '\x01' + std::string(15, '\0') + '\0';
+  j += "\xFF\xDA" + Be16(6 + 2 * AComps) + char(AComps);
+  for (int c = 1; c <= AComps; ++c) j += std::string{char(c), '\0'};
+  j += std::string{'\0', AProgressive ? '\0' : '\x3F', '\0'};
+  return j + std::string(8, '\0') + "\xFF\xD9";
+}
+
+const std::string kFrameRefusal =
+    "DCTDecode: JPEG frame of 40000 x 40000 pixels is larger than the decoder takes (268435456 pixels)";
 
 struct TRefusal {
   uint32_t Object;
@@ -132,4 +161,38 @@ TEST(ImageRefusal, PageDrawsAroundARefusedImageAndTellsIt) {
                                                             " 1 " + pdftest::ShellQuoted(out) + " 2>&1");
   EXPECT_EQ(xobjects.Status, 1) << xobjects.Out;
   EXPECT_NE(xobjects.Out.find("CCITTFaxDecode: rows of 2000000 columns"), std::string::npos) << xobjects.Out;
+}
+
+// A frame over the decoder's budget is the image's error whether libjpeg
+// (no /Decode: the JPEG data drawn at a reduced scale) or the DCT decoder
+// (/Decode: the samples read as rows) would decode it, with one reason: for
+// its pixels, or for the coefficients a progressive frame keeps whole,
+// which libjpeg would have allocated.
+TEST(ImageRefusal, AFrameOverTheBudgetIsRefusedOnBothDecodingRoads) {
+  struct TFrame {
+    const char* Name;
+    std::string Jpeg, Entries, Decode, Reason;
+  };
+  const TFrame frames[] = {
+      {"baseline grey", JpegOfFrame(false, 40000, 40000, 1),
+       "/Width 40000 /Height 40000 /ColorSpace /DeviceGray", "/Decode [0 1]", kFrameRefusal},
+      {"progressive colour", JpegOfFrame(true, 15000, 15000, 3),
+       "/Width 15000 /Height 15000 /ColorSpace /DeviceRGB", "/Decode [0 1 0 1 0 1]",
+       "DCTDecode: JPEG frame of 15000 x 15000 pixels needs 1350000000 bytes of coefficients, more than the "
+       "decoder takes (1073741824)"},
+  };
+  for (const TFrame& f : frames) {
+    for (const std::string& decode : {std::string(), f.Decode}) {
+      SCOPED_TRACE(std::string(f.Name) + (decode.empty() ? " through libjpeg" : " through the DCT decoder"));
+      TGraphicsTestPdf pdf({TGraphicsTestPdf::Stream(
+          f.Entries + " /BitsPerComponent 8 /Filter /DCTDecode " + decode, f.Jpeg)});
+      TvnPDImage image(&pdf.Doc(), nullptr, pdf.Obj(3));
+      try {
+        cairo_surface_destroy(image.DecodeToSurface(100, 100));
+        ADD_FAILURE() << "decoded without an error";
+      } catch (const ExImageError& e) {
+        EXPECT_EQ(std::string(e.what()), f.Reason);
+      }
+    }
+  }
 }
