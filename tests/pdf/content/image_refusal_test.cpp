@@ -3,12 +3,17 @@
 // of the decoded bytes fail with the reason; the page renderer draws the rest
 // of the page around such an image and tells the error. A JPEG frame the DCT
 // decoder refuses is refused alike where libjpeg would have drawn it at a
-// reduced scale.
+// reduced scale, by every program that draws or exports the image.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "pdf/component/vn_image_encoders.h"
 #include "pdf/content/vn_pd_image.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/objects/stream_exceptions.h"
@@ -17,6 +22,7 @@
 #include "pdf/objects/vn_store.h"
 #include "tests/pdf/command_support.h"
 #include "tests/pdf/filters/filter_test_util.h"
+#include "tests/pdf/filters/jpeg_test_util.h"
 #include "tests/pdf/graphics/graphics_test_util.h"
 #include "tests/tools/render_metric.h"
 
@@ -195,4 +201,144 @@ TEST(ImageRefusal, AFrameOverTheBudgetIsRefusedOnBothDecodingRoads) {
       }
     }
   }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& AFile) {
+  std::ifstream in(AFile, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Page 1 (200 x 200 points): a blue square, the JPEG (Im1, at 100 100 size
+// 60 x 60), a 2 x 1 image (Im2) and a green square.
+std::string PageWithJpeg(const std::string& AColorSpace, const std::string& AJpeg) {
+  const std::string content =
+      "0 0 1 rg 10 110 80 80 re f q 60 0 0 60 100 100 cm /Im1 Do Q q 40 0 0 20 10 10 cm /Im2 Do Q "
+      "0 1 0 rg 110 10 80 80 re f";
+  return pdftest::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im1 5 0 R /Im2 6 0 R >> >> "
+      "/Contents 4 0 R >>",
+      Stream("", content),
+      Stream("/Type /XObject /Subtype /Image /Width 40000 /Height 40000 /ColorSpace " + AColorSpace +
+                 " /BitsPerComponent 8 /Filter /DCTDecode",
+             AJpeg),
+      Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             std::string("\xFF\x00\x00\x00\x00\xFF", 6)),
+  });
+}
+
+// A drawn page as RGB rows from the top: PPM, BMP or JPEG by its name.
+bool ReadPicture(const fs::path& AFile, render_metric::RgbImage& AOut) {
+  const std::string ext = AFile.extension().string();
+  if (ext == ".ppm") return render_metric::ReadPnm(AFile.string(), AOut);
+  if (ext == ".bmp") {
+    TvnRgbImage bmp;
+    if (!DecodeBmp(ReadFile(AFile), bmp)) return false;
+    AOut = {bmp.Width, bmp.Height, bmp.Pixels};
+    return true;
+  }
+  const std::string jpeg = ReadFile(AFile);
+  const pdf_filters::test::Decoded d =
+      pdf_filters::test::DecodeWithLibjpeg(std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
+  if (d.components != 3) return false;
+  AOut = {d.width, d.height, d.samples};
+  return true;
+}
+
+// Runs a program of the build (pdf_probe, leafpress) with AArgs, its
+// standard error joined to its output.
+pdftest::CommandOutput RunProgram(const char* AProgram, const std::string& AArgs) {
+  const fs::path program = fs::path(SV_BINARY_DIR) / "bin" / AProgram;
+  return pdftest::RunShell(pdftest::ShellQuoted(program.string()) + " " + AArgs + " 2>&1");
+}
+
+}  // namespace
+
+// A grey JPEG whose frame the decoder refuses, through every program that
+// draws or exports it: the page is drawn around it (nothing grey where it
+// stands) and the refusal is told as each tells an error; what could be
+// written is written.
+TEST(ImageRefusal, EveryProgramThatDrawsOrExportsARefusedJpegTellsIt) {
+  for (const char* program : {"pdf_probe", "leafpress"})
+    if (!fs::exists(fs::path(SV_BINARY_DIR) / "bin" / program)) GTEST_SKIP() << program << " is not built";
+  filters_test::TempDir dir;
+  const fs::path file = dir.Path() / "refused.pdf";
+  filters_test::WriteFile(file, PageWithJpeg("/DeviceGray", JpegOfFrame(false, 40000, 40000, 1)));
+  const std::string told = "Image cannot be decoded: " + kFrameRefusal;
+  struct TRoad {
+    const char* Name;
+    const char* Program;
+    std::string Args;  // {PDF} and {OUT} stand for the file and a new folder
+    int Status;
+    std::string Told;
+    const char* Picture;  // the drawn page in {OUT}, or none
+    std::vector<std::string> Written, NotWritten;
+  };
+  const TRoad roads[] = {
+      {"render", "pdf_probe", "render {PDF} 1 {OUT}/page.ppm --dpi 72", 0, "200 x 200 page error: " + told,
+       "page.ppm", {}, {}},
+      {"page images as BMP", "pdf_probe", "images {PDF} {OUT} --type bmp", 0,
+       "refused_Page_1.bmp\tpage error: " + told, "refused_Page_1.bmp", {}, {}},
+      {"page images as JPEG", "pdf_probe", "images {PDF} {OUT} --type jpeg", 0,
+       "refused_Page_1.jpeg\tpage error: " + told, "refused_Page_1.jpeg", {}, {}},
+      {"Leafpress", "leafpress", "{PDF} 1 {OUT}", 0, "Leafpress Error : Page 1 drawn with 1 error(s): " + told,
+       "Page1.bmp", {}, {}},
+      {"elements", "pdf_probe", "elements {PDF} 1 --dump {OUT}", 1, "error: page 1: " + told, nullptr,
+       {"image-2.bmp"}, {"image-1.bmp", "image-1.jpg"}},
+      {"xobjects", "pdf_probe", "xobjects {PDF} 1 {OUT}", 1, "error: Im1: " + kFrameRefusal, nullptr, {"Im2.bmp"},
+       {"Im1.bmp", "Im1.jpg"}},
+  };
+  for (const TRoad& r : roads) {
+    SCOPED_TRACE(r.Name);
+    const fs::path out = dir.Path() / r.Name;
+    fs::create_directories(out);
+    std::string args = r.Args;
+    for (auto [key, value] : {std::pair{"{PDF}", file}, {"{OUT}", out}})
+      for (size_t at; (at = args.find(key)) != std::string::npos;)
+        args.replace(at, 5, pdftest::ShellQuoted(value.string()));
+    const pdftest::CommandOutput run = RunProgram(r.Program, args);
+    EXPECT_EQ(run.Status, r.Status) << run.Out;
+    EXPECT_NE(run.Out.find(r.Told + "\n"), std::string::npos) << run.Out;
+    for (const std::string& name : r.Written) EXPECT_TRUE(fs::exists(out / name)) << name;
+    for (const std::string& name : r.NotWritten) EXPECT_FALSE(fs::exists(out / name)) << name;
+    if (!r.Picture) continue;
+    render_metric::RgbImage page;
+    ASSERT_TRUE(ReadPicture(out / r.Picture, page)) << r.Picture;
+    auto near = [&](double AX, double AY, std::vector<int> ARgb) {  // points, PDF space
+      const int x = int(AX * page.Width / 200), y = int((200 - AY) * page.Height / 200);
+      const uint8_t* p = &page.Pixels[(size_t(y) * page.Width + x) * 3];
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(p[c] - ARgb[size_t(c)]) > 16) return false;
+      return true;
+    };
+    EXPECT_TRUE(near(50, 150, {0, 0, 255}));      // blue, before the image
+    EXPECT_TRUE(near(150, 50, {0, 255, 0}));      // green, after it
+    EXPECT_TRUE(near(130, 130, {255, 255, 255}));  // no grey where the image stands
+  }
+}
+
+// The JPEG data of a colour image is handed out as the file holds it: no
+// decoding, so no refusal, even for a frame the decoder would refuse.
+TEST(ImageRefusal, JpegDataHandedOutAsItStandsIsNoDecoding) {
+  if (!fs::exists(fs::path(SV_BINARY_DIR) / "bin" / "pdf_probe")) GTEST_SKIP() << "pdf_probe is not built";
+  filters_test::TempDir dir;
+  const fs::path file = dir.Path() / "colour.pdf";
+  const std::string jpeg = JpegOfFrame(false, 40000, 40000, 3);
+  filters_test::WriteFile(file, PageWithJpeg("/DeviceRGB", jpeg));
+  const std::string in = pdftest::ShellQuoted(file.string()) + " ";
+  const std::string out = pdftest::ShellQuoted(dir.Path().string());
+  const pdftest::CommandOutput xobjects = RunProgram("pdf_probe", "xobjects " + in + "1 " + out);
+  EXPECT_EQ(xobjects.Status, 0) << xobjects.Out;
+  EXPECT_EQ(ReadFile(dir.Path() / "Im1.jpg"), jpeg);
+  const pdftest::CommandOutput elements = RunProgram("pdf_probe", "elements " + in + "1 --dump " + out);
+  EXPECT_EQ(elements.Status, 0) << elements.Out;
+  EXPECT_NE(elements.Out.find("\t40000x40000\tjpeg\n"), std::string::npos) << elements.Out;
+  EXPECT_EQ(ReadFile(dir.Path() / "image-1.jpg"), jpeg);
 }
