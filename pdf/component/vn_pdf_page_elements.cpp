@@ -245,26 +245,27 @@ void TvnEnumElementsDev::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
   const int w = AImage->GetWidth(), h = AImage->GetHeight();
   element->Width = w;
   element->Height = h;
-  if (w > 0 && h > 0 && int64_t(w) * h <= kMaxImageSurfacePixels) {
-    AImage->SetState(AState);
-    TvnMemoryStream* data = element->GetImage();
-    try {
-      // DCT data goes out as it is (when it is a colour or bilevel JPEG),
-      // everything else as a BMP of the decoded image.
-      if (AImage->GetImageType() == stDCT) {
-        TvnOutFormat format = ofBMP;
-        AImage->SaveToStream(data, true, format);
-        element->isJPEG = format == ofJPEG;
-      } else {
-        AImage->SaveToStream(data);
-      }
-    } catch (const ExImageError&) {
-      // An image that cannot be decoded is reported without data (the
-      // writers write nothing before the image has been decoded).
-      element->isJPEG = false;
+  AImage->SetState(AState);
+  TvnMemoryStream* data = element->GetImage();
+  try {
+    // DCT data goes out as it is (when it is a colour or bilevel JPEG),
+    // everything else as a BMP of the decoded image, which the image
+    // samples down to its surface cap.
+    if (AImage->GetImageType() == stDCT) {
+      TvnOutFormat format = ofBMP;
+      AImage->SaveToStream(data, true, format);
+      element->isJPEG = format == ofJPEG;
+    } else {
+      AImage->SaveToStream(data);
     }
-    data->SetPosition(0, soBeginning);
+  } catch (const ExImageError& e) {
+    // An image that cannot be decoded is reported without data (the
+    // writers write nothing before the image has been decoded) and the
+    // page is read with an error, as a drawing of it would be.
+    element->isJPEG = false;
+    NoteImageError(e.what());
   }
+  data->SetPosition(0, soBeginning);
   if (FCallBackEvent) FCallBackEvent(this, std::move(element), etImage, FPageNo);
 }
 

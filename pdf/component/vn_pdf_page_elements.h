@@ -40,8 +40,9 @@ class TvnEnumElementsDev : public TvnPDExportDevice {
   void EndString(TvnPDState* AState) override;
   // Reported at once: place and size, and the data as TvnPDImage writes it
   // (a DCT image through its JPEG form, which keeps the JPEG data of colour
-  // and bilevel images; anything else as its BMP); none for an image above
-  // kMaxImageSurfacePixels or one that cannot be decoded.
+  // and bilevel images; anything else as its BMP, at most
+  // kMaxImageSurfacePixels); none for an image that cannot be decoded,
+  // which is noted as the page's drawing error (NoteImageError).
   void DrawImage(TvnPDState* AState, TvnPDImage* AImage) override;
 
   TvnPDFTextType TextType() const { return FTextType; }

@@ -7,12 +7,15 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <string>
 
 #include <jpeglib.h>
 
 #include "pdf/content/vn_bmp_writer.h"
 #include "pdf/content/vn_canvas.h"
 #include "pdf/content/vn_pd_state.h"
+#include "pdf/filters/dct_decode.h"
+#include "pdf/filters/dct_image_decoder.h"
 #include "pdf/filters/dct_stream.h"
 #include "pdf/filters/jpx_image_decoder.h"
 #include "pdf/graphics/graphics_internal.h"
@@ -117,9 +120,11 @@ void JpegErrorExit(j_common_ptr ACinfo) {
 void JpegSilence(j_common_ptr, int) {}
 
 // Decodes AData into ASurface (AOutW x AOutH), sampling rows and columns;
-// false when libjpeg refuses the data. Only plain locals here: libjpeg
-// leaves through longjmp.
-bool RunJpeg(const std::vector<uint8_t>& AData, cairo_surface_t* ASurface, int AOutW, int AOutH) {
+// false when libjpeg refuses the data, or when the frame is one the DCT
+// decoder refuses for its size (ARefusal then tells why, and nothing is
+// decoded). Only plain locals here: libjpeg leaves through longjmp.
+bool RunJpeg(const std::vector<uint8_t>& AData, cairo_surface_t* ASurface, int AOutW, int AOutH,
+             std::string& ARefusal) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.Mgr);
@@ -134,6 +139,23 @@ bool RunJpeg(const std::vector<uint8_t>& AData, cairo_surface_t* ASurface, int A
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, AData.data(), static_cast<unsigned long>(AData.size()));
   jpeg_read_header(&cinfo, TRUE);
+  {
+    // The frame takes the size budget of the toolkit's own decoder, which
+    // decodes the same data where this road does not: a scaled decode
+    // needs only the place on the page, but libjpeg keeps every
+    // coefficient of a progressive or multi-scan frame at any scale, and a
+    // frame header of a few bytes may ask for gigabytes.
+    pdf_filters::DctSampling sampling[MAX_COMPONENTS];
+    const int comps = std::clamp(cinfo.num_components, 0, MAX_COMPONENTS);
+    for (int i = 0; i < comps; ++i) sampling[i] = {cinfo.comp_info[i].h_samp_factor, cinfo.comp_info[i].v_samp_factor};
+    const bool whole = jpeg_has_multiple_scans(&cinfo);
+    ARefusal = pdf_filters::DctFrameRefusal(int(cinfo.image_width), int(cinfo.image_height),
+                                            std::span(sampling, size_t(comps)), whole);
+  }
+  if (!ARefusal.empty()) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : (cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB);
   // The largest libjpeg reduction that still gives at least the output size.
@@ -543,8 +565,12 @@ cairo_surface_t* TvnPDImage::DecodeJpeg(int AOutW, int AOutH) {
   if (jpeg.size() < 4) return nullptr;
   const std::vector<uint8_t> data(jpeg.begin(), jpeg.end());
   cairo_surface_t* s = NewSurface(AOutW, AOutH);
-  if (!RunJpeg(data, s, AOutW, AOutH)) {
+  std::string refusal;
+  if (!RunJpeg(data, s, AOutW, AOutH, refusal)) {
     cairo_surface_destroy(s);
+    // A refused frame is the image's error, as its decoded data would
+    // raise it; data libjpeg cannot read goes to the DCT decoder instead.
+    if (!refusal.empty()) throw ExImageError(DctRefusalReason(refusal));
     return nullptr;
   }
   return s;

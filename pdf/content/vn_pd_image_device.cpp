@@ -746,12 +746,12 @@ void TvnPDImageDevice::DrawImage(TvnPDState* AState, TvnPDImage* AImage) {
   } catch (const std::exception& e) {
     // An image the decoders cannot read draws nothing; the state is as it
     // was and the page goes on, drawn with an error.
-    NoteDrawingError(std::string("Image cannot be decoded: ") + e.what());
+    NoteImageError(e.what());
     return;
   }
   if (!s || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     if (s) cairo_surface_destroy(s);
-    NoteDrawingError("Image cannot be decoded: no surface");
+    NoteImageError("no surface");
     return;
   }
   int ow = cairo_image_surface_get_width(s), oh = cairo_image_surface_get_height(s);

@@ -1,9 +1,12 @@
 #include "pdf/filters/dct_decode.h"
 
 #include <new>
+#include <string>
 
 #include "pdf/objects/stream_exceptions.h"
 #include "pdf/objects/vn_stream.h"
+
+std::string DctRefusalReason(const std::string& AFrameRefusal) { return "DCTDecode: " + AFrameRefusal; }
 
 TvnDCTDecode::TvnDCTDecode(TvnStream* AStream, int32_t AColorXForm) : FStream(AStream), FColorXForm(AColorXForm) {}
 
@@ -16,7 +19,7 @@ void TvnDCTDecode::Start() {
     if (FCore->Start([source](uint8_t* buf, size_t cap) { return source->Read(buf, cap); }))
       FRow.assign(FCore->RowBytes(), 0);
     else if (!FCore->refusal().empty())
-      FRefusal = "DCTDecode: " + FCore->refusal();
+      FRefusal = DctRefusalReason(FCore->refusal());
   } catch (const std::bad_alloc&) {
     FCore.reset();
     FRow.clear();

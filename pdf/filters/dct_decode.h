@@ -10,6 +10,10 @@
 
 class TvnStream;
 
+// The reason readers of DCT data are given for a frame the decoder refuses
+// (pdf_filters::DctFrameRefusal): the filter's name, then the frame's.
+std::string DctRefusalReason(const std::string& AFrameRefusal);
+
 // Decoder of "DCTDecode" data (JPEG, ITU-T T.81) over a source stream:
 // delivers the samples, components interleaved per pixel, rows top to
 // bottom. Reset reads the headers (and decodes progressive and multi-scan

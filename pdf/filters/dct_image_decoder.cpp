@@ -10,6 +10,36 @@
 #include "pdf/objects/limits.h"
 
 namespace pdf_filters {
+
+std::string DctFrameRefusal(int width, int height, std::span<const DctSampling> comps, bool whole,
+                            uint64_t max_pixels) {
+  const uint64_t w = static_cast<uint64_t>(std::max(width, 0)), h = static_cast<uint64_t>(std::max(height, 0));
+  const std::string frame = "JPEG frame of " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
+  if (w * h > max_pixels)
+    return frame + " is larger than the decoder takes (" + std::to_string(max_pixels) + " pixels)";
+  if (!whole || comps.empty()) return {};
+  // The coefficient planes of a frame decoded whole cover whole MCUs: per
+  // component h x v blocks an MCU, 64 coefficients of 2 bytes a block (a
+  // single component is one block an MCU whatever its factors, T.81 A.2.2).
+  const bool single = comps.size() == 1;
+  uint64_t hmax = 1, vmax = 1;
+  for (const DctSampling& c : comps) {
+    hmax = std::max<uint64_t>(hmax, single ? 1 : static_cast<uint64_t>(std::clamp(c.h, 1, 4)));
+    vmax = std::max<uint64_t>(vmax, single ? 1 : static_cast<uint64_t>(std::clamp(c.v, 1, 4)));
+  }
+  const uint64_t mcus_x = (w + 8 * hmax - 1) / (8 * hmax), mcus_y = (h + 8 * vmax - 1) / (8 * vmax);
+  uint64_t bytes = 0;
+  for (const DctSampling& c : comps) {
+    const uint64_t ch = single ? 1 : static_cast<uint64_t>(std::clamp(c.h, 1, 4));
+    const uint64_t cv = single ? 1 : static_cast<uint64_t>(std::clamp(c.v, 1, 4));
+    bytes += mcus_x * ch * mcus_y * cv * 64 * 2;
+  }
+  if (bytes > kMaxDctCoefficientBytes)
+    return frame + " needs " + std::to_string(bytes) + " bytes of coefficients, more than the decoder takes (" +
+           std::to_string(kMaxDctCoefficientBytes) + ")";
+  return {};
+}
+
 namespace {
 
 constexpr size_t kInputChunk = 16384;
@@ -169,11 +199,9 @@ bool DctImageDecoder::ReadFrame(bool progressive) {
   int n = GetByte();
   if (len < 0 || precision != 8 || height <= 0 || width <= 0 || n < 1 || n > 4) return false;
   if (len < 8 + 3 * n) return false;
-  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > max_pixels_) {
-    refusal_ = "JPEG frame of " + std::to_string(width) + " x " + std::to_string(height) +
-               " pixels is larger than the decoder takes (" + std::to_string(max_pixels_) + " pixels)";
-    return false;
-  }
+  // The pixel budget is told at once: a frame over it needs no tables.
+  refusal_ = DctFrameRefusal(width, height, {}, false, max_pixels_);
+  if (!refusal_.empty()) return false;
   for (int i = 0; i < n; ++i) {
     Component& c = comps_[i];
     c = Component{};
@@ -392,15 +420,11 @@ bool DctImageDecoder::SetUpFrame() {
 
   row_mode_ = !progressive_ && scan_.num == num_comps_;
   if (!row_mode_) {
-    uint64_t bytes = 0;
-    for (int i = 0; i < num_comps_; ++i)
-      bytes += static_cast<uint64_t>(comps_[i].blocks_w) * static_cast<uint64_t>(comps_[i].blocks_h) * 64 * 2;
-    if (bytes > kMaxDctCoefficientBytes) {
-      refusal_ = "JPEG frame of " + std::to_string(width_) + " x " + std::to_string(height_) + " pixels needs " +
-                 std::to_string(bytes) + " bytes of coefficients, more than the decoder takes (" +
-                 std::to_string(kMaxDctCoefficientBytes) + ")";
-      return false;
-    }
+    DctSampling sampling[4];
+    for (int i = 0; i < num_comps_; ++i) sampling[i] = {comps_[i].h, comps_[i].v};
+    refusal_ = DctFrameRefusal(width_, height_, std::span(sampling, static_cast<size_t>(num_comps_)), true,
+                               max_pixels_);
+    if (!refusal_.empty()) return false;
     for (int i = 0; i < num_comps_; ++i) {
       Component& c = comps_[i];
       c.coefs.assign(static_cast<size_t>(c.blocks_w) * static_cast<size_t>(c.blocks_h) * 64, 0);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,21 @@ constexpr uint64_t kMaxDctPixels = 1ull << 28;
 // Largest whole-frame coefficient store (progressive and multi-scan
 // images): 1 GiB holds a 4:4:4 colour frame of 13,000 x 13,000 pixels.
 constexpr uint64_t kMaxDctCoefficientBytes = 1ull << 30;
+
+// The sampling factors of one frame component (ITU-T T.81, B.2.2).
+struct DctSampling {
+  int h = 1, v = 1;
+};
+
+// Why a frame of `width` x `height` pixels whose components sample as
+// `comps` is one the decoder declines for its size; empty when it takes
+// it. Declined: more than `max_pixels` pixels, or, for a frame decoded
+// whole (`whole`: progressive or multi-scan, every coefficient kept until
+// the last scan), more than kMaxDctCoefficientBytes of coefficients on the
+// MCU grid. Whichever JPEG decoder is to read a frame asks here first, so
+// that a frame is refused alike on every road.
+std::string DctFrameRefusal(int width, int height, std::span<const DctSampling> comps, bool whole,
+                            uint64_t max_pixels = kMaxDctPixels);
 
 // Huffman table with a 9-bit look-ahead (ITU-T T.81, C and F.2.2.3).
 struct DctHuffTable {

@@ -294,6 +294,9 @@ class TvnPDExportDevice : public TvnObject {
   void NoteDrawingError(const std::string& AMessage) {
     if (FDrawingErrors++ == 0) FFirstDrawingError = AMessage;
   }
+  // An image left out of the page (drawn or handed out without its
+  // samples) because it cannot be decoded, with the reason.
+  void NoteImageError(const std::string& AReason) { NoteDrawingError("Image cannot be decoded: " + AReason); }
   int DrawingErrors() const { return FDrawingErrors; }
   const std::string& FirstDrawingError() const { return FFirstDrawingError; }
   void ClearDrawingErrors() {

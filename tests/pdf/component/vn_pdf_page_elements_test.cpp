@@ -1,7 +1,7 @@
 // The page-element enumerator: which kinds are reported and in what order,
 // text runs (one per shown string, 0x03 ignored, boxes in units), images
 // (place, pixel counts, JPEG data unchanged, bitmaps, oversized images
-// without data), forms, and pages outside the document.
+// with their data), forms, and pages outside the document.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -183,21 +183,26 @@ TEST(PageElements, ImagesPlacedWithTheirData) {
   EXPECT_NEAR(firstIn->ScaledWidth, 100.0 / 72, 1e-9);
 }
 
-TEST(PageElements, OversizedImagesComeWithoutData) {
-  // 8192 x 4096 pixels claimed, no data: above the surface cap.
+TEST(PageElements, OversizedImagesComeWithTheirData) {
+  // 8192 x 4096 pixels claimed, above the surface cap: handed out as the
+  // image exports it, here its JPEG data as it stands.
+  const std::string jpeg = Jpeg(16, 8);
   auto doc = Load(BuildPdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 300] >>",
       "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R >> >> >>",
       Stream("", "q 100 0 0 50 0 0 cm /Im1 Do Q"),
-      Stream("/Type /XObject /Subtype /Image /Width 8192 /Height 4096 /ColorSpace /DeviceRGB /BitsPerComponent 8",
-             "xx"),
+      Stream("/Type /XObject /Subtype /Image /Width 8192 /Height 4096 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+             "/Filter /DCTDecode",
+             jpeg),
   }));
   std::unique_ptr<TvnPDFPageElementList> list = doc->GetPageElements(1, {etImage}, muPoints);
   ASSERT_EQ(list->Count(), 1u);
   auto* image = dynamic_cast<TvnPDFImageElement*>(list->GetItem(0));
   EXPECT_EQ(image->Width, 8192);
-  EXPECT_TRUE(Data(image).empty());
+  EXPECT_TRUE(image->isJPEG);
+  EXPECT_EQ(Data(image), jpeg);
+  EXPECT_TRUE(doc->PageReadErrors().empty());
 }
 
 TEST(PageElements, PagesAndDocuments) {

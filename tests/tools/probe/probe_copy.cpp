@@ -12,7 +12,10 @@
 //                    name limit and, where two images would share it,
 //                    gets "_2", "_3"...; a write that fails stops the
 //                    command with an error ("cannot write FILE: " and the
-//                    reason)
+//                    reason); an image that cannot be decoded is left out
+//                    (no record, no file) and, once the others are
+//                    written, told as the error ("NAME: " and the reason
+//                    of the first such image, exit 1)
 //   copy IN OUT [--changes]
 //                    the document's CopyToFile: without --changes a
 //                    byte-for-byte copy of IN, with it a full save
@@ -69,6 +72,7 @@ struct TXObjectWalk {
   std::filesystem::path Dir;
   std::set<const TvnPDElement*> InProgress;  // resources being walked
   std::set<std::string> Used;                // file names given so far
+  std::string ImageError;                    // of the first image left out; empty when none was
 
   // A file name for AName with AExt no other image of this run has, within
   // the file name limit.
@@ -98,7 +102,13 @@ struct TXObjectWalk {
   void Write(TvnPDImage* AImage, const std::string& AName) {
     RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
     TvnOutFormat format = ofBMP;
-    AImage->SaveToStream(out.get(), true, format);
+    try {
+      AImage->SaveToStream(out.get(), true, format);
+    } catch (const ExImageError& e) {
+      // The other images are still exported; the command fails at the end.
+      if (ImageError.empty()) ImageError = AName + ": " + e.what();
+      return;
+    }
     const char* kind = format == ofJPEG ? "jpeg" : format == ofPBM ? "pbm" : "bmp";
     const char* ext = format == ofJPEG ? ".jpg" : format == ofPBM ? ".pbm" : ".bmp";
     const std::string& data = out->GetMemStore()->Data();
@@ -123,7 +133,9 @@ int XObjects(probe::TProbeArgs& AArgs) {
   walk.Dir = std::filesystem::path(AArgs[2]);
   std::filesystem::create_directories(walk.Dir);
   walk.Walk(p->GetResource(), "", 0);
-  return 0;
+  if (walk.ImageError.empty()) return 0;
+  std::fprintf(stderr, "error: %s\n", walk.ImageError.c_str());
+  return 1;
 }
 
 int Copy(probe::TProbeArgs& AArgs) {

@@ -6,7 +6,8 @@
 //     the box measured from the top-left corner of the page (crop box,
 //     /Rotate not applied), y downwards, in the unit (points by default;
 //     a text box is the component's rounded Rect); WIDTHxHEIGHT in pixels;
-//     an image too large to hand out shows "-" for its kind.
+//     an image that cannot be decoded shows "-" for its kind (its reason
+//     is the page's error, told after the listing).
 //     --dump writes each image's data into DIR as image-K.jpg or .bmp
 //     (K from 1 in drawing order); a file that cannot be written is an
 //     error ("cannot write FILE: " and the reason).
