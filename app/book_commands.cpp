@@ -320,36 +320,26 @@ void TBookCommands::FixFilenames() {
 // Join books.
 
 namespace {
-// Writes the pages of Books, in order, into a new book at Target; removes
-// Target when anything fails.
-void WriteJoinedBook(const std::shared_ptr<ILog>& Log, const QStringList& Books, const QString& Target,
-                     const TProgressEvent& Progress) {
-  try {
-    int64_t total = 0;
+// Writes the pages of Books, in order, into a new book named Target (see
+// WriteNewBook: nothing is left when anything fails); returns the name the
+// book took.
+QString WriteJoinedBook(const std::shared_ptr<ILog>& Log, const TEngineSettings& Settings, const QStringList& Books,
+                        const QString& Target, const TProgressEvent& Progress) {
+  int64_t total = 0;
+  for (const QString& path : Books) {
+    TCbz book(Log, QString(), -1, -1, nullptr);
+    book.Open(path, zmRead, nullptr, 0);
+    total += book.Zip().FileCount();
+    book.Close();
+  }
+  return WriteNewBook(Target, DigitCount(total), Log, Settings, [&](TCbz& out) {
     for (const QString& path : Books) {
       TCbz book(Log, QString(), -1, -1, nullptr);
       book.Open(path, zmRead, nullptr, 0);
-      total += book.Zip().FileCount();
+      CopyPages(out, book, Progress, {});
       book.Close();
     }
-    TCbz out(Log, QString(), -1, -1, nullptr);
-    out.Open(Target, zmWrite, nullptr, DigitCount(total));
-    try {
-      for (const QString& path : Books) {
-        TCbz book(Log, QString(), -1, -1, nullptr);
-        book.Open(path, zmRead, nullptr, 0);
-        CopyPages(out, book, Progress, {});
-        book.Close();
-      }
-      out.Close();
-    } catch (...) {
-      out.Close();
-      throw;
-    }
-  } catch (...) {
-    QFile::remove(Target);
-    throw;
-  }
+  });
 }
 }  // namespace
 
@@ -371,9 +361,11 @@ void TBookCommands::JoinFiles() {
   TOwnWrites scope(*FViewerHost);
   QStringList paths;
   for (const auto& b : books) paths << b.first;
+  QString joined;
   try {
     if (ViewerBookOpen()) FViewer->CloseView();
-    WriteJoinedBook(FViewer->Log(), paths, target, ProgressOf(FViewerHost));
+    const TEngineSettings settings = FViewer->Book() ? FViewer->Book()->EngineSettings() : TEngineSettings{};
+    joined = WriteJoinedBook(FViewer->Log(), settings, paths, target, ProgressOf(FViewerHost));
   } catch (const std::exception& e) {
     if (FPrompts) FPrompts->ShowInfo(FParts.Window, QString::fromUtf8(e.what()));
     return;
@@ -390,7 +382,7 @@ void TBookCommands::JoinFiles() {
     }
     delete b.second;
   }
-  if (QTreeWidgetItem* added = FHost->AddFileToTree(target, false)) FParts.Tree->setCurrentItem(added);
+  if (QTreeWidgetItem* added = FHost->AddFileToTree(joined, false)) FParts.Tree->setCurrentItem(added);
   for (const QString& path : notTrashed) FHost->AddFileToTree(path, false);
   if (!notTrashed.isEmpty())
     throw std::runtime_error(("Cannot move to the trash: " + reasons.join(QStringLiteral(", "))).toStdString());

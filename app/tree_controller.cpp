@@ -3,6 +3,7 @@
 #include "app/tree_controller.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -74,7 +75,7 @@ void TTreeController::FillTree(const QString& Path) {
   FParts.Tree->setEnabled(false);
   FParts.Tree->setSortingEnabled(false);
   FParts.Tree->setUpdatesEnabled(false);
-  FIgnores.clear();
+  FIgnores.emplace();
   FParts.Tree->clear();
   FViewer->CloseView();
   FThreadSearchFiles = StartSearchFiles(
@@ -91,6 +92,8 @@ void TTreeController::FillTree(const QString& Path) {
 }
 
 void TTreeController::FillTreeDone() {
+  // The fill's ignored files; from here on a file is told as it comes.
+  const QStringList ignored = std::exchange(FIgnores, std::nullopt).value_or(QStringList());
   if (!FViewerHost->ViewerClosing()) {
     TreeAction(FParts.Window, "ActionChooseFolder")->setEnabled(true);
     if (QTreeWidgetItem* first = FParts.Tree->topLevelItem(0)) {
@@ -102,9 +105,7 @@ void TTreeController::FillTreeDone() {
     FParts.Tree->setUpdatesEnabled(true);
     FParts.Tree->setEnabled(true);
     FParts.Tree->viewport()->update();
-    if (!FIgnores.isEmpty()) {
-      const QStringList ignored = FIgnores;
-      FIgnores.clear();
+    if (!ignored.isEmpty()) {
       TfrmReport report(FParts.Window, ignored);
       report.Label1->setVisible(true);
       if (FPrompts) FPrompts->ExecDialog(&report);
@@ -140,7 +141,7 @@ QTreeWidgetItem* TTreeController::AddFileToTree(const QString& Filename, bool Is
   if (!FHost->Service()) return nullptr;
   switch (FHost->Service()->DecideScannedFile(Filename, FViewerHost->ViewerConfig()->Moveoriginaltotrash)) {
     case TScanVerdict::Ignore:
-      if (!FIgnores.contains(Filename)) FIgnores.append(Filename);
+      TellIgnored(Filename);
       return nullptr;
     case TScanVerdict::Queue:
     case TScanVerdict::Listed:
@@ -160,6 +161,19 @@ QTreeWidgetItem* TTreeController::AddFileToTree(const QString& Filename, bool Is
   }
   FIndex->ExpandToNode(node->parent());
   return node;
+}
+
+void TTreeController::TellIgnored(const QString& Filename) {
+  // A fill lists the files it ignored in one report at its end. A file that
+  // lands between fills (copied or renamed in while the watch runs), or
+  // while that report is up, is told at once, as a failed book is: a line
+  // in the results list, which opens.
+  if (FIgnores) {
+    if (!FIgnores->contains(Filename)) FIgnores->append(Filename);
+    return;
+  }
+  FParts.Report->Add(Filename + QStringLiteral(" : ignored, probably because it is of invalid format or corrupted."));
+  FParts.Report->setVisible(true);
 }
 
 TArcType ArcTypeOfFile(const QString& Filename) {
@@ -236,7 +250,7 @@ void TTreeController::StopFill() {
 
 void TTreeController::Clear() {
   FIndex->Clear();
-  FIgnores.clear();
+  if (FIgnores) FIgnores->clear();
 }
 
 void TTreeController::BookDone(const QString& Filename, bool IsNew) {

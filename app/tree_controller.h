@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -82,7 +83,8 @@ class TTreeController : public QObject, public IBookCommandsHost {
   void ReleaseSearchThread();
   bool InFill() const { return FInFill; }
   int FillCount() const { return FFillCount; }
-  const QStringList& Ignores() const { return FIgnores; }
+  // The files a running fill ignored so far.
+  QStringList Ignores() const { return FIgnores.value_or(QStringList()); }
   void Clear();
 
   // IBookCommandsHost
@@ -99,6 +101,9 @@ class TTreeController : public QObject, public IBookCommandsHost {
 
  private:
   void FillTreeDone();
+  // A file that is no book the program can read: listed for the report at
+  // the end of a running fill, else told in the results list.
+  void TellIgnored(const QString& Filename);
   void OnWatchFileCreated(const QString& Path);
   void OnWatchFileDeleted(const QString& Path);
 
@@ -110,7 +115,9 @@ class TTreeController : public QObject, public IBookCommandsHost {
   TCommandRunner FRun;
   QString FPath;
   std::unique_ptr<TTreeIndex> FIndex;
-  QStringList FIgnores;
+  // The files the running fill ignored; none once the fill has taken them
+  // for its report (or when no fill runs).
+  std::optional<QStringList> FIgnores;
   bool FInFill = false;
   int FFillCount = 0;
   std::unique_ptr<TThreadSearchFiles> FThreadSearchFiles;

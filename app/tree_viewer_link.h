@@ -46,7 +46,6 @@ class TTreeViewerLink final : public IViewerHost, public ITreeHost {
   TConfig* ViewerConfig() const override;
   QString CurrentBookPath() const override;
   void CurrentBookRenamed(const QString& Name) override;
-  void ReopenCurrentBook() override { OpenSelected(); }
   bool QueueCurrentBook(TImgOperations Operations) override;
   void BookWritten(const QString& Path) override;
   void ViewerStatesChanged() override;

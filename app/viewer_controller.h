@@ -42,8 +42,6 @@ class IViewerHost {
   virtual QString CurrentBookPath() const = 0;
   // The selected book got a new name (a page delete renumbered it).
   virtual void CurrentBookRenamed(const QString& Name) = 0;
-  // Opens the tree's selected book again after it was replaced on disk.
-  virtual void ReopenCurrentBook() = 0;
   // Hands the selected book to the page-operations queue and takes it off
   // the tree; false when there is no book or no queue.
   virtual bool QueueCurrentBook(TImgOperations Operations) = 0;

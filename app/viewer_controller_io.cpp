@@ -228,17 +228,9 @@ void ActionExportSelectionExecute(TPageEdit& E) {
     E.Prompts->ShowInfo(E.Window, SCannotOverwrite);  // never written over: ask again
   }
   TOwnWrites scope(E.Host);
-  TCbz book(E.Log(), QString(), -1, -1, nullptr);
-  book.Open(target, zmWrite, nullptr, DigitCount(int64_t(sel.size())));
-  try {
-    CopyPages(book, *E.Book(), E.Progress(), sel);
-    book.Close();
-  } catch (...) {
-    book.Close();
-    QFile::remove(target);
-    throw;
-  }
-  E.Host.BookWritten(target);
+  const QString written = WriteNewBook(target, DigitCount(int64_t(sel.size())), E.Log(), E.Book()->EngineSettings(),
+                                       [&](TCbz& book) { CopyPages(book, *E.Book(), E.Progress(), sel); });
+  E.Host.BookWritten(written);
 }
 
 

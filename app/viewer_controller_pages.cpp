@@ -81,21 +81,21 @@ void ActionCropAllExecute(TPageEdit& E) {
   const int p = E.Grid->Position();
   if (!E.HasPage(p) || !E.Page->HasCropSelection()) return;
   TOwnWrites scope(E.Host);
-  const QString bookFile = E.Book()->ZipFilename();
-  if (E.Host.FreeSpaceTemp() < 2 * FileSizeOf(bookFile) && E.Prompts)
+  TCbz& book = *E.Book();
+  if (E.Host.FreeSpaceTemp() < 2 * FileSizeOf(book.ZipFilename()) && E.Prompts)
     E.Prompts->ShowInfo(E.Window, QStringLiteral("Not available space in Temp folder to perform this operation."));
 
-  TWorkFolder work(FilenameWithoutExt(MakeTempBookName(E.Book()->TempFolder())));
-  const QString tempBook = MakeTempBookName(E.Book()->TempFolder());
-  TCbz target(E.Log(), E.Book()->TempFolder(), -1, -1, nullptr);
-  target.Open(tempBook, zmWrite, nullptr, DigitCount(E.Book()->Zip().FileCount()));
-  try {
-    TCropPolygon corners = E.Page->CropSelection();
-    ClampCropPolygon(corners, E.Page->Bitmap());
-    const int32_t id = TickCount();
-    const int n = E.Book()->ImageCount();
+  TWorkFolder work(FilenameWithoutExt(MakeTempBookName(book.TempFolder())));
+  TCropPolygon corners = E.Page->CropSelection();
+  ClampCropPolygon(corners, E.Page->Bitmap());
+  const int32_t id = TickCount();
+  // The cropped book takes the book's place as every page edit's does: it
+  // enters the book's folder before the book goes to the trash, so a move
+  // that fails leaves the book as it was.
+  const QString name = book.Edits().RewriteWith([&](TCbz& target) {
+    const int n = book.ImageCount();
     for (int i = 0; i < n; ++i) {
-      std::optional<QImage> page = E.Book()->GetImage(i);
+      std::optional<QImage> page = book.GetImage(i);
       if (page && !page->isNull()) {
         const QString bmp = work.Path() + QLatin1Char('/') + QString::number(i) + QStringLiteral(".bmp");
         QFile out(bmp);
@@ -104,24 +104,12 @@ void ActionCropAllExecute(TPageEdit& E) {
         out.close();
         target.AddFile(bmp);
       }
-      E.Host.ViewerProgress(E.Book(), id, i, n - 1, QStringLiteral("Cropping images ..."));
+      E.Host.ViewerProgress(&book, id, i, n - 1, QStringLiteral("Cropping images ..."));
     }
-    E.Host.ViewerProgress(E.Book(), id, 0, 0, QString());
-    target.Close();
-  } catch (...) {
-    target.Close();
-    QFile::remove(tempBook);
-    throw;
-  }
-  E.Book()->Close();
-  QString error;
-  if (!SendToRecycleBin(bookFile, &error)) {
-    QFile::remove(tempBook);
-    E.Host.ReopenCurrentBook();
-    throw PageError(QStringLiteral("Cannot move ") + bookFile + QStringLiteral(" to the trash: ") + error);
-  }
-  MoveFileNoReplace(tempBook, bookFile);
-  E.Host.ReopenCurrentBook();
+    E.Host.ViewerProgress(&book, id, 0, 0, QString());
+  });
+  E.Host.CurrentBookRenamed(QFileInfo(name).fileName());
+  E.ShowEdited(p);
 }
 
 void ActionClipExecute(TPageEdit& E) {

@@ -4,10 +4,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-
-#include <linux/fs.h>
 
 #include <cerrno>
 #include <cstring>
@@ -47,14 +44,6 @@ bool Exists(const QString& Path) {
   return ::lstat(QFile::encodeName(Path).constData(), &st) == 0;
 }
 
-// rename that never replaces: 0 or the errno.
-int RenameNoReplace(const QString& From, const QString& To) {
-  const QByteArray from = QFile::encodeName(From);
-  const QByteArray to = QFile::encodeName(To);
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
-  return errno;
-}
-
 // The staged book takes the first free name of Target's chain.
 QString PlaceInChain(const QString& Staged, const QString& Target) {
   QString name = Target;
@@ -85,6 +74,11 @@ QString RandomTag() {
   QString tag;
   for (int i = 0; i < 6; ++i) tag += QLatin1Char(kChars[QRandomGenerator::global()->bounded(62)]);
   return tag;
+}
+
+// Creates Path, which must not exist yet: the descriptor, or -1 (errno).
+int CreateExclusive(const QString& Path) {
+  return ::open(QFile::encodeName(Path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 QString StagedName(const QString& Folder, const QString& Tag, const char* Ext) {
@@ -239,7 +233,7 @@ void TBookSwap::Stage(const QString& NewBook) {
 
   // Another file system: copied under the ".part" name, synced, then named
   // complete.
-  const int out = ::open(QFile::encodeName(FStagedPart).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int out = CreateExclusive(FStagedPart);
   if (out < 0) {
     const int error = errno;
     ::close(in);
@@ -263,16 +257,39 @@ void TBookSwap::Stage(const QString& NewBook) {
     if (first) Step(TBookSwapStep::Copying);
     first = false;
   }
-  if (error == 0 && ::fsync(out) != 0) error = errno;
-  if (::close(out) != 0 && error == 0) error = errno;
+  error = CompletePart(out, error);
   ::close(in);
-  if (error == 0) error = RenameNoReplace(FStagedPart, FStagedNew);
-  if (error != 0) {
-    QFile::remove(FStagedPart);
-    Fail(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(NewBook, folder, SystemError(error)));
-  }
-  SyncFolder(folder);
+  if (error != 0) Fail(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(NewBook, folder, SystemError(error)));
   QFile::remove(NewBook);
+  Step(TBookSwapStep::Staged);
+}
+
+int TBookSwap::CompletePart(int Fd, int Error) {
+  if (Error == 0 && ::fsync(Fd) != 0) Error = errno;
+  if (::close(Fd) != 0 && Error == 0) Error = errno;
+  if (Error == 0) Error = RenameNoReplace(FStagedPart, FStagedNew);
+  if (Error != 0) {
+    QFile::remove(FStagedPart);
+    return Error;
+  }
+  SyncFolder(FolderOf(FSource));
+  return 0;
+}
+
+QString TBookSwap::CreatePart() {
+  const int fd = CreateExclusive(FStagedPart);
+  if (fd < 0) Fail(QStringLiteral("Cannot create \"%1\": %2").arg(FStagedPart, SystemError(errno)));
+  ::close(fd);
+  Step(TBookSwapStep::Copying);
+  return FStagedPart;
+}
+
+void TBookSwap::PartWritten() {
+  // The writer has closed the file; a descriptor of our own syncs it.
+  const int fd = ::open(QFile::encodeName(FStagedPart).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int error = fd < 0 ? errno : CompletePart(fd, 0);
+  if (fd < 0) QFile::remove(FStagedPart);
+  if (error != 0) Fail(QStringLiteral("Cannot write \"%1\": %2").arg(FStagedPart, SystemError(error)));
   Step(TBookSwapStep::Staged);
 }
 
@@ -374,10 +391,14 @@ QStringList RecoverBookSwaps(const QString& NoteFolder, const std::shared_ptr<IL
           QFile::remove(note.Part);
           say(QStringLiteral("Incomplete copy removed : ") + note.Part);
         }
-        // The source is there when its own file still has its name (another
-        // file may have taken the name since it was set aside).
+        // A note without the source's identity is a new book's (nothing had
+        // the name when it was written): there is no source to keep or to
+        // bring back. Otherwise the source is there when its own file still
+        // has its name (another file may have taken the name since it was
+        // set aside).
+        const bool newBook = note.Identity.isEmpty();
         const QByteArray identity = IdentityOf(note.Source);
-        const bool sourceThere = !identity.isEmpty() && (note.Identity.isEmpty() || identity == note.Identity);
+        const bool sourceThere = !newBook && identity == note.Identity;
         if (Exists(note.New)) {
           if (sourceThere) {
             // The source was never set aside: it stays the book.
@@ -385,9 +406,10 @@ QStringList RecoverBookSwaps(const QString& NoteFolder, const std::shared_ptr<IL
             say(note.Source + QStringLiteral(" kept; its unfinished replacement removed"));
           } else {
             const QString placed = PlaceInChain(note.New, note.Target);
-            say(QStringLiteral("Replacement of ") + note.Source + QStringLiteral(" finished : ") + placed);
+            say((newBook ? QStringLiteral("New book ") : QStringLiteral("Replacement of ")) + note.Source +
+                QStringLiteral(" finished : ") + placed);
           }
-        } else if (!sourceThere && !Exists(note.Target)) {
+        } else if (!newBook && !sourceThere && !Exists(note.Target)) {
           // Neither the source nor its replacement has a name: the set-aside
           // source goes back.
           QString old = note.Source + QStringLiteral(".old");

@@ -9,7 +9,9 @@
 //     while its process works on it;
 //  2. Stage: the new book is copied (or moved, on one file system) into the
 //     source's folder as ".stripvault-XXXXXX.part", synced, then renamed
-//     ".stripvault-XXXXXX.new" (complete) and the folder synced;
+//     ".stripvault-XXXXXX.new" (complete) and the folder synced; a book
+//     written straight into the folder (CreatePart, PartWritten) takes the
+//     same two names;
 //  3. SetSourceAside: the source goes to the trash or to its first free
 //     ".old" name, and the change is synced (a caller that sets the source
 //     aside in its own way calls SourceSetAside after it);
@@ -18,8 +20,9 @@
 //     note is removed. PlaceOrRestore rolls back when that fails: the source
 //     goes back under its name, or, when it cannot, the staged book is kept
 //     for the next start.
-// RecoverBookSwaps, at start-up, finishes or undoes the replacements that
-// a killed run left half done.
+// A new book, which replaces nothing, goes the same way with Source naming
+// no file yet: it skips step 3. RecoverBookSwaps, at start-up, finishes or
+// undoes the replacements that a killed run left half done.
 //
 // Errors: EBookError with the system's text (PlaceOrRestore: with what
 // became of both books). Threads: one object belongs to one thread;
@@ -58,6 +61,14 @@ class TBookSwap {
   // itself is gone afterwards. On failure nothing is left in the source's
   // folder, NewBook is where it was, and the error is thrown.
   void Stage(const QString& NewBook);
+  // For a book written straight into the source's folder: creates the
+  // ".part" file, empty and exclusively, and returns its path for the
+  // caller to write the book into and close.
+  QString CreatePart();
+  // The book written into the ".part" file is complete: it is synced and
+  // named ".new", as Stage leaves a book. On failure the ".part" file is
+  // removed and the error thrown.
+  void PartWritten();
   // Sets the source aside as How says; returns where it went.
   QString SetSourceAside(TSetAside How);
   // Tells that the source is set aside: the change is synced to disk.
@@ -78,6 +89,10 @@ class TBookSwap {
  private:
   void RemoveNote();
   void Step(TBookSwapStep Value) const;
+  // Syncs and closes Fd, the ".part" file, and names it ".new"; on an
+  // error (Error, when not 0, is an earlier one) the ".part" file is
+  // removed. Returns 0 or the errno.
+  int CompletePart(int Fd, int Error);
 
   QString FSource;
   QString FTarget;
@@ -99,7 +114,7 @@ QString NextCounterName(const QString& Name, int k);
 // Finishes or undoes every replacement of the note folder whose process is
 // gone: an incomplete staged book is removed; a complete one whose source
 // still has its name is removed (the source stays); a complete one whose
-// source was set aside takes its name. Notes of books on folders that
-// cannot be reached now are kept for a later start. Returns one line per
-// replacement handled. Never throws.
+// source was set aside, or a complete new book, takes its name. Notes of
+// books on folders that cannot be reached now are kept for a later start.
+// Returns one line per replacement handled. Never throws.
 QStringList RecoverBookSwaps(const QString& NoteFolder, const std::shared_ptr<ILog>& Log);

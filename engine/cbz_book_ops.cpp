@@ -10,6 +10,7 @@
 
 #include "engine/book_error.h"
 #include "engine/book_format.h"
+#include "engine/book_swap.h"
 #include "engine/cbz.h"
 #include "engine/limits.h"
 #include "foundation/zip_file.h"
@@ -104,4 +105,29 @@ void ImportFromPath(TCbz& Book, const QString& Path, const QString& MsgPrefix, i
                         MsgPrefix + QStringLiteral("Adding : ") + QFileInfo(files[i]).fileName());
   }
   Book.ReportProgress(CallBack, ProgressID, 0, 0, QString());
+}
+
+QString WriteNewBook(const QString& Target, int Digits, const std::shared_ptr<ILog>& Log,
+                     const TEngineSettings& Settings, const std::function<void(TCbz& Book)>& Write) {
+  // The swap of a book that replaces nothing: its staged files and note go
+  // when it ends unplaced.
+  TBookSwap swap(Target, Target, Log, Settings.BookSwap);
+  TCbz book(Log, QString(), -1, -1, nullptr);
+  book.SetEngineSettings(Settings);
+  book.Open(swap.CreatePart(), zmWrite, nullptr, Digits);
+  try {
+    Write(book);
+    book.Close();  // writes the comment and the central directory
+  } catch (...) {
+    // The book is dropped whole: an error of this close would only repeat
+    // the one that ends the write.
+    try {
+      book.Close();
+    } catch (const std::exception& e) {
+      if (Log) Log->Log(QStringLiteral("TCbz Close. ") + QString::fromUtf8(e.what()));
+    }
+    throw;
+  }
+  swap.PartWritten();
+  return swap.Place();
 }

@@ -1,21 +1,36 @@
 #pragma once
 
 // Operations on a book as a whole: the CRC test, copying pages from another
-// book, the import of a folder, and the adding of a page taken from another
-// book. They work through the book's public face; errors propagate as the
-// book's (EZipException, EBookError). Main thread, or the thread
-// that owns the book.
+// book, the import of a folder, the adding of a page taken from another
+// book, and the writing of a new book under a name. They work through the
+// book's public face; errors propagate as the book's (EZipException,
+// EBookError). Main thread, or the thread that owns the book.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include "foundation/log.h"
 #include "foundation/types.h"
 
 class TCbz;
+struct TEngineSettings;
+
+// Writes a new book named Target through Write, which is given the book
+// open for writing with page names Digits wide and Settings as its engine
+// settings. No file is ever written over and no partial book ever has a
+// book's name: the book is written beside Target under a hidden name
+// created exclusively, synced, and then takes Target's name, or the next
+// free " (n)" name when a file took Target meanwhile (see TBookSwap, which
+// also lets a later start finish a book a kill interrupted). On failure
+// nothing is left and the error propagates. Returns the name the book took.
+QString WriteNewBook(const QString& Target, int Digits, const std::shared_ptr<ILog>& Log,
+                     const TEngineSettings& Settings, const std::function<void(TCbz& Book)>& Write);
 
 // Adds Data, the content of entry Name of another book, as Target's next
 // page: a WebP page as it is, numbered under Target's page pattern; another

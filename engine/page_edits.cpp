@@ -317,12 +317,9 @@ QString TPageEdits::InsertStreams(std::vector<QByteArray> Streams, int AboveInde
 
 QString TPageEdits::RewriteManga(TProgressEvent CallBack) {
   LogLine(FBook, QStringLiteral("TCbz Rewrite."));
-  FBook.Thumbnails().Stop();
-  FBook.Thumbnails().Clear();
   const int32_t id = TickCount();
   const TZipFile& zip = FBook.Zip();
-  // The pages keep the width of this book's page names.
-  Rewrite(FBook.PageDigits(), nullptr, [&](TCbz& target) {
+  return RewriteWith([&](TCbz& target) {
     const int n = zip.FileCount();
     for (int i = n - 1; i >= 0; --i) {
       const QString name = zip.GetFileName(i);
@@ -332,6 +329,13 @@ QString TPageEdits::RewriteManga(TProgressEvent CallBack) {
     }
     FBook.ReportProgress(CallBack, id, 0, 0, QString());
   });
+}
+
+QString TPageEdits::RewriteWith(const std::function<void(TCbz& Target)>& Write) {
+  FBook.Thumbnails().Stop();
+  FBook.Thumbnails().Clear();
+  // The pages keep the width of this book's page names.
+  Rewrite(FBook.PageDigits(), nullptr, Write);
   return FBook.ZipFilename();
 }
 

@@ -72,6 +72,11 @@ class TPageEdits {
   QString Insert(std::vector<QByteArray> Streams, int AboveIndex, TProgressEvent CallBack);
   // The pages in reverse order, for right-to-left reading (no undo step).
   QString RewriteManga(TProgressEvent CallBack);
+  // A new book written by Write, which is given the empty target (page
+  // names as wide as this book's entry count asks) while this book is still
+  // open, takes the book's place as every edit's does. The thumbnails are
+  // made again; no undo step is recorded (the steps recorded stay).
+  QString RewriteWith(const std::function<void(TCbz& Target)>& Write);
 
   // Reverts the most recent step; a group of steps is reverted as a whole,
   // its most recent edit first.

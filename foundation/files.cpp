@@ -319,11 +319,16 @@ QString SafeChildPath(const QString& Folder, const QString& Name) {
   return Folder.endsWith(QLatin1Char('/')) ? Folder + Name : Folder + QLatin1Char('/') + Name;
 }
 
+int RenameNoReplace(const QString& From, const QString& To) {
+  const QByteArray from = QFile::encodeName(From);
+  const QByteArray to = QFile::encodeName(To);
+  if (syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+  return errno;
+}
+
 void MoveFileNoReplace(const QString& Source, const QString& Target) {
-  const QByteArray src = QFile::encodeName(Source);
-  const QByteArray dst = QFile::encodeName(Target);
-  if (syscall(SYS_renameat2, AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) return;
-  const int err = errno;
+  const int err = RenameNoReplace(Source, Target);
+  if (err == 0) return;
   if (err != EXDEV && err != EINVAL && err != ENOSYS) {
     throw std::runtime_error(QStringLiteral("Cannot move \"%1\" to \"%2\": %3")
                                  .arg(Source, Target, QString::fromLocal8Bit(strerror(err)))

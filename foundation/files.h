@@ -61,6 +61,11 @@ void SetRecycleBinHook(std::function<bool(const QString& Filename)> Hook);
 // anywhere else (the working folder above all).
 bool MoveToTrash(const QString& Filename, QString* TrashedAs = nullptr, QString* Error = nullptr);
 
+// Renames From to To, never replacing a file at To (renameat2 with
+// RENAME_NOREPLACE): 0, or the errno (EEXIST: To is taken; EXDEV: another
+// file system; EINVAL or ENOSYS: the file system cannot rename that way).
+int RenameNoReplace(const QString& From, const QString& To);
+
 // Moves a file without ever replacing an existing target (copy and delete
 // across file systems). Throws std::runtime_error with the system's text.
 void MoveFileNoReplace(const QString& Source, const QString& Target);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include "app/draw_grid.h"
 #include "app/main_form.h"
 #include "app/main_form_internal.h"
+#include "app/progress_view.h"
+#include "app/queue_controller.h"
 #include "engine/cbz.h"
 #include "engine/job_pool.h"
 #include "foundation/ui_strings.h"
@@ -381,5 +384,77 @@ TEST_F(BookActionsGuiTest, CleanFilenamesOfAFolderReportsRenamesAndTakenNamesAnd
   EXPECT_EQ(EntryNames(Lib(QStringLiteral("Series/Taken one.cbz"))).size(), 3);
   EXPECT_NE(NodeOf(form.get(), Lib(QStringLiteral("Series/Dirty name.cbz"))), nullptr);
 }
+
+// Another program that creates a file under a name at the moment the
+// window's first progress strip appears (a book is being written then).
+class TNameTakenMidWrite : public QObject {
+ public:
+  explicit TNameTakenMidWrite(const QString& Path) : FPath(Path) {}
+  bool Tried = false;
+  bool Created = false;  // the name was free while the book was written
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::ChildAdded && !Tried) {
+      Tried = true;
+      QFile f(FPath);
+      Created = f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.write("OTHER") == 5;
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  QString FPath;
+};
+
+// The actions that write a new book: it stands under no book's name until
+// it is complete, and a file that takes the name meanwhile is left alone
+// (the book takes the next free name).
+struct TNewBookAction {
+  const char* Name;
+  const char* Action;
+  bool Join;  // joins both books; else exports pages 0 and 2 of the first
+  int Pages;
+};
+
+class NewBookGuiTest : public BookActionsGuiTest, public ::testing::WithParamInterface<TNewBookAction> {};
+
+TEST_P(NewBookGuiTest, IsNamedOnlyWhenCompleteAndNeverWritesOverAFileThatTookTheName) {
+  const TNewBookAction& c = GetParam();
+  WriteWebpBook(Lib(QStringLiteral("A part.cbz")), 3);
+  WriteWebpBook(Lib(QStringLiteral("B part.cbz")), 2);
+  Start();
+  if (c.Join) {
+    SelectNodes({Lib(QStringLiteral("A part.cbz")), Lib(QStringLiteral("B part.cbz"))});
+  } else {
+    ASSERT_TRUE(OpenInViewer(form.get(), Lib(QStringLiteral("A part.cbz"))));
+    ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 0);
+    ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 2, Qt::ControlModifier);
+  }
+  // No strip but the write's may appear from here on.
+  ASSERT_TRUE(PumpUntil([&] { return form->Queue()->ProgressCount() == 0; }));
+  prompts.InputAnswers = {QStringLiteral("New.cbz")};
+  TNameTakenMidWrite other(Lib(QStringLiteral("New.cbz")));
+  auto* strips = Part<TProgressView>(form, "pnlProgress");
+  strips->installEventFilter(&other);
+  Part<QAction>(form, c.Action)->trigger();
+  strips->removeEventFilter(&other);
+
+  ASSERT_TRUE(other.Tried) << "no progress strip while the book was written";
+  EXPECT_TRUE(other.Created) << "a file stood under the name while the book was written";
+  QFile taken(Lib(QStringLiteral("New.cbz")));
+  ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+  EXPECT_EQ(taken.readAll(), QByteArray("OTHER"));
+  const QString placed = Lib(QStringLiteral("New (1).cbz"));
+  EXPECT_EQ(EntryNames(placed).size(), c.Pages);
+  EXPECT_TRUE(IsConvertedBook(placed));
+  EXPECT_NE(NodeOf(form.get(), placed), nullptr);
+  EXPECT_EQ(QDir(sandbox.Library()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, NewBookGuiTest,
+                         ::testing::Values(TNewBookAction{"JoinBooks", "ActionJoinFiles", true, 5},
+                                           TNewBookAction{"ExportSelection", "ActionExportSelection", false, 2}),
+                         [](const ::testing::TestParamInfo<TNewBookAction>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 #include <QLabel>
+#include <QPlainTextEdit>
 
 #include "app/find_open_form.h"
 #include "app/folder_tree.h"
@@ -29,6 +30,7 @@
 #include "app/form_wait.h"
 #include "app/main_form.h"
 #include "app/progress_view.h"
+#include "app/report_view.h"
 #include "app/tree_commands.h"
 #include "app/tree_index.h"
 #include "engine/cbz.h"
@@ -95,6 +97,8 @@ class LifecycleGuiTest : public ::testing::Test {
     StartForm(QStringList{QStringLiteral("DefaultPath=") + sandbox.Library()} + Extra);
     ASSERT_TRUE(PumpUntil([&] { return form->Tree()->FillCount() >= 1 && !form->Tree()->InFill(); }));
   }
+  // The lines of the results list under the page view.
+  QString ResultsText() const { return Part<QPlainTextEdit>(form, "MemoReport")->toPlainText(); }
   QString TreeText() {
     QStringList out;
     std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* n) {
@@ -319,11 +323,60 @@ TEST_F(LifecycleGuiTest, WatchAddsNewBooksAndQueuesForeignOnes) {
   }
   WriteForeignBook(lib + QStringLiteral("/Foreign.zip"), 2);
   EXPECT_TRUE(PumpUntil([&] { return form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Foreign.cbz")) != nullptr; }, 10000));
-  EXPECT_EQ(form->Tree()->Ignores(), QStringList{lib + QStringLiteral("/broken.cbz")});
+  EXPECT_TRUE(PumpUntil([&] { return ResultsText().contains(lib + QStringLiteral("/broken.cbz : ")); }));
+  EXPECT_FALSE(ResultsText().contains(QStringLiteral("readme.txt")));
   EXPECT_TRUE(QFileInfo::exists(lib + QStringLiteral("/readme.txt")));
 
   QFile::remove(lib + QStringLiteral("/Arrived.cbz"));
   EXPECT_TRUE(PumpUntil([&] { return form->Tree()->Nodes().FindFileNode(lib + QStringLiteral("/Arrived.cbz")) == nullptr; }, 3000));
+}
+
+// Files that are no book the program can read, landing in the library while
+// it runs: each is told in the results list, which opens, as a failed
+// book is; none gets a node, and no report window interrupts the user.
+TEST_F(LifecycleGuiTest, WatchTellsArrivalsThatCannotBeReadInTheResultsList) {
+  const QString lib = sandbox.Library();
+  QDir(lib).mkpath(QStringLiteral("Sub"));
+  // A book cut short: a ZIP's first bytes without its directory.
+  WriteConvertedBook(lib + QStringLiteral("/whole.cbz"), 3);
+  QFile whole(lib + QStringLiteral("/whole.cbz"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray truncated = whole.read(60);
+  whole.close();
+  ASSERT_TRUE(QFile::remove(lib + QStringLiteral("/whole.cbz")));
+  StartOnLibrary({QStringLiteral("WatchFS=1")});
+  ASSERT_TRUE(Part<TReportView>(form, "pnlReport")->isHidden());
+  struct TArrival {
+    const char* Name;
+    QByteArray Bytes;
+    bool Renamed;  // written under a hidden name, then renamed into place
+  };
+  const TArrival arrivals[] = {
+      {"Sub/Copied garbage.cbz", "garbage", false},
+      {"Renamed garbage.cbr", "garbage", true},
+      {"Copied cut short.cbz", truncated, false},
+      {"Sub/Renamed cut short.zip", truncated, true},
+  };
+  for (const TArrival& a : arrivals) {
+    const QString path = lib + QLatin1Char('/') + QLatin1String(a.Name);
+    const QString written = a.Renamed ? QFileInfo(path).path() + QStringLiteral("/.arriving.part") : path;
+    QFile f(written);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(a.Bytes);
+    f.close();
+    if (a.Renamed) {
+      ASSERT_TRUE(QFile::rename(written, path));
+    }
+  }
+  for (const TArrival& a : arrivals) {
+    const QString line = lib + QLatin1Char('/') + QLatin1String(a.Name) + QStringLiteral(" : ");
+    EXPECT_TRUE(PumpUntil([&] { return ResultsText().contains(line); }, 20000)) << a.Name;
+    EXPECT_EQ(form->Tree()->Nodes().FindFileNode(lib + QLatin1Char('/') + QLatin1String(a.Name)), nullptr) << a.Name;
+  }
+  EXPECT_EQ(ResultsText().count(QStringLiteral("probably because it is of invalid format or corrupted")), 4);
+  EXPECT_FALSE(Part<TReportView>(form, "pnlReport")->isHidden());
+  EXPECT_EQ(prompts.DialogTexts, QStringList());
+  EXPECT_EQ(form->Tree()->Ignores(), QStringList());
 }
 
 // Books that tools write under a temporary name and rename into place (zip,

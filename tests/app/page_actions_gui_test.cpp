@@ -19,6 +19,7 @@
 #include "app/main_form.h"
 #include "app/viewer_view.h"
 #include "engine/cbz.h"
+#include "foundation/dac_guard.h"
 #include "foundation/ui_strings.h"
 #include "gui_test_support.h"
 #include "typed_keys.h"
@@ -445,6 +446,41 @@ TEST_F(PageActionsGuiTest, CropAllPagesCropsEveryPageAndDropsTheMetadata) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(PageSize(book, i), QSize(20, 30)) << i;
   EXPECT_EQ(form->ViewerBook()->Zip().Mode(), zmRead);
   EXPECT_EQ(Part<TDrawGrid>(form, "DrawGrid1")->Max(), 3);
+}
+
+// The library takes no new file, as a full disk or a spent quota would, but
+// the trash can still take a book away: the book's folder is read-only, and
+// the trash (the hook) lifts that for its own move. "Crop all pages" must
+// leave the book where it was, unchanged, and say why.
+TEST_F(PageActionsGuiTest, CropAllThatCannotBringTheNewBookInLeavesTheBookWhereItWas) {
+  Open(3, 40, 60);
+  ClickStamp(Part<TDrawGrid>(form, "DrawGrid1"), 0);
+  Part<TPageViewer>(form, "ImageEnView1")->SetCropSelection(QRectF(0, 0, 20, 30));
+  const QString library = sandbox.Library();
+  const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  const auto locked = QFile::ReadOwner | QFile::ExeOwner;
+  QStringList trashed;
+  SetRecycleBinHook([&](const QString& f) {
+    QFile::setPermissions(library, open);
+    const bool taken = QFile::remove(f);
+    QFile::setPermissions(library, locked);
+    if (taken) trashed << f;
+    return taken;
+  });
+  {
+    DacGuard guard;
+    ASSERT_TRUE(guard.Active());
+    ASSERT_TRUE(QFile::setPermissions(library, locked));
+    Part<QAction>(form, "ActionCropAll")->trigger();
+    QFile::setPermissions(library, open);
+  }
+  EXPECT_EQ(trashed, QStringList());
+  EXPECT_EQ(EntryContents(book), original);
+  EXPECT_EQ(QDir(library).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Book.cbz")});
+  ASSERT_EQ(prompts.Infos.size(), 1);
+  EXPECT_TRUE(prompts.Infos[0].contains(QStringLiteral("the book was not changed"))) << LastInfo().toStdString();
+  EXPECT_EQ(form->ViewerBook()->ZipFilename(), book);
+  EXPECT_EQ(form->ViewerBook()->Zip().Mode(), zmRead);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ struct TKillCase {
   const char* Target;
   std::function<void(const QString& Library)> BeforeRestart;
   QStringList Expected;  // the library after recovery
+  bool NewBook = false;  // no source: the new book is written into the folder (Source names it)
 };
 
 class BookSwapRecovery : public ::testing::TestWithParam<TKillCase> {
@@ -66,7 +67,7 @@ class BookSwapRecovery : public ::testing::TestWithParam<TKillCase> {
     const QString source = Library() + QLatin1Char('/') + QLatin1String(c.Source);
     const QString target = Library() + QLatin1Char('/') + QLatin1String(c.Target);
     const QString newBook = scratch.Path("tmp/new.cbz");
-    scratch.Write("library/" + QLatin1String(c.Source), "OLD");
+    if (!c.NewBook) scratch.Write("library/" + QLatin1String(c.Source), "OLD");
     scratch.Write("tmp/new.cbz", "NEW");
     const QString notes = Notes();
     const pid_t pid = fork();
@@ -81,9 +82,16 @@ class BookSwapRecovery : public ::testing::TestWithParam<TKillCase> {
         };
       try {
         TBookSwap swap(source, target, nullptr, hooks);
-        swap.Stage(newBook);
-        MoveFileNoReplace(source, source + QStringLiteral(".old"));
-        swap.SourceSetAside();
+        if (c.NewBook) {
+          QFile part(swap.CreatePart());
+          if (!part.open(QIODevice::WriteOnly) || part.write("NEW") != 3) ::_exit(4);
+          part.close();
+          swap.PartWritten();
+        } else {
+          swap.Stage(newBook);
+          MoveFileNoReplace(source, source + QStringLiteral(".old"));
+          swap.SourceSetAside();
+        }
         swap.Place();
       } catch (...) {
         ::_exit(3);
@@ -137,7 +145,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {"book (1).cbz=NEW", "book.cbz=OTHER", "book.cbz.old=OLD"}},
         TKillCase{"NewBookLostAfterTheSetAside", true, TBookSwapStep::SetAside, false, "book.cbz", "book.cbz",
                   [](const QString& lib) { QFile::remove(OnlyFile(lib, ".stripvault-*.new")); }, kOriginal},
-        TKillCase{"Placed", true, TBookSwapStep::Placed, false, "book.cbz", "book.cbz", nullptr, kReplaced}),
+        TKillCase{"Placed", true, TBookSwapStep::Placed, false, "book.cbz", "book.cbz", nullptr, kReplaced},
+        // A new book, written straight into the folder, replaces nothing: a
+        // complete one takes its name (the next free one when a file took
+        // it), an incomplete one goes, and a ".old" file of the same name
+        // left by an earlier replacement is not brought back.
+        TKillCase{"NewBookNotKilled", false, {}, false, "book.cbz", "book.cbz", nullptr, {"book.cbz=NEW"}, true},
+        TKillCase{"NewBookPartCreated", true, TBookSwapStep::Copying, false, "book.cbz", "book.cbz", nullptr, {}, true},
+        TKillCase{"NewBookStaged", true, TBookSwapStep::Staged, false, "book.cbz", "book.cbz", nullptr,
+                  {"book.cbz=NEW"}, true},
+        TKillCase{"NewBookNameTakenBeforeTheRestart", true, TBookSwapStep::Staged, false, "book.cbz", "book.cbz",
+                  [](const QString& lib) {
+                    QFile f(lib + "/book.cbz");
+                    f.open(QIODevice::WriteOnly);
+                    f.write("OTHER");
+                  },
+                  {"book (1).cbz=NEW", "book.cbz=OTHER"}, true},
+        TKillCase{"NewBookBesideAnEarlierOld", true, TBookSwapStep::Copying, false, "book.cbz", "book.cbz",
+                  [](const QString& lib) {
+                    QFile f(lib + "/book.cbz.old");
+                    f.open(QIODevice::WriteOnly);
+                    f.write("EARLIER");
+                  },
+                  {"book.cbz.old=EARLIER"}, true}),
     [](const ::testing::TestParamInfo<TKillCase>& info) { return std::string(info.param.Name); });
 
 TEST(BookSwap, ALiveReplacementIsLeftAloneAndCleansUpAfterItself) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include <QDir>
 #include <QFile>
 
@@ -88,6 +91,77 @@ TEST(CbzBookOps, JoinTwoBooksAndSelection) {
   check.Zip().Read(1, page);
   EXPECT_EQ(PageSeed(page), 22);
 }
+
+// A new book under a name: what happens while it is written decides where
+// it ends; no partial book ever stands under a book's name, and a file that
+// takes the name meanwhile is never written over.
+struct TNewBookCase {
+  const char* Name;
+  std::function<void(const QString& Target)> WhileWriting;  // after the first page
+  QStringList Library;  // the folder afterwards, hidden files included
+  const char* Placed;   // the name the book took; empty: the write failed
+};
+
+class NewBook : public ::testing::TestWithParam<TNewBookCase> {};
+
+TEST_P(NewBook, IsWrittenBesideItsNameAndNamedOnlyWhenComplete) {
+  const TNewBookCase& c = GetParam();
+  TScratch dir;
+  QDir().mkpath(dir.Path(QStringLiteral("library")));
+  MakeBook(dir.Path(QStringLiteral("source.cbz")), 3);
+  auto log = NewLog();
+  TCbz source(log, QString(), -1, -1, nullptr);
+  source.Open(dir.Path(QStringLiteral("source.cbz")), zmRead);
+  TEngineSettings settings;
+  settings.BookSwap.NoteFolder = dir.Path(QStringLiteral("notes"));
+  const QString target = dir.Path(QStringLiteral("library/new.cbz"));
+  QString placed;
+  QString error;
+  try {
+    placed = WriteNewBook(target, 1, log, settings, [&](TCbz& book) {
+      CopyPages(book, source, nullptr, {0});
+      EXPECT_FALSE(QFile::exists(target));
+      c.WhileWriting(target);
+      CopyPages(book, source, nullptr, {1, 2});
+    });
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  EXPECT_EQ(QDir(dir.Path(QStringLiteral("library"))).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.Library);
+  EXPECT_EQ(QDir(dir.Path(QStringLiteral("notes"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+  if (placed != target && QFile::exists(target)) {
+    QFile other(target);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("OTHER"));
+  }
+  if (*c.Placed == 0) {
+    EXPECT_EQ(error, QStringLiteral("the disk is full"));
+    return;
+  }
+  ASSERT_EQ(error, QString());
+  EXPECT_EQ(placed, dir.Path(QStringLiteral("library/")) + QLatin1String(c.Placed));
+  EXPECT_EQ(EntryNames(placed), (QStringList{QStringLiteral("1.webp"), QStringLiteral("2.webp"), QStringLiteral("3.webp")}));
+}
+
+void WriteOther(const QString& Target) {
+  QFile f(Target);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+  f.write("OTHER");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewBook,
+    ::testing::Values(TNewBookCase{"Written", [](const QString&) {}, {"new.cbz"}, "new.cbz"},
+                      TNewBookCase{"NameTakenMeanwhile", WriteOther, {"new (1).cbz", "new.cbz"}, "new (1).cbz"},
+                      TNewBookCase{"WriteFails", [](const QString&) { throw std::runtime_error("the disk is full"); },
+                                   {}, ""},
+                      TNewBookCase{"WriteFailsAfterTheNameWasTaken",
+                                   [](const QString& t) {
+                                     WriteOther(t);
+                                     throw std::runtime_error("the disk is full");
+                                   },
+                                   {"new.cbz"}, ""}),
+    [](const ::testing::TestParamInfo<TNewBookCase>& info) { return std::string(info.param.Name); });
 
 TEST(CbzBookOps, CopyFromReencodesOtherImages) {
   TScratch dir;
