@@ -69,13 +69,7 @@ TArcType GetArcType(QIODevice& Stream) {
   return arcUnknown;
 }
 
-bool IsArcFile(const QString& Filename) {
-  try {
-    return GetArcType(Filename) != arcUnknown;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
+bool IsArcFile(const QString& Filename) { return GetArcType(Filename) != arcUnknown; }
 
 QString BookComment() {
   // The running program's own version ("/proc/self/exe" names its file).

@@ -5,9 +5,10 @@
 // the page-name width, the comment of the books it writes and the name a
 // converted book takes.
 //
-// Free functions without state; any thread may call them. Errors: only
-// GetArcType(path) throws (EBookError when the file cannot be
-// opened); the tests of files answer false for a file they cannot read.
+// Free functions without state; any thread may call them. Errors:
+// GetArcType(path) and IsArcFile throw EBookError when the file cannot be
+// opened, so an unreadable file is not taken for one that is no book; the
+// other tests of files answer false for a file they cannot read.
 
 #include <cstdint>
 
@@ -37,6 +38,8 @@ bool AllowedFile(const QString& Filename);
 // The kind of archive by its first bytes; open errors propagate.
 TArcType GetArcType(const QString& aFilename);
 TArcType GetArcType(QIODevice& Stream);
+// Whether the file is a book of a kind the program reads; open errors
+// propagate, as GetArcType's.
 bool IsArcFile(const QString& Filename);
 
 // "Created using Stripvault version a.b.c.d"

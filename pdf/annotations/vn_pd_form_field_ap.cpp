@@ -9,6 +9,7 @@
 #include "pdf/annotations/vn_pd_form_buttons.h"
 #include "pdf/annotations/vn_pd_form_field.h"
 #include "pdf/annotations/vn_pd_form_text_field.h"
+#include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_catalog.h"
@@ -37,22 +38,8 @@ std::string Int(double AValue) {
   return std::fabs(r) < 1e15 ? vnMethods::IntToText(static_cast<int64_t>(r)) : "0";
 }
 
-// A colour of the platform as RGB: the system colours (high byte 0x80, the
-// index of the colour in the low byte) by their default values.
-vnFont::TColor ResolveColor(vnFont::TColor AColor) {
-  if ((AColor & 0xFF000000u) != 0x80000000u) return AColor & 0xFFFFFF;
-  // Windows' default system colours, by index (red in the low byte).
-  static const vnFont::TColor kSystem[] = {
-      0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000,
-      0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000,
-      0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000, 0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xD77800,
-      0xF0F0F0};
-  const uint32_t index = AColor & 0xFF;
-  return index < sizeof kSystem / sizeof kSystem[0] ? kSystem[index] : 0;
-}
-
 std::string TextColor(const vnFont::TvnFont& AFont) {
-  const vnFont::TColor c = ResolveColor(AFont.GetColor());
+  const vnFont::TColor c = vnFont::ColorToRGB(AFont.GetColor());
   return vnMethods::RGBToPDFColor(static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
                                   static_cast<uint8_t>((c >> 16) & 0xFF));
 }

@@ -53,13 +53,6 @@ namespace {
 // while the document lives.
 constexpr uintmax_t kMaxAttachmentBytes = 256u * 1024u * 1024u;
 
-// The default colours of the Windows system colour indexes 0 .. 30, as
-// red, green, blue; what a colour of the form 0xFF0000nn stands for.
-constexpr uint32_t kSystemColors[] = {
-    0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000, 0xB4B4B4,
-    0xF4F7FC, 0xABABAB, 0x3399FF, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969,
-    0xE3E3E3, 0x000000, 0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0};
-
 TvnPDBaseDoc* BaseOf(TvnObject* ADoc) {
   auto* doc = dynamic_cast<TvnPDDocument*>(ADoc);
   return doc ? doc->GetBaseDoc() : nullptr;
@@ -519,13 +512,7 @@ void TvnPDPage::InsertAnnotation(TvnPDAnnot* Annot) {
     const int align = static_cast<int>(freeText->GetTextAllign());
     D->Add("Q", std::make_unique<TvnPDInteger>(align));
     const vnFont::TvnFont* font = freeText->GetFont();
-    vnFont::TColor color = font->GetColor();
-    if ((color >> 24) == 0xFF) {
-      // A system colour: its index into the system colour table.
-      const uint32_t index = color & 0xFFFFFF;
-      const uint32_t rgb = index < std::size(kSystemColors) ? kSystemColors[index] : 0;
-      color = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-    }
+    const vnFont::TColor color = vnFont::ColorToRGB(font->GetColor());
     char hex[8];
     std::snprintf(hex, sizeof hex, "%02X%02X%02X", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     static const char* const kAligns[] = {"left", "center", "right"};

@@ -12,6 +12,7 @@
 #include "pdf/annotations/vn_pd_xfa_document.h"
 #include "pdf/document/vn_pd_base_doc.h"
 #include "pdf/document/vn_pd_writer.h"
+#include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/graphics/vn_pd_action.h"
 #include "pdf/objects/vn_methods.h"
 #include "pdf/objects/vn_pd_stream.h"
@@ -116,8 +117,7 @@ std::unique_ptr<TvnPDArray> ColorArray(TvnPDBaseDoc* ADoc, const TvnPDColorValue
 }
 
 std::string TextColor(const vnFont::TvnFont& AFont) {
-  vnFont::TColor c = AFont.GetColor();
-  if ((c & 0xFF000000u) == 0x80000000u) c = (c & 0xFF) == 5 || (c & 0xFF) == 14 ? 0xFFFFFF : 0;  // window / highlight text
+  const vnFont::TColor c = vnFont::ColorToRGB(AFont.GetColor());
   return vnMethods::RGBToPDFColor(static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
                                   static_cast<uint8_t>((c >> 16) & 0xFF));
 }

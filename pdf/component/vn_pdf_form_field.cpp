@@ -10,6 +10,7 @@
 #include "pdf/annotations/vn_pd_signature_field.h"
 #include "pdf/component/vn_pdf_action.h"
 #include "pdf/component/vn_pdf_level_action.h"
+#include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/graphics/vn_pd_action.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_methods.h"
@@ -26,23 +27,7 @@ T* As(TvnPDFormField* AField) {
 
 [[noreturn]] void ListIndexError() { throw vnExPDFDoc::EListError("List index out of bounds (0)"); }
 
-// The Windows default of each system colour (COLOR_SCROLLBAR .. COLOR_MENUBAR),
-// as $00BBGGRR.
-constexpr TColor kSystemColors[] = {
-    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
-    0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0,
-    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
-    0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0};
-
 }  // namespace
-
-TColor ColorToRGB(TColor AValue) {
-  if ((AValue & 0xFF000000u) == 0xFF000000u) {
-    const uint32_t index = AValue & 0xFFu;
-    return index < std::size(kSystemColors) ? kSystemColors[index] : 0;
-  }
-  return AValue & 0x00FFFFFFu;
-}
 
 // ---- TvnBorderAttribute ----
 
@@ -211,7 +196,7 @@ TColor TvnPDFFormField::GetBorderColor() const {
   return FFormField ? ModelColorToColor(FFormField->GetBorderColor()) : 0;
 }
 void TvnPDFFormField::SetBorderColor(TColor AValue) {
-  if (FFormField) FFormField->SetBorderColor(ColorToModelColor(ColorToRGB(AValue)));
+  if (FFormField) FFormField->SetBorderColor(ColorToModelColor(vnFont::ColorToRGB(AValue)));
 }
 TColor TvnPDFFormField::GetBackgroundColor() const {
   if (!FFormField) return 0;
@@ -220,7 +205,7 @@ TColor TvnPDFFormField::GetBackgroundColor() const {
   return ModelColorToColor(c);
 }
 void TvnPDFFormField::SetBackgroundColor(TColor AValue) {
-  if (FFormField) FFormField->SetBackGroundColor(ColorToModelColor(ColorToRGB(AValue)));
+  if (FFormField) FFormField->SetBackGroundColor(ColorToModelColor(vnFont::ColorToRGB(AValue)));
 }
 
 TvnFieldJustification TvnPDFFormField::GetJustification() const {

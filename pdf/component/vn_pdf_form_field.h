@@ -69,11 +69,6 @@ SV_DECLARE_QUILLWORK_EXCEPTION(EListError);
 
 }  // namespace vnExPDFDoc
 
-// A colour with the system colours ($FF0000nn) resolved to the Windows
-// defaults (there is no desktop palette here: button face $F0F0F0, window
-// $FFFFFF, ...); other values lose their high byte.
-TColor ColorToRGB(TColor AValue);
-
 // The border of a form field: bound to a model field it reads and writes
 // that field's border; unbound it keeps its own values (width 1, solid).
 class TvnBorderAttribute : public TvnObject {

@@ -11,6 +11,7 @@
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_page.h"
 #include "pdf/document/vn_pd_page_drawing.h"
+#include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/graphics/vn_pd_rect.h"
 #include "pdf/objects/vn_base_stream.h"
 #include "pdf/objects/vn_pd_base_object.h"
@@ -216,7 +217,8 @@ void TvnCustomPDFDocument::MaskRect(int32_t APageNo, const TvnIntRect& ARect, ui
   if (FPDDoc && APageNo >= 1 && APageNo <= GetPageCount()) {
     if (TvnPDPage* page = FPDDoc->GetPage(APageNo)) {
       page->SetRenderMode(rmOverLay);
-      page->SetBrushColor(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
+      const vnFont::TColor rgb = vnFont::ColorToRGB(AColor);
+      page->SetBrushColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
       page->Rectangle(UnitToPoints(FMeasurementUnit, ARect.Left), UnitToPoints(FMeasurementUnit, ARect.Top),
                       UnitToPoints(FMeasurementUnit, ARect.Right), UnitToPoints(FMeasurementUnit, ARect.Bottom));
       page->FillPath();

@@ -512,7 +512,8 @@ class TvnWatermarkPainter {
 
     OpenTextLayer(APage, APageNo, T.Overlay ? rmOverLay : rmUnderLay);
     APage->SetPenColor(R(T.StrokeColor), G(T.StrokeColor), B(T.StrokeColor));
-    APage->SetBrushColor(R(font.GetColor()), G(font.GetColor()), B(font.GetColor()));
+    const vnFont::TColor textColor = vnFont::ColorToRGB(font.GetColor());
+    APage->SetBrushColor(R(textColor), G(textColor), B(textColor));
     APage->SetOpacity(T.OpacityStroke, T.OpacityStroke);
     APage->SetTextRenderMode(static_cast<TTextRenderMode>(std::clamp<int>(T.RenderMode, 0, 2)));
     double W = 0, H = 0;

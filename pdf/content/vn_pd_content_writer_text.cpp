@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "pdf/content/vn_pd_content_stream.h"
+#include "pdf/fonts/vn_glyph_names.h"
 #include "pdf/graphics/vn_pd_resource.h"
 #include "pdf/objects/vn_pd_object_holder.h"
 #include "pdf/content/vn_pd_writable_page.h"
@@ -169,7 +170,8 @@ const std::shared_ptr<TvnPDWriterFonts>& TvnPDContentStream::WriterFonts() {
 
 void TvnPDContentStream::DrawDecorationLine(double AX, double AY, double AOffset, double AThickness, double AWidth,
                                             vnFont::TColor AColor) {
-  SetPenColor(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
+  const vnFont::TColor rgb = vnFont::ColorToRGB(AColor);
+  SetPenColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
   SetPenWidth(AThickness);
   MoveTo(AX, AY + AOffset);
   LineTo(AX + AWidth, AY + AOffset);

@@ -53,6 +53,24 @@ cairo_operator_t OperatorOf(TvnBlendMode AMode) {
   return CAIRO_OPERATOR_OVER;
 }
 
+// Anti-aliasing off turns off the smoothing of text only: while it lives,
+// the glyph outlines filled, stroked or clipped to on ACr are drawn with
+// the text's smoothing, and the context's own (that of shapes, always
+// smoothed) comes back after.
+class TTextSmoothing {
+ public:
+  TTextSmoothing(cairo_t* ACr, bool AAntiAlias) : FCr(ACr), FShapes(cairo_get_antialias(ACr)) {
+    cairo_set_antialias(FCr, AAntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  }
+  ~TTextSmoothing() { cairo_set_antialias(FCr, FShapes); }
+  TTextSmoothing(const TTextSmoothing&) = delete;
+  TTextSmoothing& operator=(const TTextSmoothing&) = delete;
+
+ private:
+  cairo_t* FCr;
+  cairo_antialias_t FShapes;
+};
+
 cairo_matrix_t ToCairo(const TvnPDMatrix& AM) {
   cairo_matrix_t m;
   cairo_matrix_init(&m, AM.M11(), AM.M12(), AM.M21(), AM.M22(), AM.Dx(), AM.Dy());
@@ -119,7 +137,6 @@ void TvnPDImageDevice::StartPage(int AnPage, TvnPDState* AState) {
   // it ends, so blend modes of the page's objects meet a transparent
   // backdrop, as the usual viewers draw them.
   FCanvas = std::make_unique<TvnCanvas>(std::max(w, 1), std::max(h, 1), true);
-  cairo_set_antialias(FCanvas->Context(), FAllowAntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   FPathWork = 0;
   FPixelWork = 0;
   FBudgetSpent = false;
@@ -660,6 +677,7 @@ void TvnPDImageDevice::DrawChar(TvnPDState* AState, double AX, double AY, double
   TvnGlyphPathCache::AppendPath(*FCanvas, glyph, g2u);
   bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
   bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+  TTextSmoothing smoothing(FCanvas->Context(), FAllowAntiAlias);
   if (fill) {
     if (!SetPatternFillSource(AState)) SetFillSource(AState);
     FCanvas->Fill(true, true);
@@ -693,6 +711,7 @@ void TvnPDImageDevice::FillPendingGlyphs(TvnPDState* AState) {
   if (paths) {
     // Glyph outlines fill by the non-zero rule, so glyphs that overlap
     // their neighbours (kerned pairs, accents) stay solid.
+    TTextSmoothing smoothing(FCanvas->Context(), FAllowAntiAlias);
     FCanvas->Fill(false);
     FCanvas->NewPath();
   }
@@ -717,6 +736,7 @@ void TvnPDImageDevice::EndTextObject(TvnPDState* AState) {
   for (const TvnCairoPath& p : FTextClip) cairo_append_path(cr, p.get());
   FTextClip.clear();
   cairo_set_matrix(cr, &keep);
+  TTextSmoothing smoothing(cr, FAllowAntiAlias);
   FCanvas->Clip(false);
 }
 

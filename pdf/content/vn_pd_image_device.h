@@ -33,6 +33,8 @@ class TvnPDState;
 // a save) is skipped without error so the rest of the page still paints.
 class TvnPDImageDevice : public TvnPDExportDevice {
  public:
+  // AAllowAntiAlias false draws text (glyph outlines filled, stroked or
+  // clipped to) without smoothing; shapes are smoothed either way.
   explicit TvnPDImageDevice(bool AAllowAntiAlias = true);
   ~TvnPDImageDevice() override;
 

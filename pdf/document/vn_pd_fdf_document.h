@@ -16,9 +16,11 @@ class TvnStream;
 // CR LF, without a cross-reference section. Fields are those of every
 // page's widgets in page order (each field once): text, list and combo
 // boxes give their value as a string, check boxes and radio buttons as a
-// name, signatures no value; push buttons are left out. Text outside
-// Windows-1252 goes out as UTF-16BE. A file is written under a temporary
-// name and renamed once complete. One export per object.
+// name, signatures no value; push buttons are left out. Field names, text
+// values and UF are text strings: PDFDocEncoding when every character has
+// a code there, else UTF-16BE behind FE FF; F keeps the file name's bytes.
+// A file is written under a temporary name and renamed once complete. One
+// export per object.
 class TvnPDFDFDocument : public TvnPDElement {
  public:
   // Writes into AStream (lent).

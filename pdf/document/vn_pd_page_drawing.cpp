@@ -658,7 +658,7 @@ TvnTextExtent GetFontTextExtent(std::string_view AText, const vnFont::TvnFont& A
 void TvnPDPage::TextOut(const std::u16string& Text, const vnFont::TvnFont& AFont, double AX, double AY,
                         TvnWritingMode AWritingMode, int32_t AAngle) {
   TvnPDContentStream& w = CS();
-  const TColor c = AFont.GetColor();
+  const TColor c = vnFont::ColorToRGB(AFont.GetColor());
   SetBrushColor(Red(c), Green(c), Blue(c));
   w.TextOut(Text, AFont, AX, FlipY(AY), AWritingMode, AAngle);
   UpdateStreamLength();
@@ -677,7 +677,7 @@ void TvnPDPage::TextOut(const std::u16string& Text, const vnFont::TvnFont& AFont
 void TvnPDPage::UniCodeTextOut(const std::u16string& Text, const vnFont::TvnFont& AFont, double AX, double AY,
                                TvnWritingMode AWritingMode, int32_t AAngle) {
   TvnPDContentStream& w = CS();
-  const TColor c = AFont.GetColor();
+  const TColor c = vnFont::ColorToRGB(AFont.GetColor());
   SetBrushColor(Red(c), Green(c), Blue(c));
   w.UniCodeTextOut(Text, AFont, AX, FlipY(AY), AWritingMode, AAngle);
   UpdateStreamLength();
@@ -705,7 +705,7 @@ TvnPDBaseObject* TvnPDPage::AddTextFont(const vnFont::TvnFont& AFont, std::strin
 void TvnPDPage::TextOutU(const std::u16string&, const vnFont::TvnFont& AFont, double, double, TvnWritingMode,
                          int32_t) {
   CS();
-  const TColor c = AFont.GetColor();
+  const TColor c = vnFont::ColorToRGB(AFont.GetColor());
   SetBrushColor(Red(c), Green(c), Blue(c));
 }
 

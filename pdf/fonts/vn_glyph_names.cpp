@@ -174,6 +174,26 @@ double TvnBuiltInFont::GetWidth(std::string_view AChar) const {
 
 namespace vnFont {
 
+namespace {
+
+// The Windows default of each system colour, COLOR_SCROLLBAR (0) ..
+// COLOR_MENUBAR (30), red in the low byte.
+constexpr TColor kSystemColors[] = {
+    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+    0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0,
+    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+    0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0};
+
+}  // namespace
+
+TColor ColorToRGB(TColor AColor) {
+  if ((AColor & 0xFF000000u) == 0xFF000000u) {
+    const uint32_t index = AColor & 0xFFu;
+    return index < std::size(kSystemColors) ? kSystemColors[index] : 0;
+  }
+  return AColor & 0x00FFFFFFu;
+}
+
 void TvnFont::SetStream(TvnStream* AStream) {
   if (!AStream) return;
   std::string data;

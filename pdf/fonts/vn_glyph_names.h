@@ -96,6 +96,12 @@ using TColor = uint32_t;
 // given it is white and transparent.
 inline constexpr TColor clNone = 0x1FFFFFFF;
 
+// The red, green and blue of a colour (red in the low byte). A system
+// colour (top byte 0xFF, its index in the low byte: 0xFF00000F is the
+// button face) is the default value of that colour on Windows, black for
+// an index past the table; any other colour keeps its low 24 bits.
+TColor ColorToRGB(TColor AColor);
+
 // A font description handed to the constructors of new fonts.
 class TvnFont : public TvnObject {
  public:

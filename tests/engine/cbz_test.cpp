@@ -2,6 +2,7 @@
 // pages, decoding and the comment of written books.
 
 #include "engine/cbz.h"
+#include "engine/book_error.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,8 @@ TEST(CbzArcType, FirstBytesDecide) {
     EXPECT_EQ(IsArcFile(dir.Path(QStringLiteral("f"))), c.type != arcUnknown);
   }
   EXPECT_THROW(GetArcType(dir.Path(QStringLiteral("missing"))), std::runtime_error);
-  EXPECT_FALSE(IsArcFile(dir.Path(QStringLiteral("missing"))));
+  // A file that cannot be opened is not "no book": the reason reaches the caller.
+  EXPECT_THROW(IsArcFile(dir.Path(QStringLiteral("missing"))), EBookError);
 }
 
 TEST(CbzConvertedBook, CommentAndFirstPageName) {

@@ -22,7 +22,7 @@ struct Page {
   TvnPDRect Box{0, 0, 100, 100};
   TvnPDState State{72, 72, 0, &Box};
   TvnPDImageDevice Device;
-  Page() { Device.StartPage(1, &State); }
+  explicit Page(bool AAntiAlias = true) : Device(AAntiAlias) { Device.StartPage(1, &State); }
   uint32_t At(int AX, int AY) {
     cairo_surface_flush(Device.Canvas()->Surface());
     const uint8_t* d = cairo_image_surface_get_data(Device.Canvas()->Surface());
@@ -232,6 +232,68 @@ TEST(ImageDeviceTest, TextThroughASystemFontAndClipModes) {
   p.Device.RestoreState(&p.State);
   EXPECT_GT(InkIn(p, 55, 35, 95, 70), 200);
   EXPECT_EQ(p.At(97, 10), 0xFFFFFFFFu);  // outside the glyph: clipped away
+}
+
+// Pixels of the surface that are neither paper nor full black ink: the
+// smoothed edges of what was drawn in black.
+int EdgePixels(Page& AP) {
+  int n = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const uint32_t c = AP.At(x, y) & 0xFFFFFF;
+      n += c != 0xFFFFFF && c != 0;
+    }
+  return n;
+}
+
+// Anti-aliasing off draws text unsmoothed, whichever way its glyphs are
+// painted (a cached coverage mask, a path too large for one, a stroke);
+// shapes stay smooth.
+TEST(ImageDeviceTest, AntiAliasingOffLeavesOnlyTextUnsmoothed) {
+  TGraphicsTestPdf pdf({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+  auto font = TvnPDFont::MakeFont(&pdf.Doc(), nullptr, "F1", pdf.Obj(3));
+  ASSERT_NE(font, nullptr);
+  struct Case {
+    const char* Name;
+    bool Text;
+    double Size;  // font size
+    int Mode;     // text render mode
+  } cases[] = {
+      {"slanted triangle", false, 0, 0},
+      {"filled glyph", true, 60, 0},
+      {"glyph too large for a mask", true, 400, 0},
+      {"stroked glyph", true, 60, 1},
+  };
+  for (const Case& c : cases) {
+    for (bool antiAlias : {true, false}) {
+      Page p(antiAlias);
+      if (!c.Text) {
+        p.State.MoveTo(10, 10);
+        p.State.LineTo(90, 30);
+        p.State.LineTo(30, 90);
+        p.State.ClosePath();
+        p.Device.Fill(&p.State);
+        p.State.ClearPath();
+      } else {
+        p.State.SetFont(font.get());
+        p.State.SetFontSize(c.Size);
+        p.State.SetRender(c.Mode);
+        p.State.SetLineWidth(2);
+        // The large O's ring crosses the page.
+        p.State.SetTextMatrix(TvnPDMatrix(1, 0, 0, 1, c.Size > 100 ? -30 : 10.3, c.Size > 100 ? -60 : 20.3));
+        p.Device.UpdateFont(&p.State);
+        p.Device.BeginStringOp(&p.State);
+        p.Device.DrawChar(&p.State, 0, 0, 0, 0, 'O', "O");
+        p.Device.EndStringOp(&p.State);
+      }
+      ASSERT_GT(InkIn(p, 0, 0, 100, 100), 100) << c.Name;
+      const bool smooth = antiAlias || !c.Text;
+      if (smooth)
+        EXPECT_GT(EdgePixels(p), 20) << c.Name << (antiAlias ? ", anti-aliased" : ", not anti-aliased");
+      else
+        EXPECT_EQ(EdgePixels(p), 0) << c.Name << ", not anti-aliased";
+    }
+  }
 }
 
 // Embedded TrueType programs whose glyph is found only by glyph index:
