@@ -2,6 +2,7 @@
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QEnterEvent>
 #include <QMouseEvent>
 
 #include "foundation/files.h"
@@ -52,6 +53,13 @@ void TFolderTree::mousePressEvent(QMouseEvent* event) {
     if (node && !node->isSelected()) setCurrentItem(node);
   }
   QTreeWidget::mousePressEvent(event);
+}
+
+void TFolderTree::enterEvent(QEnterEvent* event) {
+  // The tree takes the keys as soon as the mouse is over it, as the stamp
+  // grid and the page view do, so the arrows move through the tree.
+  QTreeWidget::enterEvent(event);
+  setFocus(Qt::MouseFocusReason);
 }
 
 

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -168,6 +170,19 @@ TEST_F(MainFormGuiTest, FillShowsConvertedBooksQueuesOthersAndReportsTheRest) {
   const QString shot = QStringLiteral(SV_BINARY_DIR "/stripvault_tree_fill.png");
   ASSERT_TRUE(form->grab().save(shot));
   std::printf("screenshot: %s\n", qPrintable(shot));
+}
+
+TEST_F(MainFormGuiTest, TheTreeTakesTheKeysWhenTheMouseEntersIt) {
+  sandbox.WriteIni({QStringLiteral("WatchFS=0")});
+  form = NewForm();
+  // The window's focus widget is the one that gets the keys once the
+  // window is active (the offscreen platform may not activate it).
+  QWidget* tree = Part<TFolderTree>(form, "TreeView1");
+  tree->clearFocus();
+  ASSERT_NE(form->focusWidget(), tree);
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), tree->mapToGlobal(QPointF(5, 5)));
+  QApplication::sendEvent(tree, &enter);
+  EXPECT_EQ(form->focusWidget(), tree);
 }
 
 TEST_F(MainFormGuiTest, KindIsToldByTheFirstBytes) {
