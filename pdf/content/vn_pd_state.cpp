@@ -151,25 +151,18 @@ void TvnPDState::ConcatCTM(const TvnPDMatrix& m) {
 }
 
 void TvnPDState::MoveTo(double AX, double AY) {
-  AY = ShiftY(AY);
   FPath->MoveTo(AX, AY);
   FPathX = AX;
   FPathY = AY;
 }
 
 void TvnPDState::LineTo(double AX, double AY) {
-  AY = ShiftY(AY);
   FPath->LineTo(AX, AY);
   FPathX = AX;
   FPathY = AY;
 }
 
 void TvnPDState::CurveTo(double AX1, double AY1, double AX2, double AY2, double AX3, double AY3) {
-  // The same shift as MoveTo and LineTo, so that curves stay joined to the
-  // lines of a page whose box lies below y = 0.
-  AY1 = ShiftY(AY1);
-  AY2 = ShiftY(AY2);
-  AY3 = ShiftY(AY3);
   FPath->CurveTo(AX1, AY1, AX2, AY2, AX3, AY3);
   FPathX = AX3;
   FPathY = AY3;
@@ -184,7 +177,6 @@ void TvnPDState::ClosePath() {
 void TvnPDState::ClearPath() { FPath = std::make_unique<TvnPDPath>(); }
 
 void TvnPDState::TextMoveTo(double ATx, double ATy) {
-  ATy = ShiftY(ATy);
   FLineX = ATx;
   FLineY = ATy;
   FCurX = ATx;

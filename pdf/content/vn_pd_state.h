@@ -39,7 +39,10 @@ struct TRunContext;
 class TvnPDState : public TvnObject {
  public:
   // APageBox may be null: then 0 0 850 1191. ARotate 90, 180 or 270 turns
-  // the page; any other value is upright.
+  // the page; any other value is upright. The starting CTM maps the box,
+  // turned, onto the device page (0 .. PageWidth, 0 .. PageHeight) from
+  // its own corners, whatever their signs: a box below or left of the
+  // origin shows its own area.
   TvnPDState(double AhDPI, double AvDPI, int ARotate, const TvnPDRect* APageBox);
   ~TvnPDState() override;
   TvnPDState(const TvnPDState&) = delete;
@@ -62,8 +65,8 @@ class TvnPDState : public TvnObject {
 
   // CTM := AMatrix x CTM, each entry clamped to +-1e10.
   void ConcatCTM(const TvnPDMatrix& AMatrix);
-  // The path operators. MoveTo, LineTo, CurveTo and TextMoveTo apply the
-  // page-box shift to y (a box below y = 0: a negative y gets Y2 added).
+  // The path operators take points in user space as given: the starting
+  // CTM alone places the page box, wherever it lies (see the constructor).
   void MoveTo(double AX, double AY);
   void LineTo(double AX, double AY);
   void CurveTo(double AX1, double AY1, double AX2, double AY2, double AX3, double AY3);
@@ -231,7 +234,6 @@ class TvnPDState : public TvnObject {
 
  private:
   TvnPDState() = default;
-  double ShiftY(double AY) const { return (FY2 < 0 && AY < 0) ? AY + FY2 : AY; }
 
   std::unique_ptr<TvnPDPath> FPath;
   int FLineJoin = 0;

@@ -185,13 +185,15 @@ TvnPDBookmark* TvnPDBookmark::LoadChild(TvnPDBaseObject* ADict, int32_t AAt) {
   FLoaded.insert(LoadKey(ADict));
   const size_t at = AAt < 0 ? FBookmarkList->size() : std::min<size_t>(AAt, FBookmarkList->size());
   FBookmarkList->insert(FBookmarkList->begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-  Renumber();
+  // Only the items from the new one on change place: a walk that appends
+  // item after item numbers each once, not the whole list at every step.
+  Renumber(at);
   return raw;
 }
 
-void TvnPDBookmark::Renumber() {
+void TvnPDBookmark::Renumber(size_t AFrom) {
   if (!FBookmarkList) return;
-  for (size_t i = 0; i < FBookmarkList->size(); ++i) (*FBookmarkList)[i]->FIndex = static_cast<int32_t>(i);
+  for (size_t i = AFrom; i < FBookmarkList->size(); ++i) (*FBookmarkList)[i]->FIndex = static_cast<int32_t>(i);
 }
 
 TvnPDBookmark* TvnPDBookmark::GetFirstChild() {
@@ -218,7 +220,10 @@ TvnPDBookmark* TvnPDBookmark::GetPrev() {
 }
 
 TvnPDBookmark* TvnPDBookmark::GetLastChild() {
+  // The walk goes on from the last child loaded: the ones before it are
+  // known, and appending item after item stays linear.
   TvnPDBookmark* last = GetFirstChild();
+  if (last) last = FBookmarkList->back().get();
   while (last)
     if (TvnPDBookmark* n = last->GetNext()) last = n;
     else break;
@@ -582,7 +587,7 @@ bool TvnPDBookmark::DeleteChild(int32_t AIndex) {
   const int32_t removed = 1 + child->VisibleBelow();
   FLoaded.erase(LoadKey(child->FBaseObject));
   FBookmarkList->erase(FBookmarkList->begin() + AIndex);
-  Renumber();
+  Renumber(static_cast<size_t>(AIndex));
   AdjustCounts(-removed);
   return true;
 }

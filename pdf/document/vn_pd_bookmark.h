@@ -117,7 +117,8 @@ class TvnPDBookmark : public TvnPDElement {
   // list; none when the dictionary was met before or limits are reached.
   TvnPDBookmark* LoadChild(TvnPDBaseObject* ADict, int32_t AAt);
   bool Seen(const TvnPDBaseObject* ADict) const;
-  void Renumber();
+  // Sets the index of every loaded child from AFrom on to its position.
+  void Renumber(size_t AFrom);
   void Attach();
   // Adds ADelta to this item's "Count" and to the open items above it.
   void AdjustCounts(int32_t ADelta);

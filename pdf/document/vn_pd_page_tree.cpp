@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pdf/document/limits.h"
+#include "pdf/document/vn_pd_doc_exceptions.h"
 #include "pdf/document/vn_pd_document.h"
 #include "pdf/document/vn_pd_inherited_property.h"
 #include "pdf/document/vn_pd_page.h"
@@ -27,8 +28,18 @@ int32_t TvnPDPageTree::GetCount() {
 }
 
 void TvnPDPageTree::BuildList() {
-  if (FListBuilt) return;
-  FListBuilt = true;
+  if (!FListBuilt) {
+    FListBuilt = true;
+    Walk();
+  }
+  // Nodes below the cap hold pages the list lacks: a count or a page
+  // number from it would be wrong, so no page is answered at all.
+  if (FDepthReached)
+    throw PDDocExceptions::ExPageTreeTooDeep("Page tree nested too deep (more than " +
+                                             std::to_string(kMaxPageTreeDepth) + " levels)");
+}
+
+void TvnPDPageTree::Walk() {
   if (!FBaseObject || !FBaseObject->IsDict()) return;
   auto* root = static_cast<TvnPDDictionary*>(FBaseObject);
   // The root is met before the walk, so a kid that points back at it is a
@@ -307,7 +318,9 @@ TvnPDDictionary* TvnPDPageTree::WritableRoot(TvnPDBaseDoc* ABase) {
 }
 
 void TvnPDPageTree::Update() {
-  if (!FListBuilt || !FBaseObject || !FBaseObject->IsDict()) return;
+  // A tree too deep to list is written as read: its flat list would drop
+  // the pages below the cap.
+  if (!FListBuilt || FDepthReached || !FBaseObject || !FBaseObject->IsDict()) return;
   auto* doc = static_cast<TvnPDDocument*>(FParentDoc);
   TvnPDBaseDoc* base = doc ? doc->GetBaseDoc() : nullptr;
   if (!base) return;

@@ -27,8 +27,10 @@ enum TvnPageInsertFlages { InsertBookmarks, InsertThreads, InsertAll };
 // at a depth limit, and passes over kids that are neither pages nor nodes
 // and nodes without Kids. The page count is the number of pages the walk
 // lists; the root's own "Count" is kept as the file's claim. Pages belong to
-// the tree. Nothing here raises; lookups out of range answer none.
-// One thread at a time.
+// the tree. Lookups out of range answer none. A tree nested deeper than
+// kMaxPageTreeDepth has pages the walk cannot list: every call that needs
+// the list raises PDDocExceptions::ExPageTreeTooDeep, and the tree is
+// written back as read. One thread at a time.
 class TvnPDPageTree : public TvnPDElement {
  public:
   TvnPDPageTree(TvnPDDocument* AParentDoc, TvnPDElement* AParentElement, TvnPDBaseObject* ABaseObject);
@@ -94,7 +96,10 @@ class TvnPDPageTree : public TvnPDElement {
   void StitchPagesSideBySide(int32_t AStitchToPage, int32_t AStitchFromPage);
 
  private:
+  // Walks the tree once; raises ExPageTreeTooDeep, at every call, for a
+  // tree nested too deep.
   void BuildList();
+  void Walk();
   // Brings every page's number back to its position.
   void RenumberPages();
   // Gives a page listed as a direct dictionary a numbered one of its own.

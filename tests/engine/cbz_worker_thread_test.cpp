@@ -529,6 +529,11 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
   scratch.Write("books/ten.pdf", QByteArray::fromStdString(pdftest::BuildPdf(objects)));
   scratch.Write("books/none.pdf", "%PDF-1.4 stand-in");
   const QByteArray none = ReadAll(Book("none.pdf"));
+  // One page below 300 page-tree nodes: more than the toolkit walks.
+  std::vector<std::string> deep = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  for (int k = 1; k <= 300; ++k) deep.push_back("<< /Type /Pages /Kids [" + std::to_string(k + 2) + " 0 R] >>");
+  deep.push_back("<< /Type /Page >>");
+  scratch.Write("books/deep.pdf", QByteArray::fromStdString(pdftest::BuildPdf(deep)));
   {
     TTestPipeline p(scratch.Path("tmp"));
     p.ChangeEngine([&](TEngineSettings& e) { e.LeafpressPath = scratch.Path("leafpress"); });
@@ -536,6 +541,12 @@ TEST_F(Pipeline, PdfBooksThroughTheRendererContract) {
     p.Add(Book("none.pdf"), arcPdf);
     ASSERT_TRUE(p.WaitIdle());
     EXPECT_TRUE(HasLine(p.Results(), Book("none.pdf") + ": Catalog not found"));
+    // So does one whose page tree is nested too deep (not an empty book).
+    p.Add(Book("deep.pdf"), arcPdf);
+    ASSERT_TRUE(p.WaitIdle());
+    EXPECT_TRUE(HasLine(p.Results(), Book("deep.pdf") + ": Page tree nested too deep (more than 256 levels)"))
+        << p.Results().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Book("deep.pdf")));
     p.Add(Book("ten.pdf"), arcPdf);
     ASSERT_TRUE(p.WaitIdle());
     // Nine pages: names of one digit, so the book passes as converted.

@@ -92,6 +92,15 @@ std::string Book(int APages) {
   return pdftest::BuildPdf(o);
 }
 
+// One page below a chain of 300 page-tree nodes: deeper than the toolkit
+// walks.
+std::string DeepPageTree() {
+  std::vector<std::string> o = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  for (int k = 1; k <= 300; ++k) o.push_back("<< /Type /Pages /Kids [" + std::to_string(k + 2) + " 0 R] >>");
+  o.push_back("<< /Type /Page >>");
+  return pdftest::BuildPdf(o);
+}
+
 std::string ReadFile(const fs::path& APath) {
   std::ifstream in(APath, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -243,6 +252,7 @@ TEST_F(Leafpress, DamagedFileReportsTheErrorClassAndExitsWithZero) {
   const std::vector<Case> cases = {
       {"empty file", "", "ExInvalidPDFFile: Invalid PDF Document"},
       {"no page tree", pdftest::BuildPdf({"<< /Type /Catalog >>"}), "ExNoPageTreeObj: No Page Entry in Catalog"},
+      {"page tree nested too deep", DeepPageTree(), "ExPageTreeTooDeep: Page tree nested too deep (more than 256 levels)"},
       {"garbage", "%PDF-1.4\nthis is not a document", ""},
   };
   for (const Case& c : cases) {

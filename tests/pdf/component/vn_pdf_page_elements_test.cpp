@@ -264,3 +264,66 @@ TEST(PageElements, TextOfNestedForms) {
 }
 
 }  // namespace
+
+// A page whose box lies below or left of the origin, or across it: text
+// placed by Td and by Tm, and an image, stand where they stand on the same
+// page drawn with its box at the origin (measured from the box's top-left
+// corner).
+TEST(PageElements, PlacedFromTheBoxWhereverItLies) {
+  // The box 200 x 300 with its lower-left corner at (AX, AY); the content is
+  // the page above moved with it.
+  auto page = [](int AX, int AY) {
+    auto at = [&](int AX0, int AY0) { return std::to_string(AX + AX0) + " " + std::to_string(AY + AY0); };
+    const std::string content = "q 100 0 0 50 " + at(10, 20) + " cm /Im1 Do Q BT /F1 12 Tf " + at(50, 250) +
+                                " Td (Hello) Tj 1 0 0 1 " + at(50, 100) + " Tm (Tm) Tj ET";
+    return BuildPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [" + at(0, 0) + " " + at(200, 300) + "] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R >> "
+        "/Font << /F1 6 0 R >> >> >>",
+        Stream("", content),
+        Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+               std::string("\xFF\x00\x00\x00\x00\xFF", 6)),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+  };
+  struct TPlaced {
+    std::u16string Text;
+    double X, Y;
+    int32_t Left, Top, Right, Bottom;
+  };
+  auto placed = [](const std::string& APdf) {
+    auto doc = Load(APdf);
+    std::unique_ptr<TvnPDFPageElementList> list = doc->GetPageElements(1, {etText, etImage}, muPoints);
+    std::vector<TPlaced> out;
+    for (size_t i = 0; i < list->Count(); ++i) {
+      TvnPDFPageElement* e = list->GetItem(i);
+      auto* t = dynamic_cast<TvnPDFTextElement*>(e);
+      out.push_back({t ? t->Text : u"image", e->X, e->Y, e->Rect.Left, e->Rect.Top, e->Rect.Right, e->Rect.Bottom});
+    }
+    return out;
+  };
+  const std::vector<TPlaced> origin = placed(page(0, 0));
+  ASSERT_EQ(origin.size(), 3u);
+  EXPECT_EQ(origin[1].Text, u"Hello");
+  EXPECT_DOUBLE_EQ(origin[1].X, 50);
+  EXPECT_EQ(origin[2].Text, u"Tm");
+  EXPECT_DOUBLE_EQ(origin[2].X, 50);
+  EXPECT_DOUBLE_EQ(origin[0].Y, 300 - 20 - 50);
+  const struct {
+    const char* Name;
+    int X, Y;
+  } boxes[] = {{"below zero", 0, -500}, {"left of zero", -400, 0}, {"across zero", -100, -150}, {"both", -300, -700}};
+  for (const auto& b : boxes) {
+    const std::vector<TPlaced> moved = placed(page(b.X, b.Y));
+    ASSERT_EQ(moved.size(), origin.size()) << b.Name;
+    for (size_t i = 0; i < origin.size(); ++i) {
+      EXPECT_EQ(moved[i].Text, origin[i].Text) << b.Name;
+      EXPECT_NEAR(moved[i].X, origin[i].X, 1e-6) << b.Name << " element " << i;
+      EXPECT_NEAR(moved[i].Y, origin[i].Y, 1e-6) << b.Name << " element " << i;
+      EXPECT_NEAR(moved[i].Top, origin[i].Top, 1) << b.Name << " element " << i;
+      EXPECT_NEAR(moved[i].Bottom, origin[i].Bottom, 1) << b.Name << " element " << i;
+      EXPECT_NEAR(moved[i].Left, origin[i].Left, 1) << b.Name << " element " << i;
+    }
+  }
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "pdf/content/vn_pd_path.h"
 #include "pdf/content/vn_pd_state.h"
 #include "pdf/graphics/vn_pd_color_space.h"
@@ -51,21 +54,51 @@ TEST(PDState, StartingMatrixByRotation) {
   EXPECT_EQ(norm.Y2(), 792);
 }
 
-TEST(PDState, PageBoxShiftAndClamp) {
+// Points are kept in user space as given, on any page box; the starting
+// CTM alone places the box: at every rotation its corners land on the
+// corners of the device page, wherever the box lies.
+TEST(PDState, PageBoxPlacedByTheStartingMatrixAlone) {
   TvnPDRect below(0, -300, 100, -100);
   TvnPDState s(72, 72, 0, &below);
   s.MoveTo(10, -50);
-  EXPECT_EQ(s.PathY(), -150);
-  s.MoveTo(10, 50);
-  EXPECT_EQ(s.PathY(), 50);
-  s.LineTo(20, -10);
+  EXPECT_EQ(s.PathY(), -50);
+  s.LineTo(20, -110);
   EXPECT_EQ(s.PathY(), -110);
-  // Curves take the same shift so that they stay joined to the lines.
   s.CurveTo(0, -1, 0, -2, 0, -3);
-  EXPECT_EQ(s.PathY(), -103);
+  EXPECT_EQ(s.PathY(), -3);
   EXPECT_EQ(s.CurY(), 0);  // the text position is no path's
-  s.TextMoveTo(1, -1);
+  s.TextMoveTo(1, -101);
   EXPECT_EQ(s.LineY(), -101);
+
+  struct TCorner {
+    double X, Y;  // box corner: 0 the smaller side, 1 the larger
+  };
+  const TCorner corners[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (const TvnPDRect& box : {TvnPDRect(0, -300, 100, -100), TvnPDRect(-250, 20, -50, 70),
+                               TvnPDRect(-40, -60, 160, 90), TvnPDRect(100, -100, 0, -300)}) {
+    const double x1 = std::min(box.Left(), box.Right()), y1 = std::min(box.Top(), box.Bottom());
+    const double x2 = std::max(box.Left(), box.Right()), y2 = std::max(box.Top(), box.Bottom());
+    for (int rotate : {0, 90, 180, 270}) {
+      SCOPED_TRACE(std::to_string(x1) + " " + std::to_string(y1) + ", rotated " + std::to_string(rotate));
+      TvnPDState st(144, 144, rotate, &box);
+      const double w = st.PageWidth(), h = st.PageHeight();
+      EXPECT_NEAR((rotate % 180 ? h : w), (x2 - x1) * 2, 1e-9);
+      for (const TCorner& c : corners) {
+        // Where the corner goes on the page turned clockwise (device y up).
+        double wantX = 0, wantY = 0;
+        switch (rotate) {
+          case 90: wantX = c.Y * w, wantY = (1 - c.X) * h; break;
+          case 180: wantX = (1 - c.X) * w, wantY = (1 - c.Y) * h; break;
+          case 270: wantX = (1 - c.Y) * w, wantY = c.X * h; break;
+          default: wantX = c.X * w, wantY = c.Y * h; break;
+        }
+        double x = 0, y = 0;
+        st.Transform(c.X ? x2 : x1, c.Y ? y2 : y1, x, y);
+        EXPECT_NEAR(x, wantX, 1e-9) << c.X << " " << c.Y;
+        EXPECT_NEAR(y, wantY, 1e-9) << c.X << " " << c.Y;
+      }
+    }
+  }
 
   TvnPDState c(72, 72, 0, nullptr);
   c.ConcatCTM(TvnPDMatrix(1e12, 0, 0, -1e12, 5, 0));

@@ -282,3 +282,94 @@ TEST(Bookmark, LongSiblingChainWithACycleEnds) {
   EXPECT_EQ(nullptr, root->GetByTitle("missing", ottDepthFirst, otdFullSubtree));
   EXPECT_NE(nullptr, root->GetFirstChild()->GetByTitle("T2999", ottDepthFirst, otdSiblingsOnly));
 }
+
+// Each loaded child's index is its place among its siblings, however the
+// list was loaded (walked, reached by index, not at all) and after items
+// are added and deleted anywhere in it, also while it is loaded only in
+// part; the walks and the saved file agree with the indices.
+TEST(Bookmark, SiblingIndicesFollowLoadsAndEdits) {
+  // Six top-level items I0 .. I5.
+  std::vector<std::string> o = {"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+                                "<< /Type /Outlines /First 5 0 R /Last 10 0 R /Count 6 >>"};
+  for (int i = 0; i < 6; ++i)
+    o.push_back("<< /Title (I" + std::to_string(i) + ") /Parent 4 0 R" +
+                (i > 0 ? " /Prev " + std::to_string(4 + i) + " 0 R" : "") +
+                (i < 5 ? " /Next " + std::to_string(6 + i) + " 0 R" : "") + " >>");
+  const std::string file = BuildPdf(o);
+  // Steps: 'w' walks from the first child with GetNext, 'g' asks for child
+  // At, 'l' for the last child; 'p', 'n' add item Title before or after
+  // child At, 'c' adds it as the root's last child; 'd' deletes child At,
+  // 'N' and 'P' delete the item after or before child At.
+  struct Step {
+    char Op;
+    int At;
+    const char* Title;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Step> Steps;
+    std::vector<std::string> Titles;
+  } cases[] = {
+      {"walked", {{'w', 0, ""}}, {"I0", "I1", "I2", "I3", "I4", "I5"}},
+      {"reached by index", {{'g', 4, ""}, {'g', 2, ""}}, {"I0", "I1", "I2", "I3", "I4", "I5"}},
+      {"last child first", {{'l', 0, ""}}, {"I0", "I1", "I2", "I3", "I4", "I5"}},
+      {"new first item", {{'l', 0, ""}, {'p', 0, "A"}}, {"A", "I0", "I1", "I2", "I3", "I4", "I5"}},
+      {"new item in the middle of a list loaded in part",
+       {{'g', 2, ""}, {'n', 1, "A"}},
+       {"I0", "I1", "A", "I2", "I3", "I4", "I5"}},
+      {"new item before the last one loaded", {{'g', 3, ""}, {'p', 3, "A"}}, {"I0", "I1", "I2", "A", "I3", "I4", "I5"}},
+      {"new last items", {{'c', 0, "A"}, {'c', 0, "B"}}, {"I0", "I1", "I2", "I3", "I4", "I5", "A", "B"}},
+      {"new items at both ends and in the middle",
+       {{'p', 0, "A"}, {'c', 0, "Z"}, {'n', 3, "M"}},
+       {"A", "I0", "I1", "I2", "M", "I3", "I4", "I5", "Z"}},
+      {"first item deleted", {{'d', 0, ""}}, {"I1", "I2", "I3", "I4", "I5"}},
+      {"middle item deleted from a list loaded in part", {{'g', 3, ""}, {'d', 1, ""}}, {"I0", "I2", "I3", "I4", "I5"}},
+      {"deleted after and before", {{'N', 2, ""}, {'P', 2, ""}}, {"I0", "I2", "I4", "I5"}},
+      {"added and deleted", {{'n', 2, "A"}, {'d', 0, ""}, {'p', 4, "B"}, {'d', 5, ""}},
+       {"I1", "I2", "A", "I3", "B", "I5"}},
+  };
+  TvnPDOutlineFlag flags;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = Load(file);
+    TvnPDDestination dest(doc.get(), doc->GetPage(1), TvnPageDisplayOptions::FitAll, nullptr);
+    TvnPDBookmark* root = doc->GetCatalog()->GetBookmarkRoot();
+    for (const Step& s : c.Steps) {
+      switch (s.Op) {
+        case 'w':
+          for (TvnPDBookmark* b = root->GetFirstChild(); b; b = b->GetNext()) {
+          }
+          break;
+        case 'g': ASSERT_NE(nullptr, root->GetChild(s.At)); break;
+        case 'l': ASSERT_NE(nullptr, root->GetLastChild()); break;
+        case 'p': ASSERT_NE(nullptr, root->GetChild(s.At)->AddNewPrev(s.Title, &dest, flags)); break;
+        case 'n': ASSERT_NE(nullptr, root->GetChild(s.At)->AddNewNext(s.Title, &dest, flags)); break;
+        case 'c': ASSERT_NE(nullptr, root->AddNewChild(s.Title, &dest, flags)); break;
+        case 'd': ASSERT_TRUE(root->DeleteChild(s.At)); break;
+        case 'N': ASSERT_TRUE(root->GetChild(s.At)->DeleteNext()); break;
+        case 'P': ASSERT_TRUE(root->GetChild(s.At)->DeletePrev()); break;
+      }
+    }
+    std::vector<std::string> titles;
+    TvnPDBookmark* previous = nullptr;
+    for (int i = 0; TvnPDBookmark* b = root->GetChild(i); ++i) {
+      EXPECT_EQ(i, b->GetBookmarkIndex()) << Ascii(b->GetTitle());
+      EXPECT_EQ(previous, b->GetPrev()) << Ascii(b->GetTitle());
+      if (previous) {
+        EXPECT_EQ(b, previous->GetNext()) << Ascii(b->GetTitle());
+      }
+      titles.push_back(Ascii(b->GetTitle()));
+      previous = b;
+    }
+    EXPECT_EQ(c.Titles, titles);
+    EXPECT_EQ(previous, root->GetLastChild());
+    // The file says the same.
+    auto again = Load(Saved(*doc));
+    std::vector<std::string> saved;
+    for (TvnPDBookmark* b = again->GetCatalog()->GetBookmarkRoot()->GetFirstChild(); b; b = b->GetNext())
+      saved.push_back(Ascii(b->GetTitle()));
+    EXPECT_EQ(c.Titles, saved);
+  }
+}

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/document/limits.h"
 #include "pdf/document/vn_pd_catalog.h"
 #include "pdf/document/vn_pd_doc_exceptions.h"
 #include "pdf/document/vn_pd_doc_info.h"
@@ -23,6 +24,8 @@
 #include "pdf/graphics/vn_pd_export_device.h"
 #include "pdf/objects/pd_base_exceptions.h"
 #include "pdf/objects/test_support.h"
+#include "pdf/objects/vn_base_stream.h"
+#include "pdf/objects/vn_pd_array.h"
 #include "pdf/objects/vn_pd_dictionary.h"
 #include "pdf/objects/vn_pd_string.h"
 #include "pdf/objects/vn_store.h"
@@ -148,14 +151,68 @@ TEST(PageTree, WalkEndsAndListsEachPageOnce) {
   }
 }
 
-TEST(PageTree, DeepTreeStopsAtTheDepthLimit) {
-  auto doc = Load(BuildPdf(DeepTree(2000)));
-  const int count = doc->GetPageCount();
-  EXPECT_GT(count, 100);
-  EXPECT_LT(count, 2000);
-  EXPECT_EQ(3u, doc->GetPage(1)->BaseObject()->GetObjNumber());
-  auto shallow = Load(BuildPdf(DeepTree(50)));
-  EXPECT_EQ(50, shallow->GetPageCount());
+// A tree nested deeper than the walk goes has no page count and no pages,
+// whether pages stand above the cap or all of them below it: asking for
+// them names the damage, and a save writes the tree back as read (a flat
+// list would drop the pages below the cap). A tree right at the cap is
+// listed whole.
+TEST(PageTree, TreeNestedTooDeepIsRefused) {
+  // A chain of ADepth nodes (the root the first) with the one page below
+  // the last.
+  auto pageAtTheBottom = [](int ADepth) {
+    std::vector<std::string> o = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int k = 1; k <= ADepth; ++k) o.push_back("<< /Type /Pages /Kids [" + std::to_string(k + 2) + " 0 R] >>");
+    o.push_back(kPage);
+    return o;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Objects;
+    int Pages;  // -1: refused
+  } cases[] = {
+      {"a page on every level, 2000 levels", DeepTree(2000), -1},
+      {"one page below 300 levels", pageAtTheBottom(300), -1},
+      {"one page just past the cap", pageAtTheBottom(kMaxPageTreeDepth + 1), -1},
+      {"one page right at the cap", pageAtTheBottom(kMaxPageTreeDepth), 1},
+      {"a page on every level up to the cap", DeepTree(kMaxPageTreeDepth), kMaxPageTreeDepth},
+      {"a page on every level, 50 levels", DeepTree(50), 50},
+  };
+  const std::string message =
+      "Page tree nested too deep (more than " + std::to_string(kMaxPageTreeDepth) + " levels)";
+  auto expectRefused = [&](TvnPDDocument& ADoc) {
+    try {
+      ADD_FAILURE() << "counted " << ADoc.GetPageCount() << " pages";
+    } catch (const PDDocExceptions::ExPageTreeTooDeep& e) {
+      EXPECT_EQ(message, e.what());
+    }
+    // Every later question fails the same way.
+    EXPECT_THROW(ADoc.GetPage(1), PDDocExceptions::ExPageTreeTooDeep);
+    EXPECT_THROW(ADoc.GetPageCount(), PDDocExceptions::ExPageTreeTooDeep);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = Load(BuildPdf(c.Objects));
+    if (c.Pages >= 0) {
+      EXPECT_EQ(c.Pages, doc->GetPageCount());
+      continue;
+    }
+    expectRefused(*doc);
+    // Saved after the walk: the chain is still there, not a flat list of
+    // the pages above the cap.
+    RefPtr<TvnMemoryStream> out = TvnMemoryStream::Create();
+    doc->SaveDocument(RefPtr<TvnBaseStream>(out), sfFull);
+    auto again = Load(out->GetMemStore()->Data());
+    expectRefused(*again);
+    auto* root = static_cast<TvnPDDictionary*>(again->GetCatalog()->GetPageTree()->BaseObject());
+    TvnPDBaseObject* kids = root->LookUp("Kids");
+    ASSERT_TRUE(kids && kids->IsArray());
+    bool node = false;
+    for (size_t i = 0; i < static_cast<TvnPDArray*>(kids)->GetLength(); ++i) {
+      TvnPDBaseObject* kid = static_cast<TvnPDArray*>(kids)->Get(i);
+      node = node || (kid && kid->IsDict() && static_cast<TvnPDDictionary*>(kid)->IsDict("Pages"));
+    }
+    EXPECT_TRUE(node);
+  }
 }
 
 TEST(PageTree, PageByReference) {
