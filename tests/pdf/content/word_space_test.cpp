@@ -181,6 +181,13 @@ TEST(WordSpace, SimpleFontsSpaceByTheGlyphThatReadsAsABlank) {
        EmbeddedFont("", Widths(32, {{32, 400}, {97, 500}})),
        EmbeddedProgram(CffProgram(0, std::string("\x00\x02\x61\x20", 4))),
        {u"aa a"}},
+      // Neither the PDF nor the program names a glyph at code 32: the 4.5
+      // points /Widths gives it are no space.
+      {"an unnamed code 32",
+       "BT /F 10 Tf 72 700 Td [(aa) -150 (a)] TJ ET",
+       EmbeddedFont("/Encoding << /Differences [97 /a /b] >>", Widths(32, {{32, 450}, {97, 500}})),
+       EmbeddedProgram(CffProgram(0, std::string("\x00\x02\x61\x62", 4))),
+       {u"aa a"}},
   };
   for (const TCase& c : cases) EXPECT_EQ(LinesOf(c.Content, c.Font, c.More), c.Lines) << c.Name;
 }
@@ -193,6 +200,9 @@ TEST(WordSpace, SimpleFontsSpaceByTheGlyphThatReadsAsABlank) {
 // words set a quarter of an em apart read apart.
 TEST(WordSpace, AWideOrUnnamedCode32RaisesNoWordGap) {
   if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
+  const std::string subset =
+      EmbeddedFont("/Encoding << /Differences [97 /a /b] >>", Widths(32, {{32, 898}, {97, 500}, {98, 600}}));
+  const std::vector<std::string> program = EmbeddedProgram(CffProgram(0, std::string("\x00\x02\x61\x62", 4)));
   const std::map<char, int> helvetica = {{'a', 556}, {'c', 500}, {'d', 556}, {'e', 556}, {'f', 278}, {'g', 556},
                                          {'h', 556}, {'i', 222}, {'l', 222}, {'n', 556}, {'o', 556}, {'p', 556},
                                          {'s', 500}, {'t', 278}, {'u', 556}};
@@ -207,6 +217,10 @@ TEST(WordSpace, AWideOrUnnamedCode32RaisesNoWordGap) {
     std::vector<std::string> More;
     std::u16string Line;
   } cases[] = {
+      {"subset at 12 points", "BT /F 12 Tf 72 700 Td [(aab) -259 (ba) -259 (abba)] TJ ET", subset, program,
+       u"aab ba abba"},
+      {"subset at 17 points", "BT /F 17 Tf 72 700 Td [(aab) -259 (ba) -259 (abba)] TJ ET", subset, program,
+       u"aab ba abba"},
       {"Helvetica from code 5",
        "BT /F 12 Tf 72 700 Td [(calling) -259 (open) -259 (sans) -259 (as) -259 (the) -259 (default) -259 (font)]"
        " TJ ET",
