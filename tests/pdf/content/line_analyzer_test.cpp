@@ -290,7 +290,7 @@ TEST(LineAnalyzer, TurnedFramesReadApartAndReportPageBoxes) {
   TvnFormatingTextElements elements;
   elements.push_back(Element(u"top", 100, 100));
   // Frame x -400 .. -390 and -385 .. -375 on the frame's base -200 (page y
-  // 200): a gap of 5 between them, over 0.6 of a 3-point space.
+  // 200): a gap of 5 between them, a word gap (over 1.2 points).
   for (auto [text, x, frame] : {std::tuple{u"ab", -400.0, upsideDown}, std::tuple{u"cd", -385.0, otherZero}}) {
     auto e = Element(text, x, -200);
     e->Frame = frame;

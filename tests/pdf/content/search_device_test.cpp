@@ -419,7 +419,8 @@ TEST(SearchDevice, UnknownFontNamesMeasureTheirSpacesInArial) {
   // The Type 3 font under that name draws with its own procedures: its
   // space is its own (a quarter of its 9 points without a width for code
   // 32), not a face's. Advances 2.25 points apart (250 thousandths of TJ)
-  // are a word gap against 0.6 of it (1.35 points); 0.9 points are not.
+  // are a word gap (over an eighth of the size, 1.125 points, and over 0.4
+  // of the space); 0.9 points are not.
   ASSERT_EQ(arial, 3);
   TRun r = ReadPage("BT /F5 9 Tf 72 700 Td [(aa) -250 (a)] TJ ET");
   EXPECT_EQ(r.Lines, (std::vector<std::u16string>{u"aa a"}));
@@ -482,9 +483,9 @@ std::vector<std::string> Type3Objects(const std::string& AContent, const std::st
 }
 
 // Words of a justified line set apart by 0.7 of the font's own space (233
-// of 333 thousandths, 2.56 points at 11 points): over 0.6 of that space
-// between the advances, a word gap; digits and dot leaders, narrow ink in
-// wide advances, stay joined.
+// of 333 thousandths, 2.56 points at 11 points): over 0.4 of that space
+// and an eighth of the size between the advances, a word gap; digits and
+// dot leaders, narrow ink in wide advances, stay joined.
 TEST(SearchDevice, JustifiedWordGapsAndTabularFigures) {
   EXPECT_EQ(LinesOf(Type3Objects("BT /T 11 Tf 72 700 Td [(aa) -233 (aa) -233 (a)] TJ ET", "[0 0 500 700]")),
             (std::vector<std::u16string>{u"aa aa a"}));
