@@ -176,6 +176,16 @@ double TvnLineAnalyzer::SpacePoints(const TvnFormatingTextElement& AElement) {
   return SpaceWidth(AElement) * kPointsPerPixel;
 }
 
+double TvnLineAnalyzer::EmPoints(const TvnFormatingTextElement& AElement) {
+  if (AElement.EmWidth > 0 && std::isfinite(AElement.EmWidth)) return AElement.EmWidth;
+  return AElement.Font.GetSize() > 0 ? AElement.Font.GetSize() : 8;
+}
+
+double TvnLineAnalyzer::WordGapPoints(const TvnFormatingTextElement& AElement) {
+  const double em = EmPoints(AElement), space = SpacePoints(AElement);
+  return std::max(kWordGapEm * em, space <= kMaxSpaceEm * em ? kWordGap * space : 0.0);
+}
+
 namespace {
 
 // What the merging of lines may still spend on a page, over all its line
@@ -287,7 +297,8 @@ class TAnalysis {
   }
 
   // A blank after each character whose next glyph's advance starts more
-  // than kWordGap spaces after its own advance ends (never after a blank).
+  // than the element's word gap after its own advance ends (never after a
+  // blank).
   // The blank's box fills the gap between the two glyph boxes, so every
   // character of the text keeps a box. A text with more characters than
   // boxes keeps the extra ones.
@@ -299,7 +310,7 @@ class TAnalysis {
     const bool advances = AElement.HasAdvances();
     // A run in a turned frame keeps its page boxes beside the boxes.
     const bool pages = AElement.PageRects.size() == boxes.size() && !AElement.Frame.Upright();
-    const double w = TvnLineAnalyzer::kWordGap * Space(AElement);
+    const double w = FOwner.WordGapPoints(AElement);
     std::u16string result;
     std::vector<TvnFormatingRect> resultBoxes, resultAdvances, resultPages;
     result.reserve(text.size() + count);
@@ -588,7 +599,7 @@ void TvnLineAnalyzer::Analyze() {
     };
     for (const TElement* e : lineElement->DocItems) {
       if (previous &&
-          e->AdvanceLeft - previous->AdvanceRight > kWordGap * std::min(SpacePoints(*e), SpacePoints(*previous))) {
+          e->AdvanceLeft - previous->AdvanceRight > std::min(WordGapPoints(*e), WordGapPoints(*previous))) {
         // The blank between two elements has the gap between their inks
         // as its box, at the height of the element's first glyph.
         text.push_back(u' ');

@@ -97,6 +97,9 @@ class TvnFormatingTextElement {
   // line, as the font itself gives it; 0 when it gives none (the analyser
   // then measures a space of Font).
   double SpaceWidth = 0;
+  // One em of the run's font (its size) in page units along its line; 0
+  // when unknown (the analyser then takes the size of Font).
+  double EmWidth = 0;
   TvnLineFrame Frame;
   // For a run in a turned frame, each glyph box's page box (one per
   // CharBoundingRect entry); empty for upright runs.
@@ -168,15 +171,17 @@ class TvnLine : public TvnObject {
 // An element's space width is the one its PDF font gives (SpaceWidth),
 // else the measurer's in whole 96-dpi pixels (at least 1; a font of size 0
 // measures as 8) converted to page points (72 / 96 points a pixel). A gap
-// over kWordGap spaces is a word break, inside an element and between two
-// elements alike. Word gaps inside an element, the gap that starts a new
-// line element and the gap that writes a blank between elements are
-// measured between glyph advances; the
-// formatting mode's gap characters and the merging of lines go by ink
-// bounds. Every sort is stable, so equal keys keep the order the elements
-// were drawn in; the whole analysis is O(n log n) for real pages. The
-// analysis changes the elements in place (texts, alignments, boxes) but
-// leaves them in the caller's list, in the caller's order.
+// is a word break when it is wide against the font size as well as
+// against the space (WordGapPoints), inside an element and between two
+// elements alike (there against the narrower of the two elements' word
+// gaps, so that a change of font is no word gap without a gap). Word gaps
+// inside an element, the gap that starts a new line element and the gap
+// that writes a blank between elements are measured between glyph
+// advances; the formatting mode's gap characters and the merging of lines
+// go by ink bounds. Every sort is stable, so equal keys keep the order the
+// elements were drawn in; the whole analysis is O(n log n) for real pages.
+// The analysis changes the elements in place (texts, alignments, boxes)
+// but leaves them in the caller's list, in the caller's order.
 class TvnLineAnalyzer {
  public:
   // AMeasurer null: the analyser measures with FreeType itself. Completes
@@ -200,8 +205,21 @@ class TvnLineAnalyzer {
   double SpacePoints(const TvnFormatingTextElement& AElement);
   // Points a 96-dpi pixel is.
   static constexpr double kPointsPerPixel = 72.0 / 96.0;
+  // One em of the element's font in page points: its EmWidth, else the
+  // size of its Font (8 for a font of size 0, as it is measured).
+  double EmPoints(const TvnFormatingTextElement& AElement);
+  // The least gap between two glyphs' advances in the element that is a
+  // word break: over kWordGapEm of its em and over kWordGap of its space.
+  // A space wider than kMaxSpaceEm of the em (a code that holds another
+  // glyph's advance, a monospaced face's blank) says nothing of the word
+  // gaps of the text and leaves the em alone to decide.
+  double WordGapPoints(const TvnFormatingTextElement& AElement);
+  // The share of the em that makes a gap between two glyphs a word break.
+  static constexpr double kWordGapEm = 0.125;
   // The share of a space that makes a gap between two glyphs a word break.
-  static constexpr double kWordGap = 0.6;
+  static constexpr double kWordGap = 0.4;
+  // The widest space, as a share of the em, that raises the word gap.
+  static constexpr double kMaxSpaceEm = 0.5;
   // The share of an element's font size within which its base joins a
   // line's in a turned line frame (where rounding makes the bases of one
   // line differ a little); upright bases join only when equal.

@@ -761,12 +761,13 @@ void TvnSearchDevice::Collect(const TShownGlyph& AGlyph) {
   const bool hasBox = glyph.Width() != 0 && glyph.Height() != 0;
   const TvnFormatingRect& page = hasBox ? AGlyph.Box.Page : AGlyph.Advance.Page;
   const double space = AGlyph.Space;
-  // A word gap is measured against the space of its glyphs' own font: a
-  // glyph whose font spaces otherwise than the element's (a Tf within a
-  // run) starts an element of its own.
+  const double em = AGlyph.EmAlong;
+  // A word gap is measured against the space and the size of its glyphs'
+  // own font: a glyph whose font spaces otherwise than the element's, or
+  // is of another size (a Tf within a run), starts an element of its own.
   if (!FNewTJ && !FTextItems.empty()) {
     const TvnFormatingTextElement& last = *FTextItems.back();
-    if (space != last.SpaceWidth) {
+    if (space != last.SpaceWidth || em != last.EmWidth) {
       FNewTJ = true;
     } else if (!(space > 0)) {
       const vnFont::TvnFont& f = AGlyph.Font;
@@ -792,6 +793,7 @@ void TvnSearchDevice::Collect(const TShownGlyph& AGlyph) {
     const bool advances = advance.Width() != 0 || advance.Height() != 0;
     e->BoundingRect = TvnFormatingRect(box.X(), advances ? advance.Bottom() : box.Bottom(), 0, 0);
     e->SpaceWidth = space;
+    e->EmWidth = em;
     e->Frame = AGlyph.Frame;
     e->AddBox(box, advance, &page);
     FTextItems.push_back(std::move(e));
@@ -800,6 +802,7 @@ void TvnSearchDevice::Collect(const TShownGlyph& AGlyph) {
     e.Text += AGlyph.Text;
     e.Font = AGlyph.Font;
     e.SpaceWidth = space;
+    e.EmWidth = em;
     if (hasBox) {
       e.AddBox(glyph, advance, &page);
     } else {

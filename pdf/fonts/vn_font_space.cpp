@@ -87,8 +87,9 @@ class TLazyProgram {
 // ToUnicode map's U+0020; for a code the map does not hold, a glyph name
 // that reads as U+0020: the font's encoding's, for code 32 without one
 // the name an embedded Type 1 or CFF program's own code table gives it (a
-// TeX font's code 32 is its "suppress"); code 32 named by neither reads as
-// itself, a blank. Code 0 reads nothing.
+// TeX font's code 32 is its "suppress"). A code named by neither is no
+// space, whatever its number: a subset's /Widths may give an unnamed code
+// 32 any advance. Code 0 reads nothing.
 std::vector<int> SimpleSpaceCodes(const TvnPD8bitFont& AFont, TLazyProgram& AProgram) {
   const TvnPDCMapParser* map = AFont.GetToUnicode();
   std::vector<int> out;
@@ -102,7 +103,7 @@ std::vector<int> SimpleSpaceCodes(const TvnPD8bitFont& AFont, TLazyProgram& APro
     if (name.empty() && ACode == 32 && AFont.HasEmbeddedProgram())
       if (TvnFreeTypeGlyphSource* program = AProgram.Get(); program && program->GetFontType() != ftTrueType)
         if (const uint32_t g = program->GlyphOfCode(32, fe_None)) name = program->GlyphName(g);
-    if (name.empty() ? ACode == 32 : GlyphNameToUnicode(name, false) == 0x20) out.push_back(ACode);
+    if (!name.empty() && GlyphNameToUnicode(name, false) == 0x20) out.push_back(ACode);
   };
   consider(32);
   for (int code = 1; code < 256; ++code)

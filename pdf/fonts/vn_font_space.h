@@ -10,10 +10,11 @@ class TvnPDFont;
 // the map does not hold) a simple font's code whose glyph name reads as
 // U+0020 ("space", "uni0020"); code 32 first. A code whose glyph is
 // another (a TeX font's code 32, "/Differences [32 /M]", a subset's
-// letter) is no space, whatever its number. Its width is the one the font
-// gives that code: a simple font's /Widths entry (a standard 14 font
-// without /Widths: the standard metrics; a Type 3 font: through its font
-// matrix), a composite font's /W (or /DW) width of the code's CID.
+// letter), or that neither the map nor a glyph name names, is no space,
+// whatever its number. Its width is the one the font gives that code: a
+// simple font's /Widths entry (a standard 14 font without /Widths: the
+// standard metrics; a Type 3 font: through its font matrix), a composite
+// font's /W (or /DW) width of the code's CID.
 //
 // A font that gives no such width: with AOwnProgram (a Type 3 font, or one
 // embedded under a name no installed face has, so that only the font

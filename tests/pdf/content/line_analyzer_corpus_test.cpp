@@ -80,7 +80,8 @@ TEST(LineAnalyzerCorpusTest, SameLinesAsTheLiteralAnalysis) {
         TvnWideStringList scratch;
         TvnLineAnalyzer spaces(b, scratch, &measurer);
         const auto expected = line_oracle::Analyze(
-            raw, formatting, [&](const TvnFormatingTextElement& e) { return spaces.SpacePoints(e); });
+            raw, formatting, [&](const TvnFormatingTextElement& e) { return spaces.SpacePoints(e); },
+            [&](const TvnFormatingTextElement& e) { return spaces.WordGapPoints(e); });
         ASSERT_EQ(list.GetCount(), static_cast<int>(expected.size()));
         for (int i = 0; i < list.GetCount(); ++i) {
           const auto& want = expected[static_cast<size_t>(i)];

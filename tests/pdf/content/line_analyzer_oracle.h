@@ -68,8 +68,7 @@ inline TvnFormatingRect OnPage(const TElement* AElement, const TvnFormatingRect&
 // The lines of the elements of one line frame (ATurned: a turned one), in
 // that frame.
 inline std::vector<TLine> FrameLines(std::vector<TElement*> AElements, bool AFormatting, bool ATurned,
-                                     const TSpace& ASpace, TSpans& span, TPages& pages) {
-  const double word = TvnLineAnalyzer::kWordGap;
+                                     const TSpace& ASpace, const TSpace& AWordGap, TSpans& span, TPages& pages) {
   BubbleSort(AElements, [](const TElement* e) { return e->BoundingRect.Y(); });
   std::vector<double> keys;
   std::vector<std::vector<TElement*>> buckets;
@@ -118,7 +117,7 @@ inline std::vector<TLine> FrameLines(std::vector<TElement*> AElements, bool AFor
   for (TLine& L : lines) Bounds(L);
   for (TLine& L : lines)
     for (TElement* e : L.Items) {
-      const double w = word * ASpace(*e);
+      const double w = AWordGap(*e);
       std::u16string t;
       std::vector<TvnFormatingRect> tb, tp;
       const auto& b = e->CharBoundingRect;
@@ -218,9 +217,10 @@ inline std::vector<TLine> FrameLines(std::vector<TElement*> AElements, bool AFor
   return lines;
 }
 
-// ASpace: an element's space width in points, as the gaps are.
-inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFormatting, const TSpace& ASpace) {
-  const double word = TvnLineAnalyzer::kWordGap;
+// ASpace: an element's space width in points, as the gaps are; AWordGap:
+// the least gap in points that is a word break in an element.
+inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFormatting, const TSpace& ASpace,
+                                     const TSpace& AWordGap) {
   // The advance span of every element before anything is added to it; the
   // ink bounds without advances.
   TSpans span;
@@ -266,13 +266,13 @@ inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFor
   for (size_t k = 0; k < AElements.size(); ++k) drawnAt[AElements[k]] = static_cast<double>(k);
   auto drawn = [&](const TElement* e) { return drawnAt[e]; };
   for (auto& g : groups) BubbleSort(g, drawn);
-  std::vector<TLine> lines = FrameLines(upright, AFormatting, false, ASpace, span, pages);
+  std::vector<TLine> lines = FrameLines(upright, AFormatting, false, ASpace, AWordGap, span, pages);
   // Each turned frame's lines as a block at the page y where its first line
   // starts, the blocks in that order, each before the first upright line
   // whose base lies below it.
   std::vector<std::pair<double, std::vector<TLine>>> blocks;
   for (auto& g : groups) {
-    std::vector<TLine> l = FrameLines(g, AFormatting, true, ASpace, span, pages);
+    std::vector<TLine> l = FrameLines(g, AFormatting, true, ASpace, AWordGap, span, pages);
     if (l.empty() || l.front().Items.empty()) continue;
     blocks.emplace_back(l.front().Items.front()->Frame.PageY(l.front().Box.X(), l.front().Box.Y()), l);
   }
@@ -293,7 +293,7 @@ inline std::vector<TOutLine> Analyze(std::vector<TElement*> AElements, bool AFor
     TOutLine o;
     const TElement* prev = nullptr;
     for (const TElement* e : L->Items) {
-      if (prev && span[e].first - span[prev].second > word * std::min(ASpace(*e), ASpace(*prev))) {
+      if (prev && span[e].first - span[prev].second > std::min(AWordGap(*e), AWordGap(*prev))) {
         o.Text.push_back(u' ');
         const TvnFormatingRect& f = e->CharBoundingRect.front();
         const double left = prev->BoundingRect.X() + prev->BoundingRect.Width();

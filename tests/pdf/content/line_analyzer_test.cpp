@@ -72,15 +72,15 @@ TEST(LineAnalyzer, PlainModeSplitsWideGapsAndMarksWordGaps) {
   // Size 8: a space is 4 pixels, 3 points. Gap 7 (over two spaces) splits
   // in the bucket, but the two parts are close enough to be joined again;
   // the text gets a blank whose rectangle is the gap. Gap 10 (over three
-  // spaces) stays apart. Between elements as inside one, a gap over 0.6 of
-  // a space (1.8 points) is a blank: 2 is one, 1.5 none.
+  // spaces) stays apart. Between elements as inside one, a word gap (here
+  // over 0.4 of a space, 1.2 points) is a blank: 1.5 is one, 1 none.
   struct TCase {
     double Gap;
     std::vector<std::u16string> Lines;
     std::vector<int> Rects;
   };
-  for (const TCase& c : {TCase{7, {u"ab cd"}, {5}}, TCase{10, {u"ab", u"cd"}, {2, 2}}, TCase{2, {u"ab cd"}, {5}},
-                         TCase{1.5, {u"abcd"}, {4}}}) {
+  for (const TCase& c : {TCase{7, {u"ab cd"}, {5}}, TCase{10, {u"ab", u"cd"}, {2, 2}}, TCase{1.5, {u"ab cd"}, {5}},
+                         TCase{1, {u"abcd"}, {4}}}) {
     SCOPED_TRACE(c.Gap);
     TvnFormatingTextElements elements;
     elements.push_back(Element(u"ab", 100, 200));
@@ -101,9 +101,9 @@ TEST(LineAnalyzer, FormattingModeWritesGapsAsSpacesOrATab) {
     int Rects;
   };
   // A gap of one space writes no gap character, but it is a word gap: the
-  // blank between the elements; half a space is none.
+  // blank between the elements; a third of a space is none.
   for (const TCase& c :
-       {TCase{9, u"ab\t cd", 6}, TCase{5, u"ab   cd", 7}, TCase{1, u"ab cd", 5}, TCase{0.5, u"abcd", 4}}) {
+       {TCase{9, u"ab\t cd", 6}, TCase{5, u"ab   cd", 7}, TCase{1, u"ab cd", 5}, TCase{0.3, u"abcd", 4}}) {
     SCOPED_TRACE(c.Gap);
     TvnFormatingTextElements elements;
     elements.push_back(Element(u"ab", 100, 200));
@@ -131,7 +131,7 @@ TEST(LineAnalyzer, SmallRaisedTextBecomesASuperscriptOfItsLine) {
 TEST(LineAnalyzer, WordsInsideAnElementAreSeparated) {
   TvnFormatingTextElements elements;
   auto e = Element(u"abcd", 100, 200);
-  // A gap of 4 after "b" (over 0.6 spaces of 3 points) is a word break.
+  // A gap of 4 after "b" (over a word gap of 1.2 points) is a word break.
   e->CharBoundingRect[2].SetX(e->CharBoundingRect[2].X() + 4);
   e->CharBoundingRect[3].SetX(e->CharBoundingRect[3].X() + 4);
   e->CompleteBoundingRect();
@@ -201,37 +201,76 @@ TEST(LineAnalyzer, WordAndElementGapsGoByTheAdvances) {
   }
 }
 
-// One rule for every word gap: over 0.6 of a space between two glyphs'
-// advances, inside an element (after its first character too) and
-// between two elements; the space is the element's own width when the
-// collector gave one, else the measured one (3 points here).
-TEST(LineAnalyzer, OneWordGapRuleInTheElementsOwnSpace) {
+// One rule for every word gap, inside an element (after its first
+// character too) and between two elements: a gap between two glyphs'
+// advances is a word break when it is over an eighth of the em (the
+// element's EmWidth, else its font's size: 1 point at size 8) and over 0.4
+// of the space (the element's own width when the collector gave one, else
+// the measured one: 3 points, so 1.2); a space wider than half an em does
+// not count.
+TEST(LineAnalyzer, OneWordGapRuleAgainstTheSizeAndTheSpace) {
   struct TCase {
     const char* Name;
     std::vector<TAdvanced> Elements;
     double Space;  // the elements' own space width, 0: none
+    double Em;     // the elements' em, 0: none
     std::vector<std::u16string> Lines;
   };
   const TCase cases[] = {
       // "[(1)-686(Introduction)]TJ": the gap follows the first character.
-      {"after the first character", {{u"1Intro", 100, 5, 0, 5, 1, 2}}, 0, {u"1 Intro"}},
-      {"inside an element", {{u"abcd", 100, 5, 0, 5, 2, 2}}, 0, {u"ab cd"}},
-      {"between two elements", {{u"ab", 100, 5, 0, 5}, {u"cd", 112, 5, 0, 5}}, 0, {u"ab cd"}},
-      {"under the share of a space", {{u"ab", 100, 5, 0, 5}, {u"cd", 111.5, 5, 0, 5}}, 0, {u"abcd"}},
-      // The same 2-point gap against an own space of 4 points (2.4) and of
-      // 3 points (1.8).
-      {"own space wider than the measured one", {{u"abcd", 100, 5, 0, 5, 2, 2}}, 4, {u"abcd"}},
-      {"own space as wide", {{u"abcd", 100, 5, 0, 5, 2, 2}}, 3, {u"ab cd"}},
-      // A condensed face: its own space of 2 points makes a 1.5-point gap
-      // a word gap that the measured 3 points would miss.
-      {"own space narrower", {{u"ab", 100, 5, 0, 5}, {u"cd", 111.5, 5, 0, 5}}, 2, {u"ab cd"}},
+      {"after the first character", {{u"1Intro", 100, 5, 0, 5, 1, 2}}, 0, 0, {u"1 Intro"}},
+      {"inside an element", {{u"abcd", 100, 5, 0, 5, 2, 1.5}}, 0, 0, {u"ab cd"}},
+      {"between two elements", {{u"ab", 100, 5, 0, 5}, {u"cd", 111.5, 5, 0, 5}}, 0, 0, {u"ab cd"}},
+      {"under a word gap", {{u"ab", 100, 5, 0, 5}, {u"cd", 111, 5, 0, 5}}, 0, 0, {u"abcd"}},
+      // The same 1.5-point gap against an own space of 4 points (half an
+      // em: 1.6) and of 3 points (1.2).
+      {"own space wider than the measured one", {{u"abcd", 100, 5, 0, 5, 2, 1.5}}, 4, 0, {u"abcd"}},
+      {"own space as wide", {{u"abcd", 100, 5, 0, 5, 2, 1.5}}, 3, 0, {u"ab cd"}},
+      // A condensed face: its own space of 2 points leaves the em to decide
+      // (1 point), so a 1.1-point gap is a word gap that the measured 3
+      // points would miss.
+      {"own space narrower", {{u"ab", 100, 5, 0, 5}, {u"cd", 111.1, 5, 0, 5}}, 2, 0, {u"ab cd"}},
+      // A "space" of 6 points (three quarters of an em) raises nothing.
+      {"own space over half an em", {{u"ab", 100, 5, 0, 5}, {u"cd", 111.1, 5, 0, 5}}, 6, 0, {u"ab cd"}},
+      // An em of 16 points: 1.5 points are no word gap, 2.1 are.
+      {"a larger em", {{u"abcd", 100, 5, 0, 5, 2, 1.5}}, 0, 16, {u"abcd"}},
+      {"a larger em, a wider gap", {{u"abcd", 100, 5, 0, 5, 2, 2.1}}, 0, 16, {u"ab cd"}},
   };
   for (const TCase& c : cases) {
     TvnFormatingTextElements elements;
     for (const TAdvanced& element : c.Elements) {
       elements.push_back(element.Make());
       elements.back()->SpaceWidth = c.Space;
+      elements.back()->EmWidth = c.Em;
     }
+    EXPECT_EQ(Analyse(elements, false).Lines, c.Lines) << c.Name;
+  }
+}
+
+// Between two elements the narrower of their word gaps decides, so that a
+// change of font (or of size) with no gap at the change is no word gap,
+// whatever either font's space: here the second element's space is a
+// hairline, the first's 3 points, and the elements meet or lie a fraction
+// of a point apart.
+TEST(LineAnalyzer, AChangeOfFontIsNoWordGapWithoutAGap) {
+  struct TCase {
+    const char* Name;
+    double Gap;
+    double SecondSpace;
+    std::vector<std::u16string> Lines;
+  };
+  const TCase cases[] = {
+      {"touching", 0, 0.01, {u"youre"}},
+      {"a rounding apart", 0.02, 0.01, {u"youre"}},
+      {"a kern apart", 0.3, 0.01, {u"youre"}},
+      {"a word gap apart", 1.5, 0.01, {u"you re"}},
+  };
+  for (const TCase& c : cases) {
+    TvnFormatingTextElements elements;
+    elements.push_back(TAdvanced{u"you", 100, 5, 0, 5}.Make());
+    elements.back()->SpaceWidth = 3;
+    elements.push_back(TAdvanced{u"re", 115 + c.Gap, 5, 0, 5}.Make());
+    elements.back()->SpaceWidth = c.SecondSpace;
     EXPECT_EQ(Analyse(elements, false).Lines, c.Lines) << c.Name;
   }
 }
@@ -251,7 +290,7 @@ TEST(LineAnalyzer, TurnedFramesReadApartAndReportPageBoxes) {
   TvnFormatingTextElements elements;
   elements.push_back(Element(u"top", 100, 100));
   // Frame x -400 .. -390 and -385 .. -375 on the frame's base -200 (page y
-  // 200): a gap of 5 between them, over 0.6 of a 3-point space.
+  // 200): a gap of 5 between them, a word gap (over 1.2 points).
   for (auto [text, x, frame] : {std::tuple{u"ab", -400.0, upsideDown}, std::tuple{u"cd", -385.0, otherZero}}) {
     auto e = Element(text, x, -200);
     e->Frame = frame;
@@ -424,7 +463,8 @@ TEST(LineAnalyzer, EqualsTheLiteralAnalysisOnRandomPages) {
     TvnWideStringList scratch;
     TvnLineAnalyzer spaces(b, scratch, &measurer);
     const auto expected = line_oracle::Analyze(
-        raw, formatting, [&](const TvnFormatingTextElement& e) { return spaces.SpacePoints(e); });
+        raw, formatting, [&](const TvnFormatingTextElement& e) { return spaces.SpacePoints(e); },
+        [&](const TvnFormatingTextElement& e) { return spaces.WordGapPoints(e); });
 
     ASSERT_EQ(list.GetCount(), static_cast<int>(expected.size())) << "page " << page;
     for (int i = 0; i < list.GetCount(); ++i) {

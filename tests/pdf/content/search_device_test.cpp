@@ -419,7 +419,8 @@ TEST(SearchDevice, UnknownFontNamesMeasureTheirSpacesInArial) {
   // The Type 3 font under that name draws with its own procedures: its
   // space is its own (a quarter of its 9 points without a width for code
   // 32), not a face's. Advances 2.25 points apart (250 thousandths of TJ)
-  // are a word gap against 0.6 of it (1.35 points); 0.9 points are not.
+  // are a word gap (over an eighth of the size, 1.125 points, and over 0.4
+  // of the space); 0.9 points are not.
   ASSERT_EQ(arial, 3);
   TRun r = ReadPage("BT /F5 9 Tf 72 700 Td [(aa) -250 (a)] TJ ET");
   EXPECT_EQ(r.Lines, (std::vector<std::u16string>{u"aa a"}));
@@ -482,9 +483,9 @@ std::vector<std::string> Type3Objects(const std::string& AContent, const std::st
 }
 
 // Words of a justified line set apart by 0.7 of the font's own space (233
-// of 333 thousandths, 2.56 points at 11 points): over 0.6 of that space
-// between the advances, a word gap; digits and dot leaders, narrow ink in
-// wide advances, stay joined.
+// of 333 thousandths, 2.56 points at 11 points): over 0.4 of that space
+// and an eighth of the size between the advances, a word gap; digits and
+// dot leaders, narrow ink in wide advances, stay joined.
 TEST(SearchDevice, JustifiedWordGapsAndTabularFigures) {
   EXPECT_EQ(LinesOf(Type3Objects("BT /T 11 Tf 72 700 Td [(aa) -233 (aa) -233 (a)] TJ ET", "[0 0 500 700]")),
             (std::vector<std::u16string>{u"aa aa a"}));
@@ -557,8 +558,8 @@ namespace {
 
 // The Helvetica, Times and embedded fonts of the word-gap cases: /H and
 // /T standard 14 fonts; /C and /N a CFF program under a name no installed
-// font has ("a" at code 97), /C with no width for code 32, /N with a
-// condensed space of 150 thousandths.
+// font has ("a" at code 97), /C with no width for code 32, /N with a wide
+// space of 450 thousandths at code 32.
 std::vector<std::string> WordGapObjects(const std::string& AContent) {
   std::vector<std::string> objs =
       PageObjects(AContent, "<< /Font << /H 6 0 R /T 7 0 R /C 8 0 R /N 11 0 R >> >>");
@@ -569,23 +570,26 @@ std::vector<std::string> WordGapObjects(const std::string& AContent) {
   objs.push_back("<< /Type /FontDescriptor /FontName /CondensedDisplayNowhere /Flags 4 /FontBBox [0 0 400 600]"
                  " /ItalicAngle 0 /Ascent 600 /Descent 0 /CapHeight 600 /StemV 80 /FontFile3 10 0 R >>");
   cff_builder::Font cff;
-  cff.Glyphs = {cff_builder::Op(14), cff_builder::N(0) + cff_builder::N(0) + cff_builder::Op(21) +
-                                         cff_builder::N(400) + cff_builder::Op(6) + cff_builder::N(600) +
-                                         cff_builder::Op(7) + cff_builder::Op(14)};
+  // "a": 500 wide, a box of ink.
+  cff.Glyphs = {cff_builder::Op(14), cff_builder::N(500) + cff_builder::N(0) + cff_builder::N(0) +
+                                         cff_builder::Op(21) + cff_builder::N(400) + cff_builder::Op(6) +
+                                         cff_builder::N(600) + cff_builder::Op(7) + cff_builder::Op(14)};
   cff.Names = {"a"};
   cff.Encoding = std::string("\x00\x01\x61", 3);  // format 0: glyph 1 at code 97
   objs.push_back(Stream("/Subtype /Type1C", cff.Build()));
-  std::string widths = "150";
+  std::string widths = "450";
   for (int code = 33; code < 97; ++code) widths += " 0";
-  objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /CondensedDisplayNowhere /FirstChar 32 /LastChar 97"
-                 " /Widths [" + widths + " 500] /FontDescriptor 9 0 R >>");
+  objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /CondensedDisplayNowhere /Encoding << /Differences"
+                 " [32 /space 97 /a] >> /FirstChar 32 /LastChar 97 /Widths [" + widths +
+                 " 500] /FontDescriptor 9 0 R >>");
   return objs;
 }
 
-// Word gaps are measured against 0.6 of the font's own space, unrounded:
-// its /Widths entry (the standard metrics for a standard 14 font), else,
-// for an embedded program no installed font stands for, a quarter of the
-// size. The measurer's 3-point space (4 pixels) decides none of these.
+// Word gaps are over an eighth of the size and over 0.4 of the font's own
+// space, unrounded: its /Widths entry (the standard metrics for a standard
+// 14 font), else, for an embedded program no installed font stands for, a
+// quarter of the size. The measurer's 3-point space (4 pixels) decides
+// none of these.
 TEST(SearchDevice, WordGapsInTheFontsOwnSpace) {
   if (!HaveHelvetica()) GTEST_SKIP() << "no installed face for Helvetica";
   struct TCase {
@@ -593,18 +597,18 @@ TEST(SearchDevice, WordGapsInTheFontsOwnSpace) {
     const char* Content;
     std::vector<std::u16string> Lines;
   } cases[] = {
-      // Gaps of 0.7 of Helvetica's 3.34-point space at 12 points.
+      // Gaps of 0.7 of Helvetica's 3.34-point space (0.195 em) at 12 points.
       {"justified Helvetica", "BT /H 12 Tf 72 700 Td [(Justified) -195 (line)] TJ ET", {u"Justified line"}},
-      // A kern of 0.36 of a space stays inside the word.
+      // A kern of 0.12 em stays inside the word.
       {"a kern", "BT /H 12 Tf 72 700 Td [(Ju) -120 (stified)] TJ ET", {u"Justified"}},
       // Times at 10.5 points: the next element 0.9 of a space (2.36 points)
       // after the advance of "word" (21.58 points) ends.
       {"Times elements", "BT /T 10.5 Tf 72 700 Td (word) Tj 23.94 0 Td (next) Tj ET", {u"word next"}},
       {"after the first character", "BT /H 12 Tf 72 700 Td [(1) -686 (Introduction)] TJ ET", {u"1 Introduction"}},
-      // 2 points against a quarter of 10 points.
-      {"embedded, no space width", "BT /C 10 Tf 72 700 Td [(aa) -200 (a)] TJ ET", {u"aa a"}},
-      // 1.2 points against the condensed 1.5-point space.
-      {"embedded, condensed space", "BT /N 10 Tf 72 700 Td [(aa) -120 (a)] TJ ET", {u"aa a"}},
+      // 1.3 points against a quarter of 10 points (a word gap over 1.25).
+      {"embedded, no space width", "BT /C 10 Tf 72 700 Td [(aa) -130 (a)] TJ ET", {u"aa a"}},
+      // 1.3 points inside 0.4 of the wide 4.5-point space.
+      {"embedded, wide space", "BT /N 10 Tf 72 700 Td [(aa) -130 (a)] TJ ET", {u"aaa"}},
   };
   for (const TCase& c : cases) EXPECT_EQ(LinesOf(WordGapObjects(c.Content)), c.Lines) << c.Name;
 }
@@ -624,13 +628,14 @@ std::vector<std::string> ProgramSpaceObjects(const std::string& AContent, const 
   return objs;
 }
 
-// A CFF program whose "a" (code 97) is a box and whose space (code 32) is
-// ASpace thousandths wide.
+// A CFF program whose "a" (code 97) is a box 500 wide and whose space
+// (code 32) is ASpace thousandths wide.
 std::string CffWithSpace(int ASpace) {
   cff_builder::Font cff;
   cff.Glyphs = {cff_builder::Op(14),
-                cff_builder::N(0) + cff_builder::N(0) + cff_builder::Op(21) + cff_builder::N(400) +
-                    cff_builder::Op(6) + cff_builder::N(600) + cff_builder::Op(7) + cff_builder::Op(14),
+                cff_builder::N(500) + cff_builder::N(0) + cff_builder::N(0) + cff_builder::Op(21) +
+                    cff_builder::N(400) + cff_builder::Op(6) + cff_builder::N(600) + cff_builder::Op(7) +
+                    cff_builder::Op(14),
                 cff_builder::N(ASpace) + cff_builder::Op(14)};
   cff.Names = {"a", "space"};
   cff.Encoding = std::string("\x00\x02\x61\x20", 4);  // format 0: glyph 1 at 97, glyph 2 at 32
@@ -640,7 +645,7 @@ std::string CffWithSpace(int ASpace) {
 // An embedded font whose /Widths has no entry for code 32 spaces by the
 // advance its program gives the space glyph; a quarter of the size only
 // when the program has none or cannot be read. At 10 points a quarter of
-// the size makes gaps over 1.5 points word gaps.
+// the size leaves the word gap to the em: gaps over 1.25 points.
 TEST(SearchDevice, WordGapsInTheSpaceOfTheEmbeddedProgram) {
   struct TCase {
     const char* Name;
@@ -648,23 +653,25 @@ TEST(SearchDevice, WordGapsInTheSpaceOfTheEmbeddedProgram) {
     std::string Program;
     std::vector<std::u16string> Lines;
   } cases[] = {
-      // 1.2 points against 0.6 of a condensed 1.5-point space.
-      {"condensed program space", "BT /P 10 Tf 72 700 Td [(aa) -120 (a)] TJ ET", CffWithSpace(150), {u"aa a"}},
-      // 2 points inside 0.6 of a wide 6-point space.
-      {"wide program space", "BT /P 10 Tf 72 700 Td [(aa) -200 (a)] TJ ET", CffWithSpace(600), {u"aaa"}},
-      {"unreadable program", "BT /P 10 Tf 72 700 Td [(aa) -200 (a)] TJ ET", "not a font program at all",
+      // 1.4 points inside 0.4 of a wide 4.5-point space.
+      {"wide program space", "BT /P 10 Tf 72 700 Td [(aa) -140 (a)] TJ ET", CffWithSpace(450), {u"aaa"}},
+      // A program space over half an em raises nothing.
+      {"program space over half an em", "BT /P 10 Tf 72 700 Td [(aa) -140 (a)] TJ ET", CffWithSpace(600),
+       {u"aa a"}},
+      {"unreadable program", "BT /P 10 Tf 72 700 Td [(aa) -140 (a)] TJ ET", "not a font program at all",
        {u"aa a"}},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(LinesOf(ProgramSpaceObjects(c.Content, "Type1", "FontFile3", "/Subtype /Type1C", c.Program)), c.Lines)
         << c.Name;
-  // A TrueType program: DejaVu Sans's space is 651 of 2048 units (3.18
-  // points at 10), so 1.7 points stay inside a word.
+  // A TrueType program: DejaVu Sans's space is 651 of 2048 units (31.8
+  // points at 100, a word gap over 12.7 points): 12.6 points stay inside
+  // a word that an eighth of the em (12.5 points) alone would split.
   const char* dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (!std::filesystem::exists(dejaVu)) GTEST_SKIP() << "no DejaVu Sans installed";
   std::ifstream in(dejaVu, std::ios::binary);
   const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(LinesOf(ProgramSpaceObjects("BT /P 10 Tf 72 700 Td [(aa) -170 (a)] TJ ET", "TrueType", "FontFile2",
+  EXPECT_EQ(LinesOf(ProgramSpaceObjects("BT /P 100 Tf 72 600 Td [(aa) -126 (a)] TJ ET", "TrueType", "FontFile2",
                                         "/Length1 " + std::to_string(program.size()), program)),
             (std::vector<std::u16string>{u"aaa"}));
 }
