@@ -32,6 +32,7 @@
 #include "foundation/ini_file.h"
 #include "foundation/xml_doc.h"
 #include "foundation/zip_file.h"
+#include "tests/foundation/file_size_limit.h"
 
 namespace {
 
@@ -103,23 +104,9 @@ const TWriterCase kWriters[] = {
 };
 
 // While it lives no file of this process may grow: writes fail with EFBIG.
-// The signal such a write raises is ignored as the program ignores it from
-// its start.
-class TNoFileGrowth {
+class TNoFileGrowth : public TFileSizeLimit {
  public:
-  TNoFileGrowth() {
-    TFileWriter::IgnoreFileSizeSignal();
-    ::getrlimit(RLIMIT_FSIZE, &FSaved);
-    rlimit none = FSaved;
-    none.rlim_cur = 0;
-    ::setrlimit(RLIMIT_FSIZE, &none);
-  }
-  ~TNoFileGrowth() { ::setrlimit(RLIMIT_FSIZE, &FSaved); }
-  TNoFileGrowth(const TNoFileGrowth&) = delete;
-  TNoFileGrowth& operator=(const TNoFileGrowth&) = delete;
-
- private:
-  rlimit FSaved{};
+  TNoFileGrowth() : TFileSizeLimit(0) {}
 };
 
 class ApplicationWriters : public ::testing::TestWithParam<TWriterCase> {
