@@ -13,6 +13,7 @@
 
 #include "engine/book_error.h"
 #include "engine/clean_filename.h"
+#include "foundation/file_reader.h"
 #include "foundation/files.h"
 #include "foundation/software_version.h"
 #include "foundation/zip_file.h"
@@ -54,8 +55,9 @@ bool AllowedFile(const QString& Filename) { return AllowedImg(Filename) || IsMet
 
 TArcType GetArcType(const QString& aFilename) {
   QFile f(aFilename);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EBookError(QStringLiteral("Cannot open \"%1\": %2").arg(aFilename, f.errorString()));
+  TReadRefusal refusal;
+  if (!OpenForReading(f, QIODevice::ReadOnly, &refusal))
+    throw EBookError(QStringLiteral("Cannot open \"%1\": %2").arg(aFilename, refusal.Reason));
   return GetArcType(f);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -19,6 +20,7 @@
 
 #include "engine/book_error.h"
 #include "foundation/files.h"
+#include "pdf/objects/vn_file_source.h"
 
 namespace {
 
@@ -207,9 +209,9 @@ void TBookSwap::Step(TBookSwapStep Value) const {
 
 void TBookSwap::Stage(const QString& NewBook) {
   const QString folder = FolderOf(FSource);
-  const QByteArray from = QFile::encodeName(NewBook);
-  const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) Fail(QStringLiteral("Cannot read \"%1\": %2").arg(NewBook, SystemError(errno)));
+  const TvnOpenedFile opened = OpenRegularFile(std::filesystem::path(QFile::encodeName(NewBook).toStdString()));
+  const int in = opened.Fd;
+  if (in < 0) Fail(QStringLiteral("Cannot read \"%1\": %2").arg(NewBook, QString::fromLocal8Bit(opened.Reason())));
 
   if (!FOptions.ForceCopy) {
     // One file system: the synced book is renamed into the folder.

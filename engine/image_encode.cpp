@@ -20,6 +20,7 @@
 #include "engine/limits.h"
 #include "engine/storage_error.h"
 #include "foundation/app_folders.h"
+#include "foundation/file_reader.h"
 #include "foundation/files.h"
 
 namespace {
@@ -191,8 +192,9 @@ bool ConvertWithCwebp(const QByteArray& Src, int32_t Format, const QString& Temp
     return false;
   }
   QFile out(done);
-  if (!out.open(QIODevice::ReadOnly))
-    throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(done, out.errorString()));
+  TReadRefusal refusal;
+  if (!OpenForReading(out, QIODevice::ReadOnly, &refusal))
+    throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(done, refusal.Reason));
   if (out.size() > kMaxPageBytes) return false;
   QByteArray webp = out.readAll();
   if (webp.size() != out.size())
@@ -255,8 +257,9 @@ std::optional<QByteArray> ConvertImageToStream(const QString& fimg, const QStrin
                                                      const std::shared_ptr<ILog>& FLog,
                                                      const TEngineSettings& Settings) {
   QFile f(fimg);
-  if (!f.open(QIODevice::ReadOnly)) {
-    LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : ") + f.errorString());
+  TReadRefusal refusal;
+  if (!OpenForReading(f, QIODevice::ReadOnly, &refusal)) {
+    LogTo(FLog, QStringLiteral("TCbz.ConvertImage failed : ") + refusal.Reason);
     return std::nullopt;
   }
   if (f.size() > kMaxPageBytes) {

@@ -15,6 +15,7 @@
 #include "engine/image_codec.h"
 #include "engine/image_ops.h"
 #include "engine/limits.h"
+#include "foundation/file_reader.h"
 #include "foundation/files.h"
 #include "foundation/thread_search_files.h"
 
@@ -271,8 +272,9 @@ QString TPageEdits::Insert(const QStringList& Filenames, int AboveIndex, TProgre
   std::vector<QByteArray> streams;
   for (const QString& name : Filenames) {
     QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-      throw EBookError(QStringLiteral("Cannot open \"%1\": %2").arg(name, f.errorString()));
+    TReadRefusal refusal;
+    if (!OpenForReading(f, QIODevice::ReadOnly, &refusal))
+      throw EBookError(QStringLiteral("Cannot open \"%1\": %2").arg(name, refusal.Reason));
     if (f.size() > kMaxPageBytes)
       throw EBookError(QStringLiteral("\"%1\" is too large for a page").arg(name));
     streams.push_back(f.readAll());

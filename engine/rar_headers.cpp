@@ -7,6 +7,7 @@
 
 #include "engine/book_error.h"
 #include "engine/pipeline_limits.h"
+#include "foundation/file_reader.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ void ReadRar5(QFile& f, TRarArchiveInfo& info) {
 TRarArchiveInfo ReadRarHeaders(const QString& Filename) {
   TRarArchiveInfo info;
   QFile f(Filename);
-  if (!f.open(QIODevice::ReadOnly)) {
+  if (!OpenForReading(f)) {
     info.CannotOpen = true;
     return info;
   }

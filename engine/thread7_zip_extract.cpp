@@ -7,20 +7,15 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <QFile>
 #include <QFileInfo>
 
+#include "engine/archive_file.h"
 #include "engine/book_error.h"
 #include "engine/pipeline_limits.h"
 #include "engine/thread_data_item.h"
 #include "foundation/files.h"
 
 namespace {
-
-struct ArchiveCloser {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 
 // The library's reason for the last failure; never empty.
 QString ReasonOf(archive* a) {
@@ -42,14 +37,14 @@ QString EncryptedText(const QString& Filename) {
 }
 
 // Opens the file as a 7z archive; nullptr when it cannot be.
-ArchivePtr Open7z(const QString& Filename, QString& Error) {
-  ArchivePtr a(archive_read_new());
+TArchivePtr Open7z(const QString& Filename, QString& Error) {
+  TArchivePtr a(archive_read_new());
   if (!a) {
     Error = QStringLiteral("Not enough memory");
     return nullptr;
   }
   archive_read_support_format_7zip(a.get());
-  if (archive_read_open_filename(a.get(), QFile::encodeName(Filename).constData(), 64 * 1024) != ARCHIVE_OK) {
+  if (OpenArchiveFile(a, Filename) != ARCHIVE_OK) {
     Error = IsEncrypted(a.get(), nullptr) ? EncryptedText(Filename) : Filename + QStringLiteral(": ") + ReasonOf(a.get());
     return nullptr;
   }
@@ -87,7 +82,7 @@ TThread7ZipExtract::TThread7ZipExtract(TCbzWorkerThread* aOwner, const QString& 
     : TThreadExtract(aOwner, Filename, Operations, PoolData, std::move(Log), std::move(Results), std::move(Progress),
                      ProgressID, std::move(OnBadFile)) {
   QString error;
-  ArchivePtr a = Open7z(Filename, error);
+  TArchivePtr a = Open7z(Filename, error);
   if (!a) throw EBookError(error);
   // The number of items: a walk over the headers (the data is not decoded).
   int32_t items = 0;
@@ -123,7 +118,7 @@ void TThread7ZipExtract::Execute() {
   // it with its position in the archive.
   std::vector<std::pair<QString, int>> names;
   {
-    ArchivePtr a = Open7z(FFilename, error);
+    TArchivePtr a = Open7z(FFilename, error);
     if (!a) Broken();
     archive_entry* entry = nullptr;
     QByteArray none;
@@ -157,7 +152,7 @@ void TThread7ZipExtract::Execute() {
 
   // 3. Decode again front to back (the only cheap order for solid
   // archives); each page goes in under its place.
-  ArchivePtr a = Open7z(FFilename, error);
+  TArchivePtr a = Open7z(FFilename, error);
   if (!a) Broken();
   archive_entry* entry = nullptr;
   for (size_t pos = 0;; ++pos) {

@@ -29,6 +29,7 @@
 #include "engine/thread_data_item.h"
 #include "engine/thread_data_pool.h"
 #include "engine/work_signal.h"
+#include "foundation/file_reader.h"
 #include "foundation/files.h"
 #include "foundation/timings.h"
 
@@ -237,8 +238,9 @@ std::optional<QByteArray> TThreadConvert::ConvertPdfPage(int Index, const QStrin
     return std::nullopt;
   }
   QFile file(bitmap);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(bitmap, file.errorString()));
+  TReadRefusal refusal;
+  if (!OpenForReading(file, QIODevice::ReadOnly, &refusal))
+    throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(bitmap, refusal.Reason));
   if (file.size() > kMaxEntryBytes) return std::nullopt;
   const QByteArray bytes = file.readAll();
   if (bytes.size() != file.size())

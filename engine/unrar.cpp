@@ -8,8 +8,7 @@
 #include <archive_entry.h>
 #include <zlib.h>
 
-#include <QFile>
-
+#include "engine/archive_file.h"
 #include "engine/book_error.h"
 #include "engine/cbz.h"
 #include "engine/pipeline_limits.h"
@@ -17,11 +16,6 @@
 #include "foundation/files.h"
 
 namespace {
-
-struct ArchiveCloser {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 
 QString EntryName(archive_entry* e) {
   if (const char* utf8 = archive_entry_pathname_utf8(e)) return QString::fromUtf8(utf8);
@@ -67,12 +61,12 @@ TRarArchiveInfo ReadCheckedHeaders(const QString& File) {
   return info;
 }
 
-ArchivePtr OpenRar(const QString& File) {
-  ArchivePtr a(archive_read_new());
+TArchivePtr OpenRar(const QString& File) {
+  TArchivePtr a(archive_read_new());
   if (!a) Fail(QStringLiteral("Not enough memory"));
   archive_read_support_format_rar(a.get());
   archive_read_support_format_rar5(a.get());
-  if (archive_read_open_filename(a.get(), QFile::encodeName(File).constData(), 64 * 1024) != ARCHIVE_OK)
+  if (OpenArchiveFile(a, File) != ARCHIVE_OK)
     Fail(QStringLiteral("Cannot open ") + File);
   return a;
 }
@@ -133,7 +127,7 @@ int32_t TUnrar::IndexOfEntry(const QString& Name, std::vector<bool>& Delivered) 
 
 void TUnrar::Walk(TWalkMode Mode, const QString& Path) {
   const TRarArchiveInfo info = ReadCheckedHeaders(FFilename);
-  ArchivePtr a = OpenRar(FFilename);
+  TArchivePtr a = OpenRar(FFilename);
 
   if (Mode == TWalkMode::List) {
     FFilenames.clear();

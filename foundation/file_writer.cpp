@@ -20,8 +20,11 @@ QString FromNative(const std::filesystem::path& APath) {
   return QFile::decodeName(QByteArray::fromStdString(APath.native()));
 }
 
-// The toolkit's reason in our text; its names are the system's bytes.
-QString ReasonOf(const EFileTargetError& AError) { return QString::fromLocal8Bit(AError.Reason()); }
+// The toolkit's reason in our text, told of AFile: a message that names
+// AFile names it once. Its names are the system's bytes.
+QString ReasonOf(const EFileTargetError& AError, const QString& AFile) {
+  return QString::fromLocal8Bit(AError.ReasonAbout(NativePath(AFile)));
+}
 
 }  // namespace
 
@@ -42,7 +45,7 @@ TFileWriter TFileWriter::Replacing(const QString& AFile) {
     const QString target = FromNative(writer->Target());
     return TFileWriter(std::move(writer), AFile, target);
   } catch (const EFileTargetError& e) {
-    throw EFileWriterError(AFile, ReasonOf(e));
+    throw EFileWriterError(AFile, ReasonOf(e, AFile));
   }
 }
 
@@ -51,7 +54,7 @@ TFileWriter TFileWriter::NewIn(const QString& AFolder) {
     return TFileWriter(std::make_unique<TvnFileWriter>(TvnFileWriter::NewIn(NativePath(AFolder))), AFolder,
                        QString());
   } catch (const EFileTargetError& e) {
-    throw EFileWriterError(AFolder, ReasonOf(e));
+    throw EFileWriterError(AFolder, ReasonOf(e, AFolder));
   }
 }
 
@@ -105,7 +108,7 @@ void TFileWriter::Commit() {
   try {
     Writer().Commit();
   } catch (const EFileTargetError& e) {
-    throw EFileWriterError(FName, ReasonOf(e));
+    throw EFileWriterError(FName, ReasonOf(e, FName));
   }
 }
 
@@ -114,6 +117,6 @@ QString TFileWriter::CommitNew(const std::function<QString(int)>& AName) {
   try {
     return FromNative(Writer().CommitNew([&](int AIndex) { return QFile::encodeName(AName(AIndex)).toStdString(); }));
   } catch (const EFileTargetError& e) {
-    throw EFileWriterError(FName, ReasonOf(e));
+    throw EFileWriterError(FName, ReasonOf(e, FName));
   }
 }

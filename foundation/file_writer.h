@@ -33,8 +33,11 @@ class QIODevice;
 class TvnFileWriter;
 
 // A file that could not be written. what() is "Cannot write file "NAME": "
-// and the reason; Reason() the reason alone: the system's words, or the
-// quoted name of what stands at the target and what is wrong with it.
+// and the reason; Reason() the reason alone, for a caller that names the
+// file in its own words: the system's words ("Not a regular file" for a
+// FIFO, device, socket or folder at NAME), or, when the fault lies with
+// another file (the one a link names), that file's quoted name and what is
+// wrong with it. Either way a message naming the file names it once.
 class EFileWriterError : public std::runtime_error {
  public:
   EFileWriterError(const QString& AFile, const QString& AReason);

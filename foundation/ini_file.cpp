@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "foundation/file_reader.h"
 #include "foundation/file_writer.h"
 
 namespace {
@@ -47,11 +48,15 @@ TIniFile::TIniFile(QString filename) : FFilename(std::move(filename)) {}
 TIniFile::Lines TIniFile::Load() const {
   Lines lines;
   QFile file(FFilename);
-  // Only a regular file is read: opening a FIFO would wait for a writer
-  // for ever. Whatever else stands there is refused by the writer, which
-  // names it.
-  if (!QFileInfo(FFilename).isFile()) return lines;
-  if (file.size() > kMaxIniFileSize || !file.open(QIODevice::ReadOnly)) {
+  // Only a regular file is read (opening a FIFO would wait for a writer
+  // for ever); anything else there reads as no file, and the writer
+  // refuses it, naming it.
+  TReadRefusal refusal;
+  if (!OpenForReading(file, QIODevice::ReadOnly, &refusal)) {
+    lines.Readable = refusal.NoFile;
+    return lines;
+  }
+  if (file.size() > kMaxIniFileSize) {
     lines.Readable = false;
     return lines;
   }

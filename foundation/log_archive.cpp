@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include <QDir>
@@ -12,8 +14,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "foundation/file_reader.h"
+#include "foundation/file_writer.h"
 #include "foundation/timings.h"
 #include "foundation/zip_file.h"
+#include "pdf/objects/vn_file_source.h"
 
 namespace LogFiles {
 namespace {
@@ -25,6 +30,9 @@ constexpr int kTries = 5;
 // Archives kept: pruning starts once 32 are listed.
 constexpr int kMaxArchives = 31;
 
+// Bytes of an archive copied at a time.
+constexpr qint64 kCopyBlockBytes = 64 * 1024;
+
 void RetryPause() { std::this_thread::sleep_for(std::chrono::milliseconds(GlobalTimings().LogRetryPauseMs)); }
 
 bool RemoveWithRetries(const QString& path) {
@@ -33,6 +41,10 @@ bool RemoveWithRetries(const QString& path) {
     RetryPause();
   }
   return false;
+}
+
+std::filesystem::path NativePath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 QString FolderOf(const QString& baseName) { return QFileInfo(baseName).absolutePath(); }
@@ -48,12 +60,28 @@ QStringList ListMatching(const QString& folder, const std::function<bool(const Q
 
 // Whether some writer holds the file (a shared lock taken by HoldLogFile).
 bool IsHeld(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(NativePath(path)).Fd;
   if (fd < 0) return false;
   const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   ::close(fd);  // also drops our probe's lock
   return held;
+}
+
+// Copies the archive AFile, when there is one, into ADevice; false when
+// there is none. Raises when it cannot be read whole.
+bool CopyOldArchive(const QString& AFile, QIODevice& ADevice) {
+  QFile old(AFile);
+  TReadRefusal refusal;
+  if (!OpenForReading(old, QIODevice::ReadOnly, &refusal)) {
+    if (refusal.NoFile && !QFileInfo::exists(AFile)) return false;
+    throw std::runtime_error(refusal.Reason.toStdString());
+  }
+  QByteArray block;
+  while (!old.atEnd()) {
+    block = old.read(kCopyBlockBytes);
+    if (block.isEmpty() || ADevice.write(block) != block.size()) throw std::runtime_error("copy failed");
+  }
+  return true;
 }
 
 // Holds an exclusive lock on the archive folder, so that two instances
@@ -126,18 +154,26 @@ int ArchiveLogFiles(const QString& baseName, const QStringList& files, const QDa
     if (QFileInfo(file).isFile() && !IsHeld(file)) ready.append(file);
   if (ready.isEmpty()) return 0;
 
-  int archived = 0;
+  QStringList added;
   try {
     const QString archive = ArchiveName(baseName, day);
     QDir().mkpath(ArchiveFolder(baseName));
     const TArchiveFolderLock folderLock(ArchiveFolder(baseName));
     if (!folderLock.Locked()) return 0;
+    // The day's archive is written anew beside the old one (its entries,
+    // then the new ones) and takes its name only when complete: a failed
+    // or interrupted write leaves the old archive whole, and no log file
+    // is deleted before the archive holding it is in place.
+    TFileWriter writer = TFileWriter::Replacing(archive);
+    QIODevice& device = writer.Device();
+    const bool existing = CopyOldArchive(writer.Target(), device);
+    if (!device.seek(0)) return 0;
     TZipFile zip;
-    zip.Open(archive, QFileInfo::exists(archive) ? zmReadWrite : zmWrite);
+    zip.Open(&device, existing ? zmReadWrite : zmWrite);
     for (const QString& file : ready) {
       QFile in(file);
       bool opened = false;
-      for (int i = 0; i < kTries && !(opened = in.open(QIODevice::ReadOnly)); ++i) RetryPause();
+      for (int i = 0; i < kTries && !(opened = OpenForReading(in)); ++i) RetryPause();
       if (!opened) continue;
       try {
         zip.Add(&in, QFileInfo(file).fileName(), TZipFile::kDeflate);
@@ -145,14 +181,19 @@ int ArchiveLogFiles(const QString& baseName, const QStringList& files, const QDa
         // Not in the archive: the file stays, for a later try.
         continue;
       }
-      in.close();
-      if (RemoveWithRetries(file)) ++archived;
+      added.append(file);
     }
+    if (added.isEmpty()) return 0;
     zip.Close();
+    writer.Commit();
   } catch (...) {
-    // An archive that cannot be opened or completed leaves the log files
-    // that were not yet deleted in place.
+    // An archive that cannot be read or written stays as it was, and every
+    // log file stays in place for a later try.
+    return 0;
   }
+  int archived = 0;
+  for (const QString& file : added)
+    if (RemoveWithRetries(file)) ++archived;
   return archived;
 }
 
@@ -171,8 +212,7 @@ void PruneArchives(const QString& baseName) {
 }
 
 int HoldLogFile(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(NativePath(path)).Fd;
   if (fd < 0) return -1;
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
     ::close(fd);

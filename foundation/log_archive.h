@@ -30,8 +30,11 @@ bool IsArchiveName(const QString& baseName, const QString& fileName);
 QStringList ListLogFiles(const QString& baseName);
 
 // Adds each file, in order, to the archive of `day` (made when missing) and
-// deletes it once added. A file that cannot be read, is held by a writer or
-// cannot be added stays where it is. Returns the number archived.
+// deletes it once added. The archive is written anew beside the old one
+// and takes its name when complete; only then are the files added
+// deleted, so a failed write leaves the old archive and every file as they
+// were. A file that cannot be read, is held by a writer or cannot be added
+// stays where it is. Returns the number archived.
 int ArchiveLogFiles(const QString& baseName, const QStringList& files, const QDate& day);
 
 // Deletes the oldest archives of `baseName` until at most 31 remain; stops

@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include "foundation/cp_xml.h"
+#include "foundation/file_reader.h"
 #include "foundation/xml_errors.h"
 #include "foundation/xml_limits.h"
 #include "foundation/xml_reader.h"
@@ -145,8 +146,9 @@ void TXmlDoc::Load(const QByteArray* aBytes, const QString* aText, TLoadKind aKi
 void TXmlDoc::LoadFromFile(const QString& aFileName) {
   FFilename = aFileName;
   QFile file(aFileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EXmlError(QStringLiteral("Cannot open file \"%1\". %2").arg(aFileName, file.errorString()));
+  TReadRefusal refusal;
+  if (!OpenForReading(file, QIODevice::ReadOnly, &refusal))
+    throw EXmlError(QStringLiteral("Cannot open file \"%1\". %2").arg(aFileName, refusal.Reason));
   if (file.size() > kMaxXmlInputBytes)
     throw EXmlError(QStringLiteral("File \"%1\" is larger than %2 bytes").arg(aFileName).arg(kMaxXmlInputBytes));
   const QByteArray bytes = ReadBounded(file, QStringLiteral("File \"%1\"").arg(aFileName));

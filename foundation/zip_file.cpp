@@ -11,6 +11,7 @@
 
 #include <zlib.h>
 
+#include "foundation/file_reader.h"
 #include "foundation/limits.h"
 #include "foundation/z_compression_stream.h"
 #include "foundation/zip_file_internal.h"
@@ -162,15 +163,22 @@ void TZipFile::Open(const QString& ZipFileName, TZipMode OpenMode) {
   Close();
   if (OpenMode == zmClosed) throw EZipException(kInvalidArgument);
   auto file = std::make_unique<QFile>(ZipFileName);
-  QIODevice::OpenMode qmode = QIODevice::Unbuffered;
-  switch (OpenMode) {
-    case zmRead: qmode |= QIODevice::ReadOnly; break;
-    case zmReadWrite: qmode |= QIODevice::ReadWrite; break;
-    default: qmode |= QIODevice::ReadWrite | QIODevice::Truncate; break;
+  bool opened = false;
+  QString reason;
+  if (OpenMode == zmWrite) {
+    opened = file->open(QIODevice::Unbuffered | QIODevice::ReadWrite | QIODevice::Truncate);
+    reason = file->errorString();
+  } else {
+    // An archive that is there is read only when it is a regular file: a
+    // FIFO named like a book would hold the reader for ever.
+    TReadRefusal refusal;
+    opened = OpenForReading(
+        *file, QIODevice::Unbuffered | (OpenMode == zmRead ? QIODevice::ReadOnly : QIODevice::ReadWrite), &refusal);
+    reason = refusal.Reason;
   }
-  if (!file->open(qmode)) {
+  if (!opened) {
     throw std::runtime_error(
-        QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2").arg(ZipFileName, file->errorString()).toStdString());
+        QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2").arg(ZipFileName, reason).toStdString());
   }
   Open(file.get(), OpenMode);  // on failure the file is closed by unique_ptr
   FFileStream = std::move(file);
@@ -282,7 +290,7 @@ class WindowReader {
 
 bool TZipFile::IsValid(const QString& ZipFileName) {
   QFile file(ZipFileName);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+  if (!OpenForReading(file, QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
   try {
     QByteArray tail;
     int64_t tailStart = 0;

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "foundation/extra_ntfs_tag.h"
+#include "foundation/file_reader.h"
 #include "foundation/limits.h"
 #include "foundation/z_compression_stream.h"
 #include "foundation/zip_file.h"
@@ -170,12 +171,13 @@ void CheckAddable(TZipMode mode, const QString& name, uint16_t compression) {
 void TZipFile::Add(const QString& FileName, const QString& ArchiveFileName, uint16_t Compression) {
   CheckAddable(FMode, FileName, Compression);
   QFile file(FileName);
-  if (!file.open(QIODevice::ReadOnly)) {
+  TReadRefusal refusal;
+  if (!OpenForReading(file, QIODevice::ReadOnly, &refusal)) {
     throw std::runtime_error(
-        QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2").arg(FileName, file.errorString()).toStdString());
+        QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2").arg(FileName, refusal.Reason).toStdString());
   }
   const QString entryName = ArchiveFileName.isEmpty() ? QFileInfo(FileName).fileName() : ArchiveFileName;
-  const QDateTime modified = QFileInfo(file).lastModified();
+  const QDateTime modified = QFileInfo(FileName).lastModified();
   AddChecked(&file, entryName, Compression, FileName, DosDateTime(modified), TExtraNtfsTag::GetBytes(FileName));
 }
 

@@ -148,7 +148,8 @@ void TvnBitmap::SaveToFile(const std::filesystem::path& AFileName) {
   // leaves no half-written bitmap for a reader to take as a page, and a
   // bitmap already there as it was.
   auto fail = [&](const char* AWhat, const EFileTargetError& AError) {
-    throw vnPDFUtils::EPDFException(std::string(AWhat) + " \"" + AFileName.string() + "\". " + AError.Reason());
+    throw vnPDFUtils::EPDFException(std::string(AWhat) + " \"" + AFileName.string() + "\". " +
+                                    AError.ReasonAbout(AFileName));
   };
   std::optional<TvnFileWriter> file;
   try {

@@ -6,6 +6,6 @@ void WriteFileAtomically(const std::filesystem::path& AFile, const std::string& 
   try {
     WriteFileReplacing(AFile, AData);
   } catch (const EFileTargetError& e) {
-    throw EFileWriteError("Cannot write file \"" + AFile.string() + "\": " + e.Reason(), e.Reason());
+    throw EFileWriteError("Cannot write file \"" + AFile.string() + "\": " + e.ReasonAbout(AFile), e.Reason());
   }
 }

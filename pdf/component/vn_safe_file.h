@@ -6,8 +6,9 @@
 
 #include "pdf/objects/vn_pdf_utils.h"
 
-// What WriteFileAtomically raises: the message names the file and gives
-// the reason; Reason() is the reason alone (the system's words).
+// What WriteFileAtomically raises: the message names the file once and
+// gives the reason; Reason() is the reason alone, for a message of the
+// caller's that does not name the file (EFileTargetError::Reason).
 class EFileWriteError : public vnPDFUtils::EPDFException {
  public:
   EFileWriteError(const std::string& AMessage, std::string AReason)

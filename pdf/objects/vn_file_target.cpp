@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "pdf/objects/vn_file_source.h"
+
 namespace {
 
 // Links followed before the chain counts as a loop (the kernel's own limit).
@@ -99,32 +101,42 @@ void GiveOwner(int AFd, const struct stat& AOld) {
   Fail(errno);
 }
 
-}  // namespace
+// The quoted name of what stands at a target and what is wrong with it:
+// the system's error AErr, or with AErr 0 that it is no regular file.
+std::string TargetReason(const std::filesystem::path& AFile, int AErr) {
+  if (AErr == 0) return "\"" + AFile.string() + "\" is not a regular file";
+  return "\"" + AFile.string() + "\": " + std::strerror(AErr);
+}
 
-std::filesystem::path FindReplaceableFile(const std::filesystem::path& APath, std::string& AReason) {
+// The file a save to APath replaces (links followed), or an empty path
+// with AFile set to the file found wanting and AErr to the system's error
+// about it (0: it is no regular file).
+std::filesystem::path LocateTarget(const std::filesystem::path& APath, std::filesystem::path& AFile, int& AErr) {
   std::filesystem::path target = APath;
   for (int hops = 0;; ++hops) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0) {
-      const int err = errno;
-      if (err == ENOENT) return target;
-      AReason = "\"" + target.string() + "\": " + std::strerror(err);
+      if (errno == ENOENT) return target;
+      AFile = target;
+      AErr = errno;
       return {};
     }
     if (S_ISREG(st.st_mode)) return target;
     if (!S_ISLNK(st.st_mode)) {
-      AReason = "\"" + target.string() + "\" is not a regular file";
+      AFile = target;
+      AErr = 0;
       return {};
     }
     if (hops == kMaxLinkHops) {
-      AReason = "\"" + APath.string() + "\": " + std::strerror(ELOOP);
+      AFile = APath;
+      AErr = ELOOP;
       return {};
     }
     std::string link(PATH_MAX, '\0');
     const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
     if (n < 0 || static_cast<size_t>(n) >= link.size()) {
-      const int err = n < 0 ? errno : ENAMETOOLONG;
-      AReason = "\"" + target.string() + "\": " + std::strerror(err);
+      AFile = target;
+      AErr = n < 0 ? errno : ENAMETOOLONG;
       return {};
     }
     link.resize(static_cast<size_t>(n));
@@ -133,10 +145,31 @@ std::filesystem::path FindReplaceableFile(const std::filesystem::path& APath, st
   }
 }
 
+}  // namespace
+
+EFileTargetError::EFileTargetError(const std::filesystem::path& AFile, int AErr)
+    : PDBaseExceptions::ExFileCreateError("File create error: " + TargetReason(AFile, AErr)),
+      FReason(TargetReason(AFile, AErr)),
+      FFile(AFile),
+      FWords(AErr == 0 ? kNotRegularFileText : std::strerror(AErr)) {}
+
+std::string EFileTargetError::ReasonAbout(const std::filesystem::path& AName) const {
+  return FFile.empty() || FFile == AName ? FWords : FReason;
+}
+
+std::filesystem::path FindReplaceableFile(const std::filesystem::path& APath, std::string& AReason) {
+  std::filesystem::path file;
+  int err = 0;
+  std::filesystem::path target = LocateTarget(APath, file, err);
+  if (target.empty()) AReason = TargetReason(file, err);
+  return target;
+}
+
 std::filesystem::path ReplaceableFile(const std::filesystem::path& APath) {
-  std::string reason;
-  std::filesystem::path target = FindReplaceableFile(APath, reason);
-  if (target.empty()) throw EFileTargetError(reason);
+  std::filesystem::path file;
+  int err = 0;
+  std::filesystem::path target = LocateTarget(APath, file, err);
+  if (target.empty()) throw EFileTargetError(file, err);
   return target;
 }
 

@@ -27,15 +27,27 @@
 // Reason() gives alone for callers that tell it in their own words. The
 // reason is the system's (strerror), or for the target itself the quoted
 // name and the system's words, or the quoted name and "is not a regular
-// file".
+// file". A message that names the file written already takes
+// ReasonAbout(that name), which leaves out a name the message has.
 class EFileTargetError : public PDBaseExceptions::ExFileCreateError {
  public:
+  // A failure of the writing itself, in the system's words.
   explicit EFileTargetError(const std::string& AReason)
-      : PDBaseExceptions::ExFileCreateError("File create error: " + AReason), FReason(AReason) {}
+      : PDBaseExceptions::ExFileCreateError("File create error: " + AReason), FReason(AReason), FWords(AReason) {}
+  // What stands at AFile: the system's error AErr about it, or with AErr 0
+  // that it is no regular file.
+  EFileTargetError(const std::filesystem::path& AFile, int AErr);
+
   const std::string& Reason() const { return FReason; }
+  // The reason after a message naming AName: without the name when it is
+  // about AName itself ("Not a regular file", "Not a directory"), whole
+  // when it is about another file (the one a link names).
+  std::string ReasonAbout(const std::filesystem::path& AName) const;
 
  private:
   std::string FReason;
+  std::filesystem::path FFile;  // the file the reason is about; empty for the writing itself
+  std::string FWords;           // the reason without FFile's name
 };
 
 // The file a save to APath replaces through a temporary file renamed over

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pdf/objects/vn_file_source.h"
+
 size_t TvnMemStore::ReadAt(int64_t APos, uint8_t* Buffer, size_t Count) {
   if (APos < 0 || static_cast<uint64_t>(APos) >= FData.size()) return 0;
   size_t n = std::min(Count, FData.size() - static_cast<size_t>(APos));
@@ -26,21 +28,20 @@ size_t TvnMemStore::WriteAt(int64_t APos, const uint8_t* Buffer, size_t Count) {
 }
 
 RefPtr<TvnFileStore> TvnFileStore::Open(const std::filesystem::path& APath, TOpenMode AMode) {
-  int flags = O_CLOEXEC;
-  switch (AMode) {
-    case omRead: flags |= O_RDONLY; break;
-    case omReadWrite: flags |= O_RDWR; break;
+  // Only a regular file: a FIFO would hold the reader until a writer came.
+  const TvnOpenedFile file = OpenRegularFile(APath, AMode == omReadWrite);
+  if (file.Fd < 0) {
+    errno = file.NotRegular ? EINVAL : file.Error;
+    return nullptr;
   }
-  int fd = ::open(APath.c_str(), flags);
-  if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
+  if (::fstat(file.Fd, &st) != 0) {
+    const int err = errno;
+    ::close(file.Fd);
     errno = err;
     return nullptr;
   }
-  return RefPtr<TvnFileStore>::Adopt(new TvnFileStore(fd, static_cast<int64_t>(st.st_size)));
+  return RefPtr<TvnFileStore>::Adopt(new TvnFileStore(file.Fd, static_cast<int64_t>(st.st_size)));
 }
 
 TvnFileStore::~TvnFileStore() { ::close(FFd); }

@@ -47,7 +47,8 @@ class TvnFileStore : public TvnStore {
   // A store writes into a file that is there; new files and replaced
   // ones are written through TvnFileWriter (vn_file_target.h).
   enum TOpenMode { omRead, omReadWrite };
-  // Opens a file; answers none when the system refuses, with errno set.
+  // Opens a file (a regular one only, see vn_file_source.h); answers none
+  // when the system refuses, with errno set (EINVAL: no regular file).
   static RefPtr<TvnFileStore> Open(const std::filesystem::path& APath, TOpenMode AMode);
   ~TvnFileStore() override;
 

@@ -218,10 +218,8 @@ TEST_F(ConfigTest, UnwritableFileMakesSaveFail) {
     TConfig().Save(path, nullptr);
     FAIL() << "no exception";
   } catch (const EIniFileException& e) {
-    // The system's reason follows, here about the name itself.
-    EXPECT_EQ("Unable to write to " + path.toStdString() + ": \"" + path.toStdString() + "\": " +
-                  std::strerror(ENOTDIR),
-              e.what());
+    // The system's reason follows, about the name the message gives.
+    EXPECT_EQ("Unable to write to " + path.toStdString() + ": " + std::strerror(ENOTDIR), e.what());
   }
 }
 

@@ -32,6 +32,7 @@
 #include "foundation/ini_file.h"
 #include "foundation/xml_doc.h"
 #include "foundation/zip_file.h"
+#include "tests/foundation/file_size_limit.h"
 
 namespace {
 
@@ -103,23 +104,9 @@ const TWriterCase kWriters[] = {
 };
 
 // While it lives no file of this process may grow: writes fail with EFBIG.
-// The signal such a write raises is ignored as the program ignores it from
-// its start.
-class TNoFileGrowth {
+class TNoFileGrowth : public TFileSizeLimit {
  public:
-  TNoFileGrowth() {
-    TFileWriter::IgnoreFileSizeSignal();
-    ::getrlimit(RLIMIT_FSIZE, &FSaved);
-    rlimit none = FSaved;
-    none.rlim_cur = 0;
-    ::setrlimit(RLIMIT_FSIZE, &none);
-  }
-  ~TNoFileGrowth() { ::setrlimit(RLIMIT_FSIZE, &FSaved); }
-  TNoFileGrowth(const TNoFileGrowth&) = delete;
-  TNoFileGrowth& operator=(const TNoFileGrowth&) = delete;
-
- private:
-  rlimit FSaved{};
+  TNoFileGrowth() : TFileSizeLimit(0) {}
 };
 
 class ApplicationWriters : public ::testing::TestWithParam<TWriterCase> {
@@ -207,7 +194,7 @@ TEST_P(ApplicationWriters, EveryTargetGetsTheRulesOfEveryFile) {
     ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifo).constData(), 0644));
     const std::optional<QString> error = Run(dir, QStringLiteral("f"));
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(QStringLiteral("\"%1\" is not a regular file").arg(fifo))) << error->toStdString();
+    EXPECT_TRUE(error->contains(QStringLiteral("Not a regular file"))) << error->toStdString();
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
     EXPECT_EQ(Entries(dir), QStringList({QStringLiteral("f")}));
   }
@@ -225,6 +212,38 @@ TEST_P(ApplicationWriters, EveryTargetGetsTheRulesOfEveryFile) {
     EXPECT_EQ(ReadAll(dir + QStringLiteral("/f")), "[Config]\r\nKey=old\r\n");
     EXPECT_EQ(Entries(dir), QStringList({QStringLiteral("f")}));
   }
+}
+
+// A failure names the file once: a fault of the file itself is told in
+// the system's words after the caller's message, which names the file; a
+// fault of the file a link names gives that file's name.
+TEST_P(ApplicationWriters, AFailureNamesTheFileOnce) {
+  const QString dir = Folder(QStringLiteral("once"));
+  const QString other = Folder(QStringLiteral("other"));
+  ASSERT_EQ(0, ::mkfifo(QFile::encodeName(dir + QStringLiteral("/fifo")).constData(), 0644));
+  WriteAll(dir + QStringLiteral("/plain"), "old");
+  ASSERT_EQ(0, ::mkfifo(QFile::encodeName(other + QStringLiteral("/fifo")).constData(), 0644));
+  ASSERT_TRUE(QFile::link(QStringLiteral("../other/fifo"), dir + QStringLiteral("/link")));
+  const struct {
+    const char* What;
+    QString Folder;
+    QString Name;
+    QString Reason;
+  } cases[] = {
+      {"a FIFO", dir, QStringLiteral("fifo"), QStringLiteral("Not a regular file")},
+      {"a file taken for a folder", dir + QStringLiteral("/plain"), QStringLiteral("f"),
+       QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+      {"a link to a FIFO", dir, QStringLiteral("link"),
+       QStringLiteral("\"%1/../other/fifo\" is not a regular file").arg(dir)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::optional<QString> error = Run(c.Folder, c.Name);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(1, error->count(c.Folder + QLatin1Char('/') + c.Name)) << error->toStdString();
+    EXPECT_TRUE(error->contains(c.Reason)) << error->toStdString();
+  }
+  EXPECT_EQ(Entries(dir), QStringList({QStringLiteral("fifo"), QStringLiteral("link"), QStringLiteral("plain")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, ApplicationWriters, ::testing::ValuesIn(kWriters),

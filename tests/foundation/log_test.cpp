@@ -19,6 +19,7 @@
 #include "foundation/log_list.h"
 #include "foundation/timings.h"
 #include "foundation/zip_file.h"
+#include "tests/foundation/file_size_limit.h"
 
 namespace {
 
@@ -319,6 +320,39 @@ TEST_F(LogTest, FilesAreAddedToAnExistingArchiveOfTheDay) {
   EXPECT_EQ((QStringList{"2019-03-01 08-00-00 - Stripvault.log", "2019-03-02 08-00-00 - Stripvault.log"}),
             entries.keys());
   EXPECT_EQ(QByteArray("a"), entries.first());
+}
+
+// An update of the day's archive that fails part way (here at the file
+// size limit, set to the old archive's size: the new entry fits over the
+// old central directory, the new directory does not) leaves the old
+// archive whole and every log file where it was, with nothing beside the
+// archive; the next archiving takes the files.
+TEST_F(LogTest, AFailedArchiveUpdateKeepsTheOldArchiveAndTheLogFiles) {
+  const QDate day(2019, 3, 4);
+  WriteAll(F(QStringLiteral("2019-03-01 08-00-00 - Stripvault.log")), "first\r\n");
+  WriteAll(F(QStringLiteral("2019-03-02 08-00-00 - Stripvault.log")), "second\r\n");
+  ASSERT_EQ(2, LogFiles::ArchiveLogFiles(FBase, LogFiles::ListLogFiles(FBase), day));
+  const QString archive = Archives() + QStringLiteral("/2019-03-04 - Stripvault.zip");
+  const QByteArray old = ReadAll(archive);
+  ASSERT_FALSE(old.isEmpty());
+  const QString file = F(QStringLiteral("2019-03-03 08-00-00 - Stripvault.log"));
+  WriteAll(file, "third\r\n");
+  {
+    const TFileSizeLimit limit(rlim_t(old.size()));
+    EXPECT_EQ(0, LogFiles::ArchiveLogFiles(FBase, {file}, day));
+  }
+  EXPECT_EQ(ReadAll(archive), old);
+  EXPECT_EQ(ReadAll(file), "third\r\n");
+  const QStringList everything = QDir(Archives()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  EXPECT_EQ(everything, QStringList({QStringLiteral("2019-03-04 - Stripvault.zip")}));
+
+  EXPECT_EQ(1, LogFiles::ArchiveLogFiles(FBase, {file}, day));
+  EXPECT_FALSE(QFile::exists(file));
+  const auto entries = ArchiveEntries(archive);
+  EXPECT_EQ((QStringList{"2019-03-01 08-00-00 - Stripvault.log", "2019-03-02 08-00-00 - Stripvault.log",
+                         "2019-03-03 08-00-00 - Stripvault.log"}),
+            entries.keys());
+  EXPECT_EQ(QByteArray("first\r\n"), entries.first());
 }
 
 TEST_F(LogTest, BufferIsCappedWhileTheFileCannotBeWritten) {

@@ -1,7 +1,11 @@
 // The toolkit's file writers write every name a folder takes: the
 // temporary file beside the target keeps within the file-name limit
-// however long the target's name is.
+// however long the target's name is; a failure names the file once.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +79,61 @@ TEST(FileWriters, ANameAtTheFolderLimitIsWritten) {
   }
   // Nothing but the files written (and the model's input) is left.
   EXPECT_EQ(5, std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  fs::remove_all(dir);
+}
+
+// The reason of a failure follows a message that names the file: a fault
+// of the file itself is told in the system's words, a fault of the file a
+// link names gives that file's name.
+TEST(FileWriters, AFailureNamesTheFileOnce) {
+  std::string base = (fs::temp_directory_path() / "sv_write_fails_XXXXXX").string();
+  ASSERT_NE(nullptr, ::mkdtemp(base.data()));
+  const fs::path dir = base;
+  ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0644));
+  ASSERT_EQ(0, ::mkfifo((dir / "other").c_str(), 0644));
+  fs::create_symlink("other", dir / "link");
+  std::ofstream(dir / "plain") << "old";
+  const struct {
+    const char* Writer;
+    std::function<void(const fs::path&)> Write;
+  } writers[] = {
+      {"WriteFileAtomically", [](const fs::path& AFile) { WriteFileAtomically(AFile, "bytes"); }},
+      {"TvnBitmap::SaveToFile",
+       [](const fs::path& AFile) {
+         TvnBitmap bitmap;
+         bitmap.SetWidth(2);
+         bitmap.SetHeight(2);
+         bitmap.Canvas();
+         bitmap.SaveToFile(AFile);
+       }},
+  };
+  const struct {
+    fs::path File;
+    std::string Reason;
+  } targets[] = {
+      {dir / "fifo", "Not a regular file"},
+      {dir / "plain" / "f", std::strerror(ENOTDIR)},
+      {dir / "link", "\"" + (dir / "other").string() + "\" is not a regular file"},
+  };
+  for (const auto& w : writers) {
+    for (const auto& t : targets) {
+      SCOPED_TRACE(std::string(w.Writer) + " " + t.File.string());
+      std::string message;
+      try {
+        w.Write(t.File);
+      } catch (const std::exception& e) {
+        message = e.what();
+      }
+      ASSERT_FALSE(message.empty());
+      size_t names = 0;
+      for (size_t at = message.find(t.File.string()); at != std::string::npos;
+           at = message.find(t.File.string(), at + 1))
+        ++names;
+      EXPECT_EQ(1u, names) << message;
+      EXPECT_NE(std::string::npos, message.find(t.Reason)) << message;
+    }
+  }
+  EXPECT_EQ(4, std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
   fs::remove_all(dir);
 }
 

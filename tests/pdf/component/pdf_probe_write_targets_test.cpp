@@ -314,6 +314,17 @@ class ProbeWriteTargets : public ::testing::TestWithParam<TCommand> {
     EXPECT_EQ(0u, ARun.Err.rfind("error: ", 0)) << ARun.Err;
     EXPECT_NE(std::string::npos, ARun.Err.find(AReason)) << ARun.Err;
   }
+  // Checks a run refused for what stands at AFile: the reason given, the
+  // file named once (in the command's words, or in the reason of a
+  // command whose words do not name it).
+  static void ExpectNotRegular(const TRun& ARun, const fs::path& AFile) {
+    ExpectFailure(ARun, "ot a regular file");
+    size_t names = 0;
+    for (size_t at = ARun.Err.find(AFile.string()); at != std::string::npos;
+         at = ARun.Err.find(AFile.string(), at + 1))
+      ++names;
+    EXPECT_EQ(1u, names) << ARun.Err;
+  }
   static void ExpectSuccess(const TRun& ARun) {
     EXPECT_FALSE(ARun.Killed) << "the command did not end";
     EXPECT_EQ(0, ARun.Status) << ARun.Err;
@@ -355,7 +366,7 @@ TEST_P(ProbeWriteTargets, EveryTargetGetsTheRulesOfEveryFile) {
       ExpectSuccess(run);
       EXPECT_EQ((std::set<std::string>{name, copy}), Entries(dir));
     } else {
-      ExpectFailure(run, "\"" + (dir / name).string() + notRegular);
+      ExpectNotRegular(run, dir / name);
       EXPECT_EQ(std::set<std::string>{name}, Entries(dir));
     }
   }

@@ -32,7 +32,7 @@ inline void WriteOutputFile(const std::filesystem::path& AFile, std::string_view
   try {
     WriteFileReplacing(AFile, AData);
   } catch (const EFileTargetError& e) {
-    throw std::runtime_error("cannot write " + AFile.string() + ": " + e.Reason());
+    throw std::runtime_error("cannot write " + AFile.string() + ": " + e.ReasonAbout(AFile));
   }
 }
 
