@@ -37,7 +37,7 @@ test: build fuzz-smoke
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -LE slow -j $(JOBS)
 
 fuzz-smoke: deps
-	bash scripts/fuzz-smoke.sh
+	JOBS=$(JOBS) bash scripts/fuzz-smoke.sh
 
 clean:
 	rm -rf $(BUILD)

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses of tests/fuzz/ with clang and runs each for a
 # bounded time (FUZZ_SECONDS, default 10). A crash, leak or timeout fails.
+# JOBS (default: the processor count) sets the build's parallel jobs and how
+# many harnesses run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-10}"
 build="${FUZZ_BUILD:-build-fuzz}"
+jobs="${JOBS:-$(nproc)}"
 
 shopt -s nullglob
 harnesses=(tests/fuzz/fuzz_*.cpp)
@@ -14,15 +17,20 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   exit 0
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 with line tables only, as fuzzing builds usually are: the sanitizers
+# still name the file and line of a fault, and the toolkit compiles in about
+# half the time of -O2 with full debug information.
+fuzz_flags="-O1 -gline-tables-only -DNDEBUG"
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  "-DCMAKE_C_FLAGS_RELEASE=$fuzz_flags" "-DCMAKE_CXX_FLAGS_RELEASE=$fuzz_flags" \
   -DSV_FUZZ=ON -DSV_BUILD_BENCH=OFF >/dev/null
 targets=()
 for h in "${harnesses[@]}"; do
   targets+=("$(basename "$h" .cpp)")
 done
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
-# One harness per core at a time: each is single-threaded.
+# One harness per job at a time: each is single-threaded.
 corpus_root="$build/fuzz-corpus"
 export build corpus_root seconds
 run_one() {
@@ -37,7 +45,7 @@ run_one() {
   fi
 }
 export -f run_one
-if ! printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_one "$1"' _ {}; then
+if ! printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}; then
   echo "fuzz-smoke: a harness failed"
   exit 1
 fi
