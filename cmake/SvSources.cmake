@@ -11,6 +11,51 @@ function(sv_glob_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# Test files are compiled in batches: one translation unit includes
+# SV_TEST_BATCH test files, so the GoogleTest, Qt and standard headers and
+# the templates every test instantiates are compiled once a batch instead
+# of once a file, about a third of the compile time. A batch names its
+# files by their path in the tree (found through the source folder on the
+# include path), so compiler caches keep hitting across checkouts. The
+# files of tests/unbatched.txt compile alone: their file-local helpers
+# share names with another file's.
+set(SV_TEST_BATCH 8)
+file(STRINGS "${CMAKE_SOURCE_DIR}/tests/unbatched.txt" SV_UNBATCHED_TESTS REGEX "^[^#]")
+set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${CMAKE_SOURCE_DIR}/tests/unbatched.txt")
+
+# sv_batch_tests(<out-var> <exe> <files...>): the sources that build <exe>
+# from the test files: batch files written under the build folder, and the
+# unbatched files themselves.
+function(sv_batch_tests out exe)
+  set(result)
+  set(batch)
+  set(count 0)
+  set(index 0)
+  list(LENGTH ARGN left)
+  foreach(f IN LISTS ARGN)
+    math(EXPR left "${left} - 1")
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${f}")
+    if(rel IN_LIST SV_UNBATCHED_TESTS)
+      list(APPEND result "${f}")
+    else()
+      string(APPEND batch "#include \"${rel}\"\n")
+      math(EXPR count "${count} + 1")
+    endif()
+    if(batch AND (count EQUAL SV_TEST_BATCH OR left EQUAL 0))
+      set(path "${CMAKE_CURRENT_BINARY_DIR}/batches/${exe}_${index}.cpp")
+      math(EXPR index "${index} + 1")
+      # Written only when its text changes, so that a new configure
+      # recompiles nothing that did not change.
+      file(CONFIGURE OUTPUT "${path}" CONTENT "// Test files compiled together (see SvSources.cmake).\n${batch}" @ONLY)
+      list(APPEND result "${path}")
+      set(batch)
+      set(count 0)
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # sv_add_gtest(<name> DIR <dir> LIBS <libs...>)
 # Builds the GoogleTest executables of one library from the *_test.cpp files
 # under DIR: <name> (label "unit"), <name>_corpus from *_corpus_test.cpp
@@ -59,7 +104,8 @@ function(sv_add_gtest name)
     else()
       set(exe ${name}_${kind})
     endif()
-    add_executable(${exe} ${${kind}})
+    sv_batch_tests(sources ${exe} ${${kind}})
+    add_executable(${exe} ${sources})
     target_link_libraries(${exe} PRIVATE ${support} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
     target_compile_definitions(${exe} PRIVATE
