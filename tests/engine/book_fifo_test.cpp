@@ -22,15 +22,6 @@
 
 namespace {
 
-QString MessageOf(const std::function<void()>& ARead) {
-  try {
-    ARead();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  }
-  return QStringLiteral("<no error>");
-}
-
 // One reader: reads the FIFO AFile (named Name) and answers what came of
 // it, which must contain Expected.
 struct TBookReaderCase {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
 #include <thread>
@@ -18,6 +19,16 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+
+// What came of ARead: the message of what it raised, or "<no error>".
+inline QString MessageOf(const std::function<void()>& ARead) {
+  try {
+    ARead();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return QStringLiteral("<no error>");
+}
 
 // Makes a FIFO at APath; false when it cannot.
 inline bool MakeFifo(const QString& APath) { return ::mkfifo(QFile::encodeName(APath).constData(), 0644) == 0; }

@@ -28,15 +28,6 @@ struct TReaderCase {
 
 void PrintTo(const TReaderCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
 
-QString MessageOf(const std::function<void()>& ARead) {
-  try {
-    ARead();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  }
-  return QStringLiteral("<no error>");
-}
-
 const TReaderCase kReaders[] = {
     {"XmlLoadFromFile",
      [](const QString& F) { return MessageOf([&] { CreateXMLDoc()->LoadFromFile(F); }); },

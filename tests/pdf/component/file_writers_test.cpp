@@ -33,6 +33,15 @@ std::string Read(const fs::path& AFile) {
   return s.str();
 }
 
+// Saves a 2 x 2 bitmap to AFile.
+void WriteBitmap(const fs::path& AFile) {
+  TvnBitmap bitmap;
+  bitmap.SetWidth(2);
+  bitmap.SetHeight(2);
+  bitmap.Canvas();
+  bitmap.SaveToFile(AFile);
+}
+
 TEST(FileWriters, ANameAtTheFolderLimitIsWritten) {
   std::string base = (fs::temp_directory_path() / "sv_long_names_XXXXXX").string();
   ASSERT_NE(nullptr, ::mkdtemp(base.data()));
@@ -52,13 +61,7 @@ TEST(FileWriters, ANameAtTheFolderLimitIsWritten) {
          lines.SaveToFile(AFile.string());
        }},
       {"TvnBitmap::SaveToFile", ".bmp",
-       [](const fs::path& AFile) {
-         TvnBitmap bitmap;
-         bitmap.SetWidth(2);
-         bitmap.SetHeight(2);
-         bitmap.Canvas();
-         bitmap.SaveToFile(AFile);
-       }},
+       WriteBitmap},
       {"TvnPDBaseDoc::SaveDocument", ".pdf",
        [&](const fs::path& AFile) {
          std::ofstream(dir / "in.pdf", std::ios::binary) << pdftest::BuildPdf(
@@ -99,13 +102,7 @@ TEST(FileWriters, AFailureNamesTheFileOnce) {
   } writers[] = {
       {"WriteFileAtomically", [](const fs::path& AFile) { WriteFileAtomically(AFile, "bytes"); }},
       {"TvnBitmap::SaveToFile",
-       [](const fs::path& AFile) {
-         TvnBitmap bitmap;
-         bitmap.SetWidth(2);
-         bitmap.SetHeight(2);
-         bitmap.Canvas();
-         bitmap.SaveToFile(AFile);
-       }},
+       WriteBitmap},
   };
   const struct {
     fs::path File;
