@@ -11,7 +11,7 @@ BUILD=${1:-build}
 PAGES=${2:-48}
 BOOKS=${3:-2}
 TOOL="$BUILD/bin/bench_pipeline"
-[ -x "$TOOL" ] || { echo "missing $TOOL (build the bench targets first)" >&2; exit 2; }
+[ -x "$TOOL" ] || { echo "missing $TOOL (configure with -DSV_BUILD_BENCH=ON and build the bench targets first)" >&2; exit 2; }
 TOOL=$(realpath "$TOOL")
 HERE=$(dirname "$(realpath "$0")")
 # shellcheck source=bench_lib.sh

@@ -9,7 +9,7 @@ set -euo pipefail
 BUILD=${1:-build}
 SIZE_MB=${2:-300}
 TOOL="$BUILD/bin/bench_zip_test"
-[ -x "$TOOL" ] || { echo "missing $TOOL (build the bench targets first)" >&2; exit 2; }
+[ -x "$TOOL" ] || { echo "missing $TOOL (configure with -DSV_BUILD_BENCH=ON and build the bench targets first)" >&2; exit 2; }
 command -v unzip >/dev/null || { echo "missing unzip" >&2; exit 2; }
 
 WORK=$(mktemp -d)
