@@ -23,6 +23,7 @@
 #include "engine/thread_pdf_extract.h"
 #include "foundation/file_writer.h"
 #include "foundation/zip_file.h"
+#include "tests/foundation/file_size_limit.h"
 #include "foundation/ui_strings.h"
 #include "pdf/objects/test_support.h"
 #include "pipeline_test_support.h"
@@ -59,27 +60,6 @@ bool HasLine(const QStringList& lines, const QString& part) {
     if (l.contains(part)) return true;
   return false;
 }
-
-
-// While it lives, no file this process (or a program it starts) writes may
-// grow past Bytes: writes fail with EFBIG as a full disk fails them with
-// ENOSPC. The signal such a write raises is ignored as the program itself
-// ignores it from its start (and so do the programs it starts, by
-// inheritance or, for leafpress, of their own).
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t Bytes) {
-    TFileWriter::IgnoreFileSizeSignal();
-    getrlimit(RLIMIT_FSIZE, &FSaved);
-    rlimit limit = FSaved;
-    limit.rlim_cur = Bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FSaved); }
-
- private:
-  rlimit FSaved{};
-};
 
 // A PNG of random pixels: it does not compress, so its size is known
 // roughly (about 3 bytes a pixel).
