@@ -18,13 +18,13 @@ if [ ${#harnesses[@]} -eq 0 ]; then
 fi
 
 # No optimisation and line tables only: the sanitizers still name the file
-# and line of a fault, and the toolkit compiles in some 30% less time than
-# at -O2 with full debug information. A bounded run of a few seconds loses
+# and line of a fault, and the toolkit compiles in about a quarter less
+# time than at -O1. A bounded run of a few seconds loses
 # little to the slower code; the time an input may take grows to match.
 fuzz_flags="-O0 -gline-tables-only -DNDEBUG"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_C_FLAGS_RELEASE=$fuzz_flags" "-DCMAKE_CXX_FLAGS_RELEASE=$fuzz_flags" \
-  -DSV_FUZZ=ON -DSV_BUILD_BENCH=OFF >/dev/null
+  -DSV_FUZZ=ON >/dev/null
 targets=()
 for h in "${harnesses[@]}"; do
   targets+=("$(basename "$h" .cpp)")
