@@ -106,6 +106,10 @@ function(sv_add_gtest name)
     endif()
     sv_batch_tests(sources ${exe} ${${kind}})
     add_executable(${exe} ${sources})
+    # GCC takes a test file included by a batch for a header and warns of
+    # every fixture that lives in its anonymous namespace; in a batch that
+    # namespace is the batch's own, as it is the file's alone.
+    target_compile_options(${exe} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     target_link_libraries(${exe} PRIVATE ${support} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
     target_compile_definitions(${exe} PRIVATE
